@@ -1,0 +1,44 @@
+#include "exe_main.h"
+
+#include "app/buildconfig.h"
+#include "app/globals.h"
+#include "app/mainwindow.h"
+#include "app/maploader.h"
+#include "camera/LXLibLoader.h"
+
+#include <QApplication>
+#include <QDesktopWidget>
+
+int exe_main(int argc, char* argv[])
+{
+    g_langcnt = 19;
+    g_zoomcnt = 12;
+
+    QCoreApplication::setOrganizationName(QString::fromLocal8Bit(get__APP_ORG_NAME()));
+    QCoreApplication::setOrganizationDomain(QString::fromLocal8Bit(get__APP_ORG_DOMAIN()));
+    QCoreApplication::setApplicationName(QString::fromLocal8Bit(get__APP_NAME()));
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+
+    auto* app = new QApplication(argc, argv);
+
+    // The loader is never destroyed: the libraries stay loaded until the process ends.
+    auto* loader = new LXLibLoader;
+    int exitCode = -1;
+    MapLoader* texts = nullptr;
+    MainWindow* window = nullptr;
+    if (loader->initLoader()) {
+        texts = new MapLoader;
+        window = new MainWindow;
+        const QRect desktop = QApplication::desktop()->geometry();
+        window->move((desktop.width() - 1000) / 2, (desktop.height() - 800) / 2);
+        window->setWindowState(Qt::WindowMaximized);
+        app->installEventFilter(window);
+        window->show();
+        exitCode = app->exec();
+    }
+
+    delete window;
+    delete texts;
+    delete app;
+    return exitCode;
+}

@@ -1,0 +1,12 @@
+#include "testenv.h"
+
+#include <QCoreApplication>
+
+namespace testenv {
+
+QString binDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+}  // namespace testenv
