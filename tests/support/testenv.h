@@ -4,6 +4,7 @@
 #define KELVRIX_TESTENV_H
 
 #include <QString>
+#include <QStringList>
 
 namespace testenv {
 
@@ -11,6 +12,9 @@ namespace testenv {
 QString binDir();
 // A folder private to this test binary, removed when it ends.
 QString scratchDir();
+
+// Copies each file into the folder under its own name; false when one fails.
+bool copyInto(const QStringList& files, const QString& folder);
 
 }  // namespace testenv
 

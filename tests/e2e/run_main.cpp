@@ -1,0 +1,46 @@
+// Runs the whole program in this process with the simulated cameras beside
+// it, closes its window once it is shown, and checks the exit code is 0.
+#include "app/exe_main.h"
+#include "app/mainwindow.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QSettings>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+bool g_wasShown = false;
+
+void closeWhenShown()
+{
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        if (g_mw && g_mw->isVisible()) {
+            g_wasShown = true;
+            timer->stop();
+            g_mw->close();
+        }
+    });
+    timer->start(100);
+    // Never hang the suite: give up after a minute.
+    QTimer::singleShot(60000, QCoreApplication::instance(), [] { QCoreApplication::exit(3); });
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(closeWhenShown)
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    const int code = exe_main(argc, argv);
+    std::printf("exit code %d, window shown: %s\n", code, g_wasShown ? "yes" : "no");
+    const bool ok = code == 0 && g_wasShown;
+    std::printf("%d passed, %d failed\n", ok ? 1 : 0, ok ? 0 : 1);
+    return ok ? 0 : 1;
+}
