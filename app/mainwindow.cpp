@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "app/buildconfig.h"
+#include "app/maploader.h"
 #include "camera/LXLibLoader.h"
 
 #include <QCloseEvent>
@@ -10,7 +11,9 @@ MainWindow* g_mw = nullptr;
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
+    loadSettings();
     g_mw = this;
+    g_ml->init(m_language);
     setStyleSheet(";");
 
     g_lib->Vexanam_Init(&MainWindow::VexanamEventCallback, this);
@@ -41,6 +44,7 @@ void MainWindow::VexanamEventCallback(unsigned event, int param, void* ctx, Vexa
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    saveSettings();
     g_lib->Vexanam_Fini();
     QMainWindow::closeEvent(event);
 }

@@ -2,11 +2,12 @@
 #ifndef KELVRIX_MAINWINDOW_H
 #define KELVRIX_MAINWINDOW_H
 
+#include "app/mainsettings.h"
 #include "camera/sdk/vexanam.h"
 
 #include <QMainWindow>
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public MainSettings {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);

@@ -1,0 +1,190 @@
+#include "mainsettings.h"
+
+#include "app/columns.h"
+#include "app/globals.h"
+#include "app/settings.h"
+#include "app/shapenames.h"
+
+#include <QColor>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+const int kShapePropertyCount = 25;
+
+QString measureStateKey(const QString& column)
+{
+    return QStringLiteral("MeasureState_") + column;
+}
+
+// The save rules of one kind, under keys such as "SavePath_Image".
+void readSaveRules(QSettings& s, const QString& kind, QStandardPaths::StandardLocation folder, QString& path,
+                   int& subPath, QString& prefix, int& rules, int& type)
+{
+    path = s.value(QStringLiteral("SavePath") + kind, QStandardPaths::writableLocation(folder)).toString();
+    subPath = s.value(QStringLiteral("SaveSubPath") + kind, 0).toInt();
+    prefix = s.value(QStringLiteral("SavePrefix") + kind, QString()).toString();
+    rules = s.value(QStringLiteral("SaveRules") + kind, 4).toInt();
+    type = s.value(QStringLiteral("SaveType") + kind, 0).toInt();
+}
+
+void writeSaveRules(QSettings& s, const QString& kind, const QString& path, int subPath, const QString& prefix,
+                    int rules, int type)
+{
+    s.setValue(QStringLiteral("SavePath") + kind, path);
+    s.setValue(QStringLiteral("SaveSubPath") + kind, subPath);
+    s.setValue(QStringLiteral("SavePrefix") + kind, prefix);
+    s.setValue(QStringLiteral("SaveRules") + kind, rules);
+    s.setValue(QStringLiteral("SaveType") + kind, type);
+}
+
+}  // namespace
+
+QString languageCodeFor(const QLocale& locale)
+{
+    switch (locale.language()) {
+    case QLocale::Bulgarian: return QStringLiteral("bg");
+    case QLocale::Catalan: return QStringLiteral("ca");
+    case QLocale::Chinese:
+        switch (locale.country()) {
+        case QLocale::HongKong:
+        case QLocale::Macau:
+        case QLocale::Taiwan:
+            return QStringLiteral("hant");
+        default:
+            return QStringLiteral("hans");
+        }
+    case QLocale::French: return QStringLiteral("fr");
+    case QLocale::German: return QStringLiteral("de");
+    case QLocale::Indonesian: return QStringLiteral("id");
+    case QLocale::Italian: return QStringLiteral("it");
+    case QLocale::Japanese: return QStringLiteral("ja");
+    case QLocale::Korean: return QStringLiteral("ko");
+    case QLocale::Polish: return QStringLiteral("pl");
+    case QLocale::Portuguese:
+        return locale.country() == QLocale::Brazil ? QStringLiteral("ptbr") : QStringLiteral("pt");
+    case QLocale::Russian: return QStringLiteral("ru");
+    case QLocale::Spanish: return QStringLiteral("es");
+    case QLocale::Thai: return QStringLiteral("th");
+    case QLocale::Turkish: return QStringLiteral("tr");
+    case QLocale::Ukrainian: return QStringLiteral("uk");
+    default: return QStringLiteral("en");
+    }
+}
+
+void MainSettings::loadSettings()
+{
+    SettingsStore s;
+    m_workDir = s.value(QStringLiteral("DefaultWorkDir"), QDir::homePath()).toString();
+    m_triggerShowMode = static_cast<eTriggerShowMode>(s.value(QStringLiteral("Trigger_ShowMode"), 0).toInt());
+    m_calibrationIndex = s.value(QStringLiteral("CalibrationIndex"), 1).toInt();
+    m_withLayer = s.value(QStringLiteral("MeasureWithLayer"), true).toBool();
+    m_panelWidth = qBound(DpiScale(360), s.value(QStringLiteral("PanelWidth"), DpiScale(360)).toInt(),
+                          DpiScale(640));
+
+    readSaveRules(s, QStringLiteral("_Image"), QStandardPaths::PicturesLocation, m_saveParam.imagePath,
+                  m_saveParam.imageSubPath, m_saveParam.imagePrefix, m_saveParam.imageRules,
+                  m_saveParam.imageType);
+    readSaveRules(s, QStringLiteral("_Video"), QStandardPaths::MoviesLocation, m_saveParam.videoPath,
+                  m_saveParam.videoSubPath, m_saveParam.videoPrefix, m_saveParam.videoRules,
+                  m_saveParam.videoType);
+
+    IOParam& io = m_ioParam;
+    io.debouncerIso = s.value(QStringLiteral("DebouncerTime_ISO"), 0).toInt();
+    io.debouncerGpio0 = s.value(QStringLiteral("DebouncerTime_G0"), 0).toInt();
+    io.triggerDelay = s.value(QStringLiteral("TriggerDelay"), 0).toInt();
+    io.strobeDelayTime = s.value(QStringLiteral("StrobeDelayTime"), 0).toInt();
+    io.strobeDuration = s.value(QStringLiteral("StrobeDuration"), 0).toInt();
+    io.counterValue = s.value(QStringLiteral("CounterValue"), 0).toInt();
+    io.userValue = s.value(QStringLiteral("UserValue"), 0).toInt();
+
+    m_language = s.value(QStringLiteral("SettingLang"), QString()).toString();
+    if (m_language.isEmpty())
+        m_language = languageCodeFor(QLocale::system());
+
+    m_measureStates.clear();
+    for (const QString& column : getInfoList(false))
+        m_measureStates << s.value(measureStateKey(column), true).toBool();
+
+    // Always 25 entries, whatever count is stored.
+    m_shapeProps.clear();
+    s.beginReadArray(QStringLiteral("Default_Property"));
+    for (int i = 0; i < kShapePropertyCount; ++i) {
+        s.setArrayIndex(i);
+        tagShapeProperty prop;
+        prop.type = i;
+        prop.lineColor = s.value(QStringLiteral("DefaultColor"), getDefColor(static_cast<eShapeType>(i)))
+                             .value<QColor>();
+        prop.lineWidth = s.value(QStringLiteral("DefaultWidth"), 0).toInt();
+        prop.lineStyle = s.value(QStringLiteral("DefaultStyle"), 0).toInt();
+        m_shapeProps << prop;
+    }
+    s.endArray();
+
+    m_calibrations.clear();
+    const int count = s.beginReadArray(QStringLiteral("Calibration"));
+    for (int i = 0; i < count; ++i) {
+        s.setArrayIndex(i);
+        Calibration c;
+        c.name = s.value(QStringLiteral("Magnification"), QString()).toString();
+        c.resolution = s.value(QStringLiteral("Resolution"), 0.0).toDouble();
+        c.unit = s.value(QStringLiteral("Unit"), 0).toInt();
+        m_calibrations << c;
+    }
+    s.endArray();
+}
+
+void MainSettings::saveSettings() const
+{
+    SettingsStore s;
+    s.setValue(QStringLiteral("DefaultWorkDir"), m_workDir);
+    s.setValue(QStringLiteral("Trigger_ShowMode"), static_cast<int>(m_triggerShowMode));
+    s.setValue(QStringLiteral("CalibrationIndex"), m_calibrationIndex);
+    s.setValue(QStringLiteral("MeasureWithLayer"), m_withLayer);
+    s.setValue(QStringLiteral("PanelWidth"), m_panelWidth);
+
+    const SSParam& p = m_saveParam;
+    writeSaveRules(s, QStringLiteral("_Image"), p.imagePath, p.imageSubPath, p.imagePrefix, p.imageRules,
+                   p.imageType);
+    writeSaveRules(s, QStringLiteral("_Video"), p.videoPath, p.videoSubPath, p.videoPrefix, p.videoRules,
+                   p.videoType);
+
+    const IOParam& io = m_ioParam;
+    s.setValue(QStringLiteral("DebouncerTime_ISO"), io.debouncerIso);
+    s.setValue(QStringLiteral("DebouncerTime_G0"), io.debouncerGpio0);
+    s.setValue(QStringLiteral("TriggerDelay"), io.triggerDelay);
+    s.setValue(QStringLiteral("StrobeDelayTime"), io.strobeDelayTime);
+    s.setValue(QStringLiteral("StrobeDuration"), io.strobeDuration);
+    s.setValue(QStringLiteral("CounterValue"), io.counterValue);
+    s.setValue(QStringLiteral("UserValue"), io.userValue);
+
+    s.setValue(QStringLiteral("SettingLang"), m_language);
+
+    // A list of another length would shift the flags onto the wrong columns.
+    const QStringList columns = getInfoList(false);
+    if (m_measureStates.size() == columns.size()) {
+        for (int i = 0; i < columns.size(); ++i)
+            s.setValue(measureStateKey(columns.at(i)), m_measureStates.at(i));
+    }
+
+    s.beginWriteArray(QStringLiteral("Default_Property"));
+    s.remove(QString());
+    for (int i = 0; i < m_shapeProps.size(); ++i) {
+        s.setArrayIndex(i);
+        s.setValue(QStringLiteral("DefaultColor"), m_shapeProps.at(i).lineColor);
+        s.setValue(QStringLiteral("DefaultWidth"), m_shapeProps.at(i).lineWidth);
+        s.setValue(QStringLiteral("DefaultStyle"), m_shapeProps.at(i).lineStyle);
+    }
+    s.endArray();
+
+    s.beginWriteArray(QStringLiteral("Calibration"));
+    s.remove(QString());
+    for (int i = 0; i < m_calibrations.size(); ++i) {
+        s.setArrayIndex(i);
+        s.setValue(QStringLiteral("Magnification"), m_calibrations.at(i).name);
+        s.setValue(QStringLiteral("Resolution"), m_calibrations.at(i).resolution);
+        s.setValue(QStringLiteral("Unit"), m_calibrations.at(i).unit);
+    }
+    s.endArray();
+}

@@ -1,0 +1,36 @@
+// The main window's own settings: read once when the window is built, written
+// once when it closes. A base of MainWindow, so that other code reaches the
+// members through g_mw and tests can load and save them without a window.
+#ifndef KELVRIX_MAINSETTINGS_H
+#define KELVRIX_MAINSETTINGS_H
+
+#include "app/records.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+
+class MainSettings {
+public:
+    // Reads every key; missing keys take their defaults.
+    void loadSettings();
+    // Writes every key; arrays are rewritten whole, so removed entries vanish.
+    void saveSettings() const;
+
+    QString m_workDir;              // start folder of the open and export dialogs
+    eTriggerShowMode m_triggerShowMode = TRIGGER_SHOW_LIVE;
+    int m_calibrationIndex = 0;     // 0 none, n the n-th calibration
+    bool m_withLayer = false;       // true: shapes go into a saved file's EXIF block
+    int m_panelWidth = 0;           // width of the camera-panel dock
+    SSParam m_saveParam;
+    IOParam m_ioParam;
+    QString m_language;             // language code, names the language file
+    QList<bool> m_measureStates;    // one per result-table column, true when shown
+    QList<tagShapeProperty> m_shapeProps;  // 25, entry i for shape type i
+    QList<Calibration> m_calibrations;
+};
+
+// The language code for a system locale: a supported language, else "en".
+QString languageCodeFor(const QLocale& locale);
+
+#endif

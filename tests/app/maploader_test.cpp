@@ -1,0 +1,228 @@
+// The language-file rules: which files are read, in which order, and which
+// elements of a file count.
+#include "app/maploader.h"
+#include "app/textformat.h"
+#include "app/buildconfig.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+QString sourceRoot()
+{
+    return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
+}
+
+// A fresh program folder holding the files at their paths relative to it.
+QString makeProgramDir(const std::map<std::string, QByteArray>& files, bool withI18n)
+{
+    const QString dir = testenv::scratchDir() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128);
+    QDir().mkpath(dir);
+    if (withI18n)
+        QDir().mkpath(dir + QStringLiteral("/i18n"));
+    for (const auto& f : files) {
+        QFile out(dir + QLatin1Char('/') + QString::fromStdString(f.first));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.second);
+    }
+    return dir;
+}
+
+QByteArray readLangFile(const char* name)
+{
+    QFile f(sourceRoot() + QStringLiteral("/tests/app/lang/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+QByteArray xml(const char* body)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + body;
+}
+
+struct LookupCase {
+    const char* name;
+    std::map<std::string, QByteArray> files;
+    const char* language;
+    std::map<std::string, QString> expected;  // id -> text; "" for none
+    bool withI18n = true;
+};
+
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MapLoaderRules : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(MapLoaderRules, LooksUpTheExpectedTexts)
+{
+    const LookupCase& c = GetParam();
+    MapLoader texts;
+    texts.init(QString::fromLatin1(c.language), makeProgramDir(c.files, c.withI18n));
+    for (const auto& e : c.expected)
+        EXPECT_EQ(texts.value(e.first.c_str()), e.second) << c.name << ": " << e.first;
+}
+
+const QByteArray kEnTwice = xml(
+    "<all><string><str id='ids_a' val='first'/></string>"
+    "<menu><str id='ids_a' val='second'/></menu></all>");
+
+INSTANTIATE_TEST_SUITE_P(
+    LanguageFiles, MapLoaderRules,
+    ::testing::Values(
+        // German falls back to English only for the ids it lacks.
+        LookupCase{"german with english fill-in",
+                   {{"i18n/de.xml", readLangFile("de.xml")}, {"i18n/en.xml", readLangFile("en.xml")}},
+                   "de",
+                   {{"ids_ok", "en-ok"}, {"ids_yes", "de-ja"}, {"IDD_CAMERAWB.tem", "de-temperatur"},
+                    {"IDD_CAMERAWB.tint", "en-tint"}, {"nccls", QString::fromUtf8("de-schließen")},
+                    {"ids_empty", ""}, {"ids_unknown", ""}}},
+        // Within the fill-in the first occurrence of an id wins ...
+        LookupCase{"fill-in keeps the first text", {{"i18n/en.xml", kEnTwice}}, "de", {{"ids_a", "first"}}},
+        // ... while the chosen language's own file replaces earlier texts.
+        LookupCase{"english replaces within its file", {{"i18n/en.xml", kEnTwice}}, "en", {{"ids_a", "second"}}},
+        LookupCase{"no german file gives english",
+                   {{"i18n/en.xml", readLangFile("en.xml")}}, "de", {{"ids_ok", "en-ok"}, {"ids_yes", "en-yes"}}},
+        LookupCase{"malformed german file is ignored whole",
+                   {{"i18n/de.xml", xml("<all><string><str id='ids_ok' val='de-ok'/></string>")},
+                    {"i18n/en.xml", readLangFile("en.xml")}},
+                   "de", {{"ids_ok", "en-ok"}}},
+        LookupCase{"no files at all", {}, "de", {{"ids_ok", ""}}},
+        // An "i18n" folder, even an empty one, is where the files are looked for.
+        LookupCase{"empty i18n folder", {{"en.xml", readLangFile("en.xml")}}, "en", {{"ids_ok", ""}}},
+        LookupCase{"no i18n folder: files beside the program",
+                   {{"en.xml", readLangFile("en.xml")}}, "de", {{"ids_ok", "en-ok"}}, false},
+        LookupCase{"groups are read all, string, dialog, menu",
+                   {{"i18n/en.xml", xml("<root><menu><str id='ids_a' val='menu'/></menu>"
+                                   "<dialog><str id='ids_a' val='dialog'/><str id='ids_b' val='dialog'/></dialog>"
+                                   "<string><str id='ids_b' val='string'/><str id='ids_c' val='string'/></string>"
+                                   "<all><str id='ids_c' val='all'/></all></root>")}},
+                   "en", {{"ids_a", "menu"}, {"ids_b", "dialog"}, {"ids_c", "string"}}},
+        LookupCase{"only the first element of a group counts",
+                   {{"i18n/en.xml", xml("<all><string><str id='ids_a' val='one'/></string>"
+                                   "<string><str id='ids_b' val='two'/></string></all>")}},
+                   "en", {{"ids_a", "one"}, {"ids_b", ""}}},
+        LookupCase{"deeper elements and dlg outside dialog are ignored",
+                   {{"i18n/en.xml", xml("<all><string><str id='ids_a' val='a'><str id='ids_b' val='b'/></str>"
+                                   "<dlg id='IDD_X'><str id='c' val='c'/></dlg></string>"
+                                   "<dialog><dlg id='IDD_Y'><dlg id='IDD_Z'><str id='d' val='d'/></dlg>"
+                                   "<str id='e' val='e'/></dlg></dialog></all>")}},
+                   "en",
+                   {{"ids_a", "a"}, {"ids_b", ""}, {"IDD_X.c", ""}, {"IDD_Z.d", ""}, {"IDD_Y.d", ""},
+                    {"IDD_Y.e", "e"}}},
+        LookupCase{"dlg without id",
+                   {{"i18n/en.xml", xml("<all><dialog><dlg><str id='item' val='x'/></dlg></dialog></all>")}},
+                   "en", {{".item", "x"}}},
+        LookupCase{"names are case-sensitive",
+                   {{"i18n/en.xml", xml("<all><String><str id='ids_a' val='a'/></String>"
+                                   "<string><STR id='ids_b' val='b'/><str id='ids_d' VAL='d'/></string></all>")}},
+                   "en", {{"ids_a", ""}, {"ids_b", ""}, {"ids_d", ""}}},
+        LookupCase{"encoding of the declaration",
+                   {{"i18n/en.xml", QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                                          "<all><str id='ids_a' val='caf\xe9'/></all>")}},
+                   "en", {{"ids_a", QString::fromUtf8("café")}}}),
+    [](const ::testing::TestParamInfo<LookupCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(MapLoader, SetsAndClearsTheGlobal)
+{
+    MapLoader* previous = g_ml;
+    {
+        MapLoader texts;
+        EXPECT_EQ(g_ml, &texts);
+    }
+    EXPECT_EQ(g_ml, nullptr);
+    g_ml = previous;
+}
+
+TEST(MapLoader, KeepExistingLeavesEvenAnEmptyText)
+{
+    MapLoader texts;
+    texts.insert(QStringLiteral("ids_a"), QString(), false);
+    texts.insert(QStringLiteral("ids_a"), QStringLiteral("filled"), true);
+    EXPECT_TRUE(texts.value("ids_a").isEmpty());
+    texts.insert(QStringLiteral("ids_a"), QStringLiteral("replaced"), false);
+    EXPECT_EQ(texts.value("ids_a"), QStringLiteral("replaced"));
+}
+
+// ---- The shipped English file ----
+
+MapLoader& shippedEnglish()
+{
+    static MapLoader* texts = [] {
+        auto* t = new MapLoader;
+        t->loadXML(sourceRoot() + QStringLiteral("/i18n/en.xml"), false);
+        return t;
+    }();
+    return *texts;
+}
+
+// Every id the program's sources name has a text in en.xml.
+TEST(EnglishFile, HasATextForEveryIdTheCodeUses)
+{
+    static const char* const kDirs[] = {"app", "views", "camera", "camera/uvc", "panels", "measure",
+                                        "measuretools", "imagepro", "platform"};
+    const QRegularExpression literalId(
+        QStringLiteral("\"(ids_[a-z0-9]+|IDD_[A-Z_]+\\.[a-z0-9]+|nccls|nccla)\""));
+    QSet<QString> ids;
+    for (const char* dir : kDirs) {
+        QDirIterator it(sourceRoot() + QLatin1Char('/') + QLatin1String(dir),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            auto match = literalId.globalMatch(QString::fromUtf8(f.readAll()));
+            while (match.hasNext())
+                ids.insert(match.next().captured(1));
+        }
+    }
+    ASSERT_FALSE(ids.isEmpty());
+    ASSERT_TRUE(ids.contains(QStringLiteral("IDD_SFT.res")));  // the scan reaches dialog ids
+    for (const QString& id : ids)
+        EXPECT_FALSE(shippedEnglish().value(id.toUtf8().constData()).isEmpty()) << id.toStdString();
+}
+
+// The English texts that are filled as formats take exactly the values their
+// users pass, leaving no conversion behind.
+TEST(EnglishFile, FormatTextsTakeTheirValues)
+{
+    const MapLoader& en = shippedEnglish();
+    const QString app = QString::fromUtf8(get__APP_NAME());
+    const QString miscte = formatText(en.value("ids_miscte"), {app, app});
+    EXPECT_EQ(miscte.count(app), 2);
+    const QString calib = formatText(en.value("ids_videocalibratemax1"), {640, 480, 2592, 1944});
+    EXPECT_TRUE(calib.contains(QStringLiteral("640")) && calib.contains(QStringLiteral("1944")));
+    EXPECT_TRUE(calib.contains(QStringLiteral("\\r\\n")));  // the caller turns it into a line break
+    EXPECT_TRUE(formatText(en.value("ids_videozoomfloat"), {150.0}).contains(QStringLiteral("150%")));
+    const QString range = formatText(en.value("ids_exptimeoutofrange"), {QStringLiteral("1us"), QStringLiteral("5s")});
+    EXPECT_LT(range.indexOf(QStringLiteral("1us")), range.indexOf(QStringLiteral("5s")));
+    EXPECT_TRUE(formatText(en.value("ids_bits"), {12}).contains(QStringLiteral("12")));
+    EXPECT_TRUE(formatText(en.value("ids_calibratedlgmagnificationexists"), {QStringLiteral("10X")})
+                    .contains(QStringLiteral("10X")));
+    for (const QString& filled :
+         {miscte, calib, range, formatText(en.value("ids_bits"), {12}),
+          formatText(en.value("ids_videozoomfloat"), {150.0}),
+          formatText(en.value("ids_calibratedlgmagnificationexists"), {QStringLiteral("10X")})})
+        EXPECT_FALSE(filled.contains(QRegularExpression(QStringLiteral("%[-+ #0-9.]*[a-z]"))))
+            << filled.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The settings store: single values with limits, and the main window's keys
+// with their defaults, limits and round trips through a new store object.
+#include "app/mainsettings.h"
+#include "app/settings.h"
+#include "app/shapenames.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { SettingsStore().clear(); }
+
+    static void store(const QString& key, const QVariant& value) { SettingsStore().setValue(key, value); }
+
+    static MainSettings loaded()
+    {
+        MainSettings s;
+        s.loadSettings();
+        return s;
+    }
+};
+
+struct ReadCase {
+    const char* name;
+    QVariant stored;  // invalid: key missing
+    int64_t def, minimum, maximum, expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CfgReadCases : public SettingsTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(CfgReadCases, LimitsWhatItReads)
+{
+    const ReadCase& c = GetParam();
+    if (c.stored.isValid())
+        store(QStringLiteral("Cam/Gain"), c.stored);
+    EXPECT_EQ(cfgRead("Cam", "Gain", c.def, c.minimum, c.maximum), c.expected) << c.name;
+    const stParam param{c.def, c.minimum, c.maximum, true};
+    EXPECT_EQ(cfgRead("Cam", "Gain", param), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, CfgReadCases,
+    ::testing::Values(ReadCase{"missing key gives the default", QVariant(), 42, 0, 100, 42},
+                      ReadCase{"missing key, default limited too", QVariant(), 500, 0, 100, 100},
+                      ReadCase{"above the maximum", 5000, 0, 0, 100, 100},
+                      ReadCase{"below the minimum", -3, 0, 0, 100, 0},
+                      ReadCase{"inverted limits: the maximum wins", 7, 0, 10, 5, 5},
+                      ReadCase{"text that is no number reads as 0", QStringLiteral("abc"), 9, -5, 5, 0},
+                      ReadCase{"64-bit values", QVariant::fromValue<qlonglong>(5000000000LL), 0,
+                               0, 9000000000LL, 5000000000LL}));
+
+TEST_F(SettingsTest, CfgWriteRoundTripsUnderItsGroup)
+{
+    cfgWrite("PanelStatus", "1", 1);
+    cfgWrite("Camera A", "Gain", -20000000000LL);
+    EXPECT_EQ(cfgRead("PanelStatus", "1", 0, 0, 1), 1);
+    EXPECT_EQ(cfgRead("Camera A", "Gain", 0, INT64_MIN, INT64_MAX), -20000000000LL);
+    EXPECT_EQ(cfgRead("Camera B", "Gain", 3, 0, 10), 3);
+}
+
+TEST_F(SettingsTest, FirstStartDefaults)
+{
+    const MainSettings s = loaded();
+    EXPECT_EQ(s.m_workDir, QDir::homePath());
+    EXPECT_EQ(s.m_triggerShowMode, TRIGGER_SHOW_LIVE);
+    EXPECT_EQ(s.m_calibrationIndex, 1);
+    EXPECT_TRUE(s.m_withLayer);
+    EXPECT_EQ(s.m_panelWidth, 360);
+    EXPECT_EQ(s.m_saveParam.imagePath, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    EXPECT_EQ(s.m_saveParam.videoPath, QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+    EXPECT_EQ(s.m_saveParam.imageRules, 4);
+    EXPECT_EQ(s.m_saveParam.videoRules, 4);
+    EXPECT_EQ(s.m_saveParam.imageType + s.m_saveParam.videoType + s.m_saveParam.imageSubPath
+                  + s.m_saveParam.videoSubPath, 0);
+    EXPECT_TRUE(s.m_saveParam.imagePrefix.isEmpty() && s.m_saveParam.videoPrefix.isEmpty());
+    EXPECT_EQ(s.m_language, languageCodeFor(QLocale::system()));
+    EXPECT_EQ(s.m_measureStates, QList<bool>() << QVector<bool>(19, true).toList());
+    ASSERT_EQ(s.m_shapeProps.size(), 25);
+    for (int i = 0; i < 25; ++i) {
+        EXPECT_EQ(s.m_shapeProps[i].type, i);
+        EXPECT_TRUE(s.m_shapeProps[i].name.isEmpty());
+        EXPECT_EQ(s.m_shapeProps[i].lineWidth, 0);
+        EXPECT_EQ(s.m_shapeProps[i].lineStyle, 0);
+        EXPECT_EQ(s.m_shapeProps[i].lineColor, getDefColor(static_cast<eShapeType>(i)));
+    }
+    EXPECT_TRUE(s.m_calibrations.isEmpty());
+}
+
+TEST_F(SettingsTest, PanelWidthIsLimited)
+{
+    const std::pair<QVariant, int> cases[] = {{200, 360}, {900, 640}, {500, 500}, {QStringLiteral("wide"), 360}};
+    for (const auto& c : cases) {
+        store(QStringLiteral("PanelWidth"), c.first);
+        EXPECT_EQ(loaded().m_panelWidth, c.second) << c.first.toString().toStdString();
+    }
+}
+
+TEST_F(SettingsTest, StoredLanguageIsUsedUnchecked)
+{
+    store(QStringLiteral("SettingLang"), QStringLiteral("PTBR"));
+    EXPECT_EQ(loaded().m_language, QStringLiteral("PTBR"));
+}
+
+TEST(LanguageCode, FollowsTheSystemLocale)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"pt_BR", "ptbr"}, {"pt_PT", "pt"},  {"zh_TW", "hant"}, {"zh_HK", "hant"}, {"zh_MO", "hant"},
+        {"zh_CN", "hans"}, {"zh_SG", "hans"}, {"nl_NL", "en"},  {"de_AT", "de"},  {"bg_BG", "bg"},
+        {"ca_ES", "ca"},   {"fr_CA", "fr"},  {"id_ID", "id"},  {"it_IT", "it"},  {"ja_JP", "ja"},
+        {"ko_KR", "ko"},   {"pl_PL", "pl"},  {"ru_RU", "ru"},  {"es_MX", "es"},  {"th_TH", "th"},
+        {"tr_TR", "tr"},   {"uk_UA", "uk"},  {"en_US", "en"},  {"C", "en"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(languageCodeFor(QLocale(QLatin1String(c.first))), QLatin1String(c.second)) << c.first;
+}
+
+TEST_F(SettingsTest, EveryKeyRoundTrips)
+{
+    MainSettings out;
+    out.loadSettings();
+    out.m_workDir = QStringLiteral("/data/work");
+    out.m_triggerShowMode = TRIGGER_SHOW_SAVE;
+    out.m_calibrationIndex = 3;
+    out.m_withLayer = false;
+    out.m_panelWidth = 420;
+    out.m_saveParam = SSParam{QStringLiteral("/pics"), 2, QStringLiteral("IMG"), 1, 3,
+                              QStringLiteral("/movies"), 1, QStringLiteral("VID"), 0, 1};
+    out.m_ioParam.debouncerIso = 1;
+    out.m_ioParam.debouncerGpio0 = 2;
+    out.m_ioParam.triggerDelay = 3;
+    out.m_ioParam.strobeDelayTime = 4;
+    out.m_ioParam.strobeDuration = 5;
+    out.m_ioParam.counterValue = 6;
+    out.m_ioParam.userValue = 7;
+    out.m_ioParam.outputMode = 2;  // not a stored field
+    out.m_language = QStringLiteral("de");
+    out.m_measureStates[10] = false;  // the perimeter column
+    out.m_measureStates[18] = false;
+    out.m_shapeProps[3].lineWidth = 4;
+    out.m_shapeProps[3].lineStyle = 2;
+    out.m_shapeProps[24].lineColor = QColor(1, 2, 3);
+    out.m_calibrations = {{QStringLiteral("10X"), 1234567.5, 2}, {QStringLiteral("40X"), 4.0e6, 3}};
+    out.saveSettings();
+
+    const MainSettings in = loaded();
+    EXPECT_EQ(in.m_workDir, out.m_workDir);
+    EXPECT_EQ(in.m_triggerShowMode, TRIGGER_SHOW_SAVE);
+    EXPECT_EQ(in.m_calibrationIndex, 3);
+    EXPECT_FALSE(in.m_withLayer);
+    EXPECT_EQ(in.m_panelWidth, 420);
+    const SSParam& p = in.m_saveParam;
+    EXPECT_EQ(p.imagePath, QStringLiteral("/pics"));
+    EXPECT_EQ(p.imagePrefix, QStringLiteral("IMG"));
+    EXPECT_EQ(p.videoPath, QStringLiteral("/movies"));
+    EXPECT_EQ(p.videoPrefix, QStringLiteral("VID"));
+    EXPECT_EQ((std::vector<int>{p.imageSubPath, p.imageRules, p.imageType, p.videoSubPath, p.videoRules, p.videoType}),
+              (std::vector<int>{2, 1, 3, 1, 0, 1}));
+    const IOParam& io = in.m_ioParam;
+    EXPECT_EQ((std::vector<int>{io.debouncerIso, io.debouncerGpio0, io.triggerDelay, io.strobeDelayTime,
+                                io.strobeDuration, io.counterValue, io.userValue, io.outputMode}),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0}));
+    EXPECT_EQ(in.m_language, QStringLiteral("de"));
+    EXPECT_EQ(in.m_measureStates, out.m_measureStates);
+    ASSERT_EQ(in.m_shapeProps.size(), 25);
+    EXPECT_EQ(in.m_shapeProps[3].lineWidth, 4);
+    EXPECT_EQ(in.m_shapeProps[3].lineStyle, 2);
+    EXPECT_EQ(in.m_shapeProps[24].lineColor, QColor(1, 2, 3));
+    ASSERT_EQ(in.m_calibrations.size(), 2);
+    EXPECT_EQ(in.m_calibrations[0].name, QStringLiteral("10X"));
+    EXPECT_DOUBLE_EQ(in.m_calibrations[0].resolution, 1234567.5);
+    EXPECT_EQ(in.m_calibrations[1].unit, 3);
+    EXPECT_TRUE(SettingsStore().contains(QStringLiteral("MeasureState_Perimeter")));
+}
+
+TEST_F(SettingsTest, ColumnStatesOfAnotherLengthAreNotWritten)
+{
+    MainSettings s = loaded();
+    s.m_measureStates[0] = false;
+    s.saveSettings();
+    s.m_measureStates = {true, true};  // would shift onto the wrong columns
+    s.saveSettings();
+    EXPECT_FALSE(loaded().m_measureStates[0]);
+}
+
+TEST_F(SettingsTest, ShortShapePropertyArrayLoads25)
+{
+    SettingsStore st;
+    st.beginWriteArray(QStringLiteral("Default_Property"), 10);
+    for (int i = 0; i < 10; ++i) {
+        st.setArrayIndex(i);
+        st.setValue(QStringLiteral("DefaultWidth"), 7);
+    }
+    st.endArray();
+    st.sync();
+    const MainSettings s = loaded();
+    ASSERT_EQ(s.m_shapeProps.size(), 25);
+    EXPECT_EQ(s.m_shapeProps[9].lineWidth, 7);
+    EXPECT_EQ(s.m_shapeProps[10].lineWidth, 0);
+    EXPECT_EQ(s.m_shapeProps[23].lineColor, getDefColor(SHAPE_SCALEBAR));
+}
+
+TEST_F(SettingsTest, RewrittenCalibrationsLeaveNoStaleEntries)
+{
+    MainSettings s = loaded();
+    s.m_calibrations = {{QStringLiteral("4X"), 1, 1}, {QStringLiteral("10X"), 2, 2}, {QStringLiteral("40X"), 3, 3}};
+    s.saveSettings();
+    s.m_calibrations = {{QStringLiteral("100X"), 9, 4}};
+    s.saveSettings();
+    const MainSettings one = loaded();
+    ASSERT_EQ(one.m_calibrations.size(), 1);
+    EXPECT_EQ(one.m_calibrations[0].name, QStringLiteral("100X"));
+    SettingsStore st;
+    st.beginGroup(QStringLiteral("Calibration"));
+    EXPECT_EQ(st.childGroups(), QStringList{QStringLiteral("1")});  // array entries count from 1
+
+    // Deleting every calibration leaves an empty array that stays empty.
+    s.m_calibrations.clear();
+    s.saveSettings();
+    EXPECT_TRUE(loaded().m_calibrations.isEmpty());
+    EXPECT_EQ(SettingsStore().value(QStringLiteral("Calibration/size")).toInt(), 0);
+    EXPECT_TRUE(SettingsStore().contains(QStringLiteral("Calibration/size")));
+}
+
+}  // namespace
