@@ -7,7 +7,7 @@
 #include "app/shapenames.h"
 #include "app/timeconv.h"
 #include "app/units.h"
-#include "app/idtexts.h"
+#include "idtexts.h"
 
 #include <gtest/gtest.h>
 

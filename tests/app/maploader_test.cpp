@@ -3,7 +3,7 @@
 #include "app/maploader.h"
 #include "app/textformat.h"
 #include "app/buildconfig.h"
-#include "support/testenv.h"
+#include "testenv.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 // status-bar item.
 #include "app/lxmessagebox.h"
 #include "app/lxstatusbaritem.h"
-#include "app/idtexts.h"
+#include "idtexts.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -26,6 +26,7 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     g_scratch = &scratch;
     qputenv("XDG_CONFIG_HOME", (scratch.path() + "/config").toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", scratch.path().toLocal8Bit());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path() + "/config");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.path() + "/config");
 
