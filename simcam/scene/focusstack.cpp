@@ -54,9 +54,10 @@ float depthAt(DepthShape shape, double u, double v, double aspect)
     case DepthShape::Step:
         return u + 0.15 * (v - 0.5) < 0.5 ? 0.15f : 0.85f;
     case DepthShape::Hemisphere: {
-        // A dome in the middle of the field, its radius 0.42 of the shorter side.
-        const double radius = 0.42 * std::min(1.0, 1.0 / aspect);
-        const double x = (u - 0.5), y = (v - 0.5) / aspect;
+        // A dome in the middle of the field, its radius 0.42 of the shorter
+        // side; lengths in widths.
+        const double radius = 0.42 * std::min(1.0, aspect);
+        const double x = u - 0.5, y = (v - 0.5) * aspect;
         const double r2 = (x * x + y * y) / (radius * radius);
         return r2 < 1.0 ? static_cast<float>(std::sqrt(1.0 - r2)) : 0.0f;
     }
