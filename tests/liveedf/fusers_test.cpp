@@ -1,0 +1,154 @@
+// The fusers: what each method keeps of two frames, the stacking fuser's
+// helpers, and errors raised inside channel threads.
+#include "edftestutil.h"
+#include "imagepro/liveedf/pyrfuser.h"
+#include "imagepro/liveedf/stackfuser.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+double maxAbsDiff(const cv::Mat& a, const cv::Mat& b)
+{
+    return cv::norm(a, b, cv::NORM_INF);
+}
+
+// Two frames of one scene, each sharp in one half and blurred in the other.
+struct HalfFocus {
+    cv::Mat truth, leftSharp, rightSharp;
+    cv::Rect left, right;
+
+    HalfFocus()
+    {
+        truth = edftest::texture(cv::Size(256, 128), 3);
+        cv::Mat blurred;
+        cv::GaussianBlur(truth, blurred, cv::Size(), 3.0);
+        left = cv::Rect(0, 0, 128, 128);
+        right = cv::Rect(128, 0, 128, 128);
+        leftSharp = blurred.clone();
+        truth(left).copyTo(leftSharp(left));
+        rightSharp = blurred.clone();
+        truth(right).copyTo(rightSharp(right));
+    }
+};
+
+TEST(PyrFuser, PyramidCollapsesBackToItsChannel)
+{
+    cv::Mat channel;
+    cv::extractChannel(edftest::texture(cv::Size(97, 61), 1), channel, 0);
+    std::vector<cv::Mat> pyr;
+    CPyrFuser::buildPyr(channel, pyr);
+    ASSERT_EQ(pyr.size(), 8u);
+    cv::Mat back;
+    CPyrFuser::fusePyr(pyr, back);
+    EXPECT_LE(maxAbsDiff(back, channel), 1.0);
+}
+
+TEST(PyrFuser, PyramidRefusesWideSamples)
+{
+    std::vector<cv::Mat> pyr;
+    EXPECT_THROW(CPyrFuser::buildPyr(cv::Mat(16, 16, CV_16U, cv::Scalar(1)), pyr), cv::Exception);
+}
+
+TEST(PyrFuser, IdenticalFramesGiveTheFrameBack)
+{
+    const cv::Mat frame = edftest::texture(cv::Size(120, 90), 2);
+    for (int method : {0, 1}) {
+        CPyrFuser fuser(method);
+        fuser.init(frame);
+        cv::Mat out;
+        fuser.doFuse(frame, out);
+        EXPECT_LE(maxAbsDiff(out, frame), 1.0) << "method " << method;
+    }
+}
+
+TEST(PyrFuser, LargerDetailWinsInEachHalf)
+{
+    const HalfFocus scene;
+    CPyrFuser fuser(0);
+    fuser.init(scene.leftSharp);
+    cv::Mat out;
+    fuser.doFuse(scene.rightSharp, out);
+    // Sharp in both halves: far closer to the truth than either input's blurred half.
+    for (const cv::Rect& half : {scene.left, scene.right}) {
+        const double blurredPsnr = cv::PSNR(half == scene.left ? scene.rightSharp(half) : scene.leftSharp(half),
+                                            scene.truth(half));
+        EXPECT_GT(cv::PSNR(out(half), scene.truth(half)), blurredPsnr + 6.0);
+    }
+}
+
+TEST(PyrFuser, SoftWeightsIgnoreAFrameWithoutDetail)
+{
+    const cv::Mat frame = edftest::texture(cv::Size(120, 90), 4);
+    CPyrFuser fuser(1);
+    fuser.init(frame);
+    cv::Mat first, second;
+    fuser.doFuse(frame, first);
+    fuser.doFuse(cv::Mat::zeros(frame.size(), CV_8UC3), second);  // no detail, no base: weight 0
+    EXPECT_EQ(maxAbsDiff(first, second), 0.0);
+}
+
+TEST(PyrFuser, ChannelThreadErrorsReachTheCaller)
+{
+    // A frame of another size fails inside the channel threads; the error
+    // must come back to the caller instead of ending the process.
+    for (int method : {0, 1}) {
+        CPyrFuser fuser(method);
+        fuser.init(edftest::texture(cv::Size(64, 64), 5));
+        cv::Mat out;
+        EXPECT_THROW(fuser.doFuse(edftest::texture(cv::Size(80, 64), 5), out), cv::Exception) << method;
+    }
+}
+
+TEST(StackFuser, SharperFrameWinsWhereItHasTexture)
+{
+    const HalfFocus scene;
+    CStackFuser fuser;
+    fuser.init(scene.leftSharp);
+    cv::Mat out;
+    fuser.doFuse(scene.rightSharp, out);
+    const cv::Rect inner(140, 10, 100, 108);  // away from the seam
+    EXPECT_GT(cv::PSNR(out(inner), scene.truth(inner)), cv::PSNR(scene.leftSharp(inner), scene.truth(inner)) + 6.0);
+}
+
+TEST(StackFuser, FlatAreasMixBothFrames)
+{
+    CStackFuser fuser;
+    fuser.init(cv::Mat(64, 64, CV_8UC3, cv::Scalar::all(100)));
+    cv::Mat out;
+    fuser.doFuse(cv::Mat(64, 64, CV_8UC3, cv::Scalar::all(200)), out);
+    EXPECT_LE(maxAbsDiff(out, cv::Mat(64, 64, CV_8UC3, cv::Scalar::all(150))), 1.0);
+}
+
+TEST(StackFuser, ThresholdFromBlockMeans)
+{
+    struct Case {
+        int low, high;
+        short expected;
+    };
+    for (const Case& c : {Case{5, 200, 20}, Case{5, 40, 5}, Case{0, 0, 1}, Case{-3, 7, 1}}) {
+        cv::Mat fm(64, 64, CV_16S, cv::Scalar(c.low));
+        fm(cv::Rect(56, 56, 8, 8)).setTo(c.high);  // one block of the 8 x 8 grid
+        EXPECT_EQ(CStackFuser::calThresh(fm), c.expected) << c.low << ".." << c.high;
+    }
+    // Smaller than the grid: the whole image is one block.
+    EXPECT_EQ(CStackFuser::calThresh(cv::Mat(5, 3, CV_16S, cv::Scalar(9))), 9);
+}
+
+TEST(StackFuser, InterpolationRoundsEachTermAndCaps)
+{
+    const cv::Mat weight(1, 3, CV_32F, cv::Scalar(0.5f));
+    cv::Mat current(1, 3, CV_8UC3), previous(1, 3, CV_8UC3), out;
+    current.at<cv::Vec3b>(0) = cv::Vec3b(255, 3, 0);
+    previous.at<cv::Vec3b>(0) = cv::Vec3b(255, 1, 0);
+    current.at<cv::Vec3b>(1) = cv::Vec3b(5, 100, 7);
+    previous.at<cv::Vec3b>(1) = cv::Vec3b(5, 50, 9);
+    current.at<cv::Vec3b>(2) = previous.at<cv::Vec3b>(2) = cv::Vec3b(1, 1, 1);
+    CStackFuser::depthMatInterpolate(current, previous, weight, out);
+    EXPECT_EQ(out.at<cv::Vec3b>(0), cv::Vec3b(255, 2, 0));  // 128 + 128 capped; 1.5 and 0.5 round to even
+    EXPECT_EQ(out.at<cv::Vec3b>(1), cv::Vec3b(4, 75, 8));   // 2.5 + 2.5 -> 2 + 2
+    EXPECT_EQ(out.at<cv::Vec3b>(2), cv::Vec3b(0, 0, 0));    // 0.5 + 0.5 -> 0 + 0
+}
+
+}  // namespace
