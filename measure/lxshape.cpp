@@ -22,6 +22,27 @@ eShapeType penTypeOf(eShapeType type)
     return type > SHAPE_CALIBRATION ? SHAPE_LINE : type;
 }
 
+// The extremes of the points; all 0 without points.
+struct Extent {
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+};
+
+Extent extentOf(const QList<QPointF>& pts)
+{
+    Extent e;
+    if (pts.isEmpty())
+        return e;
+    e.minX = e.maxX = pts.first().x();
+    e.minY = e.maxY = pts.first().y();
+    for (const QPointF& p : pts) {
+        e.minX = std::min(e.minX, p.x());
+        e.maxX = std::max(e.maxX, p.x());
+        e.minY = std::min(e.minY, p.y());
+        e.maxY = std::max(e.maxY, p.y());
+    }
+    return e;
+}
+
 }  // namespace
 
 LxShape::LxShape(eShapeType type)
@@ -77,28 +98,18 @@ bool LxShape::isResized(const QPointF& pt) const
 
 void LxShape::moveDiff(const QPointF& step)
 {
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    if (!m_pts.isEmpty()) {
-        minX = maxX = m_pts.first().x();
-        minY = maxY = m_pts.first().y();
-        for (const QPointF& p : m_pts) {
-            minX = std::min(minX, p.x());
-            maxX = std::max(maxX, p.x());
-            minY = std::min(minY, p.y());
-            maxY = std::max(maxY, p.y());
-        }
-    }
+    const Extent e = extentOf(m_pts);
     // The right and bottom edges win when a shape is larger than the image.
     double dx = step.x();
-    if (minX + step.x() < 0)
-        dx = -minX;
-    if (maxX + step.x() > m_fW)
-        dx = m_fW - maxX;
+    if (e.minX + step.x() < 0)
+        dx = -e.minX;
+    if (e.maxX + step.x() > m_fW)
+        dx = m_fW - e.maxX;
     double dy = step.y();
-    if (maxY + step.y() > m_fH)
-        dy = m_fH - maxY;
-    else if (minY + step.y() < 0)
-        dy = -minY;
+    if (e.maxY + step.y() > m_fH)
+        dy = m_fH - e.maxY;
+    else if (e.minY + step.y() < 0)
+        dy = -e.minY;
 
     const QPointF d(dx, dy);
     for (QPointF& p : m_pts)
@@ -120,17 +131,8 @@ void LxShape::setPt(int i, const QPointF& pt)
 
 QRectF LxShape::getDrawRect() const
 {
-    if (m_pts.isEmpty())
-        return QRectF(0, 0, 0, 0);
-    double minX = m_pts.first().x(), maxX = minX;
-    double minY = m_pts.first().y(), maxY = minY;
-    for (const QPointF& p : m_pts) {
-        minX = std::min(minX, p.x());
-        maxX = std::max(maxX, p.x());
-        minY = std::min(minY, p.y());
-        maxY = std::max(maxY, p.y());
-    }
-    return QRectF(minX, minY, maxX - minX, maxY - minY);
+    const Extent e = extentOf(m_pts);
+    return QRectF(e.minX, e.minY, e.maxX - e.minX, e.maxY - e.minY);
 }
 
 QList<QRectF> LxShape::getResizeRects()
