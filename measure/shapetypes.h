@@ -40,6 +40,34 @@ enum eShapeType : int {
     SHAPE_CROSSVLINE = 26,
 };
 
+// One label item of a shape; several items may share one bit below.
+enum eLabel : int {
+    LABEL_PERIMETER = 0,
+    LABEL_AREA = 1,
+    LABEL_LONGAXIS = 2,
+    LABEL_SHORTAXIS = 3,
+    LABEL_LENGTH = 4,
+    LABEL_POSITION = 5,
+    LABEL_ANGLE = 6,
+    LABEL_DISTANCE = 7,
+    LABEL_DIAMETER = 8,
+    LABEL_WIDTH = 9,
+};
+
+// The bits of tagShapeLabel.
+enum eLabelBit : int {
+    LABELBIT_PERIMETER = 0x1,
+    LABELBIT_AREA = 0x2,
+    LABELBIT_AXES = 0x4,          // long and short axis together
+    LABELBIT_LENGTH = 0x8,
+    LABELBIT_POSITION = 0x10,
+    LABELBIT_ANGLE = 0x20,
+    LABELBIT_DISTANCE = 0x40,
+    LABELBIT_DIAMETER = 0x80,
+    LABELBIT_LENGTHWIDTH = 0x100, // length and width of the rectangle together
+    LABELBIT_NONE = 0x400,        // "no label", offered by the two circles
+};
+
 // The label bits a shape can show and the ones it shows now.
 struct tagShapeLabel {
     int supported = 0;

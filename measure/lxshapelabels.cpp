@@ -1,0 +1,164 @@
+// The calibrated side of a shape: label boxes and texts, and the
+// information record. Measures stay in pixels until they get here.
+#include "lxshape.h"
+
+#include "app/units.h"
+#include "measure/shapecontext.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+const QChar kDegree(0x00B0);
+const QChar kSquared(0x00B2);
+
+// A resolution read from a file may be anything; only a usable one calibrates.
+bool calibrated(double resolution)
+{
+    return resolution > 0 && std::isfinite(resolution);
+}
+
+QString twoDecimals(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+}  // namespace
+
+double LxShape::pixel2UnitRatio() const
+{
+    const LxShapeContext& context = LxShapeContext::current();
+    const double resolution = context.resolution();
+    return calibrated(resolution) ? px2UnitRatio(resolution, context.unit()) : 1;
+}
+
+QRectF LxShape::getLabelRect(QString text, int line) const
+{
+    const QFontMetricsF metrics(m_font);
+    const double w = metrics.horizontalAdvance(text);
+    const double h = 1.2 * metrics.height();
+    const QPointF root = getLabelRoot();
+    return QRectF(m_labelOffset.x() + root.x() - 0.5 * w, m_labelOffset.y() + root.y() - h * (line + 1), w, h);
+}
+
+QString LxShape::getLabelName(eLabel item) const
+{
+    // Scale bars and calibration lines show a bare value.
+    if (m_type == SHAPE_SCALEBAR || m_type == SHAPE_CALIBRATION)
+        return QString();
+    switch (item) {
+    case LABEL_PERIMETER: return QStringLiteral("P");
+    case LABEL_AREA: return QStringLiteral("A");
+    case LABEL_LONGAXIS: return QStringLiteral("a");
+    case LABEL_SHORTAXIS: return QStringLiteral("b");
+    case LABEL_LENGTH: return QStringLiteral("L");
+    case LABEL_DISTANCE: return QStringLiteral("D");
+    case LABEL_DIAMETER: return QStringLiteral("d");
+    case LABEL_WIDTH: return QStringLiteral("W");
+    default: return QStringLiteral("");
+    }
+}
+
+QString LxShape::getLabelValue(eLabel item, int index) const
+{
+    const double r = pixel2UnitRatio();
+    switch (item) {
+    case LABEL_PERIMETER: return twoDecimals(getPerimeter() * r);
+    case LABEL_AREA: return twoDecimals(getArea() * r * r);
+    case LABEL_LONGAXIS: return twoDecimals(getLongAxis() * r);
+    case LABEL_SHORTAXIS: return twoDecimals(getShortAxis() * r);
+    case LABEL_LENGTH: {
+        const double v = (index == 2 ? getLength2() : getLength()) * r;
+        // A scale bar of a whole length reads without decimals; fmod by 0
+        // is NaN, so a bar of length 0 keeps them.
+        if (m_type == SHAPE_SCALEBAR && std::fmod(v, std::trunc(v)) == 0)
+            return QString::number(v, 'f', 0);
+        return twoDecimals(v);
+    }
+    case LABEL_POSITION: {
+        const QPointF p = getPosition();
+        return QStringLiteral("(") + twoDecimals(p.x() * r) + QStringLiteral(",") + twoDecimals(p.y() * r)
+            + QStringLiteral(")");
+    }
+    case LABEL_ANGLE: return twoDecimals(getAngle()) + kDegree;
+    case LABEL_DISTANCE: return twoDecimals(getDistance() * r);
+    case LABEL_DIAMETER: return twoDecimals((index == 2 ? getDiameter2() : getDiameter()) * r);
+    case LABEL_WIDTH: return twoDecimals(getWidth() * r);
+    default: return QString();
+    }
+}
+
+QString LxShape::getLabelText(eLabel item, int index) const
+{
+    QString name = getLabelName(item);
+    if (index > 0)
+        name += QString::number(index);
+    const LxShapeContext& context = LxShapeContext::current();
+    // Values the ratio leaves in pixels are labelled in pixels.
+    QString unit = getUnitStr(calibrated(context.resolution()) ? context.unit() : UNIT_PIXEL);
+    if (item == LABEL_AREA)
+        unit += kSquared;
+
+    QString text = QStringLiteral(" ") + name;
+    if (!name.isEmpty())
+        text += QStringLiteral(" = ");
+    text += getLabelValue(item, index);
+    if (item != LABEL_ANGLE)
+        text += QStringLiteral(" ") + unit;
+    return text + QStringLiteral(" ");
+}
+
+QRectF LxShape::labelStackRect(const QList<LabelLine>& stack) const
+{
+    QRect united;
+    for (int line = 0; line < stack.size(); ++line) {
+        const LabelLine& l = stack.at(line);
+        united |= getLabelRect(getLabelText(l.item, l.index), line).toAlignedRect();
+    }
+    return united.isNull() ? QRectF(0, 0, 0, 0) : QRectF(united);
+}
+
+void LxShape::paintLabelStack(QPainter& painter, const QList<LabelLine>& stack) const
+{
+    if (stack.isEmpty())
+        return;
+    painter.setPen(QPen(Qt::red));
+    for (int line = 0; line < stack.size(); ++line) {
+        const LabelLine& l = stack.at(line);
+        const QString text = getLabelText(l.item, l.index);
+        drawLabelText(painter, getLabelRect(text, line), text);
+    }
+}
+
+void LxShape::drawLabelText(QPainter& painter, const QRectF& box, const QString& text)
+{
+    painter.drawText(box.translated(m_offset), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+void LxShape::getInfo(const int& index, tagShapeItem* item)
+{
+    const double r = pixel2UnitRatio();
+    item->index = index;
+    item->type = m_type;
+    item->name = m_name;
+    item->visible = m_visible;
+    item->lock = m_locked;
+    item->lineWidth = m_penWidth;
+    item->lineStyle = m_penStyle;
+    item->lineColor = m_color;
+    item->label = m_label;
+    item->text = getText();
+    item->start = getStartPt() * r;
+    item->end = getEndPt() * r;
+    item->center = getCenterPt() * r;
+    item->width = getWidth() * r;
+    item->length = getLength() * r;
+    item->angle = getAngle();
+    item->distance = getDistance() * r;
+    item->diameter = getDiameter() * r;
+    item->perimeter = getPerimeter() * r;
+    item->area = getArea() * r * r;
+}
