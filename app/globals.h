@@ -2,6 +2,13 @@
 #ifndef KELVRIX_GLOBALS_H
 #define KELVRIX_GLOBALS_H
 
+// One supported language: the code names its language file and is the
+// value of the language setting; the name is shown as it stands.
+struct LangEntry {
+    const char* code;
+    const char* name;
+};
+extern const LangEntry g_langarr[19];  // the supported languages, in the order shown
 extern int g_langcnt;   // entries of the language table
 extern int g_zoomcnt;   // entries of g_zoom
 extern int g_zoom[12];  // zoom steps of the views, in percent

@@ -1,6 +1,9 @@
 #include "mainwindow.h"
 
 #include "app/buildconfig.h"
+#include "app/lxmessagebox.h"
+#include "app/lxsavepanel.h"
+#include "app/lxsetdlg.h"
 #include "app/maploader.h"
 #include "camera/LXLibLoader.h"
 
@@ -15,6 +18,10 @@ MainWindow::MainWindow(QWidget* parent)
     g_mw = this;
     g_ml->init(m_language);
     setStyleSheet(";");
+    // Quick saves and recordings are named by the dialog's save page, so it
+    // holds the current rules from the start.
+    m_setDlg = new LxSetDlg(this);
+    m_setDlg->loadPages(*this);
 
     g_lib->Vexanam_Init(&MainWindow::VexanamEventCallback, this);
     g_lib->Vexanam_PriFlag(0, 1);
@@ -34,6 +41,27 @@ MainWindow::~MainWindow()
 QSize MainWindow::sizeHint() const
 {
     return QSize(1000, 800);
+}
+
+QString MainWindow::getSaveFileName(bool video)
+{
+    const QString name = m_setDlg->savePanel()->getFileName(video);
+    if (name.isEmpty())
+        handleWarning(WARN_MAKE_PATH);
+    return name;
+}
+
+void MainWindow::handleWarning(eWarnings warning)
+{
+    if (warning == WARN_MAKE_PATH)
+        LxMessageBox(this, QStringLiteral("Failed to make path"), MSG_OK, MSG_OK).display();
+}
+
+void MainWindow::onSetting()
+{
+    m_setDlg->loadPages(*this);
+    if (m_setDlg->exec() == QDialog::Accepted)
+        m_setDlg->takePages(*this);
 }
 
 void MainWindow::VexanamEventCallback(unsigned event, int param, void* ctx, VexanamEventExtra*)

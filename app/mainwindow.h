@@ -7,6 +7,8 @@
 
 #include <QMainWindow>
 
+class LxSetDlg;
+
 class MainWindow : public QMainWindow, public MainSettings {
     Q_OBJECT
 public:
@@ -15,14 +17,26 @@ public:
 
     QSize sizeHint() const override;
 
+    // The next file name for a video or a picture under the save rules of the
+    // options dialog; empty, after a warning, when the folder cannot be made.
+    QString getSaveFileName(bool video);
+
     // The network library's event callback (a library thread): only emits vexanamEvent.
     static void VexanamEventCallback(unsigned event, int param, void* ctx, VexanamEventExtra* extra);
 
 signals:
     void vexanamEvent(unsigned event, unsigned param);
 
+public slots:
+    void handleWarning(eWarnings warning);
+    // Runs the options dialog; only an accepted dialog changes the settings.
+    void onSetting();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    LxSetDlg* m_setDlg = nullptr;
 };
 
 extern MainWindow* g_mw;

@@ -15,6 +15,12 @@ enum eTriggerShowMode : int {
     TRIGGER_SHOW_SAVE = 2,    // saved under the save rules
 };
 
+// Warnings that the main window shows.
+enum eWarnings : int {
+    WARN_TRIGGER_TIME_RANGE = 0,  // exposure time outside the trigger range
+    WARN_MAKE_PATH = 1,           // a save folder cannot be made
+};
+
 // Save rules for pictures and videos written without a file dialog.
 struct SSParam {
     QString imagePath;

@@ -1,0 +1,209 @@
+#include "cfits.h"
+
+#include <fitsio.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Calls f with a zero of the sample type that BITPIX names; fallback for a
+// BITPIX that names none.
+template <typename R, typename F>
+R withSampleType(int32_t bitpix, R fallback, F&& f)
+{
+    switch (bitpix) {
+    case BYTE_IMG: return f(static_cast<unsigned char>(0));
+    case SHORT_IMG: return f(static_cast<unsigned short>(0));
+    case LONG_IMG: return f(static_cast<int32_t>(0));
+    case LONGLONG_IMG: return f(static_cast<long long>(0));
+    case FLOAT_IMG: return f(0.0f);
+    case DOUBLE_IMG: return f(0.0);
+    default: return fallback;
+    }
+}
+
+void report(int status)
+{
+    if (status)
+        fits_report_error(stderr, status);
+}
+
+// True when count samples of size bytes can be addressed at all.
+bool fitsInMemory(int64_t count, size_t size)
+{
+    return count > 0 && static_cast<uint64_t>(count) <= std::numeric_limits<size_t>::max() / 2 / size;
+}
+
+template <typename T>
+bool writeImage(const char* path, int64_t width, int64_t height, const unsigned char* buffer, int32_t channels,
+                int32_t bitpix)
+{
+    const int64_t n = width * height;
+    if (!fitsInMemory(n * channels, sizeof(T)))
+        return false;
+    // Split before the file exists, so that a failed allocation leaves nothing behind.
+    std::unique_ptr<T[]> planes(new (std::nothrow) T[static_cast<size_t>(n * channels)]);
+    if (!planes)
+        return false;
+    const int64_t stride = sizeof(T) == 1 ? ((width * channels * 8 + 31) / 32) * 4
+                                          : width * channels * static_cast<int64_t>(sizeof(T));
+    T* rowPlanes[4];
+    for (int64_t y = 0; y < height; ++y) {
+        for (int32_t c = 0; c < channels; ++c)
+            rowPlanes[c] = planes.get() + c * n + y * width;
+        CFits::split(reinterpret_cast<const T*>(buffer + y * stride), rowPlanes, width, channels);
+    }
+
+    int status = 0;
+    fitsfile* file = nullptr;
+    // The disk-file call takes the name literally: "img(1).fits" is no filter
+    // expression, and an existing file makes it fail instead of being replaced.
+    if (fits_create_diskfile(&file, path, &status)) {
+        report(status);
+        return false;
+    }
+    LONGLONG axes[3] = {width, height, channels};
+    fits_create_imgll(file, bitpix, channels > 2 ? 3 : 2, axes, &status);
+    const int type = CFits::bitpix2type(bitpix);
+    for (int32_t k = 1; k <= channels; ++k) {
+        LONGLONG first[3] = {1, 1, k};
+        fits_write_pixll(file, type, first, n, planes.get() + (k - 1) * n, &status);
+    }
+    int closeStatus = 0;
+    fits_close_file(file, &closeStatus);
+    if (!status)
+        status = closeStatus;
+    if (!status)
+        return true;
+    report(status);
+    std::remove(path);
+    return false;
+}
+
+template <typename T>
+void* readImage(fitsfile* file, int64_t n, int32_t channels, int32_t bitpix, int* status)
+{
+    if (!fitsInMemory(n * channels, sizeof(T)))
+        return nullptr;
+    T* data = static_cast<T*>(std::malloc(static_cast<size_t>(n * channels) * sizeof(T)));
+    if (!data)
+        return nullptr;
+    const int type = CFits::bitpix2type(bitpix);
+    if (channels == 1) {
+        LONGLONG first[3] = {1, 1, 1};
+        fits_read_pixll(file, type, first, n, nullptr, data, nullptr, status);
+    } else {
+        std::unique_ptr<T[]> planes(new (std::nothrow) T[static_cast<size_t>(n * channels)]);
+        if (!planes) {
+            std::free(data);
+            return nullptr;
+        }
+        const T* planeStarts[4];
+        for (int32_t k = 1; k <= channels; ++k) {
+            LONGLONG first[3] = {1, 1, k};
+            fits_read_pixll(file, type, first, n, nullptr, planes.get() + (k - 1) * n, nullptr, status);
+            planeStarts[k - 1] = planes.get() + (k - 1) * n;
+        }
+        CFits::merge(planeStarts, data, n, channels);
+    }
+    if (*status) {
+        std::free(data);
+        return nullptr;
+    }
+    return data;
+}
+
+}  // namespace
+
+CFits& CFits::io()
+{
+    static CFits fits;
+    return fits;
+}
+
+bool CFits::write(const char* path, int32_t width, int32_t height, const void* buffer, int32_t channels,
+                  int32_t bitpix)
+{
+    if (!path || !buffer || width <= 0 || height <= 0)
+        return false;
+    // Two channels would need a third axis that a two-axis image lacks.
+    if (channels != 1 && channels != 3 && channels != 4)
+        return false;
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    return withSampleType(bitpix, false, [&](auto sample) {
+        return writeImage<decltype(sample)>(path, width, height, bytes, channels, bitpix);
+    });
+}
+
+void* CFits::read(const char* path, int32_t& width, int32_t& height, int32_t& channels, int32_t& bitpix)
+{
+    if (!path)
+        return nullptr;
+    int status = 0;
+    fitsfile* file = nullptr;
+    if (fits_open_diskfile(&file, path, READONLY, &status)) {
+        report(status);
+        return nullptr;
+    }
+    int bp = 0;
+    int naxis = 0;
+    LONGLONG axes[3] = {0, 0, 0};
+    fits_get_img_paramll(file, 3, &bp, &naxis, axes, &status);
+
+    void* data = nullptr;
+    const bool sizeOk = axes[0] > 0 && axes[1] > 0 && axes[0] <= std::numeric_limits<int32_t>::max()
+                        && axes[1] <= std::numeric_limits<int32_t>::max();
+    const LONGLONG planes = naxis >= 3 ? axes[2] : 1;
+    if (!status && sizeOk && planes >= 1 && planes <= 4) {
+        data = withSampleType(bp, static_cast<void*>(nullptr), [&](auto sample) {
+            return readImage<decltype(sample)>(file, axes[0] * axes[1], static_cast<int32_t>(planes), bp, &status);
+        });
+    }
+    int closeStatus = 0;
+    fits_close_file(file, &closeStatus);
+    if (!status)
+        status = closeStatus;
+    if (status) {
+        report(status);
+        std::free(data);
+        return nullptr;
+    }
+    if (data) {
+        width = static_cast<int32_t>(axes[0]);
+        height = static_cast<int32_t>(axes[1]);
+        channels = static_cast<int32_t>(planes);
+        bitpix = bp;
+    }
+    return data;
+}
+
+int32_t CFits::bitpix2type(int32_t bitpix)
+{
+    switch (bitpix) {
+    case SHORT_IMG: return TSHORT;
+    case LONG_IMG: return TINT;
+    case LONGLONG_IMG: return TLONGLONG;
+    case FLOAT_IMG: return TFLOAT;
+    case DOUBLE_IMG: return TDOUBLE;
+    default: return TBYTE;
+    }
+}
+
+int32_t CFits::type2bitpix(int32_t type)
+{
+    switch (type) {
+    case TUSHORT:
+    case TSHORT: return SHORT_IMG;
+    case TUINT:
+    case TINT: return LONG_IMG;
+    case TFLOAT: return FLOAT_IMG;
+    case TLONGLONG: return LONGLONG_IMG;
+    case TDOUBLE: return DOUBLE_IMG;
+    default: return BYTE_IMG;
+    }
+}

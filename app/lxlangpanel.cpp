@@ -1,0 +1,54 @@
+#include "lxlangpanel.h"
+
+#include "app/buildconfig.h"
+#include "app/globals.h"
+#include "app/maploader.h"
+#include "app/textformat.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+LxLangPanel::LxLangPanel(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* group = new QGroupBox(this);
+    auto* buttons = new QVBoxLayout(group);
+    buttons->setContentsMargins(10, 5, 10, 5);
+    const int count = qMin(g_langcnt, static_cast<int>(std::size(g_langarr)));
+    for (int i = 0; i < count; ++i) {
+        auto* button = new QRadioButton(QString::fromUtf8(g_langarr[i].name), group);
+        buttons->addWidget(button);
+        m_buttons << button;
+    }
+
+    const QString appName = QString::fromUtf8(get__APP_NAME());
+    auto* label = new QLabel(formatText(g_ml->value("ids_miscte"), {appName, appName}), this);
+    label->setWordWrap(true);
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(label);
+    main->addWidget(group);
+    main->addSpacing(10);
+    main->addStretch();
+}
+
+void LxLangPanel::setLanguage(const QString& code)
+{
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        if (code == QLatin1String(g_langarr[i].code))
+            m_buttons.at(i)->setChecked(true);
+    }
+}
+
+QString LxLangPanel::getLanguage() const
+{
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons.at(i)->isChecked())
+            return QString::fromLatin1(g_langarr[i].code);
+    }
+    return QString();
+}
