@@ -7,6 +7,7 @@
 // With KELVRIX_BENCH_SHORT set only the 640 x 480 pan runs, shortened. The
 // program fails (exit 1) when fewer than 95% of the frames of the 640 x 480
 // pan are placed within 1 pixel. KELVRIX_BENCH_SEED changes the fixed seed.
+#include "bench/stitch/stitchrun.h"
 #include "bench/stitch/synthpan.h"
 #include "imagepro/livestitch/lxprocessor.h"
 
@@ -16,12 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -72,44 +71,6 @@ std::string num(double v)
     return text;
 }
 
-// Collects the engine's reports on its worker thread.
-struct Probe
-{
-    CLxProcessor* engine = nullptr;
-    std::mutex mutex;
-    std::condition_variable reported;
-    std::vector<cv::Point2d> offsets;  // NaN when the frame was not placed
-    Clock::time_point last;
-    int errors = 0;
-
-    static void onStitch(void* user, void*, int, int, int, int, int, int, int x, int y,
-                         eImageproStitchQuality quality, float, bool, bool)
-    {
-        auto* self = static_cast<Probe*>(user);
-        self->engine->m_blend.offsetFromView(x, y);  // allowed: this is the worker thread
-        std::lock_guard<std::mutex> lock(self->mutex);
-        self->offsets.push_back(quality == eStitchPlaced ? cv::Point2d(x, y) : cv::Point2d(kNaN, kNaN));
-        self->last = Clock::now();
-        self->reported.notify_all();
-    }
-    static void onEvent(void* user, eImageproStitchEvent event)
-    {
-        auto* self = static_cast<Probe*>(user);
-        if (event == eStitchError || event == eStitchNoMemory) {
-            std::lock_guard<std::mutex> lock(self->mutex);
-            ++self->errors;
-            self->reported.notify_all();
-        }
-    }
-    bool waitFor(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return reported.wait_for(lock, std::chrono::seconds(20),
-                                 [&] { return offsets.size() >= count || errors > 0; }) &&
-               errors == 0;
-    }
-};
-
 // PSNR over the pixels where mask is set.
 double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask)
 {
@@ -139,10 +100,10 @@ Figures runLockStep(const synthpan::Pan& pan, size_t frames)
     const cv::Size fs = pan.frame(0).view().size();
     resetPeakMemory();
     const double baseMiB = statusMiB("VmRSS:");
-    Probe probe;
-    CLxProcessor engine(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Probe::onStitch, &Probe::onEvent,
-                        &probe, eFmtRgb24);
-    probe.engine = &engine;
+    stitchrun::Recorder recorder;
+    CLxProcessor engine(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &stitchrun::Recorder::onStitch,
+                        &stitchrun::Recorder::onEvent, &recorder, eFmtRgb24);
+    recorder.attach(&engine);
     engine.setSeedSource([] { return 20240601u; });
     engine.startProcess();
 
@@ -153,7 +114,7 @@ Figures runLockStep(const synthpan::Pan& pan, size_t frames)
         synthpan::Frame f = pan.frame(i);
         const Clock::time_point t0 = Clock::now();
         engine.pushBack(f.bytes.data(), f.width, f.height, 8, 0);
-        if (!probe.waitFor(i + 1)) {
+        if (!recorder.waitFor(i + 1)) {
             fig.ok = false;
             fig.failure = "engine reported an error or stalled";
             break;
@@ -168,20 +129,13 @@ Figures runLockStep(const synthpan::Pan& pan, size_t frames)
     fig.costMedian = percentile(costs, 0.5);
     fig.costP95 = percentile(costs, 0.95);
     fig.fps = static_cast<double>(costs.size()) / elapsed;
-    fig.placement = synthpan::placement(probe.offsets, truth);
+    fig.placement = synthpan::placement(stitchrun::placedOffsets(recorder.reports()), truth);
 
-    int x, y, w, h;
-    engine.getCropParams(x, y, w, h);
-    if (w > 0 && h > 0) {
-        std::vector<unsigned char> bytes(static_cast<size_t>(paddedStride(w, 24)) * h);
-        cv::Mat mosaic(h, w, CV_8UC3, bytes.data(), static_cast<size_t>(paddedStride(w, 24)));
-        if (engine.m_blend.getData(bytes.data(), w, h, x, y, w, h)) {
-            engine.m_blend.offsetFromView(x, y);  // the worker has stopped
-            const cv::Rect inScene = cv::Rect(pan.origin().x + x, pan.origin().y + y, w, h) &
-                                     cv::Rect(0, 0, pan.scene().cols, pan.scene().rows);
-            const cv::Rect inMosaic = inScene - cv::Point(pan.origin().x + x, pan.origin().y + y);
-            fig.psnr = cv::PSNR(mosaic(inMosaic), pan.scene()(inScene));
-        }
+    const stitchrun::Mosaic mosaic = stitchrun::readMosaic(engine);
+    if (!mosaic.image.empty()) {
+        cv::Mat mosaicPart, scenePart;
+        stitchrun::alignToScene(mosaic, pan.scene(), pan.origin(), mosaicPart, scenePart);
+        fig.psnr = cv::PSNR(mosaicPart, scenePart);
     }
     fig.peakMiB = statusMiB("VmHWM:") - baseMiB;
     return fig;
@@ -195,10 +149,10 @@ Figures runStream(const synthpan::Pan& pan, size_t frames, double rate)
     for (size_t i = 0; i < frames; ++i)
         shots.push_back(pan.frame(i));
     const cv::Size fs(shots[0].width, shots[0].height);
-    Probe probe;
-    CLxProcessor engine(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &Probe::onStitch, &Probe::onEvent,
-                        &probe, eFmtRgb24);
-    probe.engine = &engine;
+    stitchrun::Recorder recorder;
+    CLxProcessor engine(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &stitchrun::Recorder::onStitch,
+                        &stitchrun::Recorder::onEvent, &recorder, eFmtRgb24);
+    recorder.attach(&engine);
     engine.setSeedSource([] { return 20240601u; });
     engine.startProcess();
     const Clock::time_point start = Clock::now();
@@ -207,18 +161,15 @@ Figures runStream(const synthpan::Pan& pan, size_t frames, double rate)
                                                   std::chrono::duration<double>(static_cast<double>(i) / rate)));
         engine.pushBack(shots[i].bytes.data(), fs.width, fs.height, 8, 0);
     }
-    // Let the worker finish what is queued.
-    for (size_t seen = 0;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        std::lock_guard<std::mutex> lock(probe.mutex);
-        if (probe.offsets.size() == seen)
-            break;
-        seen = probe.offsets.size();
+    // Let the worker finish what is queued: wait until the reports stop.
+    while (recorder.waitFor(recorder.reports().size() + 1, std::chrono::milliseconds(150))) {
     }
     engine.stopProcess();
-    std::lock_guard<std::mutex> lock(probe.mutex);
-    const double processed = static_cast<double>(probe.offsets.size());
-    fig.fps = processed / std::max(seconds(probe.last - start), 1e-9);
+    const std::vector<stitchrun::Report> reports = recorder.reports();
+    if (reports.empty())
+        return fig;
+    const double processed = static_cast<double>(reports.size());
+    fig.fps = processed / std::max(seconds(reports.back().when - start), 1e-9);
     fig.dropRatio = 1.0 - processed / static_cast<double>(frames);
     return fig;
 }
