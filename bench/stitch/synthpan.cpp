@@ -20,7 +20,7 @@ std::vector<cv::Point2d> serpentine(const PanSpec& spec)
 {
     std::vector<cv::Point2d> path;
     cv::Point2d p(kMargin, kMargin);
-    path.push_back(p);
+    path.insert(path.end(), static_cast<size_t>(spec.dwell) + 1, p);
     for (int lane = 0; lane < spec.lanes; ++lane) {
         const double dir = lane % 2 == 0 ? 1.0 : -1.0;
         const double startX = p.x;
@@ -36,6 +36,7 @@ std::vector<cv::Point2d> serpentine(const PanSpec& spec)
             p.y += spec.stepY;
             path.push_back(p);
         }
+        path.insert(path.end(), static_cast<size_t>(spec.dwell), p);
     }
     return path;
 }

@@ -20,7 +20,7 @@ struct PanSpec
     double stepX = 23.3;        // pixels per frame along a pass
     double laneGap = 240.0;     // pixels between passes
     double stepY = 21.7;        // pixels per frame between passes
-    int dwell = 2;              // frames the stage rests at the end of each pass
+    int dwell = 2;              // frames the stage rests at the start, after each pass and each turn
     double noise = 0.0;         // standard deviation of the sensor noise, in grey levels
     double gain = 0.0;          // largest relative brightness change of a frame
     int blurEvery = 0;          // every n-th frame is out of focus; 0: none

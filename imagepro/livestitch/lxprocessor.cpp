@@ -194,7 +194,12 @@ void CLxProcessor::renewReference(const cv::Mat& frame, const cv::Mat& grey, dou
     // overlaps the reference, becomes the new reference.
     const int cols = frame.cols, rows = frame.rows;
     const int ix = static_cast<int>(dx), iy = static_cast<int>(dy);
-    if (std::abs(ix) <= 0.3 * cols && std::abs(iy) <= 0.3 * rows)
+    // Renew before the overlap gets too small for the registration patch and
+    // its search margin (for 640 x 480 frames that comes before 0.3 rows).
+    const double reach = 2.0 * (CLxRegister::kMargin + CLxRegister::kScale);
+    const double limitX = std::min(0.3 * cols, cols - m_register.patchW() - reach);
+    const double limitY = std::min(0.3 * rows, rows - m_register.patchH() - reach);
+    if (std::abs(ix) <= limitX && std::abs(iy) <= limitY)
         return;
     if (std::abs(ix) >= cols || std::abs(iy) >= rows)
         return;

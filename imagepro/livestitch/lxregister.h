@@ -23,6 +23,9 @@
 class CLxRegister
 {
 public:
+    static constexpr int kScale = 10;   // reduction of the coarse images
+    static constexpr int kMargin = 20;  // search margin around the feature result
+
     // For frames of cols x rows.
     CLxRegister(int cols, int rows);
 
@@ -60,11 +63,11 @@ private:
     double subProc(const cv::Mat& integral, const int& cols, const int& rows, const int& dx, const int& dy,
                    cv::Point& tpl, cv::Point& search) const;
 
-    const int m_scale = 10;
+    const int m_scale = kScale;
     int m_tplW, m_tplH;
     int m_patchW, m_patchH;
     int m_searchW, m_searchH;
-    const int m_marginY = 20, m_marginX = 20;
+    const int m_marginY = kMargin, m_marginX = kMargin;
     const int m_fastMax = 30, m_fastMin = 3;
     const int m_sampleLarge = 30, m_sampleSmall = 20;
     const int m_trials = 80;
