@@ -115,7 +115,7 @@ Frame Pan::frame(size_t i) const
     const double gain = 1.0 + (m_spec.gain > 0.0 ? rng.uniform(-m_spec.gain, m_spec.gain) : 0.0);
     cut.convertTo(shot, CV_16SC3, gain);
     if (m_spec.blurEvery > 0 && i % static_cast<size_t>(m_spec.blurEvery) == static_cast<size_t>(m_spec.blurEvery) - 1)
-        cv::GaussianBlur(shot, shot, cv::Size(0, 0), 2.5);
+        cv::GaussianBlur(shot, shot, cv::Size(0, 0), 1.5);
     if (!m_noise.empty()) {
         const cv::Rect window(rng.uniform(0, 64), rng.uniform(0, 64), fs.width, fs.height);
         shot += m_noise(window);
