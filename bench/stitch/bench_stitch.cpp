@@ -109,7 +109,6 @@ Figures runLockStep(const synthpan::Pan& pan, size_t frames)
 
     std::vector<double> costs;
     std::vector<cv::Point2d> truth;
-    const Clock::time_point start = Clock::now();
     for (size_t i = 0; i < frames; ++i) {
         synthpan::Frame f = pan.frame(i);
         const Clock::time_point t0 = Clock::now();
@@ -123,12 +122,15 @@ Figures runLockStep(const synthpan::Pan& pan, size_t frames)
         truth.push_back(pan.truth(i));
     }
     engine.stopProcess();
-    const double elapsed = seconds(Clock::now() - start);
 
+    // Frames per second of the engine alone, without cutting the frames.
+    double busyMs = 0.0;
+    for (double c : costs)
+        busyMs += c;
     fig.frames = costs.size();
     fig.costMedian = percentile(costs, 0.5);
     fig.costP95 = percentile(costs, 0.95);
-    fig.fps = static_cast<double>(costs.size()) / elapsed;
+    fig.fps = busyMs > 0.0 ? 1000.0 * static_cast<double>(costs.size()) / busyMs : kNaN;
     fig.placement = synthpan::placement(stitchrun::placedOffsets(recorder.reports()), truth);
 
     const stitchrun::Mosaic mosaic = stitchrun::readMosaic(engine);
@@ -254,12 +256,23 @@ Figures runReference(const synthpan::Pan& pan, size_t frames, size_t maxFrames)
     return fig;
 }
 
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+    }
+    return out + "\"";
+}
+
 std::string figuresJson(const Figures& f)
 {
     std::ostringstream out;
     out << "{\"ok\":" << (f.ok ? "true" : "false");
     if (!f.ok)
-        out << ",\"failure\":\"" << f.failure << "\"";
+        out << ",\"failure\":" << quoted(f.failure);
     out << ",\"frames\":" << f.frames << ",\"cost_ms_median\":" << num(f.costMedian)
         << ",\"cost_ms_p95\":" << num(f.costP95) << ",\"fps\":" << num(f.fps)
         << ",\"placement_px_mean\":" << num(f.placement.mean) << ",\"placement_px_p95\":" << num(f.placement.p95)

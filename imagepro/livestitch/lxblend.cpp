@@ -56,6 +56,11 @@ CLxBlend::CLxBlend(eImageproFormat format, const int& fw, const int& fh, const i
 
 CLxBlend::~CLxBlend()
 {
+    stop();
+}
+
+void CLxBlend::stop()
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;

@@ -4,7 +4,8 @@
 // Threading contract:
 // - The engine's worker thread (one thread) calls offsetToView, offsetFromView,
 //   setSharp, pushFrameToBlend and expandImg; it alone writes the coordinate
-//   fields (shift, canvas size, bounding box, last positions).
+//   fields (shift, canvas size, bounding box, last positions). Once the worker
+//   has stopped, offsetFromView may be called from any thread.
 // - The blending thread, started by the constructor, takes queued frames and
 //   blends them; it is the only caller of blend and readAndWrite.
 // - Any thread may call getData, canvasInfo, waitIdle and the counters; they
@@ -76,6 +77,9 @@ public:
     void canvasInfo(void*& data, int& step, int& w, int& h);
     // Blocks until every queued frame has been blended.
     void waitIdle();
+    // Ends and joins the blending thread, dropping what is queued; the
+    // destructor does it too.
+    void stop();
 
     int blendedCount() const { return m_blended; }
     int failedBlendCount() const { return m_failedBlends; }

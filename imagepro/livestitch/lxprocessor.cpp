@@ -44,6 +44,7 @@ CLxProcessor::~CLxProcessor()
     m_running = false;
     if (m_thread.joinable())
         m_thread.join();
+    m_blend.stop();  // its relay reaches into this engine
 }
 
 void CLxProcessor::startProcess()

@@ -11,10 +11,12 @@
 //   frame before it returns, so the caller may reuse its buffer at once. Frames
 //   are ignored before startProcess, after stopProcess and after a failure.
 // - The stitch callback runs on the worker after every processed frame; the
-//   event callback runs on the worker (events 1 to 5, 7, 8) or on the blending
-//   thread (1 and 2 for a failed blend). Both get the user pointer and are
-//   called with no engine lock held. Receivers read pixels only through
-//   m_blend.getData (any thread), never through the canvas pointer.
+//   event callback runs on the worker (events 1 to 5, 7, 8), on the blending
+//   thread (1 and 2 for a failed blend), or on the controlling thread inside
+//   the constructor (2 or 1: no canvas) and startProcess (1: no thread). Both
+//   get the user pointer and are called with no engine lock held. Receivers
+//   read pixels only through m_blend.getData (any thread), never through the
+//   canvas pointer.
 // - stopProcess joins the worker and returns once every frame already queued
 //   for blending is on the canvas; then getCropParams and getData give the
 //   final mosaic. The destructor joins both threads, dropping what is queued.

@@ -38,8 +38,9 @@ public:
     {
         for (size_t i : order) {
             synthpan::Frame f = pan.frame(i);
+            const size_t expected = recorder.reports().size() + 1;
             engine.pushBack(f.bytes.data(), f.width, f.height, 8, 0);
-            if (!recorder.waitFor(recorder.reports().size() + 1))
+            if (!recorder.waitFor(expected))
                 return false;
         }
         engine.stopProcess();
