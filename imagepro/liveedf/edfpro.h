@@ -4,7 +4,7 @@
 #ifndef KELVRIX_EDFPRO_H
 #define KELVRIX_EDFPRO_H
 
-#include "imagepro/engine/imageproformat.h"
+#include "imagepro/engine/framefmt.h"
 #include "imagepro/liveedf/edftypes.h"
 #include "imagepro/liveedf/lxprocess.h"
 

@@ -1,0 +1,340 @@
+// Feeds synthetic pans to the stitching engine and prints one JSON line per
+// frame size: per-frame cost, processed frames per second, drop ratio,
+// placement error against the known path, mosaic PSNR against the scene and
+// peak memory, beside the same figures for OpenCV's own stitcher (SCANS mode,
+// at most 20 frames of the same pan) measured in the same run, and the ratios.
+//
+// With KELVRIX_BENCH_SHORT set only the 640 x 480 pan runs, shortened. The
+// program fails (exit 1) when fewer than 95% of the frames of the 640 x 480
+// pan are placed within 1 pixel. KELVRIX_BENCH_SEED changes the fixed seed.
+#include "bench/stitch/stitchrun.h"
+#include "bench/stitch/synthpan.h"
+#include "imagepro/livestitch/lxprocessor.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/stitching.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Peak resident memory of this process since the last reset, in MiB.
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double statusMiB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + std::string(key).size()) / 1024.0;
+    }
+    return 0.0;
+}
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return kNaN;
+    std::sort(values.begin(), values.end());
+    const size_t i = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+    return values[i];
+}
+
+std::string num(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4g", v);
+    return text;
+}
+
+// PSNR over the pixels where mask is set.
+double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask)
+{
+    const int n = cv::countNonZero(mask);
+    if (n == 0)
+        return kNaN;
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    diff.setTo(cv::Scalar::all(0), mask == 0);
+    const double mse = cv::norm(diff, cv::NORM_L2SQR) / (3.0 * n);
+    return mse == 0.0 ? kNaN : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+struct Figures
+{
+    bool ok = true;
+    std::string failure;
+    double costMedian = kNaN, costP95 = kNaN, fps = kNaN, dropRatio = kNaN, psnr = kNaN, peakMiB = kNaN;
+    synthpan::PlacementStats placement;
+    size_t frames = 0;
+};
+
+// Every frame waits for its report: cost per frame, placement and mosaic.
+Figures runLockStep(const synthpan::Pan& pan, size_t frames)
+{
+    Figures fig;
+    const cv::Size fs = pan.frame(0).view().size();
+    resetPeakMemory();
+    const double baseMiB = statusMiB("VmRSS:");
+    stitchrun::Recorder recorder;
+    CLxProcessor engine(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &stitchrun::Recorder::onStitch,
+                        &stitchrun::Recorder::onEvent, &recorder, eFmtRgb24);
+    recorder.attach(&engine);
+    engine.setSeedSource([] { return 20240601u; });
+    engine.startProcess();
+
+    std::vector<double> costs;
+    std::vector<cv::Point2d> truth;
+    for (size_t i = 0; i < frames; ++i) {
+        synthpan::Frame f = pan.frame(i);
+        const Clock::time_point t0 = Clock::now();
+        engine.pushBack(f.bytes.data(), f.width, f.height, 8, 0);
+        if (!recorder.waitFor(i + 1)) {
+            fig.ok = false;
+            fig.failure = "engine reported an error or stalled";
+            break;
+        }
+        costs.push_back(seconds(Clock::now() - t0) * 1000.0);
+        truth.push_back(pan.truth(i));
+    }
+    engine.stopProcess();
+
+    // Frames per second of the engine alone, without cutting the frames.
+    double busyMs = 0.0;
+    for (double c : costs)
+        busyMs += c;
+    fig.frames = costs.size();
+    fig.costMedian = percentile(costs, 0.5);
+    fig.costP95 = percentile(costs, 0.95);
+    fig.fps = busyMs > 0.0 ? 1000.0 * static_cast<double>(costs.size()) / busyMs : kNaN;
+    fig.placement = synthpan::placement(stitchrun::placedOffsets(recorder.reports()), truth);
+
+    const stitchrun::Mosaic mosaic = stitchrun::readMosaic(engine);
+    if (!mosaic.image.empty()) {
+        cv::Mat mosaicPart, scenePart;
+        stitchrun::alignToScene(mosaic, pan.scene(), pan.origin(), mosaicPart, scenePart);
+        fig.psnr = cv::PSNR(mosaicPart, scenePart);
+    }
+    fig.peakMiB = statusMiB("VmHWM:") - baseMiB;
+    return fig;
+}
+
+// Frames arrive at a camera's rate whether or not the engine keeps up.
+Figures runStream(const synthpan::Pan& pan, size_t frames, double rate)
+{
+    Figures fig;
+    std::vector<synthpan::Frame> shots;
+    for (size_t i = 0; i < frames; ++i)
+        shots.push_back(pan.frame(i));
+    const cv::Size fs(shots[0].width, shots[0].height);
+    stitchrun::Recorder recorder;
+    CLxProcessor engine(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &stitchrun::Recorder::onStitch,
+                        &stitchrun::Recorder::onEvent, &recorder, eFmtRgb24);
+    recorder.attach(&engine);
+    engine.setSeedSource([] { return 20240601u; });
+    engine.startProcess();
+    const Clock::time_point start = Clock::now();
+    for (size_t i = 0; i < frames; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(static_cast<double>(i) / rate)));
+        engine.pushBack(shots[i].bytes.data(), fs.width, fs.height, 8, 0);
+    }
+    // Let the worker finish what is queued: wait until the reports stop.
+    while (recorder.waitFor(recorder.reports().size() + 1, std::chrono::milliseconds(150))) {
+    }
+    engine.stopProcess();
+    const std::vector<stitchrun::Report> reports = recorder.reports();
+    if (reports.empty())
+        return fig;
+    const double processed = static_cast<double>(reports.size());
+    fig.fps = processed / std::max(seconds(reports.back().when - start), 1e-9);
+    fig.dropRatio = 1.0 - processed / static_cast<double>(frames);
+    return fig;
+}
+
+// OpenCV's stitcher in SCANS mode on at most maxFrames frames spread over the pan.
+Figures runReference(const synthpan::Pan& pan, size_t frames, size_t maxFrames)
+{
+    Figures fig;
+    std::vector<size_t> picked;
+    const size_t every = (frames + maxFrames - 1) / maxFrames;
+    for (size_t i = 0; i < frames && picked.size() < maxFrames; i += every)
+        picked.push_back(i);
+    std::vector<cv::Mat> images;
+    for (size_t i : picked)
+        images.push_back(pan.frame(i).view().clone());
+    const cv::Size fs = images[0].size();
+
+    resetPeakMemory();
+    const double baseMiB = statusMiB("VmRSS:");
+    cv::Ptr<cv::Stitcher> stitcher = cv::Stitcher::create(cv::Stitcher::SCANS);
+    cv::Mat pano;
+    const Clock::time_point t0 = Clock::now();
+    cv::Stitcher::Status status = cv::Stitcher::ERR_NEED_MORE_IMGS;
+    try {
+        status = stitcher->stitch(images, pano);
+    } catch (const std::exception& e) {
+        fig.ok = false;
+        fig.failure = std::string("exception: ") + e.what();
+    }
+    const double elapsed = seconds(Clock::now() - t0);
+    fig.peakMiB = statusMiB("VmHWM:") - baseMiB;
+    fig.frames = images.size();
+    if (fig.ok && status != cv::Stitcher::OK) {
+        fig.ok = false;
+        fig.failure = "status " + std::to_string(static_cast<int>(status));
+    }
+    if (!fig.ok)
+        return fig;
+
+    // A whole run is one call: its cost per frame is the mean.
+    fig.costMedian = fig.costP95 = elapsed * 1000.0 / static_cast<double>(images.size());
+    fig.fps = static_cast<double>(images.size()) / elapsed;
+
+    // Placement: each estimated transform maps the panorama's reference image
+    // onto image k, so image k lies where the inverse takes the origin (at the
+    // registration scale), relative to the first image that was kept.
+    const double workScale = std::min(1.0, std::sqrt(stitcher->registrationResol() * 1e6 / fs.area()));
+    const std::vector<int> kept = stitcher->component();
+    const std::vector<cv::detail::CameraParams> cameras = stitcher->cameras();
+    std::vector<cv::Point2d> estimated(picked.size(), cv::Point2d(kNaN, kNaN)), truth;
+    auto position = [&](size_t k) {
+        cv::Mat r, inverse;
+        cameras[k].R.convertTo(r, CV_64F);
+        cv::invert(r, inverse);
+        return cv::Point2d(inverse.at<double>(0, 2), inverse.at<double>(1, 2)) / workScale;
+    };
+    if (!kept.empty() && cameras.size() == kept.size()) {
+        const cv::Point2d first = position(0);
+        const cv::Point2d base = pan.truth(picked[kept[0]]);
+        for (size_t k = 0; k < kept.size(); ++k)
+            estimated[kept[k]] = base + position(k) - first;
+    }
+    for (size_t i : picked)
+        truth.push_back(pan.truth(i));
+    fig.placement = synthpan::placement(estimated, truth);
+
+    // Mosaic: find the panorama in the scene by its central patch, then compare
+    // the pixels it covers.
+    const int side = std::min({200, pano.cols, pano.rows});
+    const cv::Rect centre((pano.cols - side) / 2, (pano.rows - side) / 2, side, side);
+    cv::Mat score;
+    cv::matchTemplate(pan.scene(), pano(centre), score, cv::TM_CCOEFF_NORMED);
+    cv::Point at;
+    cv::minMaxLoc(score, nullptr, nullptr, nullptr, &at);
+    const cv::Point corner = at - centre.tl();
+    const cv::Rect inScene = cv::Rect(corner, pano.size()) & cv::Rect(0, 0, pan.scene().cols, pan.scene().rows);
+    const cv::Rect inPano = inScene - corner;
+    cv::Mat grey, covered;
+    cv::cvtColor(pano(inPano), grey, cv::COLOR_BGR2GRAY);
+    covered = grey > 0;
+    fig.psnr = maskedPsnr(pano(inPano), pan.scene()(inScene), covered);
+    return fig;
+}
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += (c == '\n' || c == '\r' || c == '\t') ? ' ' : c;
+    }
+    return out + "\"";
+}
+
+std::string figuresJson(const Figures& f)
+{
+    std::ostringstream out;
+    out << "{\"ok\":" << (f.ok ? "true" : "false");
+    if (!f.ok)
+        out << ",\"failure\":" << quoted(f.failure);
+    out << ",\"frames\":" << f.frames << ",\"cost_ms_median\":" << num(f.costMedian)
+        << ",\"cost_ms_p95\":" << num(f.costP95) << ",\"fps\":" << num(f.fps)
+        << ",\"placement_px_mean\":" << num(f.placement.mean) << ",\"placement_px_p95\":" << num(f.placement.p95)
+        << ",\"placement_px_max\":" << num(f.placement.max) << ",\"placed_within_1px\":" << num(f.placement.within1px)
+        << ",\"psnr_db\":" << num(f.psnr) << ",\"peak_mib\":" << num(f.peakMiB) << "}";
+    return out.str();
+}
+
+double ratio(double a, double b)
+{
+    return std::isfinite(a) && std::isfinite(b) && b != 0.0 ? a / b : kNaN;
+}
+
+}  // namespace
+
+int main()
+{
+    const bool shortRun = std::getenv("KELVRIX_BENCH_SHORT") != nullptr;
+    const char* seedText = std::getenv("KELVRIX_BENCH_SEED");
+    const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 1234u;
+    std::vector<cv::Size> sizes = {{640, 480}, {1280, 960}, {1920, 1080}};
+    if (shortRun)
+        sizes.resize(1);
+
+    int exitCode = 0;
+    for (const cv::Size& size : sizes) {
+        synthpan::PanSpec spec;
+        spec.frame = size;
+        spec.lanes = 3;
+        spec.laneLength = size.width;
+        spec.stepX = size.width / 27.3;
+        spec.laneGap = size.height * 0.55;
+        spec.stepY = size.height / 21.7;
+        spec.noise = 2.0;
+        spec.gain = 0.03;
+        spec.blurEvery = 19;
+        spec.seed = seed;
+        const synthpan::Pan pan(spec);
+        const size_t frames = pan.size();
+
+        const Figures engine = runLockStep(pan, frames);
+        const Figures stream = runStream(pan, shortRun ? std::min<size_t>(frames, 40) : frames, 60.0);
+        const Figures reference = runReference(pan, frames, shortRun ? 10 : 20);
+
+        std::ostringstream line;
+        line << "{\"frame\":\"" << size.width << "x" << size.height << "\",\"seed\":" << seed
+             << ",\"short\":" << (shortRun ? "true" : "false") << ",\"engine\":" << figuresJson(engine)
+             << ",\"stream\":{\"camera_fps\":60,\"processed_fps\":" << num(stream.fps)
+             << ",\"drop_ratio\":" << num(stream.dropRatio) << "}"
+             << ",\"reference\":{\"method\":\"cv::Stitcher SCANS\",\"figures\":" << figuresJson(reference) << "}"
+             << ",\"ratios\":{\"cost_median\":" << num(ratio(engine.costMedian, reference.costMedian))
+             << ",\"fps\":" << num(ratio(engine.fps, reference.fps))
+             << ",\"peak_memory\":" << num(ratio(engine.peakMiB, reference.peakMiB))
+             << ",\"psnr_db_difference\":" << num(engine.psnr - reference.psnr) << "}}";
+        std::printf("%s\n", line.str().c_str());
+        std::fflush(stdout);
+
+        if (size == cv::Size(640, 480) && !(engine.ok && engine.placement.within1px >= 0.95)) {
+            std::fprintf(stderr, "bench_stitch: only %.1f%% of the 640x480 frames placed within 1 px\n",
+                         100.0 * engine.placement.within1px);
+            exitCode = 1;
+        }
+    }
+    return exitCode;
+}

@@ -1,0 +1,74 @@
+// Drives the stitching engine for tests and the benchmark: records what its
+// callbacks report and reads the finished mosaic back.
+#ifndef KELVRIX_BENCH_STITCHRUN_H
+#define KELVRIX_BENCH_STITCHRUN_H
+
+#include "bench/stitch/synthpan.h"
+#include "imagepro/livestitch/lxprocessor.h"
+
+#include <opencv2/core.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace stitchrun {
+
+struct Report
+{
+    cv::Point canvasPos;    // as reported
+    cv::Point2d offset;     // relative to the first frame
+    eImageproStitchQuality quality;
+    cv::Size canvasSize;
+    bool canvas = false;    // a canvas pointer came with it
+    bool updated = false;
+    bool resized = false;
+    std::chrono::steady_clock::time_point when;
+};
+
+// Give &Recorder as the engine's user pointer with its two callbacks, then
+// attach the engine before starting it.
+class Recorder
+{
+public:
+    void attach(CLxProcessor* engine) { m_engine = engine; }
+    static void onStitch(void* user, void* canvas, int step, int canvasW, int canvasH, int frameW, int frameH,
+                         int type, int x, int y, eImageproStitchQuality quality, float sharpness, bool updated,
+                         bool resized);
+    static void onEvent(void* user, eImageproStitchEvent event);
+
+    // Waits until count reports arrived; false on time-out or after event 1 or 2.
+    bool waitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    std::vector<Report> reports() const;
+    std::vector<eImageproStitchEvent> events() const;
+
+private:
+    CLxProcessor* m_engine = nullptr;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Report> m_reports;
+    std::vector<eImageproStitchEvent> m_events;
+    bool m_failed = false;
+};
+
+// Offsets of the placed frames; NaN for frames reported otherwise.
+std::vector<cv::Point2d> placedOffsets(const std::vector<Report>& reports);
+
+struct Mosaic
+{
+    cv::Mat image;      // the stitched area, 1:1
+    cv::Point offset;   // its top-left corner relative to the first frame
+};
+
+// The stitched area after stopProcess; empty when nothing was stitched.
+Mosaic readMosaic(CLxProcessor& engine);
+
+// The scene part a mosaic shows, given where the first frame lies in the
+// scene, and the matching part of the mosaic.
+void alignToScene(const Mosaic& mosaic, const cv::Mat& scene, cv::Point firstInScene, cv::Mat& mosaicPart,
+                  cv::Mat& scenePart);
+
+}  // namespace stitchrun
+
+#endif

@@ -1,0 +1,137 @@
+// The stitched picture: the canvas, its coverage mask and the blending thread
+// that writes queued frames into it.
+//
+// Threading contract:
+// - The engine's worker thread (one thread) calls offsetToView, offsetFromView,
+//   setSharp, pushFrameToBlend and expandImg; it alone writes the coordinate
+//   fields (shift, canvas size, bounding box, last positions). Once the worker
+//   has stopped, offsetFromView may be called from any thread.
+// - The blending thread, started by the constructor, takes queued frames and
+//   blends them; it is the only caller of blend and readAndWrite.
+// - Any thread may call getData, canvasInfo, waitIdle and the counters; they
+//   take the canvas lock. getCropParams reads the bounding box without the lock:
+//   call it after the engine's worker has stopped.
+// - A frame given to pushFrameToBlend is shared, not copied: the caller must not
+//   write it afterwards (the engine hands over its own copy).
+// - Queued positions are kept independent of the shift, so a frame queued, or
+//   being blended, while the canvas grows to the left or top is written where
+//   its content belongs on the grown canvas.
+// - The relay is called on the blending thread with no lock held.
+#ifndef KELVRIX_LIVESTITCH_LXBLEND_H
+#define KELVRIX_LIVESTITCH_LXBLEND_H
+
+#include "imagepro/engine/framefmt.h"
+#include "imagepro/livestitch/lxoverlap.h"
+#include "imagepro/livestitch/stitchtypes.h"
+
+#include <opencv2/core.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class CLxBlend
+{
+public:
+    typedef void (*Relay)(void* user, eImageproStitchEvent event);
+
+    // Allocates the canvas and the mask, then starts the blending thread. On
+    // failure nothing runs and startError() tells why.
+    CLxBlend(eImageproFormat format, const int& fw, const int& fh, const int& cw, const int& ch,
+             cv::Point origin, Relay relay, void* user);
+    ~CLxBlend();
+    CLxBlend(const CLxBlend&) = delete;
+    CLxBlend& operator=(const CLxBlend&) = delete;
+
+    // 0 when the canvas exists and the blending thread runs; otherwise the
+    // event that reports the failure (eStitchNoMemory or eStitchError).
+    eImageproStitchEvent startError() const { return m_startError; }
+
+    // Worker thread. Turns an offset from the first frame into canvas
+    // coordinates, widens the bounding box and tells whether the frame is worth
+    // placing; far: more than a frame size from the last queued frame;
+    // outside: the frame leaves the canvas (only ever set here).
+    bool offsetToView(int& x, int& y, bool& far, bool& outside);
+    void offsetFromView(int& x, int& y) const;
+    void setSharp(bool sharp) { m_sharp = sharp; }
+    // Queues a frame at canvas position (x, y) unless it barely moved since the
+    // last queued one (and the last blend succeeded).
+    bool pushFrameToBlend(const cv::Mat& frame, int& x, int& y);
+    // Grows the canvas by four frame sizes towards a frame that lies outside
+    // and moves (x, y) into the grown canvas. Throws on failure (cv::Exception
+    // or std::exception) and then leaves the canvas as it was.
+    void expandImg(int& x, int& y);
+
+    // Copies the canvas, or its part (x, y, rw, rh) when rw is not 0, resized
+    // into dst: h rows of w pixels, rows padded to 4 bytes, 3 bytes per pixel
+    // (4 for formats other than 0). False during a growth, for a null or empty
+    // target and for a source rectangle that is empty or leaves the canvas.
+    bool getData(void* dst, int w, int h, int x = 0, int y = 0, int rw = 0, int rh = 0);
+    // The bounding box of all reported frames, clipped to the canvas; an empty
+    // box (w = h = 0) while nothing has been blended.
+    void getCropParams(int& x, int& y, int& w, int& h) const;
+    // First byte, row step and size of the canvas, for reports; the pixels are
+    // read through getData only.
+    void canvasInfo(void*& data, int& step, int& w, int& h);
+    // Blocks until every queued frame has been blended.
+    void waitIdle();
+    // Ends and joins the blending thread, dropping what is queued; the
+    // destructor does it too.
+    void stop();
+
+    int blendedCount() const { return m_blended; }
+    int failedBlendCount() const { return m_failedBlends; }
+
+private:
+    struct BlendFrame
+    {
+        cv::Mat image;
+        int x, y;  // canvas position minus the shift at the time of queueing
+    };
+
+    static void sthreadProcess(CLxBlend* self);
+    void threadProcess();
+    bool isValidFrame(const int& x, const int& y);
+    void fillPattern(cv::Mat& img) const;
+    bool fitsCanvas(int x, int y, const cv::Mat& canvas) const;
+    // Blends a frame at a shift-free position (canvas position minus shift).
+    bool blend(const cv::Mat& frame, int& x, int& y);
+    // Reads or writes the frame-sized region at a shift-free position.
+    bool readAndWrite(cv::Mat& img, cv::Mat& mask, const int& x, const int& y, bool read);
+    void reportFailure(const std::exception& e);
+
+    eImageproFormat m_format;
+    int m_frameW, m_frameH;
+    int m_originX, m_originY;
+    int m_travelX = 0, m_travelY = 0;
+    int m_halfW, m_halfH;
+    int m_lastX, m_lastY;
+    int m_lastDx = -1, m_lastDy = -1;
+    int m_shiftX = 0, m_shiftY = 0;
+    int m_cropRight, m_cropLeft, m_cropBottom, m_cropTop;
+    int m_canvasW, m_canvasH;
+    cv::Mat m_canvas;
+    cv::Mat m_mask;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;  // queue, busy or running changed
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+    int m_lastPushX = -1, m_lastPushY = -1;
+    Relay m_relay;
+    void* m_user;
+    int m_maxLevels;
+    CLxOverlap m_overlap;
+    std::deque<BlendFrame> m_queue;    // guarded by m_mutex
+    cv::Point m_lockedShift;           // the shift of the canvas image, guarded by m_mutex
+    bool m_busy = false;               // a frame is being blended, guarded by m_mutex
+    std::atomic<bool> m_blendFailed{false};
+    std::atomic<bool> m_sharp{true};
+    std::atomic<bool> m_expanding{false};
+    std::atomic<int> m_blended{0};
+    std::atomic<int> m_failedBlends{0};
+    eImageproStitchEvent m_startError = eStitchBlendDone;
+};
+
+#endif

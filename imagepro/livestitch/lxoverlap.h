@@ -1,0 +1,44 @@
+// One frame meets the canvas content beneath it: the position is corrected by
+// optical flow against what is already there, then the frame is composed with
+// it (a plain copy over empty canvas, else multi-band blending across a band
+// whose width and depth follow the covered area and the brightness step).
+//
+// Threading: stateless apart from the constant level limit; the canvas's
+// blending thread is its only user.
+#ifndef KELVRIX_LIVESTITCH_LXOVERLAP_H
+#define KELVRIX_LIVESTITCH_LXOVERLAP_H
+
+#include <opencv2/core.hpp>
+
+class CLxOverlap
+{
+public:
+    explicit CLxOverlap(int maxLevels);
+
+    // Optical-flow check of the frame against the covered old content. True when
+    // it decided something: moved set means (x, y) were corrected, moved clear
+    // means the flow is unreliable and nothing may be written. False: write at
+    // (x, y) as given.
+    bool reCheck(const cv::Mat& old, const cv::Mat& frame, const cv::Mat& mask, int& x, int& y,
+                 bool& moved) const;
+    // The most textured template-sized square of a grey image, chosen at 1/10
+    // scale among the squares that lie wholly where coverage is 255 (the edge
+    // of the covered area is no texture of the specimen). A rectangle at
+    // (-1, -1) when no square qualifies.
+    cv::Rect findSearchErea(const cv::Mat& img, const cv::Mat& coverage) const;
+    // Composes frame over old (covered where mask is 255) into out.
+    void fillOverlapArea(const cv::Mat& old, const cv::Mat& mask, const cv::Mat& frame, cv::Mat& out) const;
+    // Mean brightness of frame minus that of old over the covered pixels.
+    void diffBrightness(const cv::Mat& old, const cv::Mat& frame, const cv::Mat& mask, int& diff) const;
+    // Blend band and pyramid depth from the coverage shape; true when the
+    // coverage boundary crosses the frame edge.
+    bool calMinWidth(const cv::Mat& mask, int& band, int& levels, int diff) const;
+
+    // Template side for frames of cols x rows (also the registration's).
+    static int templateSide(int cols, int rows);
+
+private:
+    int m_maxLevels;
+};
+
+#endif

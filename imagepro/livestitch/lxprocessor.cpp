@@ -1,0 +1,274 @@
+#include "imagepro/livestitch/lxprocessor.h"
+
+#include "imagepro/livestitch/focusvalue.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+namespace {
+
+const std::chrono::milliseconds kIdleWait(20);
+
+int roundPos(double v)
+{
+    return static_cast<int>(std::round(v));
+}
+
+}  // namespace
+
+CLxProcessor::CLxProcessor(int frameW, int frameH, long long canvasW, long long canvasH,
+                           StitchCallback stitchCallback, StitchEventCallback eventCallback, void* user,
+                           eImageproFormat format)
+    : m_blend(format, frameW, frameH, static_cast<int>(canvasW), static_cast<int>(canvasH),
+              cv::Point(static_cast<int>(canvasW / 2), static_cast<int>(canvasH / 2)), &CLxProcessor::blendCallBack,
+              this),
+      m_frameW(frameW),
+      m_frameH(frameH),
+      m_format(format),
+      m_register(frameW, frameH),
+      m_stitchCallback(stitchCallback),
+      m_eventCallback(eventCallback),
+      m_user(user)
+{
+    // Without a canvas the engine stays inert: startProcess and pushBack do nothing.
+    if (m_blend.startError() != eStitchBlendDone)
+        doEventCallBack(m_blend.startError());
+}
+
+CLxProcessor::~CLxProcessor()
+{
+    m_running = false;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_blend.stop();  // its relay reaches into this engine
+}
+
+void CLxProcessor::startProcess()
+{
+    if (m_blend.startError() != eStitchBlendDone || m_running)
+        return;
+    if (m_thread.joinable())
+        m_thread.join();  // a worker that ended on a failure
+    m_running = true;
+    m_mode = 1;
+    try {
+        m_thread = std::thread(&CLxProcessor::sthreadProcess, this);
+    } catch (const std::system_error&) {
+        m_running = false;
+        doEventCallBack(eStitchError);
+    }
+}
+
+void CLxProcessor::pushBack(void* buffer, int width, int height, int bits, int stride)
+{
+    if (!m_running)
+        return;
+    if (!buffer || width != m_frameW || height != m_frameH) {
+        ++m_badFrames;
+        return;
+    }
+    cv::Mat frame;
+    try {
+        frame = infmtmat(m_format, buffer, width, height, stride, true);
+        if (frame.data == buffer)
+            frame = frame.clone();  // the caller may reuse its buffer at once
+    } catch (const std::exception&) {
+        ++m_badFrames;
+        return;
+    }
+    m_queue.push(frame);
+}
+
+void CLxProcessor::stopProcess()
+{
+    m_running = false;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_blend.waitIdle();
+}
+
+void CLxProcessor::getCropParams(int& x, int& y, int& w, int& h)
+{
+    m_blend.getCropParams(x, y, w, h);
+}
+
+void CLxProcessor::setSeedSource(std::function<unsigned()> seed)
+{
+    m_register.setSeedSource(std::move(seed));
+}
+
+void CLxProcessor::doEventCallBack(eImageproStitchEvent event)
+{
+    if (m_eventCallback)
+        m_eventCallback(m_user, event);
+}
+
+void CLxProcessor::blendCallBack(void* user, eImageproStitchEvent event)
+{
+    auto* self = static_cast<CLxProcessor*>(user);
+    self->m_canvasUpdated = true;
+    if (event == eStitchGrowing)
+        self->m_sizeChanged = true;
+    if (event >= eStitchError && event <= eStitchGrown)
+        self->doEventCallBack(event);
+}
+
+void CLxProcessor::sthreadProcess(CLxProcessor* self)
+{
+    self->threadProcess();
+}
+
+void CLxProcessor::threadProcess()
+{
+    while (m_running) {
+        try {
+            double sharpness = 0.0;
+            const cv::Mat frame = m_queue.takeSharpest(sharpness);
+            if (frame.empty()) {
+                m_queue.waitForFrame(kIdleWait);
+                continue;
+            }
+            m_curSharpness = sharpness;
+            processBuffer(frame);
+        } catch (const std::exception& e) {
+            m_running = false;
+            doEventCallBack(isOutOfMemory(e) ? eStitchNoMemory : eStitchError);
+            return;
+        }
+    }
+}
+
+void CLxProcessor::processBuffer(const cv::Mat& frame)
+{
+    if (frame.empty())
+        return;
+    cv::Mat grey, greyF;
+    if (frame.channels() > 1)
+        cv::cvtColor(frame, grey, cv::COLOR_RGB2GRAY);
+    else
+        grey = frame.clone();
+    grey.convertTo(greyF, CV_32F);
+
+    if (m_refFrame.empty()) {
+        m_refFrame = frame;
+        m_refGray = greyF;
+        const int pw = m_register.patchW(), ph = m_register.patchH();
+        m_refSharpness = calFV(frame(cv::Rect((frame.cols - pw) / 2, (frame.rows - ph) / 2, pw, ph)));
+        doStitchCallBack(frame, roundPos(m_refPos.x + 0.05), roundPos(m_refPos.y + 0.05), eStitchPlaced,
+                         m_refSharpness);
+        return;
+    }
+
+    const int modeBefore = m_mode;
+    double dx = 0.0, dy = 0.0;
+    eImageproStitchQuality quality = m_register.doRegister(greyF, m_refGray, m_curSharpness, dx, dy);
+    if (quality == eStitchPlaced || quality == eStitchMatched) {
+        m_curPos = m_refPos + cv::Point2d(dx, dy);
+    } else if (quality == eStitchLost && m_mode != 2) {
+        m_mode = 2;
+        doEventCallBack(eStitchTrackLost);
+    }
+
+    if (m_far) {
+        // Too far from the last blended frame to trust: report, never place.
+        doStitchCallBack(frame, roundPos(m_curPos.x), roundPos(m_curPos.y), eStitchLost, m_curSharpness);
+        quality = eStitchLost;
+    } else {
+        doStitchCallBack(frame, roundPos(m_curPos.x), roundPos(m_curPos.y), quality, m_curSharpness);
+        if (quality == eStitchPlaced)
+            renewReference(frame, greyF, dx, dy);
+    }
+
+    if (quality == eStitchPlaced && modeBefore == 2 && m_mode == 2) {
+        m_mode = 1;
+        doEventCallBack(eStitchTrackRegained);
+    }
+}
+
+void CLxProcessor::renewReference(const cv::Mat& frame, const cv::Mat& grey, double dx, double dy)
+{
+    // A frame that has moved far enough, and is at least as sharp where it
+    // overlaps the reference, becomes the new reference.
+    const int cols = frame.cols, rows = frame.rows;
+    const int ix = static_cast<int>(dx), iy = static_cast<int>(dy);
+    // Renew before the overlap gets too small for the registration patch and
+    // its search margin (for 640 x 480 frames that comes before 0.3 rows).
+    const double reach = 2.0 * (CLxRegister::kMargin + CLxRegister::kScale);
+    const double limitX = std::min(0.3 * cols, cols - m_register.patchW() - reach);
+    const double limitY = std::min(0.3 * rows, rows - m_register.patchH() - reach);
+    if (std::abs(ix) <= limitX && std::abs(iy) <= limitY)
+        return;
+    if (std::abs(ix) >= cols || std::abs(iy) >= rows)
+        return;
+    const int w = cols - std::abs(ix), h = rows - std::abs(iy);
+    const cv::Rect refPart(std::max(ix, 0), std::max(iy, 0), w, h);
+    const cv::Rect curPart(ix > 0 ? 0 : -ix, iy > 0 ? 0 : -iy, w, h);
+    cv::Mat refQuarter, curQuarter;
+    cv::resize(m_refFrame(refPart), refQuarter, cv::Size(w / 4, h / 4), 0, 0, cv::INTER_LINEAR);
+    cv::resize(frame(curPart), curQuarter, cv::Size(w / 4, h / 4), 0, 0, cv::INTER_LINEAR);
+    if (calFV(curQuarter) > 0.75 * calFV(refQuarter) && m_curSharpness > 0.1) {
+        m_refFrame = frame;
+        m_refGray = grey.clone();
+        m_refPos = m_curPos;
+    }
+}
+
+void CLxProcessor::doStitchCallBack(const cv::Mat& frame, int x, int y, eImageproStitchQuality quality,
+                                    double sharpness)
+{
+    if (frame.empty())
+        return;
+    bool outside = false;
+    const bool valid = m_blend.offsetToView(x, y, m_far, outside);
+
+    bool sharp = true;
+    if (quality == eStitchPlaced && valid) {
+        // Blend only frames at least about as sharp as the reference where they overlap it.
+        int px = x, py = y;
+        m_blend.offsetFromView(px, py);
+        px = static_cast<int>(px - m_refPos.x);
+        py = static_cast<int>(py - m_refPos.y);
+        const int w = std::min(m_register.patchW(), frame.cols - std::abs(px));
+        const int h = std::min(m_register.patchH(), frame.rows - std::abs(py));
+        if (w > 0 && h > 0) {
+            const double fr = calFV(m_refFrame(cv::Rect(std::max(px, 0), std::max(py, 0), w, h)));
+            const double fc = calFV(frame(cv::Rect(px > 0 ? 0 : -px, py > 0 ? 0 : -py, w, h)));
+            const bool wide = std::abs(px) > 0.8 * frame.cols || std::abs(py) > 0.8 * frame.rows;
+            sharp = fc > 0.95 * fr || (wide && fc > 0.9 * fr);
+        }
+        m_blend.setSharp(sharp);
+    }
+
+    if (!m_firstPushed) {
+        m_firstPushed = true;
+        m_blend.pushFrameToBlend(frame, x, y);
+        m_register.resetGoodCount();
+        m_refFrame = frame;
+        m_refPos = m_curPos;
+    } else if (!m_far) {
+        if (outside) {
+            doEventCallBack(eStitchGrowing);
+            m_sizeChanged = true;
+            try {
+                m_blend.expandImg(x, y);
+                doEventCallBack(eStitchGrown);
+            } catch (const std::exception& e) {
+                doEventCallBack(isOutOfMemory(e) ? eStitchNoMemory : eStitchGrowFailed);
+            }
+        }
+        if (quality == eStitchPlaced && valid && sharp)
+            m_blend.pushFrameToBlend(frame, x, y);
+    }
+
+    void* canvas = nullptr;
+    int step = 0, canvasW = 0, canvasH = 0;
+    m_blend.canvasInfo(canvas, step, canvasW, canvasH);
+    const bool updated = m_canvasUpdated.exchange(false);
+    const bool resized = m_sizeChanged.exchange(false);
+    m_stitchCallback(m_user, canvas, step, canvasW, canvasH, frame.cols, frame.rows, frame.type(), x, y, quality,
+                     static_cast<float>(sharpness), updated, resized);
+}

@@ -1,0 +1,101 @@
+// The live-stitching engine: frames are queued, a worker thread picks the
+// sharpest recent one, registers it against a reference frame, reports where
+// it lies and how good the match was, and hands well placed frames to the
+// canvas, which blends them on a thread of its own.
+//
+// Threading contract:
+// - Construct, startProcess, stopProcess and destroy from one controlling
+//   thread. The constructor starts the canvas's blending thread; startProcess
+//   starts the worker.
+// - pushBack may be called from any one frame thread at any time; it copies the
+//   frame before it returns, so the caller may reuse its buffer at once. Frames
+//   are ignored before startProcess, after stopProcess and after a failure.
+// - The stitch callback runs on the worker after every processed frame; the
+//   event callback runs on the worker (events 1 to 5, 7, 8), on the blending
+//   thread (1 and 2 for a failed blend), or on the controlling thread inside
+//   the constructor (2 or 1: no canvas) and startProcess (1: no thread). Both
+//   get the user pointer and are called with no engine lock held. Receivers
+//   read pixels only through m_blend.getData (any thread), never through the
+//   canvas pointer.
+// - stopProcess joins the worker and returns once every frame already queued
+//   for blending is on the canvas; then getCropParams and getData give the
+//   final mosaic. The destructor joins both threads, dropping what is queued.
+// - No exception leaves the engine's threads: a failure ends the worker with
+//   event 2 (out of memory) or 1.
+#ifndef KELVRIX_LIVESTITCH_LXPROCESSOR_H
+#define KELVRIX_LIVESTITCH_LXPROCESSOR_H
+
+#include "imagepro/engine/framefmt.h"
+#include "imagepro/livestitch/framequeue.h"
+#include "imagepro/livestitch/lxblend.h"
+#include "imagepro/livestitch/lxregister.h"
+#include "imagepro/livestitch/stitchtypes.h"
+
+#include <opencv2/core.hpp>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+class CLxProcessor
+{
+public:
+    // Frames of frameW x frameH on a canvas of canvasW x canvasH whose centre
+    // holds the first frame's top-left corner. When the canvas cannot be made
+    // the engine stays inert and reports event 2 (or 1) at once.
+    CLxProcessor(int frameW, int frameH, long long canvasW, long long canvasH, StitchCallback stitchCallback,
+                 StitchEventCallback eventCallback, void* user, eImageproFormat format);
+    virtual ~CLxProcessor();
+    CLxProcessor(const CLxProcessor&) = delete;
+    CLxProcessor& operator=(const CLxProcessor&) = delete;
+
+    void startProcess();
+    // buffer: height rows in the engine's format; stride 0 means rows padded to
+    // 4 bytes; bits is not used. Frames of another size than the run's are
+    // dropped and counted.
+    void pushBack(void* buffer, int width, int height, int bits, int stride);
+    void stopProcess();
+    void getCropParams(int& x, int& y, int& w, int& h);
+
+    // Seeds the registration's random sampling; call before startProcess.
+    void setSeedSource(std::function<unsigned()> seed);
+    // Frames dropped for a size other than the run's, or unreadable.
+    int badFrameCount() const { return m_badFrames; }
+    // Frames dropped because the worker fell behind.
+    int queueDropCount() const { return m_queue.dropped(); }
+
+    CLxBlend m_blend;
+
+private:
+    static void sthreadProcess(CLxProcessor* self);
+    static void blendCallBack(void* user, eImageproStitchEvent event);
+    void threadProcess();
+    void processBuffer(const cv::Mat& frame);
+    void renewReference(const cv::Mat& frame, const cv::Mat& grey, double dx, double dy);
+    void doStitchCallBack(const cv::Mat& frame, int x, int y, eImageproStitchQuality quality, double sharpness);
+    void doEventCallBack(eImageproStitchEvent event);
+
+    int m_frameW, m_frameH;
+    eImageproFormat m_format;
+    CLxFrameQueue m_queue;
+    std::thread m_thread;
+    CLxRegister m_register;
+    StitchCallback m_stitchCallback;
+    StitchEventCallback m_eventCallback;
+    void* m_user;
+    std::atomic<int> m_mode{0};         // 1 normal, 2 tracking lost; 0 before startProcess
+    cv::Point2d m_curPos;               // worker only, like everything below up to the atomics
+    cv::Point2d m_refPos;
+    cv::Mat m_refFrame;
+    cv::Mat m_refGray;
+    double m_refSharpness = 0.0;
+    double m_curSharpness = 0.0;
+    bool m_firstPushed = false;
+    bool m_far = false;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_sizeChanged{true};
+    std::atomic<bool> m_canvasUpdated{false};
+    std::atomic<int> m_badFrames{0};
+};
+
+#endif

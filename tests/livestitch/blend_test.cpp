@@ -1,0 +1,145 @@
+#include "bench/stitch/synthpan.h"
+#include "imagepro/livestitch/lxmultiband.h"
+#include "imagepro/livestitch/lxoverlap.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+cv::Mat blended(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels)
+{
+    CLxMultiBandBlend blender(left, right, mask, levels);
+    cv::Mat out;
+    blender.blend().convertTo(out, CV_8UC3);
+    return out;
+}
+
+bool same(const cv::Mat& a, const cv::Mat& b)
+{
+    return a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0.0;
+}
+
+}  // namespace
+
+TEST(MultiBandBlend, FullMasksReturnOneSideExactly)
+{
+    // Odd sizes: every pyramid level is rebuilt at the exact size below it.
+    const cv::Mat left = synthpan::makeScene(cv::Size(101, 75), 3);
+    const cv::Mat right = synthpan::makeScene(cv::Size(101, 75), 4);
+    for (int levels : {1, 3}) {
+        EXPECT_TRUE(same(blended(left, right, cv::Mat(75, 101, CV_8U, cv::Scalar(255)), levels), left));
+        EXPECT_TRUE(same(blended(left, right, cv::Mat::zeros(75, 101, CV_8U), levels), right));
+    }
+}
+
+TEST(MultiBandBlend, ConstantInputsStayConstantAcrossTheSeam)
+{
+    cv::Mat mask = cv::Mat::zeros(64, 128, CV_8U);
+    mask.colRange(0, 64).setTo(255);
+    const cv::Mat grey(64, 128, CV_8UC3, cv::Scalar::all(100));
+    EXPECT_TRUE(same(blended(grey, grey, mask, 4), grey));
+
+    // Dark on the left, bright on the right: the seam is a ramp from one to the other.
+    const cv::Mat out = blended(cv::Mat(64, 128, CV_8UC3, cv::Scalar::all(50)),
+                                cv::Mat(64, 128, CV_8UC3, cv::Scalar::all(150)), mask, 3);
+    const cv::Mat row = out.row(32);
+    EXPECT_EQ(row.at<cv::Vec3b>(0, 0)[0], 50);
+    EXPECT_EQ(row.at<cv::Vec3b>(0, 127)[0], 150);
+    for (int x = 1; x < 128; ++x)
+        EXPECT_GE(row.at<cv::Vec3b>(0, x)[0], row.at<cv::Vec3b>(0, x - 1)[0]) << x;
+}
+
+class Overlap : public ::testing::Test
+{
+protected:
+    const cv::Size size{320, 240};
+    const CLxOverlap overlap{3};  // the level limit of 320 x 240 frames
+    const cv::Mat frame = synthpan::makeScene(size, 11);
+    const cv::Mat old = synthpan::makeScene(size, 12);
+};
+
+TEST_F(Overlap, EmptyCanvasTakesTheFrameUnchanged)
+{
+    cv::Mat out;
+    overlap.fillOverlapArea(old, cv::Mat::zeros(size, CV_8U), frame, out);
+    EXPECT_TRUE(same(out, frame));
+}
+
+TEST_F(Overlap, FullyCoveredKeepsOldContentOnlyInARing)
+{
+    cv::Mat out;
+    overlap.fillOverlapArea(old, cv::Mat(size, CV_8U, cv::Scalar(255)), frame, out);
+    EXPECT_EQ(out.at<cv::Vec3b>(0, 0), old.at<cv::Vec3b>(0, 0));
+    EXPECT_EQ(out.at<cv::Vec3b>(size.height - 1, size.width - 1), old.at<cv::Vec3b>(size.height - 1, size.width - 1));
+    const cv::Rect centre(100, 80, 120, 80);
+    EXPECT_TRUE(same(out(centre), frame(centre)));
+}
+
+TEST_F(Overlap, HalfCoveredBlendsAcrossAPowerOfTwoBand)
+{
+    cv::Mat mask = cv::Mat::zeros(size, CV_8U);
+    mask.colRange(0, 160).setTo(255);
+    int diff = 0, band = 0, levels = 0;
+    overlap.diffBrightness(old, frame, mask, diff);
+    ASSERT_TRUE(overlap.calMinWidth(mask, band, levels, diff));
+    EXPECT_GE(band, 8);
+    EXPECT_EQ(band & (band - 1), 0);
+
+    cv::Mat out;
+    overlap.fillOverlapArea(old, mask, frame, out);
+    EXPECT_TRUE(same(out.colRange(0, 160 - 2 * band), old.colRange(0, 160 - 2 * band)));
+    EXPECT_TRUE(same(out.colRange(160 + band, size.width), frame.colRange(160 + band, size.width)));
+}
+
+TEST_F(Overlap, BrightnessStepChoosesTheDepth)
+{
+    // Covered columns on the left; the limit for these frames is 3 levels, and
+    // 2 while old and new are equally bright.
+    struct Row { int covered, diff, levels; };
+    const Row rows[] = {{24, 0, 2}, {24, 5, 2}, {24, -5, 1}, {200, 0, 2}, {200, 5, 3}, {200, -5, 3}};
+    for (const Row& row : rows) {
+        cv::Mat mask = cv::Mat::zeros(size, CV_8U);
+        mask.colRange(0, row.covered).setTo(255);
+        int band = 0, levels = 0;
+        EXPECT_TRUE(overlap.calMinWidth(mask, band, levels, row.diff));
+        EXPECT_EQ(levels, row.levels) << row.covered << " " << row.diff;
+        EXPECT_EQ(band, 1 << (levels + 2));
+    }
+
+    cv::Mat mask = cv::Mat::zeros(size, CV_8U);
+    mask.colRange(0, 200).setTo(255);
+    const cv::Mat brighter = old + cv::Scalar::all(20);
+    int diff = 0;
+    overlap.diffBrightness(old, brighter, mask, diff);
+    EXPECT_NEAR(diff, 20, 1);
+    overlap.diffBrightness(old, brighter, cv::Mat::zeros(size, CV_8U), diff);
+    EXPECT_EQ(diff, 0);
+}
+
+TEST_F(Overlap, CoverageTouchingOnlyACornerGivesOneLevel)
+{
+    cv::Mat mask = cv::Mat::zeros(size, CV_8U);
+    mask.at<unsigned char>(0, 0) = 255;
+    int band = 0, levels = 0;
+    EXPECT_FALSE(overlap.calMinWidth(mask, band, levels, 0));
+    EXPECT_EQ(levels, 1);
+    EXPECT_EQ(band, 8);
+}
+
+TEST_F(Overlap, FlowCorrectionFindsTheShiftOfTheCoveredContent)
+{
+    const cv::Mat scene = synthpan::makeScene(cv::Size(400, 300), 21);
+    const cv::Mat canvasPart = scene(cv::Rect(40, 30, 320, 240));
+    cv::Mat mask = cv::Mat::zeros(size, CV_8U);
+    mask.colRange(0, 200).setTo(255);
+    struct Row { cv::Point truth; bool moves; };
+    for (const Row& row : {Row{{40, 30}, false}, Row{{43, 28}, true}}) {
+        const cv::Mat shifted = scene(cv::Rect(row.truth, size));
+        int x = 40, y = 30;
+        bool moved = true;
+        EXPECT_EQ(overlap.reCheck(canvasPart, shifted, mask, x, y, moved), row.moves);
+        EXPECT_EQ(cv::Point(x, y), row.truth);
+    }
+}

@@ -1,0 +1,123 @@
+#include "bench/stitch/synthpan.h"
+#include "imagepro/livestitch/framequeue.h"
+#include "imagepro/livestitch/lxblend.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <vector>
+
+namespace {
+
+void ignoreEvents(void*, eImageproStitchEvent) {}
+
+const int kFw = 160, kFh = 120;
+
+cv::Mat readCanvas(CLxBlend& blend, int w, int h)
+{
+    std::vector<unsigned char> bytes(static_cast<size_t>(paddedStride(w, 24)) * h);
+    cv::Mat view(h, w, CV_8UC3, bytes.data(), static_cast<size_t>(paddedStride(w, 24)));
+    EXPECT_TRUE(blend.getData(bytes.data(), w, h));
+    return view.clone();
+}
+
+}  // namespace
+
+TEST(Canvas, StartsAsAPatternWithNothingStitched)
+{
+    CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
+    const cv::Mat canvas = readCanvas(blend, 640, 480);
+    EXPECT_EQ(canvas.at<cv::Vec3b>(479, 0), cv::Vec3b(204, 204, 204));  // bottom-left square grey
+    EXPECT_EQ(canvas.at<cv::Vec3b>(479, 128), cv::Vec3b(255, 255, 255));
+    EXPECT_EQ(canvas.at<cv::Vec3b>(479 - 128, 0), cv::Vec3b(255, 255, 255));
+
+    int x, y, w, h;
+    blend.getCropParams(x, y, w, h);
+    EXPECT_EQ(w * h, 0);  // nothing blended counts as an empty result
+
+    int cx = 0, cy = 0;
+    bool far = true, outside = false;
+    EXPECT_TRUE(blend.offsetToView(cx, cy, far, outside));
+    EXPECT_EQ(cv::Point(cx, cy), cv::Point(320, 240));
+    EXPECT_FALSE(far);
+    EXPECT_FALSE(outside);
+}
+
+TEST(Canvas, GetDataRefusesEmptyOrOutsideRequests)
+{
+    CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
+    std::vector<unsigned char> bytes(paddedStride(100, 24) * 100);
+    struct Row { void* dst; int w, h, x, y, rw, rh; bool ok; };
+    const Row rows[] = {
+        {bytes.data(), 100, 100, 0, 0, 0, 0, true},       // whole canvas, scaled
+        {bytes.data(), 100, 100, 540, 380, 100, 100, true},
+        {nullptr, 100, 100, 0, 0, 0, 0, false},
+        {bytes.data(), 0, 100, 0, 0, 0, 0, false},
+        {bytes.data(), 100, 100, 0, 0, 100, 0, false},    // empty source rectangle
+        {bytes.data(), 100, 100, 600, 0, 100, 100, false}, // leaves the canvas
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(blend.getData(r.dst, r.w, r.h, r.x, r.y, r.rw, r.rh), r.ok) << r.x << " " << r.rw;
+}
+
+TEST(Canvas, GrowingWhileFramesAreQueuedKeepsThemWhereTheyBelong)
+{
+    const cv::Mat scene = synthpan::makeScene(cv::Size(640, 480), 8);
+    CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
+    const cv::Point corner(20, 20);
+    for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const cv::Point p(col * kFw, row * kFh);
+            int x = corner.x + p.x, y = corner.y + p.y;
+            ASSERT_TRUE(blend.pushFrameToBlend(scene(cv::Rect(p, cv::Size(kFw, kFh))).clone(), x, y));
+        }
+    }
+    // Grows left and up at once, while frames wait or are being written.
+    int x = -5, y = -5;
+    blend.expandImg(x, y);
+    EXPECT_EQ(cv::Point(x, y), cv::Point(4 * kFw - 5, 4 * kFh - 5));
+    blend.waitIdle();
+
+    EXPECT_EQ(blend.blendedCount(), 6);
+    const cv::Mat canvas = readCanvas(blend, 640 + 4 * kFw, 480 + 4 * kFh);
+    const cv::Point shift(4 * kFw, 4 * kFh);
+    const cv::Size covered(3 * kFw, 2 * kFh);
+    EXPECT_EQ(cv::norm(canvas(cv::Rect(corner + shift, covered)), scene(cv::Rect(cv::Point(0, 0), covered)),
+                       cv::NORM_INF),
+              0.0);
+}
+
+TEST(Canvas, SmallMovesAreNotQueuedTwice)
+{
+    const cv::Mat frame = synthpan::makeScene(cv::Size(kFw, kFh), 9);
+    CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
+    int x = 100, y = 100;
+    EXPECT_TRUE(blend.pushFrameToBlend(frame, x, y));
+    int nearX = 100 + kFw / 20, nearY = 100;
+    EXPECT_FALSE(blend.pushFrameToBlend(frame, nearX, nearY));
+    int farX = 100 + kFw / 5, farY = 100;
+    EXPECT_TRUE(blend.pushFrameToBlend(frame, farX, farY));
+}
+
+TEST(FrameQueue, KeepsTheNewest21AndTakesTheSharpest)
+{
+    const cv::Mat sharp = synthpan::makeScene(cv::Size(320, 240), 2);
+    cv::Mat soft;
+    cv::GaussianBlur(sharp, soft, cv::Size(0, 0), 30.0);
+
+    CLxFrameQueue queue;
+    for (int i = 0; i < 25; ++i)
+        queue.push(soft);
+    EXPECT_EQ(queue.size(), 21u);
+    EXPECT_EQ(queue.dropped(), 4);
+
+    CLxFrameQueue choice;
+    choice.push(soft);
+    choice.push(sharp);
+    choice.push(sharp.clone());  // as sharp: the older one wins
+    double value = 0.0;
+    EXPECT_EQ(choice.takeSharpest(value).data, sharp.data);
+    EXPECT_GT(value, 0.0);
+    EXPECT_EQ(choice.size(), 1u);
+}

@@ -1,0 +1,141 @@
+#include "bench/stitch/synthpan.h"
+#include "imagepro/livestitch/lxregister.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <vector>
+
+namespace {
+
+const cv::Size kFrame(640, 480);
+
+class Registration : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { scene() = grey(synthpan::makeScene(cv::Size(1200, 900), 5)); }
+    static cv::Mat& scene()
+    {
+        static cv::Mat s;
+        return s;
+    }
+    static cv::Mat grey(const cv::Mat& colour)
+    {
+        cv::Mat g, f;
+        cv::cvtColor(colour, g, cv::COLOR_RGB2GRAY);
+        g.convertTo(f, CV_32F);
+        return f;
+    }
+    // The reference at (250, 200) of the scene; the current frame at offset d from it.
+    static cv::Mat ref() { return scene()(cv::Rect(cv::Point(250, 200), kFrame)); }
+    static cv::Mat cur(cv::Point d) { return scene()(cv::Rect(cv::Point(250, 200) + d, kFrame)); }
+    static unsigned fixedSeed() { return 77u; }
+};
+
+const cv::Point kOffsets[] = {{0, 0}, {37, -21}, {-150, 60}, {210, 95}, {-90, -130}};
+
+}  // namespace
+
+TEST_F(Registration, FullRegistrationRecoversKnownOffsets)
+{
+    for (const cv::Point& d : kOffsets) {
+        CLxRegister reg(kFrame.width, kFrame.height);
+        reg.setSeedSource(fixedSeed);
+        double dx = 0.0, dy = 0.0;
+        const eImageproStitchQuality q = reg.doRegister(cur(d), ref(), 0.5, dx, dy);
+        EXPECT_TRUE(q == eStitchPlaced || q == eStitchMatched) << d;
+        EXPECT_NEAR(dx, d.x, 1.0) << d;
+        EXPECT_NEAR(dy, d.y, 1.0) << d;
+    }
+    CLxRegister reg(kFrame.width, kFrame.height);
+    double dx = 1.0, dy = 1.0;
+    EXPECT_EQ(reg.doRegister(ref(), ref(), 0.5, dx, dy), eStitchPlaced);  // a frame equal to its reference
+    EXPECT_EQ(cv::Point2d(dx, dy), cv::Point2d(0, 0));
+}
+
+TEST_F(Registration, CoarseAndTemplatePathsRecoverKnownOffsets)
+{
+    for (const cv::Point& d : kOffsets) {
+        CLxRegister reg(kFrame.width, kFrame.height);
+        cv::Mat refSmall;
+        cv::resize(ref(), refSmall, cv::Size(kFrame.width / 10, kFrame.height / 10), 0, 0, cv::INTER_LINEAR);
+        double sx = 0.0, sy = 0.0;
+        EXPECT_GT(reg.preRegister(cur(d), refSmall, sx, sy), 0.8) << d;
+        EXPECT_NEAR(10 * sx, d.x, 10.0) << d;
+        EXPECT_NEAR(10 * sy, d.y, 10.0) << d;
+
+        double dx = 0.0, dy = 0.0;
+        bool unique = true;
+        const double b = reg.templateMatch(cur(d), ref(), dx, dy, unique).first;
+        EXPECT_GT(b, 0.9) << d;
+        EXPECT_NEAR(dx, d.x, 1.0) << d;
+        EXPECT_NEAR(dy, d.y, 1.0) << d;
+    }
+}
+
+TEST_F(Registration, FeaturesRecoverAKnownDisplacement)
+{
+    CLxRegister reg(kFrame.width, kFrame.height);
+    reg.setSeedSource(fixedSeed);
+    const cv::Mat curPatch = scene()(cv::Rect(400, 300, 300, 300));
+    const cv::Mat refPatch = scene()(cv::Rect(393, 304, 300, 300));  // content sits 7 right, 4 up
+    const cv::Point2f r = reg.featureAlign(curPatch, refPatch);
+    ASSERT_FALSE(CLxRegister::failed(r));
+    EXPECT_NEAR(r.x, 7.0, 1.0);
+    EXPECT_NEAR(r.y, -4.0, 1.0);
+
+    const cv::Mat flat(300, 300, CV_32F, cv::Scalar(90));
+    EXPECT_TRUE(CLxRegister::failed(reg.featureAlign(flat, flat)));
+}
+
+TEST_F(Registration, SeededSamplingIsRepeatable)
+{
+    // Noise makes the sample matter; the same seed gives the same answer.
+    cv::Mat noisy = cur(cv::Point(31, 17)).clone();
+    cv::Mat noise(noisy.size(), CV_32F);
+    cv::randn(noise, 0.0, 6.0);
+    noisy += noise;
+    std::vector<cv::Point2d> results;
+    for (int run = 0; run < 2; ++run) {
+        CLxRegister reg(kFrame.width, kFrame.height);
+        reg.setSeedSource(fixedSeed);
+        double dx = 0.0, dy = 0.0;
+        reg.doRegister(noisy, ref(), 0.5, dx, dy);
+        results.emplace_back(dx, dy);
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(RegistrationParts, RobustDisplacementOfAgreeingPairs)
+{
+    CLxRegister reg(640, 480);
+    std::vector<cv::Point2f> p1, p2;
+    for (int i = 0; i < 40; ++i) {
+        p1.emplace_back(static_cast<float>(i * 7 % 290), static_cast<float>(i * 13 % 290));
+        p2.push_back(p1.back() + cv::Point2f(12.0f, -5.0f));
+    }
+    EXPECT_EQ(reg.chGoodPoint(p1, p2, p1, p2, 20, 0.1), cv::Point2f(12.0f, -5.0f));
+}
+
+TEST(RegistrationParts, FastThresholdFollowsTheTexture)
+{
+    CLxRegister reg(640, 480);
+    EXPECT_EQ(reg.calThreshold(cv::Mat(300, 300, CV_8U, cv::Scalar(128))), 3);
+    cv::Mat busy(300, 300, CV_8U);
+    cv::randu(busy, 0, 256);
+    EXPECT_EQ(reg.calThreshold(busy), 30);
+}
+
+TEST(RegistrationParts, CentroidRefusesOtherImageTypes)
+{
+    cv::Mat bytes(10, 10, CV_8U, cv::Scalar(1));
+    double mean = 0.0;
+    EXPECT_THROW(CLxRegister::weightedCentroid(bytes, cv::Point(5, 5), cv::Size(5, 5), mean), cv::Exception);
+    cv::Mat peak = cv::Mat::zeros(10, 10, CV_32F);
+    peak.at<float>(4, 6) = 1.0f;
+    peak.at<float>(4, 7) = 1.0f;
+    const cv::Point2d c = CLxRegister::weightedCentroid(peak, cv::Point(6, 4), cv::Size(5, 5), mean);
+    EXPECT_NEAR(c.x, 6.5, 1e-9);
+    EXPECT_NEAR(c.y, 4.0, 1e-9);
+}
