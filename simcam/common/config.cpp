@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace simcam {
@@ -104,55 +105,61 @@ private:
         problem("\"" + value + "\" is not a valid " + key + " (" + allowed + ")");
     }
 
+    // A number within its range; the setter stores it.
+    struct NumberKey {
+        const char* key;
+        double min, max;
+        bool whole;
+        const char* allowed;
+        std::function<void(double)> set;
+    };
+
+    bool numberKey(const std::vector<NumberKey>& keys, const std::string& key, const std::string& value)
+    {
+        for (const NumberKey& n : keys) {
+            if (key != n.key)
+                continue;
+            double v = 0;
+            if (n.whole ? whole(value, n.min, n.max, v) : number(value, n.min, n.max, v))
+                n.set(v);
+            else
+                invalid(key, value, n.allowed);
+            return true;
+        }
+        return false;
+    }
+
     void sceneKey(const std::string& key, const std::string& value)
     {
         simscene::Motion& m = c.motion;
-        double v = 0;
-        if (key == "seed") {
-            if (whole(value, 0, 4294967295.0, v))
-                c.seed = static_cast<uint32_t>(v);
-            else
-                invalid(key, value, "a whole number from 0 to 4294967295");
-        } else if (key == "path") {
-            if (lower(value) == "raster")
-                m.path = simscene::Motion::Path::Raster;
-            else if (lower(value) == "still")
-                m.path = simscene::Motion::Path::Still;
-            else
-                invalid(key, value, "raster or still");
-        } else if (key == "cols" || key == "rows") {
-            if (whole(value, 1, 20, v))
-                (key == "cols" ? m.cols : m.rows) = static_cast<int>(v);
-            else
-                invalid(key, value, "1 to 20");
-        } else if (key == "overlap") {
-            if (number(value, 0, 0.9, v))
-                m.overlap = v;
-            else
-                invalid(key, value, "0 to 0.9");
-        } else if (key == "speed") {
-            if (number(value, 0, 100000, v))
-                m.speed = v;
-            else
-                invalid(key, value, "0 to 100000 pixels per second");
-        } else if (key == "focus_range") {
-            if (number(value, 0, 1000, v))
-                m.focusRange = v;
-            else
-                invalid(key, value, "0 to 1000 micrometres");
-        } else if (key == "focus_period") {
-            if (number(value, 0.1, 3600, v))
-                m.focusPeriod = v;
-            else
-                invalid(key, value, "0.1 to 3600 seconds");
-        } else {
+        const std::vector<NumberKey> numbers = {
+            {"seed", 0, 4294967295.0, true, "a whole number from 0 to 4294967295", [&](double v) { c.seed = static_cast<uint32_t>(v); }},
+            {"cols", 1, 20, true, "1 to 20", [&](double v) { m.cols = static_cast<int>(v); }},
+            {"rows", 1, 20, true, "1 to 20", [&](double v) { m.rows = static_cast<int>(v); }},
+            {"overlap", 0, 0.9, false, "0 to 0.9", [&](double v) { m.overlap = v; }},
+            {"speed", 0, 100000, false, "0 to 100000 pixels per second", [&](double v) { m.speed = v; }},
+            {"focus_range", 0, 1000, false, "0 to 1000 micrometres", [&](double v) { m.focusRange = v; }},
+            {"focus_period", 0.1, 3600, false, "0.1 to 3600 seconds", [&](double v) { m.focusPeriod = v; }},
+        };
+        if (numberKey(numbers, key, value))
+            return;
+        if (key != "path") {
             problem("unknown key \"" + key + "\" in [scene]");
+        } else if (lower(value) == "raster") {
+            m.path = simscene::Motion::Path::Raster;
+        } else if (lower(value) == "still") {
+            m.path = simscene::Motion::Path::Still;
+        } else {
+            invalid(key, value, "raster or still");
         }
     }
 
     void cameraKey(const std::string& key, const std::string& value)
     {
-        double v = 0;
+        const std::vector<NumberKey> numbers = {
+            {"trigger_interval", 0, 3600000, true, "0 to 3600000 milliseconds",
+             [&](double v) { c.triggerIntervalMs = static_cast<int>(v); }},
+        };
         if (key == "camera") {
             std::istringstream words(value);
             CameraEntry e;
@@ -163,12 +170,7 @@ private:
                 return;
             }
             (m_section == "usb" ? c.usb : c.net).push_back(e);
-        } else if (key == "trigger_interval" && m_section == "usb") {
-            if (whole(value, 0, 3600000, v))
-                c.triggerIntervalMs = static_cast<int>(v);
-            else
-                invalid(key, value, "0 to 3600000 milliseconds");
-        } else {
+        } else if (m_section != "usb" || !numberKey(numbers, key, value)) {
             problem("unknown key \"" + key + "\" in [" + m_section + "]");
         }
     }

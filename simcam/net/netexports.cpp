@@ -19,19 +19,11 @@ struct VexanamVideoWriter {
 };
 
 namespace {
-
 NetLibrary& lib()
 {
     return NetLibrary::instance();
 }
-
-template <typename F>
-VXRESULT onDevice(HVexanam h, F&& f)
-{
-    const auto device = lib().device(h);
-    return device ? f(*device) : VX_E_INVALIDARG;
-}
-
+const auto onDevice = [](HVexanam h, auto&& f) { return simcam::onDeviceOf<NetLibrary>(h, f); };
 }  // namespace
 
 #define LOG(...) lib().log().add(__VA_ARGS__)

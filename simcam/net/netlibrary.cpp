@@ -1,9 +1,5 @@
 #include "netlibrary.h"
 
-#include "simcam/common/copytext.h"
-
-#include <cstdio>
-
 namespace simcam {
 
 NetLibrary& NetLibrary::instance()
@@ -13,21 +9,19 @@ NetLibrary& NetLibrary::instance()
 }
 
 NetLibrary::NetLibrary()
-    : m_config(loadConfig(reinterpret_cast<const void*>(&NetLibrary::instance)))
+    : SimLibrary("net-", reinterpret_cast<const void*>(&NetLibrary::instance))
 {
-    for (const CameraEntry& e : m_config.net) {
-        const NetModel* model = findNetModel(e.model);
-        if (!model) {
-            std::fprintf(stderr, "simcam: no network camera model \"%s\"; that camera is left out\n", e.model.c_str());
-            continue;
-        }
-        m_params[m_roster.add(model, e.model, e.fps).id] = std::make_shared<NetParams>(*model);
-    }
+    addConfigured(m_config.net, "network");
 }
 
 NetLibrary::~NetLibrary()
 {
     fini();
+}
+
+void NetLibrary::added(const Camera& camera)
+{
+    m_params[camera.id] = std::make_shared<NetParams>(*camera.model);
 }
 
 VXRESULT NetLibrary::init(PVEXANAM_EVENT_CALLBACK cb, void* ctx)
@@ -37,19 +31,13 @@ VXRESULT NetLibrary::init(PVEXANAM_EVENT_CALLBACK cb, void* ctx)
         m_callback = cb;
         m_callbackCtx = ctx;
     }
-    listChanged();
+    announce();
     return VX_S_OK;
 }
 
 void NetLibrary::fini()
 {
-    std::vector<std::shared_ptr<NetDevice>> open;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        open = m_roster.releaseAll();
-    }
-    for (const auto& device : open)
-        device->close();
+    closeAll();
     m_notifier.stop();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_callback = nullptr;
@@ -70,7 +58,7 @@ void NetLibrary::emit(unsigned event, int para, unsigned seq)
         cb(event, para, ctx, &extra);
 }
 
-void NetLibrary::listChanged()
+void NetLibrary::announce()
 {
     m_notifier.run([this] { emit(VEXANAM_EVENT_LISTCHANGED, 0, 0); });
 }
@@ -85,7 +73,7 @@ void NetLibrary::setPrivateFlags(unsigned flag, unsigned mask)
         changed = before != listed() && !m_roster.cameras().empty();
     }
     if (changed)
-        listChanged();
+        announce();
 }
 
 void NetLibrary::fill(const Camera& c, VexanamDevice* r)
@@ -140,31 +128,12 @@ int NetLibrary::resolutions(const char* id, VexanamResolution* res)
 
 HVexanam NetLibrary::open(const char* id)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Camera* c = listed() ? m_roster.find(id) : nullptr;
-    if (!c || !c->device.expired())
-        return nullptr;
-    auto device = std::make_shared<NetDevice>(*c->model, m_params[c->id], c->fps, m_config, m_manual,
-                                              [this](unsigned event, int para, unsigned seq) { emit(event, para, seq); });
-    c->device = device;
-    return static_cast<HVexanam>(m_roster.keep(device));
-}
-
-void NetLibrary::close(HVexanam h)
-{
-    std::shared_ptr<NetDevice> device;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        device = m_roster.release(h);
-    }
-    if (device)
-        device->close();
-}
-
-std::shared_ptr<NetDevice> NetLibrary::device(HVexanam h) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_roster.device(h);
+    return static_cast<HVexanam>(openWith(id, [this](const Camera& c) -> std::shared_ptr<NetDevice> {
+        if (!listed())
+            return nullptr;
+        return std::make_shared<NetDevice>(*c.model, m_params[c.id], c.fps, m_config, m_manual,
+                                           [this](unsigned event, int para, unsigned seq) { emit(event, para, seq); });
+    }));
 }
 
 VXRESULT NetLibrary::describe(HVexanam h, VexanamDevice* record) const
@@ -181,39 +150,6 @@ VXRESULT NetLibrary::describe(HVexanam h, VexanamDevice* record) const
         }
     }
     return VX_E_UNEXPECTED;  // the camera left while open
-}
-
-int NetLibrary::attach(const char* model, char* id, int idCapacity)
-{
-    const NetModel* m = findNetModel(model ? model : "");
-    if (!m)
-        return -1;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const std::string added = m_roster.add(m, model, 0.0).id;
-        m_params[added] = std::make_shared<NetParams>(*m);
-        copyText(id, idCapacity > 0 ? static_cast<size_t>(idCapacity) : 0, added);
-    }
-    listChanged();
-    return 0;
-}
-
-int NetLibrary::detach(const char* id)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!id || !m_roster.remove(id))
-            return -1;
-        m_params.erase(id);
-    }
-    listChanged();
-    return 0;
-}
-
-void NetLibrary::setManualClock(bool on)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_manual = on;
 }
 
 }  // namespace simcam

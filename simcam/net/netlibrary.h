@@ -1,20 +1,18 @@
-// The network library's own state: its cameras with the parameters each keeps,
-// the open ones, the event callback given to Vexanam_Init and the test
+// The network library's own state: its cameras with the parameters each
+// keeps, the open ones, the event callback given to Vexanam_Init and the test
 // switches. One per process, made on first use.
 #ifndef KELVRIX_SIMCAM_NETLIBRARY_H
 #define KELVRIX_SIMCAM_NETLIBRARY_H
 
 #include "netdevice.h"
 
-#include "simcam/common/calllog.h"
-#include "simcam/common/notifier.h"
-#include "simcam/common/roster.h"
+#include "simcam/common/simlibrary.h"
 
 #include <map>
 
 namespace simcam {
 
-class NetLibrary {
+class NetLibrary : public SimLibrary<NetModel, NetDevice> {
 public:
     static NetLibrary& instance();
 
@@ -29,36 +27,24 @@ public:
     int enumerate(VexanamDevice* records, int capacity);
     int resolutions(const char* id, VexanamResolution* res);
     HVexanam open(const char* id);
-    void close(HVexanam h);
-    std::shared_ptr<NetDevice> device(HVexanam h) const;
     VXRESULT describe(HVexanam h, VexanamDevice* record) const;
 
-    // Tests: a camera arrives or leaves (event 1 has been delivered when they return).
-    int attach(const char* model, char* id, int idCapacity);
-    int detach(const char* id);
-    void setManualClock(bool on);
-    CallLog& log() { return m_log; }
-
 private:
-    using Camera = Roster<NetModel, NetDevice>::Camera;
-
     NetLibrary();
-    ~NetLibrary();
+    ~NetLibrary() override;
+    const NetModel* findModel(const std::string& name) const override { return findNetModel(name); }
+    void added(const Camera& camera) override;
+    void removed(const std::string& id) override { m_params.erase(id); }
+    // Event 1, on the library's notifier thread.
+    void announce() override;
     void emit(unsigned event, int para, unsigned seq);
-    void listChanged();
     bool listed() const { return (m_flags & 2u) != 0; }  // under m_mutex
     static void fill(const Camera& camera, VexanamDevice* record);
 
-    mutable std::mutex m_mutex;
-    SimConfig m_config;
-    Roster<NetModel, NetDevice> m_roster {"net-"};
-    std::map<std::string, std::shared_ptr<NetParams>> m_params;  // by camera id
+    std::map<std::string, std::shared_ptr<NetParams>> m_params;  // by camera id; under m_mutex with the rest
     PVEXANAM_EVENT_CALLBACK m_callback = nullptr;
     void* m_callbackCtx = nullptr;
     unsigned m_flags = ~0u;
-    bool m_manual = false;
-    Notifier m_notifier;
-    CallLog m_log;
 };
 
 }  // namespace simcam

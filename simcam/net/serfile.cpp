@@ -70,7 +70,9 @@ std::unique_ptr<SerFile> SerFile::open(const std::string& path, cv::Size size, P
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return nullptr;
-    if (std::fwrite(header, 1, sizeof header, f) != sizeof header || std::fflush(f) != 0) {
+    // Unbuffered: what a failed write leaves is on the disk, not in a buffer that a later call would retry.
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    if (std::fwrite(header, 1, sizeof header, f) != sizeof header) {
         std::fclose(f);
         return nullptr;
     }
@@ -87,7 +89,7 @@ bool SerFile::write(const uint8_t* frame, unsigned ms)
         std::memcpy(m_packed.data() + y * row, frame + y * stride, row);
 
     const long good = std::ftell(m_file);
-    if (std::fwrite(m_packed.data(), 1, m_packed.size(), m_file) != m_packed.size() || std::fflush(m_file) != 0) {
+    if (std::fwrite(m_packed.data(), 1, m_packed.size(), m_file) != m_packed.size()) {
         // Cut the part of the frame that did get out, so the file holds whole frames only.
         std::clearerr(m_file);
         if (ftruncate(fileno(m_file), good) == 0)
@@ -109,7 +111,7 @@ bool SerFile::close()
     for (size_t i = 0; i < m_stamps.size(); ++i)
         put<uint64_t>(trailer.data() + 8 * i, m_stamps[i]);
     const long frames = std::ftell(m_file);
-    bool ok = std::fwrite(trailer.data(), 1, trailer.size(), m_file) == trailer.size() && std::fflush(m_file) == 0;
+    bool ok = std::fwrite(trailer.data(), 1, trailer.size(), m_file) == trailer.size();
     if (!ok) {
         // The time stamps are optional; a torn trailer is worse than none.
         // The file is reported as failed whether or not the cut works.

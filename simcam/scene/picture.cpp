@@ -76,16 +76,24 @@ void Picture::set(const PictureSettings& s, ChannelOrder order)
         const double shift = 128.0 * (1.0 - contrastScale(s)) + s.brightness;
         offset = cv::Vec3d(shift, shift, shift);
     }
-    m_table.create(1, 256, CV_8UC3);
+    // One curve for all channels is the common case, and OpenCV's table lookup
+    // is much faster with one than with three.
+    const bool sameCurves = s.mono || (s.levelLow[0] == s.levelLow[1] && s.levelLow[1] == s.levelLow[2] &&
+                                       s.levelHigh[0] == s.levelHigh[1] && s.levelHigh[1] == s.levelHigh[2]);
+    m_table.create(1, 256, sameCurves ? CV_8UC1 : CV_8UC3);
     for (int v = 0; v < 256; ++v) {
+        if (sameCurves) {
+            m_table.at<uchar>(0, v) = cv::saturate_cast<uchar>(tone(s, s.mono ? 3 : 0, v));
+            continue;
+        }
         for (int c = 0; c < 3; ++c)
-            m_table.at<cv::Vec3b>(0, v)[c] = cv::saturate_cast<uchar>(tone(s, s.mono ? 3 : c, v));
+            m_table.at<cv::Vec3b>(0, v)[c] = cv::saturate_cast<uchar>(tone(s, c, v));
     }
     if (order == ChannelOrder::BGR) {
         for (int j = 0; j < 3; ++j)
             std::swap(m(0, j), m(2, j));
         std::swap(offset[0], offset[2]);
-        for (int v = 0; v < 256; ++v) {
+        for (int v = 0; v < 256 && m_table.channels() == 3; ++v) {
             cv::Vec3b& e = m_table.at<cv::Vec3b>(0, v);
             std::swap(e[0], e[2]);
         }

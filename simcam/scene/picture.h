@@ -54,7 +54,7 @@ private:
     ChannelOrder m_order = ChannelOrder::RGB;
     cv::Matx34f m_matrix;
     bool m_toneTable = false;  // tones need the table (not folded into the matrix)
-    cv::Mat m_table;           // 1x256, 3 channels, in output order
+    cv::Mat m_table;           // 1x256: one channel when the three curves agree, else three in output order
     cv::Mat m_flipped;
     cv::Mat m_mixed;
 };

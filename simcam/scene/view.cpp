@@ -35,24 +35,28 @@ double blurLevel(double focus)
     return std::log2(1.0 + std::abs(focus) * kBlurPerMicron);
 }
 
-void ViewRenderer::sample(const Specimen& specimen, int level, const View& view, cv::Mat& out) const
+cv::Mat ViewRenderer::fieldAt(const Specimen& specimen, int level, cv::Rect field)
 {
     const cv::Mat& src = specimen.level(level);
     const double f = std::ldexp(1.0, -level);
-    const cv::Rect scaled(cvRound(view.field.x * f), cvRound(view.field.y * f), std::max(1, cvRound(view.field.width * f)),
-                          std::max(1, cvRound(view.field.height * f)));
-    const cv::Mat roi = src(insideOf(scaled, src.size()));
+    const cv::Rect scaled(cvRound(field.x * f), cvRound(field.y * f), std::max(1, cvRound(field.width * f)),
+                          std::max(1, cvRound(field.height * f)));
+    return src(insideOf(scaled, src.size()));
+}
+
+cv::Mat ViewRenderer::readOut(const cv::Mat& picture, int level, const View& view)
+{
+    if (picture.size() == view.out)
+        return picture;
     int interpolation = cv::INTER_LINEAR;
-    if (roi.cols > view.out.width || roi.rows > view.out.height) {
+    if (picture.cols > view.out.width || picture.rows > view.out.height) {
         if (level == 0 && view.sampling == Sampling::Skip)
             interpolation = cv::INTER_NEAREST;
-        else if (wholeFactor(roi.size(), view.out))
+        else if (wholeFactor(picture.size(), view.out))
             interpolation = cv::INTER_AREA;
     }
-    if (roi.size() == view.out)
-        roi.copyTo(out);
-    else
-        cv::resize(roi, out, view.out, 0, 0, interpolation);
+    cv::resize(picture, m_out, view.out, 0, 0, interpolation);
+    return m_out;
 }
 
 cv::Mat ViewRenderer::render(const Specimen& specimen, const View& view)
@@ -68,19 +72,14 @@ cv::Mat ViewRenderer::render(const Specimen& specimen, const View& view)
         ++level;
         share = 0.0;
     }
-    if (level == 0 && share < kBlendStep) {
-        const cv::Mat roi = specimen.allInFocus()(insideOf(view.field, specimen.size()));
-        if (roi.size() == view.out)
-            return roi;
-        sample(specimen, 0, view, m_near);
-        return m_near;
-    }
-    sample(specimen, level, view, m_near);
-    if (share >= kBlendStep) {
-        sample(specimen, level + 1, view, m_far);
-        cv::addWeighted(m_near, 1.0 - share, m_far, share, 0.0, m_near);
-    }
-    return m_near;
+    const cv::Mat near = fieldAt(specimen, level, view.field);
+    if (share < kBlendStep)
+        return readOut(near, level, view);
+    // Blend at the nearer level's own size, which is smaller than the picture
+    // when defocused, and enlarge once.
+    cv::resize(fieldAt(specimen, level + 1, view.field), m_far, near.size(), 0, 0, cv::INTER_LINEAR);
+    cv::addWeighted(near, 1.0 - share, m_far, share, 0.0, m_blend);
+    return readOut(m_blend, level, view);
 }
 
 }  // namespace simscene

@@ -35,10 +35,14 @@ public:
     cv::Mat render(const Specimen& specimen, const View& view);
 
 private:
-    void sample(const Specimen& specimen, int level, const View& view, cv::Mat& out) const;
+    // The field on a pyramid level, in place.
+    static cv::Mat fieldAt(const Specimen& specimen, int level, cv::Rect field);
+    // The picture at the view's output size: itself when it has that size.
+    cv::Mat readOut(const cv::Mat& picture, int level, const View& view);
 
-    cv::Mat m_near;
     cv::Mat m_far;
+    cv::Mat m_blend;
+    cv::Mat m_out;
 };
 
 }  // namespace simscene

@@ -156,123 +156,111 @@ void UsbDevice::firePulses(double seconds)
         m_triggersPending += static_cast<unsigned>(m_io.framesPerPulse());
 }
 
+UsbDevice::Tick UsbDevice::planTick()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Tick t;
+    t.now = tickTime(period());
+    advanceCooler(t.now);
+    t.error = takeError();
+    if (!unplugged()) {
+        firePulses(t.now);
+        const bool triggered = m_settings.supported(S::TriggerMode) && m_settings[S::TriggerMode] != 0;
+        t.frame = !triggered || m_continuous || m_triggersPending > 0;
+        if (t.frame && triggered && !m_continuous)
+            --m_triggersPending;
+        t.still = std::exchange(m_stillPending, -1);
+        t.autoExpo = !triggered && m_settings[S::AutoExpo] != 0;
+    }
+    if (t.frame) {
+        t.balance = std::exchange(m_balancePending, false);
+        t.histogram = m_settings[S::Histogram] && m_calls.histogram && t.now - m_lastHistogram >= kHistogramInterval;
+        if (t.histogram)
+            m_lastHistogram = t.now;
+    }
+    t.size = currentSize();
+    t.aeRect = toRect(m_aeRect);
+    t.awbRect = toRect(m_awbRect);
+    t.picture = picture();
+    if (m_settings.supported(S::BinSkip) && m_settings[S::BinSkip] == 1)
+        t.sampling = simscene::Sampling::Skip;
+    t.focus = focusOffset();
+    t.exposure = {static_cast<unsigned>(m_settings[S::ExpoTime]), static_cast<unsigned>(m_settings[S::Gain])};
+    t.limits = {m_model.expoMin, std::min(m_model.expoMax, kLongestAutoUs), m_model.gainMin, m_model.gainMax};
+    t.target = m_settings[S::AeTarget];
+    t.lightFrequency = m_settings[S::LightFrequency];
+    t.calls = m_calls;
+    return t;
+}
+
+void UsbDevice::makeFrame(const Tick& t, Outcome& out)
+{
+    simscene::FrameSource& src = source();
+    uint8_t* buf = m_frames.back(t.size);
+    const cv::Mat seen = src.produce(src.viewAt(t.now, t.focus, t.size, t.sampling), t.picture, simscene::ChannelOrder::RGB, buf);
+    const Exposure next = t.autoExpo ? autoExposureStep(t.exposure, simscene::luma(simscene::meanColour(seen, t.aeRect)) * t.picture.exposure,
+                                                        t.target, t.limits, t.lightFrequency)
+                                     : t.exposure;
+    if (t.balance)
+        out.balance = simscene::tempTintToNeutralise(simscene::meanColour(seen, t.awbRect));
+    if (t.histogram)
+        out.bins = simscene::histograms(buf, t.size, simscene::rowBytes24(t.size.width));
+    m_frames.publish(static_cast<uint64_t>(t.now * 1e6));
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_framesTotal;
+    ++m_framesSinceQuery;
+    if (next != t.exposure && m_settings[S::AutoExpo] != 0) {
+        m_settings.put(S::ExpoTime, static_cast<int>(next.us));
+        m_settings.put(S::Gain, static_cast<int>(next.gain));
+        out.exposureChanged = true;
+        setPeriod(period());
+    }
+    if (t.balance) {
+        m_settings.put(S::Temp, out.balance.temp);
+        m_settings.put(S::Tint, out.balance.tint);
+    }
+}
+
+void UsbDevice::makeStill(const Tick& t)
+{
+    simscene::FrameSource& src = source();
+    const cv::Size size = m_model.stillSize(static_cast<unsigned>(t.still));
+    std::vector<uint8_t> buf(simscene::rowBytes24(size.width) * static_cast<size_t>(size.height));
+    src.produce(src.viewAt(t.now, t.focus, size, t.sampling), t.picture, simscene::ChannelOrder::RGB, buf.data());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_still = std::move(buf);
+    m_stillSize = size;
+    m_stillReady = true;
+}
+
 void UsbDevice::tick()
 {
-    bool error = false, frame = false, histogram = false, balance = false, autoExpo = false;
-    int still = -1;
-    double now = 0, scale = 1;
-    cv::Size size;
-    cv::Rect aeRect, awbRect;
-    simscene::PictureSettings settings;
-    simscene::Sampling sampling = simscene::Sampling::Bin;
-    double focus = 0;
-    Exposure exposure;
-    ExposureLimits limits {};
-    int target = 0, lightFrequency = 2;
-    PVEXACAM_EVENT_CALLBACK cb = nullptr;
-    void* ctx = nullptr;
-    PVEXACAM_HISTOGRAM_CALLBACK histogramCb = nullptr;
-    void* histogramCtx = nullptr;
-    PVEXACAM_TEMPTINT_CALLBACK balanceCb = nullptr;
-    void* balanceCtx = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        now = tickTime(period());
-        advanceCooler(now);
-        error = takeError();
-        if (!unplugged()) {
-            firePulses(now);
-            const bool triggered = m_settings.supported(S::TriggerMode) && m_settings[S::TriggerMode] != 0;
-            frame = !triggered || m_continuous || m_triggersPending > 0;
-            if (frame && triggered && !m_continuous)
-                --m_triggersPending;
-            still = std::exchange(m_stillPending, -1);
-            autoExpo = !triggered && m_settings[S::AutoExpo] != 0;
-        }
-        if (frame) {
-            balance = std::exchange(m_balancePending, false);
-            histogram = m_settings[S::Histogram] && m_histogramCallback && now - m_lastHistogram >= kHistogramInterval;
-            if (histogram)
-                m_lastHistogram = now;
-        }
-        size = currentSize();
-        aeRect = toRect(m_aeRect);
-        awbRect = toRect(m_awbRect);
-        settings = picture();
-        scale = exposureScale();
-        if (m_settings.supported(S::BinSkip) && m_settings[S::BinSkip] == 1)
-            sampling = simscene::Sampling::Skip;
-        focus = focusOffset();
-        exposure = {static_cast<unsigned>(m_settings[S::ExpoTime]), static_cast<unsigned>(m_settings[S::Gain])};
-        limits = {m_model.expoMin, std::min(m_model.expoMax, kLongestAutoUs), m_model.gainMin, m_model.gainMax};
-        target = m_settings[S::AeTarget];
-        lightFrequency = m_settings[S::LightFrequency];
-        cb = m_callback;
-        ctx = m_callbackCtx;
-        histogramCb = m_histogramCallback;
-        histogramCtx = m_histogramCtx;
-        balanceCb = m_balanceCallback;
-        balanceCtx = m_balanceCtx;
-    }
+    const Tick t = planTick();
+    Outcome out;
+    if (t.frame)
+        makeFrame(t, out);
+    if (t.still >= 0)
+        makeStill(t);
 
-    simscene::Histograms bins {};
-    simscene::TempTint found;
-    bool exposureChanged = false;
-    if (frame) {
-        simscene::FrameSource& src = source();
-        uint8_t* buf = m_frames.back(size);
-        const cv::Mat seen = src.produce(src.viewAt(now, focus, size, sampling), settings, simscene::ChannelOrder::RGB, buf);
-        const Exposure next = autoExpo ? autoExposureStep(exposure, simscene::luma(simscene::meanColour(seen, aeRect)) * scale,
-                                                          target, limits, lightFrequency)
-                                       : exposure;
-        if (balance)
-            found = simscene::tempTintToNeutralise(simscene::meanColour(seen, awbRect));
-        if (histogram)
-            bins = simscene::histograms(buf, size, simscene::rowBytes24(size.width));
-        m_frames.publish(static_cast<uint64_t>(now * 1e6));
-
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_framesTotal;
-        ++m_framesSinceQuery;
-        if (next != exposure && m_settings[S::AutoExpo] != 0) {
-            m_settings.put(S::ExpoTime, static_cast<int>(next.us));
-            m_settings.put(S::Gain, static_cast<int>(next.gain));
-            exposureChanged = true;
-            setPeriod(period());
-        }
-        if (balance) {
-            m_settings.put(S::Temp, found.temp);
-            m_settings.put(S::Tint, found.tint);
-        }
-    }
-    if (still >= 0) {
-        simscene::FrameSource& src = source();
-        const cv::Size stillSize = m_model.stillSize(static_cast<unsigned>(still));
-        std::vector<uint8_t> buf(simscene::rowBytes24(stillSize.width) * static_cast<size_t>(stillSize.height));
-        src.produce(src.viewAt(now, focus, stillSize, sampling), settings, simscene::ChannelOrder::RGB, buf.data());
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_still = std::move(buf);
-        m_stillSize = stillSize;
-        m_stillReady = true;
-    }
-
-    if (error && cb)
-        cb(VEXACAM_EVENT_ERROR, ctx);
-    if (frame && cb)
-        cb(VEXACAM_EVENT_IMAGE, ctx);
-    if (exposureChanged && cb)
-        cb(VEXACAM_EVENT_EXPOSURE, ctx);
-    if (balance) {
-        if (balanceCb)
-            balanceCb(found.temp, found.tint, balanceCtx);
-        if (cb)
-            cb(VEXACAM_EVENT_TEMPTINT, ctx);
+    const Callbacks& c = t.calls;
+    if (t.error && c.event)
+        c.event(VEXACAM_EVENT_ERROR, c.eventCtx);
+    if (t.frame && c.event)
+        c.event(VEXACAM_EVENT_IMAGE, c.eventCtx);
+    if (out.exposureChanged && c.event)
+        c.event(VEXACAM_EVENT_EXPOSURE, c.eventCtx);
+    if (t.balance) {
+        if (c.balance)
+            c.balance(out.balance.temp, out.balance.tint, c.balanceCtx);
+        if (c.event)
+            c.event(VEXACAM_EVENT_TEMPTINT, c.eventCtx);
     }
     // Grey first, then blue, green, red: the order in which the program takes them.
-    if (histogram && histogramCb)
-        histogramCb(bins[0].data(), bins[3].data(), bins[2].data(), bins[1].data(), histogramCtx);
-    if (still >= 0 && cb)
-        cb(VEXACAM_EVENT_STILLIMAGE, ctx);
+    if (t.histogram && c.histogram)
+        c.histogram(out.bins[0].data(), out.bins[3].data(), out.bins[2].data(), out.bins[1].data(), c.histogramCtx);
+    if (t.still >= 0 && c.event)
+        c.event(VEXACAM_EVENT_STILLIMAGE, c.eventCtx);
 }
 
 VXRESULT UsbDevice::startPull(PVEXACAM_EVENT_CALLBACK cb, void* ctx)
@@ -282,8 +270,8 @@ VXRESULT UsbDevice::startPull(PVEXACAM_EVENT_CALLBACK cb, void* ctx)
         std::lock_guard<std::mutex> lock(m_mutex);
         if (streaming())
             return VX_E_UNEXPECTED;
-        m_callback = cb;
-        m_callbackCtx = ctx;
+        m_calls.event = cb;
+        m_calls.eventCtx = ctx;
         m_framesTotal = m_framesSinceQuery = 0;
         m_lastQuery = m_clock.seconds();
         p = period();
@@ -295,7 +283,7 @@ VXRESULT UsbDevice::stop()
 {
     stopStream();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_callback = nullptr;
+    m_calls.event = nullptr;
     m_triggersPending = 0;
     m_continuous = false;
     m_stillPending = -1;
@@ -488,8 +476,8 @@ VXRESULT UsbDevice::whiteBalanceOnce(PVEXACAM_TEMPTINT_CALLBACK cb, void* ctx)
         return VX_E_NOTIMPL;
     if (!streaming())
         return VX_E_UNEXPECTED;
-    m_balanceCallback = cb;
-    m_balanceCtx = ctx;
+    m_calls.balance = cb;
+    m_calls.balanceCtx = ctx;
     m_balancePending = true;
     return VX_S_OK;
 }
@@ -570,8 +558,8 @@ VXRESULT UsbDevice::autoLevels()
 VXRESULT UsbDevice::setHistogramCallback(PVEXACAM_HISTOGRAM_CALLBACK cb, void* ctx)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_histogramCallback = cb;
-    m_histogramCtx = ctx;
+    m_calls.histogram = cb;
+    m_calls.histogramCtx = ctx;
     m_lastHistogram = -1.0;
     return VX_S_OK;
 }

@@ -9,7 +9,10 @@
 #include "usbmodels.h"
 #include "usbsettings.h"
 
+#include "simcam/common/autoexposure.h"
 #include "simcam/common/simdevice.h"
+#include "simcam/scene/framestats.h"
+#include "simcam/scene/whitebalance.h"
 
 #include <array>
 #include <vector>
@@ -28,6 +31,7 @@ public:
 
     VXRESULT startPull(PVEXACAM_EVENT_CALLBACK cb, void* ctx);
     VXRESULT stop();
+    void close() { stop(); }
     // 24 bits only; a null buffer asks the size.
     VXRESULT pullImage(void* buf, int bits, VexacamFrameInfo* info) const;
     VXRESULT pullStill(void* buf, int bits, VexacamFrameInfo* info);
@@ -62,7 +66,40 @@ public:
     VXRESULT afParam(VexacamAfParam* p) const;
 
 private:
+    struct Callbacks {
+        PVEXACAM_EVENT_CALLBACK event = nullptr;
+        void* eventCtx = nullptr;
+        PVEXACAM_HISTOGRAM_CALLBACK histogram = nullptr;
+        void* histogramCtx = nullptr;
+        PVEXACAM_TEMPTINT_CALLBACK balance = nullptr;
+        void* balanceCtx = nullptr;
+    };
+    // What one frame period does, decided under the lock.
+    struct Tick {
+        double now = 0.0;
+        bool error = false, frame = false, histogram = false, balance = false, autoExpo = false;
+        int still = -1;  // the still resolution to capture, or none
+        cv::Size size;
+        cv::Rect aeRect, awbRect;
+        simscene::PictureSettings picture;
+        simscene::Sampling sampling = simscene::Sampling::Bin;
+        double focus = 0.0;
+        Exposure exposure;
+        ExposureLimits limits {};
+        int target = 0, lightFrequency = 2;
+        Callbacks calls;
+    };
+    // What the frame made of it.
+    struct Outcome {
+        simscene::Histograms bins {};
+        simscene::TempTint balance;
+        bool exposureChanged = false;
+    };
+
     void tick() override;
+    Tick planTick();
+    void makeFrame(const Tick& t, Outcome& out);
+    void makeStill(const Tick& t);
     // The helpers below are called with m_mutex held.
     cv::Size currentSize() const { return m_model.preview(m_resolution); }
     double period() const;
@@ -87,12 +124,7 @@ private:
     std::array<uint16_t, 4> m_levelLow {0, 0, 0, 0};
     std::array<uint16_t, 4> m_levelHigh {255, 255, 255, 255};
 
-    PVEXACAM_EVENT_CALLBACK m_callback = nullptr;
-    void* m_callbackCtx = nullptr;
-    PVEXACAM_HISTOGRAM_CALLBACK m_histogramCallback = nullptr;
-    void* m_histogramCtx = nullptr;
-    PVEXACAM_TEMPTINT_CALLBACK m_balanceCallback = nullptr;
-    void* m_balanceCtx = nullptr;
+    Callbacks m_calls;
     bool m_balancePending = false;
 
     unsigned m_triggersPending = 0;

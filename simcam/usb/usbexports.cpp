@@ -20,11 +20,16 @@ UsbLibrary& lib()
     return UsbLibrary::instance();
 }
 
-template <typename F>
-VXRESULT onDevice(HVexacam h, F&& f)
+const auto onDevice = [](HVexacam h, auto&& f) { return simcam::onDeviceOf<UsbLibrary>(h, f); };
+
+// The size of what a pull delivered, for the operations that report width and height alone.
+VXRESULT sizeOf(VXRESULT pulled, const VexacamFrameInfo& info, unsigned* w, unsigned* hgt)
 {
-    const auto device = lib().device(h);
-    return device ? f(*device) : VX_E_INVALIDARG;
+    if (pulled == VX_S_OK && w)
+        *w = info.width;
+    if (pulled == VX_S_OK && hgt)
+        *hgt = info.height;
+    return pulled;
 }
 
 template <typename T>
@@ -114,12 +119,7 @@ SIMCAM_EXPORT VXRESULT Vexacam_PullImage(HVexacam h, void* buf, int bits, unsign
 {
     LOG("PullImage", bits);
     VexacamFrameInfo info {};
-    const VXRESULT r = onDevice(h, [&](UsbDevice& d) { return d.pullImage(buf, bits, &info); });
-    if (r == VX_S_OK && w)
-        *w = info.width;
-    if (r == VX_S_OK && hgt)
-        *hgt = info.height;
-    return r;
+    return sizeOf(onDevice(h, [&](UsbDevice& d) { return d.pullImage(buf, bits, &info); }), info, w, hgt);
 }
 
 SIMCAM_EXPORT VXRESULT Vexacam_PullStillImageV2(HVexacam h, void* buf, int bits, VexacamFrameInfo* info)
@@ -132,12 +132,7 @@ SIMCAM_EXPORT VXRESULT Vexacam_PullStillImage(HVexacam h, void* buf, int bits, u
 {
     LOG("PullStillImage", bits);
     VexacamFrameInfo info {};
-    const VXRESULT r = onDevice(h, [&](UsbDevice& d) { return d.pullStill(buf, bits, &info); });
-    if (r == VX_S_OK && w)
-        *w = info.width;
-    if (r == VX_S_OK && hgt)
-        *hgt = info.height;
-    return r;
+    return sizeOf(onDevice(h, [&](UsbDevice& d) { return d.pullStill(buf, bits, &info); }), info, w, hgt);
 }
 
 SIMCAM_EXPORT VXRESULT Vexacam_Stop(HVexacam h)

@@ -5,13 +5,11 @@
 
 #include "usbdevice.h"
 
-#include "simcam/common/calllog.h"
-#include "simcam/common/notifier.h"
-#include "simcam/common/roster.h"
+#include "simcam/common/simlibrary.h"
 
 namespace simcam {
 
-class UsbLibrary {
+class UsbLibrary : public SimLibrary<SimUsbModel, UsbDevice> {
 public:
     static UsbLibrary& instance();
 
@@ -19,29 +17,17 @@ public:
     unsigned enumerate(VexacamDeviceV2* records);
     // Null for an unknown id or a camera that is open already.
     HVexacam open(const char* id);
-    void close(HVexacam h);
-    std::shared_ptr<UsbDevice> device(HVexacam h) const;
     void setHotPlug(PVEXACAM_HOTPLUG cb, void* ctx);
-
-    // Tests: a camera arrives or leaves (the hot-plug callback has run when they return).
-    int attach(const char* model, char* id, int idCapacity);
-    int detach(const char* id);
-    void setManualClock(bool on);
-    CallLog& log() { return m_log; }
 
 private:
     UsbLibrary();
-    ~UsbLibrary();
-    void notifyHotPlug();
+    ~UsbLibrary() override;
+    const SimUsbModel* findModel(const std::string& name) const override { return findUsbModel(name); }
+    // The hot-plug callback, on the library's notifier thread.
+    void announce() override;
 
-    mutable std::mutex m_mutex;
-    SimConfig m_config;
-    Roster<SimUsbModel, UsbDevice> m_roster {"usb-"};
-    PVEXACAM_HOTPLUG m_hotPlug = nullptr;
+    PVEXACAM_HOTPLUG m_hotPlug = nullptr;  // under m_mutex, with its context
     void* m_hotPlugCtx = nullptr;
-    bool m_manual = false;
-    Notifier m_notifier;
-    CallLog m_log;
 };
 
 }  // namespace simcam

@@ -6,6 +6,7 @@
 #include "simcam/scene/picture.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,10 @@ TEST_F(UsbCamera, ASettingOutOfRangeIsRefusedAndChangesNothing)
         {"SC1300T", "external trigger on a software-only camera",
          [](L& l, HVexacam h) { return l.Vexacam_put_Option(h, VEXACAM_OPTION_TRIGGER, 2); },
          [](L& l, HVexacam h) { return optionOf(l, h, VEXACAM_OPTION_TRIGGER); }},
+        {"SC1080C", "levels crossing", [](L& l, HVexacam h) {
+             const unsigned short low[4] = {200, 0, 0, 0}, high[4] = {100, 255, 255, 255};
+             return l.Vexacam_put_LevelRange(h, low, high); },
+         [](L& l, HVexacam h) { unsigned short low[4] = {}, high[4] = {}; l.Vexacam_get_LevelRange(h, low, high); return low[0] * 1000 + high[0]; }},
         {"SC2100TR", "trigger source",
          [](L& l, HVexacam h) { int out = 0; return l.Vexacam_IoControl(h, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE, 6, &out); },
          [](L& l, HVexacam h) { int out = 0; l.Vexacam_IoControl(h, 0, VEXACAM_IOCONTROL_GET_TRIGGERSOURCE, 0, &out); return out; }},
@@ -334,6 +339,24 @@ TEST_F(UsbCamera, TriggerDeliversExactlyTheTriggeredFrames)
     ASSERT_EQ(lib.Vexacam_put_Option(cam, VEXACAM_OPTION_TRIGGER, 0), 0);
     step(2);
     EXPECT_EQ(events.count(VEXACAM_EVENT_IMAGE), 9) << "video mode again";
+}
+
+// The configured pulse interval is 1000 ms of the camera's time; a frame
+// period of this camera is 25 ms.
+TEST_F(UsbCamera, ExternalTriggerPulsesBringTheirBurstOfFrames)
+{
+    ASSERT_NE(open("SC2100TR"), nullptr);
+    ASSERT_EQ(lib.Vexacam_put_Option(cam, VEXACAM_OPTION_TRIGGER, 2), 0);
+    ASSERT_EQ(lib.Vexacam_put_AutoExpoEnable(cam, 0), 0);
+    ASSERT_EQ(lib.Vexacam_put_ExpoTime(cam, 1000), 0);
+    int out = 0;
+    ASSERT_EQ(lib.Vexacam_IoControl(cam, 0, VEXACAM_IOCONTROL_BURSTCOUNTER, 2, &out), 0);
+    ASSERT_EQ(start(), 0);
+    step(80);
+    EXPECT_EQ(events.count(VEXACAM_EVENT_IMAGE), 0) << "the software source takes no pulses";
+    ASSERT_EQ(lib.Vexacam_IoControl(cam, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE, 0, &out), 0);
+    step(90);
+    EXPECT_EQ(events.count(VEXACAM_EVENT_IMAGE), 4) << "two pulses of two frames";
 }
 
 TEST_F(UsbCamera, TriggerWithoutAFrameCountTakesOneFrameATime)
@@ -517,6 +540,42 @@ TEST_F(UsbCamera, HistogramsArriveWhileOptionFiveIsOn)
     ASSERT_EQ(lib.Vexacam_put_Option(cam, VEXACAM_OPTION_HISTOGRAM, 0), 0);
     step(5);
     EXPECT_EQ(bins.calls.total(), 1);
+}
+
+double sharpness(const cv::Mat& rgb)
+{
+    cv::Mat grey, edges;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    cv::Laplacian(grey, edges, CV_32F);
+    return cv::mean(cv::abs(edges))[0];
+}
+
+TEST_F(UsbCamera, FocusAndLightActOnThePicture)
+{
+    ASSERT_NE(open("SC2000AF"), nullptr);
+    VexacamAfParam af {};
+    ASSERT_EQ(lib.Vexacam_get_AfParam(cam, &af), 0);
+    EXPECT_LT(af.imin, af.idef);
+    EXPECT_LT(af.idef, af.imax);
+    int range = 0;
+    ASSERT_EQ(lib.Vexacam_get_Option(cam, VEXACAM_OPTION_LIGHT_RANGE, &range), 0);
+    ASSERT_EQ(lib.Vexacam_put_AutoExpoEnable(cam, 0), 0);
+    ASSERT_EQ(lib.Vexacam_put_ExpoTime(cam, 5000), 0);
+    ASSERT_EQ(start(), 0);
+
+    const auto shot = [&](int focus, int light) {
+        EXPECT_EQ(lib.Vexacam_put_Option(cam, VEXACAM_OPTION_FOCUSPOS, focus), 0);
+        EXPECT_EQ(lib.Vexacam_put_Option(cam, VEXACAM_OPTION_LIGHT, light), 0);
+        step(1);
+        Frame f;
+        EXPECT_EQ(pull(f), 0);
+        return f.mat().clone();
+    };
+    const cv::Mat sharp = shot(af.idef, range / 2);
+    const cv::Mat blurred = shot(af.imax, range / 2);
+    const cv::Mat dim = shot(af.idef, range / 8);
+    EXPECT_GT(sharpness(sharp), 2 * sharpness(blurred));
+    EXPECT_LT(cv::mean(dim)[1], 0.5 * cv::mean(sharp)[1]);
 }
 
 // A second of exposure makes each step a second of the camera's time.
