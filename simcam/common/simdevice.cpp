@@ -1,6 +1,8 @@
 #include "simdevice.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 
 namespace simcam {
 
@@ -47,12 +49,20 @@ VXRESULT SimDevice::startStream(double periodSeconds)
             return VX_E_FAIL;
     }
     // The thread keeps the device alive only while a tick runs, so closing the
-    // device from inside a callback cannot pull it away under the tick.
+    // device from inside a callback cannot pull it away under the tick. Nothing
+    // thrown leaves the thread: the camera reports a device error instead.
     std::weak_ptr<SimDevice> weak = shared_from_this();
     m_pump.start(
         [weak] {
-            if (const auto self = weak.lock())
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            try {
                 self->tick();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "simcam: a frame failed: %s\n", e.what());
+                self->raiseError();
+            }
         },
         m_clock.manual(), toPeriod(periodSeconds));
     return VX_S_OK;

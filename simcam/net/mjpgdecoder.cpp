@@ -29,7 +29,11 @@ SIMCAM_EXPORT VXRESULT MJPGDecoderDecode(HVexanamMjpg d, const void* src, int le
     if (d->picture.empty() || d->source.size() != static_cast<size_t>(len) ||
         std::memcmp(d->source.data(), bytes, d->source.size()) != 0) {
         d->source.assign(bytes, bytes + len);
-        d->picture = cv::imdecode(cv::Mat(1, len, CV_8U, d->source.data()), cv::IMREAD_COLOR);
+        try {
+            d->picture = cv::imdecode(cv::Mat(1, len, CV_8U, d->source.data()), cv::IMREAD_COLOR);
+        } catch (const cv::Exception&) {
+            d->picture.release();
+        }
         if (d->picture.empty())
             return VX_E_FAIL;
     }

@@ -8,6 +8,7 @@
 #include "simcam/common/export.h"
 #include "simcam/scene/picture.h"
 
+#include <exception>
 #include <type_traits>
 
 using simcam::NetDevice;
@@ -126,10 +127,12 @@ SIMCAM_EXPORT HVexanamVideo Vexanam_OpenVideo(int width, int height, int fps, in
     LOG("OpenVideo", width, height, fps, bitrate, quality, flags);
     if (!utf8Path)
         return nullptr;
-    auto file = simcam::openVideoFile(utf8Path, cv::Size(width, height), fps, simcam::PixelOrder::RGB);
-    if (!file)
-        return nullptr;
-    return new VexanamVideoWriter {std::move(file)};
+    try {
+        auto file = simcam::openVideoFile(utf8Path, cv::Size(width, height), fps, simcam::PixelOrder::RGB);
+        return file ? new VexanamVideoWriter {std::move(file)} : nullptr;
+    } catch (const std::exception&) {
+        return nullptr;  // a size too large to hold, or the encoder refused
+    }
 }
 
 SIMCAM_EXPORT VXRESULT Vexanam_WriteVideo(HVexanamVideo w, const void* frame, unsigned ms)
@@ -137,7 +140,11 @@ SIMCAM_EXPORT VXRESULT Vexanam_WriteVideo(HVexanamVideo w, const void* frame, un
     LOG("WriteVideo", ms);
     if (!w || !frame)
         return VX_E_INVALIDARG;
-    return w->file->write(static_cast<const uint8_t*>(frame), ms) ? VX_S_OK : VX_E_FAIL;
+    try {
+        return w->file->write(static_cast<const uint8_t*>(frame), ms) ? VX_S_OK : VX_E_FAIL;
+    } catch (const std::exception&) {
+        return VX_E_FAIL;
+    }
 }
 
 SIMCAM_EXPORT void Vexanam_CloseVideo(HVexanamVideo w)

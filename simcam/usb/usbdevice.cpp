@@ -1,9 +1,5 @@
 #include "usbdevice.h"
 
-#include "simcam/common/autoexposure.h"
-#include "simcam/scene/framestats.h"
-#include "simcam/scene/whitebalance.h"
-
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -108,12 +104,10 @@ simscene::PictureSettings UsbDevice::picture() const
     simscene::PictureSettings p;
     p.exposure = exposureScale();
     p.mono = m_settings[S::Chrome] != 0;
-    if (!p.mono) {
-        p.wbGains = simscene::gainsOfTempTint(m_settings[S::Temp], m_settings[S::Tint]);
-        p.hue = m_settings[S::Hue];
-        p.saturation = m_settings[S::Saturation];
-        p.brightness = m_settings[S::Brightness];
-    }
+    p.wbGains = simscene::gainsOfTempTint(m_settings[S::Temp], m_settings[S::Tint]);
+    p.hue = m_settings[S::Hue];
+    p.saturation = m_settings[S::Saturation];
+    p.brightness = m_settings[S::Brightness];
     p.contrast = m_settings[S::Contrast];
     p.gamma = m_settings[S::Gamma];
     p.levelLow = m_levelLow;

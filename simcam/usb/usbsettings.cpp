@@ -25,13 +25,14 @@ UsbSettings::UsbSettings(const SimUsbModel& m)
     offer(S::AeTarget, 120, 16, 220);
     offer(S::ExpoTime, static_cast<int>(m.expoDef), static_cast<int>(m.expoMin), static_cast<int>(m.expoMax));
     offer(S::Gain, m.gainDef, m.gainMin, m.gainMax);
-    if (!mono) {
-        offer(S::Temp, simscene::kTempDefault, simscene::kTempMin, simscene::kTempMax);
-        offer(S::Tint, simscene::kTintDefault, simscene::kTintMin, simscene::kTintMax);
-        offer(S::Hue, 0, -180, 180);
-        offer(S::Saturation, 128, 0, 255);
-        offer(S::Brightness, 0, -64, 64);
-    }
+    offer(S::Temp, simscene::kTempDefault, simscene::kTempMin, simscene::kTempMax);
+    offer(S::Tint, simscene::kTintDefault, simscene::kTintMin, simscene::kTintMax);
+    offer(S::Hue, 0, -180, 180);
+    offer(S::Saturation, 128, 0, 255);
+    offer(S::Brightness, 0, -64, 64);
+    // A monochrome sensor has no colour settings; their neutral values stay in place.
+    for (S colour : {S::Temp, S::Tint, S::Hue, S::Saturation, S::Brightness})
+        m_all[static_cast<size_t>(colour)].supported = !mono;
     offer(S::Contrast, 0, -100, 100);
     offer(S::Gamma, 100, 20, 180);
     // A monochrome sensor is grey and stays so.

@@ -177,6 +177,24 @@ TEST_F(UsbCamera, PixelsAreRgbInRowsPaddedToFourBytes)
     EXPECT_EQ(cv::norm(plain.mat(), back, cv::NORM_INF), 0.0);
 }
 
+TEST_F(UsbCamera, AMonochromeSensorGivesGreyFrames)
+{
+    ASSERT_NE(open("SC1080M"), nullptr);
+    int mono = 0;
+    ASSERT_EQ(lib.Vexacam_get_Chrome(cam, &mono), 0);
+    EXPECT_EQ(mono, 1);
+    ASSERT_EQ(start(), 0);
+    step(1);
+    Frame f;
+    ASSERT_EQ(pull(f), 0);
+    std::vector<cv::Mat> channels;
+    cv::split(f.mat(), channels);
+    EXPECT_EQ(cv::norm(channels[0], channels[2], cv::NORM_INF), 0.0);
+    const double mean = cv::mean(channels[1])[0];
+    EXPECT_GT(mean, 40.0);
+    EXPECT_LT(mean, 230.0);
+}
+
 TEST_F(UsbCamera, SnapDeliversAStillAtTheStillResolution)
 {
     const struct {
