@@ -1,0 +1,162 @@
+// The C interface of libzivozed: the network camera operations under fixed
+// names, each forwarding to the open device of its handle (a handle that is
+// not open answers VX_E_INVALIDARG), and the video writer that every
+// recording of the program goes through.
+#include "netlibrary.h"
+
+#include "camera/sdk/sdkops.h"
+#include "simcam/common/export.h"
+#include "simcam/scene/picture.h"
+
+#include <exception>
+#include <type_traits>
+
+using simcam::NetDevice;
+using simcam::NetLibrary;
+
+// What Vexanam_OpenVideo hands out.
+struct VexanamVideoWriter {
+    std::unique_ptr<simcam::VideoFile> file;
+};
+
+namespace {
+NetLibrary& lib()
+{
+    return NetLibrary::instance();
+}
+const auto onDevice = [](HVexanam h, auto&& f) { return simcam::onDeviceOf<NetLibrary>(h, f); };
+}  // namespace
+
+#define LOG(...) lib().log().add(__VA_ARGS__)
+
+SIMCAM_EXPORT int Vexanam_Enum(VexanamDevice arr[], int capacity)
+{
+    LOG("Enum", capacity);
+    return lib().enumerate(arr, capacity);
+}
+
+SIMCAM_EXPORT VXRESULT Vexanam_Init(PVEXANAM_EVENT_CALLBACK cb, void* ctx)
+{
+    LOG("Init");
+    return lib().init(cb, ctx);
+}
+
+SIMCAM_EXPORT void Vexanam_Fini(void)
+{
+    LOG("Fini");
+    lib().fini();
+}
+
+SIMCAM_EXPORT void Vexanam_PriFlag(unsigned flag, unsigned mask)
+{
+    LOG("PriFlag", flag, mask);
+    lib().setPrivateFlags(flag, mask);
+}
+
+SIMCAM_EXPORT HVexanam Vexanam_Open(const char* id)
+{
+    LOG("Open");
+    return lib().open(id);
+}
+
+SIMCAM_EXPORT void Vexanam_Close(HVexanam h)
+{
+    LOG("Close");
+    lib().close(h);
+}
+
+// Events go to the callback given to Vexanam_Init, with its context; the context passed here is not used.
+SIMCAM_EXPORT VXRESULT Vexanam_StartPullModeWithCallback(HVexanam h, void* ctx)
+{
+    LOG("StartPullModeWithCallback");
+    return onDevice(h, [](NetDevice& d) { return d.start(); });
+}
+
+SIMCAM_EXPORT VXRESULT Vexanam_Stop(HVexanam h)
+{
+    LOG("Stop");
+    return onDevice(h, [](NetDevice& d) { return d.stop(); });
+}
+
+SIMCAM_EXPORT VXRESULT Vexanam_get_Para(HVexanam h, unsigned id, int* value)
+{
+    LOG("get_Para", id);
+    return onDevice(h, [&](NetDevice& d) { return d.getPara(id, value); });
+}
+
+SIMCAM_EXPORT VXRESULT Vexanam_put_Para(HVexanam h, unsigned id, int value)
+{
+    LOG("put_Para", id, value);
+    return onDevice(h, [&](NetDevice& d) { return d.putPara(id, value); });
+}
+
+SIMCAM_EXPORT VXRESULT Vexanam_get_Device(HVexanam h, VexanamDevice* dev)
+{
+    LOG("get_Device");
+    return lib().describe(h, dev);
+}
+
+SIMCAM_EXPORT VXRESULT Vexanam_get_Size(HVexanam h, int* w, int* hgt)
+{
+    LOG("get_Size");
+    return onDevice(h, [&](NetDevice& d) { return d.size(w, hgt); });
+}
+
+SIMCAM_EXPORT int Vexanam_get_Resolution(const char* id, VexanamResolution* res)
+{
+    LOG("get_Resolution");
+    return lib().resolutions(id, res);
+}
+
+SIMCAM_EXPORT VXRESULT Vexanam_PullImage(HVexanam h, void* buf, int bits, int* w, int* hgt)
+{
+    LOG("PullImage", bits);
+    return onDevice(h, [&](NetDevice& d) { return d.pullImage(buf, bits, w, hgt); });
+}
+
+SIMCAM_EXPORT VXRESULT Vexanam_Record(HVexanam h, const char* utf8Path)
+{
+    LOG("Record", utf8Path ? 1 : 0);
+    return onDevice(h, [&](NetDevice& d) { return d.record(utf8Path); });
+}
+
+// The bit rate and quality are the encoder's own business here.
+SIMCAM_EXPORT HVexanamVideo Vexanam_OpenVideo(int width, int height, int fps, int bitrate, int quality,
+                                              const char* utf8Path, int flags)
+{
+    LOG("OpenVideo", width, height, fps, bitrate, quality, flags);
+    if (!utf8Path)
+        return nullptr;
+    try {
+        auto file = simcam::openVideoFile(utf8Path, cv::Size(width, height), fps, simcam::PixelOrder::RGB);
+        return file ? new VexanamVideoWriter {std::move(file)} : nullptr;
+    } catch (const std::exception&) {
+        return nullptr;  // a size too large to hold, or the encoder refused
+    }
+}
+
+SIMCAM_EXPORT VXRESULT Vexanam_WriteVideo(HVexanamVideo w, const void* frame, unsigned ms)
+{
+    LOG("WriteVideo", ms);
+    if (!w || !frame)
+        return VX_E_INVALIDARG;
+    try {
+        return w->file->write(static_cast<const uint8_t*>(frame), ms) ? VX_S_OK : VX_E_FAIL;
+    } catch (const std::exception&) {
+        return VX_E_FAIL;
+    }
+}
+
+SIMCAM_EXPORT void Vexanam_CloseVideo(HVexanamVideo w)
+{
+    LOG("CloseVideo");
+    if (!w)
+        return;
+    w->file->close();
+    delete w;
+}
+
+#define SIMCAM_CHECK(name, fail) \
+    static_assert(std::is_same<decltype(&Vexanam_##name), PVexanam_##name>::value, "Vexanam_" #name);
+VEXANAM_OPERATIONS(SIMCAM_CHECK)
+#undef SIMCAM_CHECK

@@ -1,0 +1,31 @@
+#include "videofile.h"
+
+#include "mp4file.h"
+#include "serfile.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace simcam {
+
+namespace {
+bool endsWith(const std::string& path, const char* extension)
+{
+    std::string tail = path.substr(path.size() - std::min(path.size(), std::char_traits<char>::length(extension)));
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == extension;
+}
+}  // namespace
+
+std::unique_ptr<VideoFile> openVideoFile(const std::string& path, cv::Size size, int fps, PixelOrder order)
+{
+    if (size.width <= 0 || size.height <= 0)
+        return nullptr;
+    if (endsWith(path, ".mp4"))
+        return Mp4File::open(path, size, std::max(1, fps), order);
+    if (endsWith(path, ".ser"))
+        return SerFile::open(path, size, order);
+    return nullptr;
+}
+
+}  // namespace simcam

@@ -1,0 +1,213 @@
+// The video writer of the network library, as the program records every
+// camera with it: MP4 read back through OpenCV, SER read back byte by byte.
+#include "simlibs.h"
+
+#include "support/testenv.h"
+
+#include "simcam/scene/picture.h"
+
+#include <opencv2/videoio.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+namespace {
+
+const long long kUnixEpochTicks = 621355968000000000LL;
+
+std::string scratch(const char* name)
+{
+    return testenv::scratchDir().toStdString() + "/" + name;
+}
+
+std::vector<uint8_t> readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+template <typename T>
+T at(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    T v {};
+    std::memcpy(&v, bytes.data() + offset, sizeof v);
+    return v;
+}
+
+long long utcTicksNow()
+{
+    return kUnixEpochTicks +
+           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count() * 10;
+}
+
+// A 24-bit frame as the program holds it: R,G,B, rows padded to 4 bytes with
+// bytes (0xEE) that must not reach a file.
+std::vector<uint8_t> frame(int width, int height, int k)
+{
+    const size_t stride = simscene::rowBytes24(width);
+    std::vector<uint8_t> f(stride * static_cast<size_t>(height), 0xEE);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width * 3; ++x)
+            f[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = static_cast<uint8_t>((k * 50 + y * 15 + x) & 0x7F);
+    }
+    return f;
+}
+
+class VideoWriter : public ::testing::Test {
+protected:
+    LXLibLoader& lib = SimLibs::get().loader;
+};
+
+TEST_F(VideoWriter, Mp4ReadsBackWithItsFrameCountSizeAndColours)
+{
+    const struct {
+        int width, height;
+        int readWidth, readHeight;  // H.264 pictures have even sizes
+    } cases[] = {{160, 120, 160, 120}, {161, 121, 162, 122}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::string path = scratch("clip.mp4");
+        HVexanamVideo w = lib.Vexanam_OpenVideo(c.width, c.height, 10, 10000000, 100, path.c_str(), 0);
+        ASSERT_NE(w, nullptr);
+        std::vector<uint8_t> red(simscene::rowBytes24(c.width) * static_cast<size_t>(c.height), 0);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x)
+                red[static_cast<size_t>(y) * simscene::rowBytes24(c.width) + 3 * static_cast<size_t>(x)] = 255;
+        }
+        for (int i = 0; i < 12; ++i)
+            ASSERT_EQ(lib.Vexanam_WriteVideo(w, red.data(), static_cast<unsigned>(i * 100)), 0);
+        lib.Vexanam_CloseVideo(w);
+
+        cv::VideoCapture in(path);
+        ASSERT_TRUE(in.isOpened());
+        int frames = 0;
+        cv::Mat m, first;
+        while (in.read(m)) {
+            if (frames++ == 0)
+                first = m.clone();
+        }
+        EXPECT_EQ(frames, 12);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first.cols, c.readWidth);
+        EXPECT_EQ(first.rows, c.readHeight);
+        const cv::Scalar bgr = cv::mean(first);
+        EXPECT_GT(bgr[2], 200.0) << "red stays red";
+        EXPECT_LT(bgr[0], 50.0);
+    }
+}
+
+TEST_F(VideoWriter, AFrameRateBelowOneIsTakenAsOne)
+{
+    const std::string path = scratch("slow.mp4");
+    HVexanamVideo w = lib.Vexanam_OpenVideo(64, 48, 0, 10000000, 100, path.c_str(), 0);
+    ASSERT_NE(w, nullptr);
+    const std::vector<uint8_t> f = frame(64, 48, 0);
+    for (int i = 0; i < 3; ++i)
+        lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(i * 1000));
+    lib.Vexanam_CloseVideo(w);
+    EXPECT_DOUBLE_EQ(cv::VideoCapture(path).get(cv::CAP_PROP_FPS), 1.0);
+}
+
+TEST_F(VideoWriter, SerHasTheStandardHeaderFramesAndTimeStamps)
+{
+    const int width = 5, height = 3, count = 4;  // odd width: rows lose their padding in the file
+    const std::string path = scratch("clip.SER");
+    const long long before = utcTicksNow();
+    HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 25, 10000000, 100, path.c_str(), 0);
+    ASSERT_NE(w, nullptr);
+    for (int k = 0; k < count; ++k)
+        ASSERT_EQ(lib.Vexanam_WriteVideo(w, frame(width, height, k).data(), static_cast<unsigned>(1000 + 40 * k)), 0);
+    lib.Vexanam_CloseVideo(w);
+    const long long after = utcTicksNow();
+
+    const std::vector<uint8_t> file = readAll(path);
+    const size_t frameBytes = width * height * 3;
+    ASSERT_EQ(file.size(), 178 + count * frameBytes + count * 8u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 14), "LUCAM-RECORDER");
+    EXPECT_EQ(at<int32_t>(file, 14), 0);    // LuID
+    EXPECT_EQ(at<int32_t>(file, 18), 100);  // ColorID: R,G,B as written
+    EXPECT_EQ(at<int32_t>(file, 22), 1);    // LittleEndian
+    EXPECT_EQ(at<int32_t>(file, 26), width);
+    EXPECT_EQ(at<int32_t>(file, 30), height);
+    EXPECT_EQ(at<int32_t>(file, 34), 8);
+    EXPECT_EQ(at<int32_t>(file, 38), count);
+    const long long utc = at<int64_t>(file, 170);
+    EXPECT_GE(utc, before);
+    EXPECT_LE(utc, after);
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    EXPECT_EQ(at<int64_t>(file, 162) - utc, local.tm_gmtoff * 10000000LL) << "DateTime is local time";
+
+    for (int k = 0; k < count; ++k) {
+        const std::vector<uint8_t> f = frame(width, height, k);
+        for (int y = 0; y < height; ++y) {
+            EXPECT_EQ(std::memcmp(&file[178 + k * frameBytes + y * width * 3], &f[y * simscene::rowBytes24(width)], width * 3), 0)
+                << "frame " << k << " row " << y;
+        }
+    }
+    const size_t trailer = 178 + count * frameBytes;
+    for (int k = 0; k < count; ++k) {
+        const long long stamp = at<int64_t>(file, trailer + 8 * k);
+        EXPECT_GE(stamp, before);
+        EXPECT_LE(stamp, after + 10000000);
+        if (k > 0) {
+            EXPECT_EQ(stamp - at<int64_t>(file, trailer + 8 * (k - 1)), 40 * 10000) << "40 ms apart";
+        }
+    }
+}
+
+TEST_F(VideoWriter, RefusesWhatItCannotWrite)
+{
+    const struct {
+        std::string path;
+        int width, height;
+    } cases[] = {{scratch("clip.avi"), 64, 48}, {scratch("clip.ser"), 0, 48}, {scratch("clip.mp4"), 64, -1},
+                 {"/nonexistent-folder/clip.ser", 64, 48}, {"/nonexistent-folder/clip.mp4", 64, 48}};
+    for (const auto& c : cases)
+        EXPECT_EQ(lib.Vexanam_OpenVideo(c.width, c.height, 25, 10000000, 100, c.path.c_str(), 0), nullptr) << c.path;
+    EXPECT_EQ(lib.Vexanam_OpenVideo(64, 48, 25, 10000000, 100, nullptr, 0), nullptr);
+    EXPECT_EQ(lib.Vexanam_WriteVideo(nullptr, frame(4, 4, 0).data(), 0), VX_E_INVALIDARG);
+}
+
+// A file size limit stands in for a full disk: the write that does not fit
+// fails, the frames before it stay whole and are counted.
+TEST_F(VideoWriter, AFullDiskFailsTheWriteAndKeepsTheFramesBefore)
+{
+    const int width = 5, height = 3;
+    const long frameBytes = width * height * 3;
+    const std::string path = scratch("full.ser");
+    HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 25, 10000000, 100, path.c_str(), 0);
+    ASSERT_NE(w, nullptr);
+
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = saved;
+    full.rlim_cur = static_cast<rlim_t>(178 + 2 * frameBytes + 4);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    const VXRESULT results[] = {lib.Vexanam_WriteVideo(w, frame(width, height, 0).data(), 0),
+                                lib.Vexanam_WriteVideo(w, frame(width, height, 1).data(), 40),
+                                lib.Vexanam_WriteVideo(w, frame(width, height, 2).data(), 80),
+                                lib.Vexanam_WriteVideo(w, frame(width, height, 3).data(), 120)};
+    lib.Vexanam_CloseVideo(w);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], 0);
+    EXPECT_LT(results[2], 0);
+    EXPECT_LT(results[3], 0);
+    const std::vector<uint8_t> file = readAll(path);
+    EXPECT_EQ(file.size(), static_cast<size_t>(178 + 2 * frameBytes)) << "no torn frame, no torn trailer";
+    EXPECT_EQ(at<int32_t>(file, 38), 2);
+}
+
+}  // namespace
