@@ -137,8 +137,8 @@ typedef struct VexacamHandle* HVexacam;
 typedef void (*PVEXACAM_EVENT_CALLBACK)(unsigned nEvent, void* ctx);
 typedef void (*PVEXACAM_HOTPLUG)(void* ctx);
 typedef void (*PVEXACAM_TEMPTINT_CALLBACK)(const int nTemp, const int nTint, void* ctx);
-typedef void (*PVEXACAM_HISTOGRAM_CALLBACK)(const float aHistY[256], const float aHistR[256],
-                                            const float aHistG[256], const float aHistB[256], void* ctx);
+typedef void (*PVEXACAM_HISTOGRAM_CALLBACK)(const float aHistY[256], const float aHistB[256],
+                                            const float aHistG[256], const float aHistR[256], void* ctx);
 
 /* Exports without prefix. */
 typedef const char* (*PDllPrefix)(void);

@@ -2,7 +2,7 @@
 // and that every line it does not understand is reported and keeps the default.
 #include "simcam/common/config.h"
 
-#include "support/testenv.h"
+#include "testenv.h"
 
 #include <fstream>
 #include <sstream>

@@ -3,7 +3,7 @@
 // ranges, recording a camera's stream.
 #include "simlibs.h"
 
-#include "support/testenv.h"
+#include "testenv.h"
 
 #include "simcam/scene/picture.h"
 

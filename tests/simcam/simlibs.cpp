@@ -1,6 +1,6 @@
 #include "simlibs.h"
 
-#include "support/testenv.h"
+#include "testenv.h"
 
 #include <QFile>
 #include <QLibrary>

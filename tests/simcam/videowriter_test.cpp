@@ -2,7 +2,7 @@
 // camera with it: MP4 read back through OpenCV, SER read back byte by byte.
 #include "simlibs.h"
 
-#include "support/testenv.h"
+#include "testenv.h"
 
 #include "simcam/scene/picture.h"
 
