@@ -40,7 +40,7 @@ TEST_F(AngleTest, AngleAtTheVertexAndItsArc)
         SCOPED_TRACE(row.what);
         auto angle = withPoints<LxAngle>({row.p0, row.vertex, row.p2});
         EXPECT_NEAR(angle->getAngle(), row.angle, 1e-4);
-        const LxAngleArc arc = angle->auxArc();
+        const tagAngleArc arc = angle->auxArc();
         EXPECT_TRUE(arc.shown);
         EXPECT_EQ(arc.centre, row.vertex);
         EXPECT_NEAR(arc.start, row.start, 1);
@@ -118,7 +118,7 @@ TEST_F(AngleTest, NodeConstruction)
         auto angle = withPoints<Lx4PtAngle>({row.p0, row.p1, row.p2, row.p3});
         EXPECT_NEAR(angle->getAngle(), row.angle, 1e-4);
         EXPECT_EQ(angle->getNode(), row.node);
-        const LxNodeConstruction aux = angle->auxConstruction();
+        const tagNodeConstruction aux = angle->auxConstruction();
         ASSERT_EQ(aux.lines.size(), row.lines.size());
         for (int i = 0; i < aux.lines.size(); ++i) {
             EXPECT_NEAR(QLineF(aux.lines.at(i).p1(), row.lines.at(i).p1()).length(), 0, 1e-6) << i;
