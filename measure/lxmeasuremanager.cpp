@@ -29,6 +29,16 @@ bool isLine(const LxShape* shape)
     return shape->m_type >= SHAPE_HLINE && shape->m_type <= SHAPE_ARROW;
 }
 
+// Sets one field of a shape; false for no shape.
+template <class T>
+bool store(LxShape* shape, T LxShape::*field, const T& value)
+{
+    if (!shape)
+        return false;
+    shape->*field = value;
+    return true;
+}
+
 void collectShapes(const QUndoCommand* command, QSet<LxShape*>& used)
 {
     if (const auto* own = dynamic_cast<const LxCommand*>(command)) {
@@ -288,42 +298,32 @@ void LxMeasureManager::_rmAllShapes()
 
 void LxMeasureManager::_setVisible(LxShape* shape, const bool& visible)
 {
-    if (!shape)
-        return;
-    shape->m_visible = visible;
-    post(MMSG_REPAINT);
+    if (store(shape, &LxShape::m_visible, visible))
+        post(MMSG_REPAINT);
 }
 
 void LxMeasureManager::_setLock(LxShape* shape, const bool& lock)
 {
-    if (!shape)
-        return;
-    shape->m_locked = lock;
-    post(MMSG_REPAINT);
+    if (store(shape, &LxShape::m_locked, lock))
+        post(MMSG_REPAINT);
 }
 
 void LxMeasureManager::_setName(LxShape* shape, const QString& name)
 {
-    if (!shape)
-        return;
-    shape->m_name = name;
-    post(MMSG_REPAINT);
+    if (store(shape, &LxShape::m_name, name))
+        post(MMSG_REPAINT);
 }
 
 void LxMeasureManager::_setColor(LxShape* shape, const QColor& color)
 {
-    if (!shape)
-        return;
-    shape->m_color = color;
-    post(MMSG_REPAINT);
+    if (store(shape, &LxShape::m_color, color))
+        post(MMSG_REPAINT);
 }
 
 void LxMeasureManager::_setWidth(LxShape* shape, const int& width)
 {
-    if (!shape)
-        return;
-    shape->m_penWidth = width;
-    post(MMSG_REPAINT);
+    if (store(shape, &LxShape::m_penWidth, width))
+        post(MMSG_REPAINT);
 }
 
 void LxMeasureManager::_setStyle(LxShape* shape, const ePenStyle& style)
@@ -344,10 +344,8 @@ void LxMeasureManager::_setText(LxShape* shape, const QString& text)
 
 void LxMeasureManager::_setLabelDiff(LxShape* shape, const QPointF& offset)
 {
-    if (!shape)
-        return;
-    shape->m_labelOffset = offset;
-    post(MMSG_REPAINT);
+    if (store(shape, &LxShape::m_labelOffset, offset))
+        post(MMSG_REPAINT);
 }
 
 void LxMeasureManager::_setPts(LxShape* shape, const QList<QPointF>& pts)

@@ -183,7 +183,8 @@ private:
     // when the type has no class.
     LxShape* placeShape(eShapeType type, const QPointF& pt);
     void startPlacing(eShapeType type, const QPointF& pt);
-    void askText();
+    // False when the manager was destroyed while the dialog ran.
+    bool askText();
     void dragTo(const QPointF& pt);
     void endDrag();
     void resetDrag();

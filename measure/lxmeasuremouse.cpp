@@ -173,26 +173,29 @@ void LxMeasureManager::pressDrawing(eShapeType type, const QPointF& pt)
     }
     if (m_count != clickCount(type))
         return;
-    if (type == SHAPE_TEXT)
-        askText();
+    if (type == SHAPE_TEXT && !askText())
+        return;
     m_state = 0;
     m_count = 0;
 }
 
 // A text shape is finished by its text; without one it goes away.
-void LxMeasureManager::askText()
+bool LxMeasureManager::askText()
 {
     LxShape* text = m_curShape;
     QPointer<LxMeasureManager> alive(this);
     TextEditDialog dialog(QString(), LxShapeContext::current().dialogParent());
     const int answer = dialog.exec();
     // The dialog's event loop may have ended the placing, or this manager.
-    if (!alive || m_curShape != text || m_state != 1)
-        return;
+    if (!alive)
+        return false;
+    if (m_curShape != text || m_state != 1)
+        return true;
     if (answer == QDialog::Accepted)
         _setText(text, dialog.getTextString());
     else
         m_undoStack->undo();
+    return true;
 }
 
 void LxMeasureManager::rightPress()

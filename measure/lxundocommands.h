@@ -7,16 +7,14 @@
 #ifndef KELVRIX_LXUNDOCOMMANDS_H
 #define KELVRIX_LXUNDOCOMMANDS_H
 
-#include "measure/managertypes.h"
+#include "measure/lxmeasuremanager.h"
+#include "measure/lxshape.h"
 
 #include <QColor>
 #include <QList>
 #include <QPointF>
 #include <QString>
 #include <QUndoCommand>
-
-class LxMeasureManager;
-class LxShape;
 
 class LxCommand : public QUndoCommand {
 public:
@@ -62,99 +60,79 @@ public:
     void undo() override;
 };
 
-// One property of one shape, from its value at construction to a new one.
-template <class T>
+// One property of one shape set through the manager's primitive Set: redo
+// gives it the new value, undo the value it had before the command was built.
+template <class T, void (LxMeasureManager::*Set)(LxShape*, const T&)>
 class LxValueCommand : public LxCommand {
 public:
-    void redo() override { apply(m_new); }
-    void undo() override { apply(m_old); }
-
-protected:
-    LxValueCommand(LxMeasureManager* manager, LxShape* shape, const T& oldValue, const T& newValue)
+    LxValueCommand(LxMeasureManager* manager, LxShape* shape, const T& before, const T& after)
         : LxCommand(manager, shape)
-        , m_old(oldValue)
-        , m_new(newValue)
+        , m_old(before)
+        , m_new(after)
     {
     }
-    virtual void apply(const T& value) = 0;
+    void redo() override { (m_manager->*Set)(m_shape, m_new); }
+    void undo() override { (m_manager->*Set)(m_shape, m_old); }
 
 private:
     T m_old;
     T m_new;
 };
 
-class SetVisibleCommand : public LxValueCommand<bool> {
+class SetVisibleCommand : public LxValueCommand<bool, &LxMeasureManager::_setVisible> {
 public:
-    SetVisibleCommand(LxMeasureManager* manager, LxShape* shape, bool visible);
-
-private:
-    void apply(const bool& value) override;
+    SetVisibleCommand(LxMeasureManager* manager, LxShape* shape, bool visible)
+        : LxValueCommand(manager, shape, shape->m_visible, visible) {}
 };
 
-class SetLockCommand : public LxValueCommand<bool> {
+class SetLockCommand : public LxValueCommand<bool, &LxMeasureManager::_setLock> {
 public:
-    SetLockCommand(LxMeasureManager* manager, LxShape* shape, bool lock);
-
-private:
-    void apply(const bool& value) override;
+    SetLockCommand(LxMeasureManager* manager, LxShape* shape, bool lock)
+        : LxValueCommand(manager, shape, shape->m_locked, lock) {}
 };
 
-class SetNameCommand : public LxValueCommand<QString> {
+class SetNameCommand : public LxValueCommand<QString, &LxMeasureManager::_setName> {
 public:
-    SetNameCommand(LxMeasureManager* manager, LxShape* shape, const QString& name);
-
-private:
-    void apply(const QString& value) override;
+    SetNameCommand(LxMeasureManager* manager, LxShape* shape, const QString& name)
+        : LxValueCommand(manager, shape, shape->m_name, name) {}
 };
 
-class SetColorCommand : public LxValueCommand<QColor> {
+class SetColorCommand : public LxValueCommand<QColor, &LxMeasureManager::_setColor> {
 public:
-    SetColorCommand(LxMeasureManager* manager, LxShape* shape, const QColor& color);
-
-private:
-    void apply(const QColor& value) override;
+    SetColorCommand(LxMeasureManager* manager, LxShape* shape, const QColor& color)
+        : LxValueCommand(manager, shape, shape->m_color, color) {}
 };
 
-class SetWidthCommand : public LxValueCommand<int> {
+class SetWidthCommand : public LxValueCommand<int, &LxMeasureManager::_setWidth> {
 public:
-    SetWidthCommand(LxMeasureManager* manager, LxShape* shape, int width);
-
-private:
-    void apply(const int& value) override;
+    SetWidthCommand(LxMeasureManager* manager, LxShape* shape, int width)
+        : LxValueCommand(manager, shape, shape->m_penWidth, width) {}
 };
 
-class SetStyleCommand : public LxValueCommand<ePenStyle> {
+class SetStyleCommand : public LxValueCommand<ePenStyle, &LxMeasureManager::_setStyle> {
 public:
-    SetStyleCommand(LxMeasureManager* manager, LxShape* shape, ePenStyle style);
-
-private:
-    void apply(const ePenStyle& value) override;
+    SetStyleCommand(LxMeasureManager* manager, LxShape* shape, ePenStyle style)
+        : LxValueCommand(manager, shape, static_cast<ePenStyle>(shape->m_penStyle), style) {}
 };
 
-class SetTextCommand : public LxValueCommand<QString> {
+class SetTextCommand : public LxValueCommand<QString, &LxMeasureManager::_setText> {
 public:
-    SetTextCommand(LxMeasureManager* manager, LxShape* shape, const QString& text);
-
-private:
-    void apply(const QString& value) override;
+    SetTextCommand(LxMeasureManager* manager, LxShape* shape, const QString& text)
+        : LxValueCommand(manager, shape, shape->getText(), text) {}
 };
 
 // Before: the shape's backup points, saved when the edit began.
-class SetPtsCommand : public LxValueCommand<QList<QPointF>> {
+class SetPtsCommand : public LxValueCommand<QList<QPointF>, &LxMeasureManager::_setPts> {
 public:
-    SetPtsCommand(LxMeasureManager* manager, LxShape* shape, const QList<QPointF>& pts);
-
-private:
-    void apply(const QList<QPointF>& value) override;
+    SetPtsCommand(LxMeasureManager* manager, LxShape* shape, const QList<QPointF>& pts)
+        : LxValueCommand(manager, shape, shape->m_backupPts, pts) {}
 };
 
 // Before: the label offset the manager saved when the label drag began.
-class SetLabelDiffCommand : public LxValueCommand<QPointF> {
+class SetLabelDiffCommand : public LxValueCommand<QPointF, &LxMeasureManager::_setLabelDiff> {
 public:
-    SetLabelDiffCommand(LxMeasureManager* manager, LxShape* shape, const QPointF& offset);
-
-private:
-    void apply(const QPointF& value) override;
+    SetLabelDiffCommand(LxMeasureManager* manager, LxShape* shape, const QPointF& offset)
+        : LxValueCommand(manager, shape, manager->m_labelStart, offset) {}
 };
 
 #endif

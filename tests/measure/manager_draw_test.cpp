@@ -220,6 +220,33 @@ TEST_F(ManagerDrawTest, CancelledOrEmptyTextLeavesNoTextShape)
     }
 }
 
+// The text dialog runs an event loop of its own; whatever happens there, the
+// manager touches neither a freed shape nor itself once freed.
+TEST_F(ManagerDrawTest, TextDialogSurvivesWhatItsEventLoopDoes)
+{
+    TextEditDialog::setAnswerFunction([this](TextEditDialog& dialog) {
+        manager.rmAllObjects();
+        dialog.setTextString("late");
+        dialog.onAccept();
+    });
+    draw(MODE_TEXT, {{10, 10}, {200, 60}});
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(manager.drawingState(), 0);
+
+    auto* doomed = new LxMeasureManager;
+    TextEditDialog::setAnswerFunction([&doomed](TextEditDialog& dialog) {
+        delete doomed;
+        doomed = nullptr;
+        dialog.reject();
+    });
+    doomed->setMeasureMode(MODE_TEXT);
+    for (const QPointF& p : {QPointF(10, 10), QPointF(200, 60)}) {
+        QMouseEvent event(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        doomed->mousePress(&event, p);
+    }
+    EXPECT_EQ(doomed, nullptr);
+}
+
 // The placing state belongs to the shape being placed: once that shape is
 // gone or no longer current, the mouse cannot edit another, finished shape.
 TEST_F(ManagerDrawTest, PlacingEndsWhenItsShapeStopsBeingCurrent)
