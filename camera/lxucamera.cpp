@@ -127,11 +127,11 @@ pCameraParam LxUCamera::loadParamsCfg()
     HVexacam h = m_handle;
 
     // A count of 0 resolutions still leaves index 0 as the only choice.
-    set(p[PARAM_PREVIEW_RES], 0, 0, qMax<int64_t>(0, model.preview - 1), true);
+    set(p[PARAM_PREVIEW_RES], 0, 0, qMax<int64_t>(0, static_cast<int64_t>(model.preview) - 1), true);
     unsigned index = 0;
     if (g_lib->Vexacam_get_eSize(h, &index) == kOk)
         p[PARAM_PREVIEW_RES].value = index;
-    set(p[PARAM_SNAP_RES], 0, 0, qMax<int64_t>(0, model.still - 1), false);
+    set(p[PARAM_SNAP_RES], 0, 0, qMax<int64_t>(0, static_cast<int64_t>(model.still) - 1), false);
     set(p[PARAM_AUTOEXP], 1, 0, 1, true);
     set(p[PARAM_AETARGET], 120, 16, 220, true);
     set(p[PARAM_EXPCOMP], 0, 0, INT_MAX, false);
