@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 class LxSetDlg;
+class LxView;
 
 class MainWindow : public QMainWindow, public MainSettings {
     Q_OBJECT
@@ -20,6 +21,18 @@ public:
     // The next file name for a video or a picture under the save rules of the
     // options dialog; empty, after a warning, when the folder cannot be made.
     QString getSaveFileName(bool video);
+
+    // The calibration chosen in the magnification list; {empty, 0, pixel} for
+    // none.
+    Calibration getCurCalibration() const;
+    // Pixels per metre that measures use: a still image's or composition
+    // result's own, else the chosen calibration's.
+    double getResolution() const;
+    // The unit measures are shown in: the calibration's, pixels without a
+    // resolution.
+    int getUnit() const;
+    // The page of the current tab; null when it holds none.
+    LxView* m_curView = nullptr;
 
     // The network library's event callback (a library thread): only emits vexanamEvent.
     static void VexanamEventCallback(unsigned event, int param, void* ctx, VexanamEventExtra* extra);
