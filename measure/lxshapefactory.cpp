@@ -1,8 +1,13 @@
 #include "lxshapefactory.h"
 
+#include "measure/lxangle.h"
+#include "measure/lxarc.h"
 #include "measure/lxarea.h"
+#include "measure/lxcircle.h"
 #include "measure/lxline.h"
 #include "measure/lxmarks.h"
+#include "measure/lxparallel.h"
+#include "measure/lxtwocircle.h"
 
 namespace {
 
@@ -26,7 +31,20 @@ LxShape* build(eShapeType type, const LxShape* from)
     case SHAPE_LINE: return make<LxArbLine>(from);
     case SHAPE_ARROW: return make<LxArrow>(from);
     case SHAPE_POINT: return make<LxPoint>(from);
+    case SHAPE_ANGLE: return make<LxAngle>(from);
+    case SHAPE_ANGLE4PT: return make<Lx4PtAngle>(from);
+    case SHAPE_PARALLEL: return make<LxParallel>(from);
+    case SHAPE_TWOPARALLELS: return make<LxTwoParallels>(from);
+    case SHAPE_VERTICAL: return make<LxVertical>(from);
+    case SHAPE_VERTICAL4PT: return make<Lx4PtVertical>(from);
+    case SHAPE_CIRCLE: return make<LxCircle>(from);
+    case SHAPE_CIRCLE2PT: return make<Lx2PtCircle>(from);
+    case SHAPE_CIRCLE3PT: return make<Lx3PtCircle>(from);
     case SHAPE_CURVE: return make<LxCurve>(from);
+    case SHAPE_ANNULUS: return make<LxAnnulus>(from);
+    case SHAPE_TWOCIRCLES: return make<LxTwoCircles>(from);
+    case SHAPE_TWOCIRCLES3PT: return make<Lx3PtTwoCircles>(from);
+    case SHAPE_ARC: return make<LxArc>(from);
     case SHAPE_TEXT: return make<LxText>(from);
     case SHAPE_SCALEBAR: return make<LxScaleBar>(from);
     case SHAPE_CALIBRATION: return make<LxCalibrationShape>(from);

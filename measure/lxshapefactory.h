@@ -8,8 +8,7 @@ class LxShape;
 
 class LxShapeFactory {
 public:
-    // A new shape without points; null for a number that is no shape type
-    // (or a type whose class is not built).
+    // A new shape without points; null for a number that is no shape type.
     static LxShape* createShape(eShapeType type);
     // A new shape of the same class holding a copy of the shape's data; null
     // for null.

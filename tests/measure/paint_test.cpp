@@ -113,7 +113,21 @@ TEST_F(PaintTest, EachShapeShowsItsFigureAndLabels)
         {SHAPE_LINE, {{100, 150}, {300, 250}}, true},
         {SHAPE_ARROW, {{100, 150}, {300, 250}}, true},
         {SHAPE_POINT, {{200, 200}}, true},
+        {SHAPE_ANGLE, {{100, 250}, {240, 250}, {330, 150}}, true},
+        {SHAPE_ANGLE4PT, {{100, 200}, {300, 200}, {200, 100}, {200, 300}}, true},
+        {SHAPE_PARALLEL, {{100, 150}, {300, 150}, {120, 250}, {280, 250}}, true},
+        {SHAPE_TWOPARALLELS,
+         {{100, 100}, {300, 100}, {100, 140}, {300, 140}, {100, 220}, {300, 220}, {100, 260}, {300, 260}}, true},
+        {SHAPE_VERTICAL, {{100, 250}, {300, 250}, {200, 150}}, true},
+        {SHAPE_VERTICAL4PT, {{100, 250}, {300, 250}, {200, 120}, {200, 220}}, true},
+        {SHAPE_CIRCLE, {{240, 180}, {320, 180}}, true},
+        {SHAPE_CIRCLE2PT, {{160, 180}, {320, 180}}, true},
+        {SHAPE_CIRCLE3PT, {{320, 180}, {240, 100}, {160, 180}}, true},
         {SHAPE_CURVE, {{100, 200}, {150, 150}, {200, 250}, {300, 180}}, true},
+        {SHAPE_ANNULUS, {{240, 180}, {320, 180}, {240, 130}}, true},
+        {SHAPE_TWOCIRCLES, {{150, 180}, {200, 180}, {330, 180}, {330, 220}}, true},
+        {SHAPE_TWOCIRCLES3PT, {{200, 180}, {150, 130}, {100, 180}, {370, 200}, {330, 160}, {290, 200}}, true},
+        {SHAPE_ARC, {{320, 200}, {240, 120}, {160, 200}}, true},
         {SHAPE_TEXT, {{100, 150}, {300, 220}}, false},
         {SHAPE_SCALEBAR, {{240, 200}}, true},
         {SHAPE_CALIBRATION, {{100, 200}, {300, 220}}, true},
@@ -247,6 +261,41 @@ TEST_F(PaintTest, ZoomedViewKeepsHairlinesAndLabelsAtScreenSize)
     EXPECT_NEAR(zoomed.bounds.height(), plain.bounds.height(), 3);
     // Glyph advances are rounded at the smaller font size, so widths only roughly agree.
     EXPECT_NEAR(zoomed.bounds.width(), plain.bounds.width(), plain.bounds.width() / 4.0);
+}
+
+TEST_F(PaintTest, ThreePointCircleDiameterRunsThroughTheThirdPoint)
+{
+    std::unique_ptr<LxShape> circle = make(SHAPE_CIRCLE3PT, {{320, 180}, {240, 100}, {240, 260}});
+    paint(*circle);
+    int onVertical = 0;
+    for (int y = 130; y < 170; ++y) {
+        for (int x = 238; x <= 242; ++x)
+            onVertical += isPen(image.pixel(x, y)) ? 1 : 0;
+    }
+    EXPECT_GT(onVertical, 10);
+    for (int x = 180; x < 220; ++x)
+        EXPECT_FALSE(isPen(image.pixel(x, 180))) << x;
+}
+
+TEST_F(PaintTest, ShapesWithoutAnArcDrawNone)
+{
+    std::unique_ptr<LxShape> arc = make(SHAPE_ARC, {{100, 200}, {200, 200}, {300, 200}});
+    paint(*arc);
+    EXPECT_EQ(inkOf(image, [](QRgb c) { return c != QColor(Qt::white).rgb(); }).count, 0);
+
+    image.fill(Qt::white);
+    std::unique_ptr<LxShape> angle = make(SHAPE_ANGLE, {{200, 200}, {200, 200}, {300, 250}});
+    paint(*angle);
+    const Ink arm = inkOf(image, isPen);
+    EXPECT_GT(arm.count, 20);
+    EXPECT_TRUE(QRect(196, 196, 108, 58).contains(arm.bounds));
+    EXPECT_EQ(inkOf(image, isLabel).count, 0);
+
+    // Lines that cross far beyond the image paint like any other.
+    image.fill(Qt::white);
+    std::unique_ptr<LxShape> far = make(SHAPE_ANGLE4PT, {{0, 100}, {400, 100}, {0, 110}, {400, 110.00001}});
+    paint(*far);
+    EXPECT_GT(inkOf(image, isPen).count, 20);
 }
 
 }  // namespace

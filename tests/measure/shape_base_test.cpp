@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -45,8 +46,7 @@ TEST_F(ShapeBaseTest, NewShapeIsVisibleSelectedUnnamedWithTheFirstStartPen)
 {
     for (int t = 0; t <= 26; ++t) {
         std::unique_ptr<LxShape> shape(LxShapeFactory::createShape(static_cast<eShapeType>(t)));
-        if (!shape)
-            continue;  // a family built elsewhere
+        ASSERT_NE(shape, nullptr) << t;
         SCOPED_TRACE(t);
         EXPECT_EQ(shape->m_type, t);
         EXPECT_TRUE(shape->m_visible);
@@ -82,17 +82,33 @@ TEST_F(ShapeBaseTest, NewShapeTakesTheInstalledDefaultPen)
     EXPECT_EQ(rect.m_color, QColor(Qt::cyan));
 }
 
-TEST_F(ShapeBaseTest, FactoryMakesTheBuiltTypesAndNothingElse)
+TEST_F(ShapeBaseTest, FactoryMakesEveryTypeAndNothingElse)
 {
-    const int built[] = {0, 1, 2, 3, 4, 5, 6, 7, 17, 22, 23, 24, 25, 26};
-    for (int t : built) {
+    for (int t = 0; t <= 26; ++t) {
         std::unique_ptr<LxShape> shape(LxShapeFactory::createShape(static_cast<eShapeType>(t)));
         ASSERT_NE(shape, nullptr) << t;
         EXPECT_EQ(shape->m_type, t);
+        std::unique_ptr<LxShape> copy(LxShapeFactory::copyShape(shape.get()));
+        EXPECT_EQ(typeid(*copy), typeid(*shape)) << t;
     }
     for (int t : {-1, 27, 1000})
         EXPECT_EQ(LxShapeFactory::createShape(static_cast<eShapeType>(t)), nullptr) << t;
     EXPECT_EQ(LxShapeFactory::copyShape(nullptr), nullptr);
+}
+
+TEST_F(ShapeBaseTest, NewShapesStartWithTheirLabelMasks)
+{
+    const tagShapeLabel masks[] = {
+        {0x103, 0x100}, {0x4, 0x4}, {0x3, 0x3}, {0x8, 0x8}, {0x8, 0x8}, {0x8, 0x8}, {0x8, 0x8},
+        {0x10, 0x10}, {0x20, 0x20}, {0x20, 0x20}, {0x40, 0x40}, {0x40, 0x40}, {0x40, 0x40}, {0x8, 0x8},
+        {0x83, 0x80}, {0x83, 0x80}, {0x83, 0x80}, {0x8, 0x8}, {0x80, 0x80}, {0x4c0, 0x40}, {0xc0, 0x40},
+        {0xa8, 0x80}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+    };
+    for (int t = 0; t <= 26; ++t) {
+        std::unique_ptr<LxShape> shape(LxShapeFactory::createShape(static_cast<eShapeType>(t)));
+        EXPECT_EQ(shape->m_label.supported, masks[t].supported) << t;
+        EXPECT_EQ(shape->m_label.shown, masks[t].shown) << t;
+    }
 }
 
 TEST_F(ShapeBaseTest, CopyKeepsTheDataButNotTheBackupOrFont)

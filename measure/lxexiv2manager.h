@@ -1,0 +1,54 @@
+// Measurements in saved images: the shapes and the resolution stored in, and
+// read back from, the measurement block of an image file's EXIF maker note
+// (PNG, JPEG, TIFF), and shapes or a watermark burned into an image's pixels.
+// One instance for the process; it keeps no state. GUI thread only.
+#ifndef KELVRIX_LXEXIV2MANAGER_H
+#define KELVRIX_LXEXIV2MANAGER_H
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+class LxShape;
+class QImage;
+
+class LxExiv2Manager {
+public:
+    static LxExiv2Manager* sharedInstance();
+
+    // Stores the resolution and the shapes of types 0 to 23 as the maker
+    // note of the image file just written at path; the file's EXIF then
+    // holds that tag alone. True when the file holds the block, read back
+    // and compared, or when there was nothing to store (no shapes and no
+    // resolution above 0: the file is not touched). On false the file is as
+    // the caller wrote it; that is the case for a block too large for the
+    // format (JPEG and PNG carry about 64 KiB of EXIF) and for formats
+    // without EXIF.
+    bool save(const QString& path, const double& resolution, QList<LxShape*> shapes);
+    // New shapes, owned by the caller, from the block in the file's maker
+    // note; the resolution is set only when the block holds one. An empty
+    // list, the resolution untouched, for a file without a block or one that
+    // cannot be read.
+    QList<LxShape*> load(const QString& path, double& resolution);
+
+    // The whole block for the shapes, in a buffer from malloc that the
+    // caller releases with free; false, with nothing allocated, when it
+    // cannot be built.
+    bool getMeasureData(uchar** data, qint64* length, const QList<LxShape*>& shapes, double resolution);
+    // New shapes from a whole block, checked as hostile input (see
+    // ExifBlock::read); the types whose classes are missing are left out.
+    QList<LxShape*> extractShapesFromExiv2Info(const uchar* data, qint64 length, double& resolution);
+
+    // Paints the shapes into the image at image coordinates, unselected and
+    // without handles; hidden shapes, the calibration line and numbers that
+    // are no shape type are not painted. Sets LxShape::m_offset to (0, 0).
+    void burn(QList<LxShape*> shapes, QImage& image);
+    // Draws the text in bold dark green, 20 pixels high, wrapped and aligned
+    // to the lower right corner 20 pixels from the image's edges.
+    void burnWatermark(const QString& text, QImage& image);
+
+private:
+    LxExiv2Manager();
+};
+
+#endif
