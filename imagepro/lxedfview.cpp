@@ -18,38 +18,3 @@ void LxEdfView::presentResult(void* data, int width, int height)
     const int stride = ((width * 24 + 31) / 32) * 4;
     m_canvas->present(QImage(static_cast<const uchar*>(data), width, height, stride, QImage::Format_RGB888));
 }
-
-double LxEdfView::getScale()
-{
-    return m_canvas->getScale();
-}
-
-void LxEdfView::setScale(double scale)
-{
-    m_canvas->setScale(scale);
-}
-
-QSize LxEdfView::getWidgetSize()
-{
-    return m_canvas->size();
-}
-
-QSize LxEdfView::getCanvasSize()
-{
-    return m_canvas->imageSize();
-}
-
-void LxEdfView::setOffsetY(int y)
-{
-    m_canvas->setYOffset(y);
-}
-
-void LxEdfView::setOffsetX(int x)
-{
-    m_canvas->setXOffset(x);
-}
-
-QPoint LxEdfView::getOffsetPt()
-{
-    return m_canvas->getOffsetPt();
-}

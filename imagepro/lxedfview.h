@@ -17,14 +17,6 @@ public:
     // The fused image: 24-bit RGB, rows filled to 4 bytes.
     void presentResult(void* data, int width, int height);
 
-    double getScale() override;
-    void setScale(double scale) override;
-    QSize getWidgetSize() override;
-    QSize getCanvasSize() override;
-    void setOffsetY(int y) override;
-    void setOffsetX(int x) override;
-    QPoint getOffsetPt() override;
-
 private:
     LxPresentWidget* m_canvas;
 };

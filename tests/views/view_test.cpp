@@ -4,6 +4,7 @@
 
 #include "app/globals.h"
 #include "app/mainwindow.h"
+#include "imagepro/lxedfview.h"
 #include "measure/lxmeasuremanager.h"
 #include "views/lximageview.h"
 #include "views/lxpresentwidget.h"
@@ -220,6 +221,24 @@ TEST_F(ViewTest, MainWindowAnswersForTheCalibrationInUse)
     g_mw->m_curView = nullptr;
     g_mw->m_calibrations.clear();
     g_mw->m_calibrationIndex = 0;
+}
+
+TEST_F(ViewTest, DepthOfFieldPageShowsTheFusedResult)
+{
+    // 5 pixels of 3 bytes fill rows of 16 bytes.
+    std::vector<uchar> fused(16 * 2, 0);
+    fused[16 + 12] = 7;
+    fused[16 + 13] = 8;
+    fused[16 + 14] = 9;
+    fused[15] = 0xEE;  // row fill, never shown
+    LxEdfView page(nullptr, POS_TOPRIGHT);
+    page.presentResult(fused.data(), 5, 2);
+    auto* canvas = page.findChild<LxPresentWidget*>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->imageSize(), QSize(5, 2));
+    EXPECT_EQ(canvas->getImageValue(4, 1), qRgb(7, 8, 9));
+    EXPECT_EQ(page.type(), VIEW_PROCESS);
+    EXPECT_TRUE(page.saveEnabled()) << "a result counts as unsaved until it is saved";
 }
 
 }  // namespace
