@@ -22,8 +22,8 @@ public:
     // options dialog; empty, after a warning, when the folder cannot be made.
     QString getSaveFileName(bool video);
 
-    // The calibration chosen in the magnification list; {empty, 0, pixel} for
-    // none.
+    // The calibration of the chosen magnification entry (m_calibrationIndex);
+    // {empty, 0, pixel} for entry 0.
     Calibration getCurCalibration() const;
     // Pixels per metre that measures use: a still image's or composition
     // result's own, else the chosen calibration's.

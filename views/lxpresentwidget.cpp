@@ -87,8 +87,7 @@ void LxPresentWidget::present(const QImage& image)
 
 void LxPresentWidget::present(const void* data, int width, int height)
 {
-    if (!data || QSize(width, height) != m_imageSize || m_image.format() != QImage::Format_RGB888
-        || m_image.size() != m_imageSize)
+    if (!data || QSize(width, height) != m_imageSize || m_image.format() != QImage::Format_RGB888)
         return;
     std::memcpy(m_image.bits(), data, static_cast<size_t>(m_image.bytesPerLine()) * static_cast<size_t>(height));
     update();
