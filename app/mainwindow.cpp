@@ -7,8 +7,12 @@
 #include "app/lxsetdlg.h"
 #include "app/maploader.h"
 #include "camera/LXLibLoader.h"
+#include "measure/lxmeasuremanager.h"
+#include "views/lxview.h"
 
 #include <QCloseEvent>
+
+#include <algorithm>
 
 MainWindow* g_mw = nullptr;
 
@@ -51,6 +55,26 @@ QString MainWindow::getSaveFileName(bool video)
     if (name.isEmpty())
         handleWarning(WARN_MAKE_PATH);
     return name;
+}
+
+Calibration MainWindow::getCurCalibration() const
+{
+    // Entry 0 of the magnification list is no calibration; an index past the
+    // list stands for its last entry.
+    const int entry = std::min(m_calibrationIndex, int(m_calibrations.size()));
+    return entry >= 1 ? m_calibrations.at(entry - 1) : Calibration();
+}
+
+double MainWindow::getResolution() const
+{
+    if (m_curView && m_curView->type() != VIEW_VIDEO && m_curView->getMManager())
+        return m_curView->getMManager()->resolution();
+    return getCurCalibration().resolution;
+}
+
+int MainWindow::getUnit() const
+{
+    return getResolution() > 0 ? getCurCalibration().unit : UNIT_PIXEL;
 }
 
 int MainWindow::getCaptureNum() const

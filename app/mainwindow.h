@@ -9,6 +9,7 @@
 
 class LxAutoCaptureDlg;
 class LxSetDlg;
+class LxView;
 
 class MainWindow : public QMainWindow, public MainSettings {
     Q_OBJECT
@@ -21,6 +22,18 @@ public:
     // The next file name for a video or a picture under the save rules of the
     // options dialog; empty, after a warning, when the folder cannot be made.
     QString getSaveFileName(bool video);
+
+    // The calibration of the chosen magnification entry (m_calibrationIndex);
+    // {empty, 0, pixel} for entry 0.
+    Calibration getCurCalibration() const;
+    // Pixels per metre that measures use: a still image's or composition
+    // result's own, else the chosen calibration's.
+    double getResolution() const;
+    // The unit measures are shown in: the calibration's, pixels without a
+    // resolution.
+    int getUnit() const;
+    // The page of the current tab; null when it holds none.
+    LxView* m_curView = nullptr;
 
     // Time-lapse series settings, read by the camera: frames of a run (0 no
     // limit), seconds between frames (0 every frame), total seconds and light

@@ -23,12 +23,6 @@ enum eTriggerType : int {
     TRIGGER_CONTINUOUS = 3,
 };
 
-// The two region rectangles of a live picture.
-enum eAuxRectType : int {
-    AUXRECT_WB = 1,   // white-balance region
-    AUXRECT_EXP = 2,  // exposure region
-};
-
 // The live composition modes.
 enum eAdvMode : int {
     ADV_STITCH = 0,  // stitching into a panorama

@@ -31,6 +31,9 @@
 #include <array>
 #include <cstdint>
 
+// The region rectangles of a live picture (views/lxauxrect.h names them).
+enum eAuxRectType : int;
+
 class CEdfPro;
 class CLxProcessor;
 class LxDfc;

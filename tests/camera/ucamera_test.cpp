@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxdfc.h"
+#include "views/lxauxrect.h"
 
 #include <QElapsedTimer>
 #include <QFile>
