@@ -5,8 +5,11 @@
 #include "app/lxmessagebox.h"
 #include "app/lxsavepanel.h"
 #include "app/lxsetdlg.h"
+#include "app/lxtabwidget.h"
 #include "app/maploader.h"
 #include "camera/LXLibLoader.h"
+#include "imagepro/lxedfview.h"
+#include "imagepro/lxstitchview.h"
 #include "measure/lxmeasuremanager.h"
 #include "views/lxview.h"
 
@@ -28,6 +31,10 @@ MainWindow::MainWindow(QWidget* parent)
     m_setDlg = new LxSetDlg(this);
     m_setDlg->loadPages(*this);
     m_autoCapDlg = new LxAutoCaptureDlg(this);
+    m_tabWidget = new LxTabWidget(this);
+    setCentralWidget(m_tabWidget);
+    connect(m_tabWidget, &QTabWidget::currentChanged, this,
+            [this](int index) { m_curView = qobject_cast<LxView*>(m_tabWidget->widget(index)); });
 
     g_lib->Vexanam_Init(&MainWindow::VexanamEventCallback, this);
     g_lib->Vexanam_PriFlag(0, 1);
@@ -95,6 +102,75 @@ int MainWindow::getCaptureTotalTime() const
 int MainWindow::getCaptureCompTime() const
 {
     return -1;
+}
+
+LxEdfView* MainWindow::createEdfView(ePOS corner)
+{
+    return new LxEdfView(m_tabWidget, corner);
+}
+
+LxStitchView* MainWindow::createStitchView()
+{
+    return new LxStitchView(m_tabWidget);
+}
+
+void MainWindow::addViewTab(LxView* view, const QString& title, int width, int height, double resolution, bool select)
+{
+    for (int i = 0; i < m_tabWidget->count(); ++i) {
+        if (m_tabWidget->tabText(i) == title) {
+            m_tabWidget->setCurrentIndex(i);
+            return;
+        }
+    }
+    if (m_curView && m_curView->getMManager())
+        m_curView->getMManager()->setMeasureMode(MODE_SELECT);
+    QString name = title;
+    if (name.isEmpty())
+        name = QString::number(++m_unnamedTabs);
+    else if (name == g_ml->value("ids_edf"))
+        name += QString::number(++m_edfTabs);
+    else if (name == g_ml->value("ids_stitch"))
+        name += QString::number(++m_stitchTabs);
+    if (view->saveEnabled())
+        name += QLatin1Char('*');
+    view->setInitSize(width, height);
+    if (LxMeasureManager* manager = view->getMManager()) {
+        manager->setResolution(resolution);
+        manager->updateAll();
+    }
+    const int index = m_tabWidget->addTab(view, name);
+    if (select)
+        m_tabWidget->setCurrentIndex(index);
+}
+
+LxView* MainWindow::videoView()
+{
+    for (int i = 0; i < m_tabWidget->count(); ++i) {
+        auto* view = qobject_cast<LxView*>(m_tabWidget->widget(i));
+        if (view && view->type() == VIEW_VIDEO)
+            return view;
+    }
+    return nullptr;
+}
+
+LxView* MainWindow::processingView()
+{
+    for (int i = 0; i < m_tabWidget->count(); ++i) {
+        auto* view = qobject_cast<LxView*>(m_tabWidget->widget(i));
+        if (view && view->type() == VIEW_PROCESS && view->isProcessing())
+            return view;
+    }
+    return nullptr;
+}
+
+void MainWindow::endProcessing()
+{
+    LxView* view = processingView();
+    if (!view)
+        return;
+    view->setProcessing(false);
+    if (view == m_curView)
+        view->fitWindow();
 }
 
 void MainWindow::handleWarning(eWarnings warning)

@@ -8,8 +8,12 @@
 #include <QMainWindow>
 
 class LxAutoCaptureDlg;
+class LxEdfView;
 class LxSetDlg;
+class LxStitchView;
+class LxTabWidget;
 class LxView;
+enum ePOS : int;
 
 class MainWindow : public QMainWindow, public MainSettings {
     Q_OBJECT
@@ -43,6 +47,20 @@ public:
     int getCaptureTotalTime() const;
     int getCaptureCompTime() const;
 
+    // Composition pages, children of the tab widget until addViewTab shows them.
+    LxEdfView* createEdfView(ePOS corner);
+    LxStitchView* createStitchView();
+    // Shows the view in a new last tab (or makes the tab of that title
+    // current): an empty title is numbered, the composition titles get their
+    // own numbers, unsaved work is marked with "*".
+    void addViewTab(LxView* view, const QString& title, int width, int height, double resolution, bool select);
+    // The first live-video page; null when none.
+    LxView* videoView();
+    // The first composition page whose processing runs; null when none.
+    LxView* processingView();
+    // Processing ends on the processing page, which then fits the window when current.
+    void endProcessing();
+
     // The network library's event callback (a library thread): only emits vexanamEvent.
     static void VexanamEventCallback(unsigned event, int param, void* ctx, VexanamEventExtra* extra);
 
@@ -62,6 +80,11 @@ private:
 
 public:
     LxAutoCaptureDlg* m_autoCapDlg = nullptr;
+    LxTabWidget* m_tabWidget = nullptr;
+    // Tab-title counters: unnamed, depth-of-field and stitching tabs.
+    int m_unnamedTabs = 0;
+    int m_edfTabs = 0;
+    int m_stitchTabs = 0;
 };
 
 extern MainWindow* g_mw;

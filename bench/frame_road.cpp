@@ -5,12 +5,14 @@
 //
 // Counters: road_ms, copy_ms, ratio (road / copy).
 #include "app/lxsetdlg.h"
+#include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
 #include "app/maploader.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxdfc.h"
 #include "camera/lxucamera.h"
 #include "simcam/simcam_test.h"
+#include "views/lxvideoview.h"
 
 #include <QApplication>
 #include <QFile>
@@ -132,6 +134,9 @@ void BM_FrameRoad(benchmark::State& state)
         state.SkipWithError("the recording did not start");
         return;
     }
+    // The live tab that the frames are presented on.
+    auto* live = new LxVideoView(program.window->m_tabWidget);
+    program.window->addViewTab(live, QStringLiteral("live"), cam->frameWidth(), cam->frameHeight(), 0, true);
     const size_t bytes = static_cast<size_t>(LxCamera::frameBytes(cam->frameWidth(), cam->frameHeight()));
     const double copy = copyMs(bytes);
 
@@ -144,6 +149,7 @@ void BM_FrameRoad(benchmark::State& state)
         state.SetIterationTime(ms / 1e3);
     }
     cam->closeDevice();
+    delete live;
     QCoreApplication::sendPostedEvents();
 
     const double n = static_cast<double>(state.iterations());

@@ -3,20 +3,35 @@
 // writer, and driving the live composition engines.
 #include "lxcamera.h"
 
+#include "app/cfits.h"
 #include "app/clock.h"
+#include "app/lxmessagebox.h"
 #include "app/mainwindow.h"
 #include "app/maploader.h"
+#include "app/saveformat.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxdfc.h"
 #include "imagepro/engine/framefmt.h"
 #include "imagepro/livestitch/lxprocessor.h"
 #include "imagepro/liveedf/edfpro.h"
+#include "imagepro/lxedfview.h"
+#include "imagepro/lxstitchview.h"
+#include "measure/lxexiv2manager.h"
+#include "measure/lxmeasuremanager.h"
+#include "measure/lxshape.h"
 
 #include <QMutexLocker>
 #include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
+
+void LxCamera::doImageShow(void* frame, int width, int height)
+{
+    LxView* view = g_mw ? g_mw->m_curView : nullptr;
+    if (view && view->type() != VIEW_IMAGE)
+        view->present(frame, width, height);
+}
 
 void LxCamera::doImageSnap(void* frame, int width, int height)
 {
@@ -77,6 +92,47 @@ void LxCamera::stopRec()
     }
     if (closed)
         emit stopedRecVideo(0, m_videoName);
+}
+
+// Writes one image under the next name of the save rules: FITS as it is,
+// anything else with the live page's watermark and its shapes, stored in
+// the file or burned in as the layer mode says.
+void LxCamera::quickSaveFrame(QImage image)
+{
+    LxView* view = g_mw ? g_mw->m_curView : nullptr;
+    if (!view || view->type() != VIEW_VIDEO)
+        return;
+    const QString name = g_mw->getSaveFileName(false);
+    if (name.isEmpty())
+        return;
+    if (isFitsName(name)) {
+        CFits::io().write(name.toUtf8().constData(), image.width(), image.height(), image.constBits(), 3, 8);
+        return;
+    }
+    LxExiv2Manager* exif = LxExiv2Manager::sharedInstance();
+    exif->burnWatermark(view->getWatermark(), image);
+    LxMeasureManager* manager = view->getMManager();
+    const int preview = static_cast<int>(m_curParam[PARAM_PREVIEW_RES].value);
+    const int snap = static_cast<int>(m_curParam[PARAM_SNAP_RES].value);
+    if (preview != snap) {
+        // A still of another size carries no shapes, only its own resolution:
+        // the same field over its own number of pixels.
+        const double resolution = m_header.width > 0 ? g_mw->getResolution() * image.width() / m_header.width : 0.0;
+        if (image.save(name, nullptr, 100))
+            exif->save(name, resolution, {});
+        return;
+    }
+    if (!g_mw->m_withLayer) {
+        // Burned from copies: burning changes the shapes' selection state.
+        QList<LxShape*> copies;
+        if (manager)
+            manager->getShapeList(copies);
+        exif->burn(copies, image);
+        qDeleteAll(copies);
+        image.save(name, nullptr, 100);
+    } else if (image.save(name, nullptr, 100)) {
+        exif->save(name, g_mw->getResolution(), manager ? manager->getShapeListRef() : QList<LxShape*>());
+    }
 }
 
 QString LxCamera::videoName()
@@ -170,6 +226,61 @@ void LxCamera::switchLightOffLater(int seconds)
     });
 }
 
+void LxCamera::doProcess(eAdvMode mode)
+{
+    if (isProcessing()) {
+        stopProcess();
+        return;
+    }
+    const int width = m_header.width, height = m_header.height;
+    const double resolution = g_mw->getCurCalibration().resolution;
+    if (mode == ADV_EDF) {
+        LxEdfView* view = g_mw->createEdfView(POS_BOTTOMLEFT);
+        if (!view)
+            return;
+        view->setProcessing(true);
+        g_mw->addViewTab(view, g_ml->value("ids_edf"), width, height, resolution, true);
+        m_edf = new CEdfPro(EDF_METHOD_PYRAMID_MAX, &LxCamera::edfCallback, &LxCamera::edfEventCallback, this,
+                            eFmtRgb24);
+        m_processSize = QSize(width, height);
+        m_edf->startProcess();
+    } else if (mode == ADV_STITCH) {
+        LxStitchView* view = g_mw->createStitchView();
+        if (!view)
+            return;
+        view->setProcessing(true);
+        g_mw->addViewTab(view, g_ml->value("ids_stitch"), 8 * width, 8 * height, resolution, true);
+        m_stitch = new CLxProcessor(width, height, 8LL * width, 8LL * height, &LxCamera::stitchCallback,
+                                    &LxCamera::stitchEventCallback, this, eFmtRgb24);
+        view->installProcessor(m_stitch);
+        m_processSize = QSize(width, height);
+        m_stitch->startProcess();
+    } else {
+        return;
+    }
+    emit sendEvent(EVENT_AUTOEXP, 0);
+}
+
+void LxCamera::stopProcess()
+{
+    // The page ends its work while the engine still exists.
+    if (g_mw)
+        g_mw->endProcessing();
+    releaseEngines();
+    if (m_dfc) {
+        emit sendEvent(EVENT_DFC_DROPPED, 0);
+        delete m_dfc;
+        m_dfc = nullptr;
+    }
+}
+
+void LxCamera::doProcessError()
+{
+    const char* text = m_edf ? "ids_errgeneric" : "ids_stitchfail";
+    LxMessageBox(g_mw, g_ml->value(text), MSG_OK, MSG_OK).display();
+    stopProcess();
+}
+
 bool LxCamera::isProcessing() const
 {
     return m_stitch || m_edf;
@@ -221,6 +332,46 @@ void LxCamera::edfEventCallback(void* context, eImageproEdfEvent event)
     emit static_cast<LxCamera*>(context)->doEdfEvent(event);
 }
 
+void LxCamera::onShowStitchImage(void* data, int outW, int outH, int curW, int curH, int posX, int posY, int quality,
+                                 float sharpness, bool updated, bool sizeChanged)
+{
+    if (!data) {
+        stopProcess();
+        return;
+    }
+    auto* view = qobject_cast<LxStitchView*>(g_mw->m_curView);
+    if (view && view->isProcessing() && m_stitch)
+        view->present(data, outW, outH, curW, curH, posX, posY, quality, sharpness, updated, sizeChanged);
+}
+
+void LxCamera::onDoStitchEvent(int event)
+{
+    if (!m_stitch || !qobject_cast<LxStitchView*>(g_mw->processingView()))
+        return;
+    if (event == eStitchError || event == eStitchNoMemory)
+        doProcessError();
+}
+
+void LxCamera::onShowEdfImage(int, void*, int, int outW, int outH, int)
+{
+    if (!m_edf)
+        return;
+    if (!readEdfResult(outW, outH)) {
+        stopProcess();
+        return;
+    }
+    auto* view = qobject_cast<LxEdfView*>(g_mw->m_curView);
+    if (view && view->isProcessing())
+        view->presentResult(m_edfResult, outW, outH);
+}
+
+void LxCamera::onDoEdfEvent(int event)
+{
+    if (m_edf && qobject_cast<LxEdfView*>(g_mw->processingView()) &&
+        (event == EDF_EVENT_ERROR || event == EDF_EVENT_OUT_OF_MEMORY))
+        doProcessError();
+}
+
 // The engine's result has unpadded rows; the pages take rows padded to 4 bytes.
 bool LxCamera::readEdfResult(int width, int height)
 {
@@ -240,29 +391,3 @@ bool LxCamera::readEdfResult(int width, int height)
     return true;
 }
 
-// ---- pending the views (temporary bodies) ----
-void LxCamera::doImageShow(void*, int, int) {}
-void LxCamera::quickSaveFrame(QImage) {}
-void LxCamera::doProcess(eAdvMode) {}
-void LxCamera::stopProcess()
-{
-    releaseEngines();
-    if (m_dfc) {
-        emit sendEvent(EVENT_DFC_DROPPED, 0);
-        delete m_dfc;
-        m_dfc = nullptr;
-    }
-}
-void LxCamera::doProcessError() { stopProcess(); }
-void LxCamera::onShowStitchImage(void* data, int, int, int, int, int, int, int, float, bool, bool)
-{
-    if (!data)
-        stopProcess();
-}
-void LxCamera::onDoStitchEvent(int) {}
-void LxCamera::onShowEdfImage(int, void*, int, int outW, int outH, int)
-{
-    if (m_edf && !readEdfResult(outW, outH))
-        stopProcess();
-}
-void LxCamera::onDoEdfEvent(int) {}

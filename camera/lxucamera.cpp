@@ -6,6 +6,7 @@
 #include "camera/LXLibLoader.h"
 #include "camera/lxdfc.h"
 #include "views/lxauxrect.h"
+#include "views/lxvideoview.h"
 
 #include <QTimerEvent>
 
@@ -1198,6 +1199,19 @@ void LxUCamera::saveAuxRect(const char* prefix, const QRect& rect)
     cfgWrite(group.constData(), key("Bottom").constData(), rect.top() + rect.height());
 }
 
-// ---- pending the views (temporary bodies) ----
-void LxUCamera::showBlackFrame() {}
-void LxUCamera::showExposureRect(bool) {}
+// ---- the live tab ----
+
+void LxUCamera::showBlackFrame()
+{
+    auto* view = qobject_cast<LxVideoView*>(g_mw->videoView());
+    if (!view)
+        return;
+    view->present(createImage(m_data, m_header.width, m_header.height, QImage::Format_RGB888));
+    view->fitWindow();
+}
+
+void LxUCamera::showExposureRect(bool show)
+{
+    if (auto* view = qobject_cast<LxVideoView*>(g_mw->m_curView))
+        view->hideAuxRect(AUXRECT_EXP, !show);
+}

@@ -4,10 +4,12 @@
 
 #include "app/lxautocapturedlg.h"
 #include "app/lxsetdlg.h"
+#include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
 #include "app/maploader.h"
 #include "app/settings.h"
 #include "camera/LXLibLoader.h"
+#include "views/lxvideoview.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -44,6 +46,18 @@ void CameraTest::SetUp()
 void CameraTest::TearDown()
 {
     deliver();
+    while (window->m_tabWidget->count() > 0)
+        delete window->m_tabWidget->widget(0);
+    window->m_withLayer = false;
+    window->m_calibrations.clear();
+    window->m_calibrationIndex = 0;
+}
+
+LxVideoView* CameraTest::addLiveTab(int width, int height)
+{
+    auto* view = new LxVideoView(window->m_tabWidget);
+    window->addViewTab(view, QStringLiteral("live"), width, height, 0, true);
+    return view;
 }
 
 VexacamDeviceV2 CameraTest::device(const char* model)

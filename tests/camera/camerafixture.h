@@ -14,12 +14,13 @@
 
 #include <memory>
 
+class LxVideoView;
 class MainWindow;
 
 class CameraTest : public ::testing::Test {
 protected:
     // Creates the shared main window on first use; forgets every camera's
-    // stored settings and the library's call log.
+    // stored settings and the library's call log. Tabs go at the end.
     void SetUp() override;
     void TearDown() override;
 
@@ -42,6 +43,8 @@ protected:
     // The time-lapse dialog's choices: every frame (interval 0) or seconds
     // between frames, and a frame count (0 no limit).
     void chooseTimeLapse(int interval, int count);
+    // A live-video tab of that size, made current.
+    LxVideoView* addLiveTab(int width, int height);
 
     SimLibs& sim = SimLibs::get();
     MainWindow* window = nullptr;

@@ -1,0 +1,286 @@
+// What reaches the tab pages and files: live frames on the current page,
+// quick saves under the save rules, and the composition pages and engines.
+#include "camerafixture.h"
+
+#include "app/cfits.h"
+#include "app/lxmessagebox.h"
+#include "app/lxtabwidget.h"
+#include "app/mainwindow.h"
+#include "app/maploader.h"
+#include "imagepro/engine/framefmt.h"
+#include "imagepro/lxedfview.h"
+#include "imagepro/lxstitchview.h"
+#include "measure/lxexiv2manager.h"
+#include "measure/lxmeasuremanager.h"
+#include "measure/lxshape.h"
+#include "measure/lxshapefactory.h"
+#include "views/lximageview.h"
+#include "views/lxpresentwidget.h"
+#include "views/lxvideoview.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace {
+
+// The picture a page's canvas shows.
+QImage shown(QWidget* page)
+{
+    auto* canvas = page->findChild<LxPresentWidget*>();
+    return canvas ? canvas->image() : QImage();
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// A camera of no kind whose frames a test paints and hands to the engines.
+class BareCamera : public LxCamera {
+public:
+    using LxCamera::allocFrame;
+    unsigned char* frame() { return m_data; }
+};
+
+// Mean absolute difference of two pictures of one size and format.
+double difference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (int x = 0; x < a.width() * 3; ++x)
+            sum += std::abs(p[x] - q[x]);
+    }
+    return sum / (a.width() * 3.0 * a.height());
+}
+
+// Waits, handling events, until the condition holds (at most 20 s).
+template <typename Condition>
+bool waitFor(Condition done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 20000)
+        QTest::qWait(10);
+    return done();
+}
+
+}  // namespace
+
+using Capture = CameraTest;
+
+TEST_F(Capture, LiveFramesGoToTheCurrentPageUnlessItHoldsAStill)
+{
+    auto cam = open("SC1080C");
+    LxVideoView* live = addLiveTab(1920, 1080);
+    step(*cam);
+    const QImage frame = LxCamera::createImage(cam->frameData(), 1920, 1080, QImage::Format_RGB888);
+    EXPECT_EQ(shown(live), frame);
+
+    auto* still = new LxImageView(false, window->m_tabWidget);
+    window->addViewTab(still, QString(), 1920, 1080, 0, true);
+    const QImage before = shown(still);
+    step(*cam);
+    EXPECT_EQ(shown(still), before);
+}
+
+struct QuickSaveRow {
+    int imageType;  // 0 jpg, 1 png, 2 tif, 3 fits
+    bool layer;
+};
+
+class QuickSave : public CameraTest, public ::testing::WithParamInterface<QuickSaveRow> {};
+
+TEST_P(QuickSave, WritesTheNamedFileWithWatermarkAndShapes)
+{
+    const QuickSaveRow row = GetParam();
+    const QString folder = setSaveRules(row.imageType, 0);
+    window->m_withLayer = row.layer;
+    auto cam = open("SC1080C");
+    LxVideoView* live = addLiveTab(1920, 1080);
+    live->setWatermark(QStringLiteral("Kelvrix watermark"));
+    LxShape* line = LxShapeFactory::createShape(SHAPE_LINE);
+    line->setPt(0, QPointF(100, 500));
+    line->setPt(1, QPointF(1800, 500));
+    line->m_penWidth = 9;
+    line->m_color = Qt::red;
+    live->getMManager()->addExifShapes({line});
+
+    cam->enableQuickSave(true);
+    step(*cam);
+    const QImage frame = LxCamera::createImage(cam->frameData(), 1920, 1080, QImage::Format_RGB888);
+    const QStringList files = filesIn(folder);
+    ASSERT_EQ(files.size(), 1);
+    const QString path = folder + "/" + files[0];
+    const char* const suffixes[] = {".jpg", ".png", ".tif", ".fits"};
+    EXPECT_TRUE(path.endsWith(QLatin1String(suffixes[row.imageType])));
+    EXPECT_EQ(live->getMManager()->getShapeListRef().size(), 1) << "the live shapes stay";
+
+    if (row.imageType == 3) {
+        int32_t w = 0, h = 0, channels = 0, bitpix = 0;
+        void* data = CFits::io().read(path.toUtf8().constData(), w, h, channels, bitpix);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(QSize(w, h), QSize(1920, 1080));
+        EXPECT_EQ(channels, 3);
+        EXPECT_EQ(bitpix, 8);
+        std::free(data);
+        return;
+    }
+    const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(saved.size(), QSize(1920, 1080));
+    double resolution = 0;
+    const QList<LxShape*> stored = LxExiv2Manager::sharedInstance()->load(path, resolution);
+    EXPECT_EQ(stored.size(), row.layer ? 1 : 0);
+    qDeleteAll(stored);
+    // The watermark sits in the lower right corner; a burned line is red.
+    EXPECT_GT(difference(saved.copy(1500, 1000, 400, 60), frame.copy(1500, 1000, 400, 60)), 1.0);
+    const QColor onLine = saved.pixelColor(900, 500);
+    if (row.layer)
+        EXPECT_LT(std::abs(onLine.red() - frame.pixelColor(900, 500).red()), 30);
+    else
+        EXPECT_GT(onLine.red() - onLine.green(), 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, QuickSave,
+                         ::testing::Values(QuickSaveRow {1, false}, QuickSaveRow {1, true}, QuickSaveRow {0, false},
+                                           QuickSaveRow {2, true}, QuickSaveRow {3, false}));
+
+TEST_F(Capture, QuickSaveWritesNothingWhileAStillIsCurrent)
+{
+    const QString folder = setSaveRules(1, 0);
+    auto cam = open("SC1080C");
+    addLiveTab(1920, 1080);
+    window->addViewTab(new LxImageView(false, window->m_tabWidget), QString(), 64, 48, 0, true);
+    cam->enableQuickSave(true);
+    step(*cam, 2);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+}
+
+TEST_F(Capture, AStillAtAnotherResolutionKeepsItsOwnResolutionAndNoShapes)
+{
+    const QString folder = setSaveRules(1, 0);
+    window->m_calibrations = {Calibration {QStringLiteral("10X"), 1000.0, 3}};
+    window->m_calibrationIndex = 1;
+    window->m_withLayer = true;
+    auto cam = open("SC1080C");
+    LxVideoView* live = addLiveTab(1920, 1080);
+    LxShape* line = LxShapeFactory::createShape(SHAPE_LINE);
+    line->setPt(0, QPointF(10, 10));
+    line->setPt(1, QPointF(500, 10));
+    live->getMManager()->addExifShapes({line});
+    cam->onCurSnapResIndexChanged(1);
+    cam->enableQuickSave(true);
+    step(*cam, 2);
+    const QStringList files = filesIn(folder);
+    ASSERT_EQ(files.size(), 1);
+    const QString path = folder + "/" + files[0];
+    EXPECT_EQ(QImage(path).size(), QSize(1280, 720));
+    double resolution = 0;
+    const QList<LxShape*> stored = LxExiv2Manager::sharedInstance()->load(path, resolution);
+    EXPECT_TRUE(stored.isEmpty());
+    EXPECT_NEAR(resolution, 1000.0 * 1280 / 1920, 1e-6) << "fewer pixels over the same field";
+}
+
+TEST_F(Capture, AResolutionChangeInTriggerModeShowsABlackFrame)
+{
+    auto cam = open("SC2100TR");
+    LxVideoView* live = addLiveTab(1920, 1200);
+    step(*cam);
+    cam->onCaptureModeChanged(false);
+    cam->onCurPreviewResIndexChanged(1);
+    const QImage black = shown(live);
+    ASSERT_EQ(black.size(), QSize(960, 600));
+    EXPECT_EQ(black.pixelColor(480, 300), QColor(Qt::black));
+}
+
+// Depth of field on a frame whose rows need padding (774 x 3 bytes is not a
+// multiple of 4): the page shows the fused picture row for row.
+TEST_F(Capture, DepthOfFieldShowsTheFusedResultOnItsPage)
+{
+    const int width = 774, height = 96;
+    BareCamera cam;
+    ASSERT_TRUE(cam.allocFrame(width, height, false));
+    QImage pattern(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pattern.setPixelColor(x, y, QColor((x * 7 + y * 13) % 256, (x * 3) % 256, (y * 11) % 256));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(cam.frame() + y * paddedStride(width, 24), pattern.constScanLine(y), width * 3);
+
+    QSignalSpy events(&cam, &LxCamera::sendEvent);
+    cam.doProcess(ADV_EDF);
+    ASSERT_TRUE(cam.isProcessing());
+    auto* page = qobject_cast<LxEdfView*>(window->m_curView);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isProcessing());
+    EXPECT_EQ(window->m_tabWidget->tabText(window->m_tabWidget->currentIndex()),
+              g_ml->value("ids_edf") + QStringLiteral("1*"));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0][0].value<eEvent>(), EVENT_AUTOEXP);
+    EXPECT_EQ(events[0][1].toInt(), 0);
+
+    ASSERT_TRUE(waitFor([&] {
+        cam.doImageProcess(cam.frame(), width, height, 8);
+        return shown(page).size() == QSize(width, height);
+    }));
+    EXPECT_LT(difference(shown(page).convertToFormat(QImage::Format_RGB888), pattern), 2.0);
+
+    cam.doProcess(ADV_STITCH);  // a second request stops
+    EXPECT_FALSE(cam.isProcessing());
+    EXPECT_FALSE(page->isProcessing());
+    EXPECT_EQ(window->m_tabWidget->count(), 1) << "and starts nothing";
+}
+
+TEST_F(Capture, StitchingRunsOnACanvasEightFramesWideAndHigh)
+{
+    BareCamera cam;
+    ASSERT_TRUE(cam.allocFrame(320, 240, false));
+    for (int i = 0; i < paddedStride(320, 24) * 240; ++i)
+        cam.frame()[i] = static_cast<unsigned char>((i * 37) ^ (i >> 7));
+    QStringList messages;
+    LxMessageBox::setAnswerFunction([&](const QString& text, unsigned, unsigned) {
+        messages << text;
+        return MSG_OK;
+    });
+    QSignalSpy updates(&cam, &LxCamera::showStitchImage);
+    cam.doProcess(ADV_STITCH);
+    ASSERT_NE(qobject_cast<LxStitchView*>(window->m_curView), nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        cam.doImageProcess(cam.frame(), 320, 240, 8);
+        return !updates.isEmpty();
+    }));
+    EXPECT_EQ(updates[0][1].toInt(), 8 * 320);
+    EXPECT_EQ(updates[0][2].toInt(), 8 * 240);
+
+    emit cam.showStitchImage(nullptr, 0, 0, 0, 0, 0, 0, 0, 0.0f, false, false);  // no canvas: the end
+    EXPECT_FALSE(cam.isProcessing());
+    LxMessageBox::setAnswerFunction({});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(", ").toStdString();
+}
+
+TEST_F(Capture, AnEngineErrorIsShownAndEndsComposition)
+{
+    BareCamera cam;
+    ASSERT_TRUE(cam.allocFrame(64, 48, true));
+    cam.initDfc(3);
+    QStringList messages;
+    LxMessageBox::setAnswerFunction([&](const QString& text, unsigned, unsigned) {
+        messages << text;
+        return MSG_OK;
+    });
+    QSignalSpy events(&cam, &LxCamera::sendEvent);
+    cam.doProcess(ADV_EDF);
+    emit cam.doEdfEvent(EDF_EVENT_OUT_OF_MEMORY);
+    LxMessageBox::setAnswerFunction({});
+    EXPECT_EQ(messages, QStringList {g_ml->value("ids_errgeneric")});
+    EXPECT_FALSE(cam.isProcessing());
+    EXPECT_EQ(window->processingView(), nullptr);
+    EXPECT_EQ(cam.dfc(), nullptr);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[1][0].value<eEvent>(), EVENT_DFC_DROPPED);
+}
