@@ -233,6 +233,8 @@ void LxCamera::doProcess(eAdvMode mode)
         return;
     }
     const int width = m_header.width, height = m_header.height;
+    if (width <= 0 || height <= 0)
+        return;  // no frames to compose
     const double resolution = g_mw->getCurCalibration().resolution;
     if (mode == ADV_EDF) {
         LxEdfView* view = g_mw->createEdfView(POS_BOTTOMLEFT);
