@@ -3,9 +3,11 @@
 #include "app/columns.h"
 #include "app/csvrow.h"
 #include "app/shapenames.h"
+#include "measuretools/multikeys.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidget>
 
 namespace {
@@ -97,22 +99,49 @@ void LxMeasureInfo::choseShapeItem(int index, bool alone)
                                           | QItemSelectionModel::Rows);
 }
 
-void LxMeasureInfo::choseAllShapes(bool)
+void LxMeasureInfo::choseAllShapes(bool focus)
 {
+    if (focus)
+        m_table->setFocus(Qt::OtherFocusReason);
     m_table->selectAll();
+    emit postTableMsg(MMSG_RANGE, m_itemList.size() << 16);
 }
 
-void LxMeasureInfo::cancelChose(bool)
+void LxMeasureInfo::cancelChose(bool focus)
 {
+    if (focus)
+        m_table->setFocus(Qt::OtherFocusReason);
     m_table->clearSelection();
 }
 
-void LxMeasureInfo::handleKeyPressEvent(QKeyEvent*, bool)
+void LxMeasureInfo::handleKeyPressEvent(QKeyEvent* event, bool focus)
 {
+    switch (event->key()) {
+    case Qt::Key_Control:
+        g_iMulti |= MULTI_CONTROL;
+        break;
+    case Qt::Key_Shift:
+        g_iMulti |= MULTI_SHIFT;
+        break;
+    case Qt::Key_A:
+        if (g_iMulti & MULTI_CONTROL)
+            choseAllShapes(focus);
+        break;
+    case Qt::Key_Escape:
+        cancelChose(focus);
+        emit postTableMsg(MMSG_RANGE, -1);
+        break;
+    default:
+        break;
+    }
 }
 
-void LxMeasureInfo::handleKeyReleaseEvent(QKeyEvent*)
+void LxMeasureInfo::handleKeyReleaseEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Control)
+        g_iMulti &= ~MULTI_CONTROL;
+    else if (event->key() == Qt::Key_Shift)
+        g_iMulti &= ~MULTI_SHIFT;
 }
 
 void LxMeasureInfo::showRow(int row)

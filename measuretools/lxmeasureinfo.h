@@ -5,6 +5,7 @@
 #ifndef KELVRIX_LXMEASUREINFO_H
 #define KELVRIX_LXMEASUREINFO_H
 
+#include "measure/managertypes.h"
 #include "measure/shapetypes.h"
 
 #include <QList>
@@ -34,10 +35,18 @@ public:
 
     // True makes the row the only chosen row; false toggles it.
     void choseShapeItem(int index, bool alone);
-    void choseAllShapes(bool notify);
-    void cancelChose(bool notify);
-    void handleKeyPressEvent(QKeyEvent* event, bool fromTable);
+    // Chooses every row and reports the range.
+    void choseAllShapes(bool focus);
+    void cancelChose(bool focus);
+    // Control and Shift are kept in g_iMulti for multiple choice wherever
+    // the focus is; Control+A chooses all rows, Escape none.
+    void handleKeyPressEvent(QKeyEvent* event, bool focus);
     void handleKeyReleaseEvent(QKeyEvent* event);
+
+signals:
+    // 1 row edited, 6 row chosen alone, 7 row toggled, 8 a range of rows
+    // ((last << 16) | first; -1 when the choice was cleared).
+    void postTableMsg(eMMsg msg, int value);
 
 private:
     void showRow(int row);
