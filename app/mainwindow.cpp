@@ -304,7 +304,7 @@ void MainWindow::reLayoutActions()
 
 void MainWindow::onInfoBtnClicked()
 {
-    const bool show = !m_resultDock->isVisible();
+    const bool show = m_resultDock->isHidden();
     m_resultDock->setVisible(show);
     m_infoBtn->setArrowType(show ? Qt::DownArrow : Qt::UpArrow);
 }
