@@ -7,10 +7,13 @@
 #include "app/lxsavepanel.h"
 #include "app/lxsetdlg.h"
 #include "app/lxstatusbaritem.h"
+#include "app/lxtabwidget.h"
 #include "app/lxtriggeroptiondlg.h"
+#include "app/mainshapecontext.h"
 #include "app/maploader.h"
 #include "app/resources.h"
 #include "camera/LXLibLoader.h"
+#include "measure/lxmeasuremanager.h"
 #include "measuretools/lxmeasurebar.h"
 #include "measuretools/lxmeasureinfo.h"
 #include "panels/lxadvbar.h"
@@ -18,6 +21,7 @@
 #include "panels/lxdockbar.h"
 #include "panels/lxdocktitle.h"
 #include "panels/lxpanel.h"
+#include "views/lxview.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -39,6 +43,9 @@ MainWindow::MainWindow(QWidget* parent)
     // The text table reads the language code through g_mw.
     g_mw = this;
     g_ml->init(m_language);
+    // Shapes ask the window for zoom, calibration and default pens.
+    m_shapeContext = std::make_unique<MainShapeContext>(this);
+    LxShapeContext::install(m_shapeContext.get());
 
     // Quick saves and recordings are named by the dialog's save page, so it
     // holds the current rules from the start.
@@ -102,7 +109,11 @@ void MainWindow::createControlPanel()
     connect(m_ctrlPanel, &LxCtrlPanel::notifyFpsInfo, m_fpsItem, &LxStatusBarItem::setContent);
     connect(m_ctrlPanel, &LxCtrlPanel::notifyRecordInfo, m_recordItem, &LxStatusBarItem::setContent);
     connect(m_ctrlPanel, &LxCtrlPanel::notifyTempInfo, m_tempItem, &LxStatusBarItem::setContent);
+    connect(m_ctrlPanel, &LxCtrlPanel::notifyProfileInfo, this, &MainWindow::onNotifyProfile);
+    connect(m_ctrlPanel, &LxCtrlPanel::errorOccured, this, &MainWindow::handleError);
     connect(m_ctrlPanel, &LxCtrlPanel::warnOccured, this, &MainWindow::handleWarning);
+    connect(m_ctrlPanel, &LxCtrlPanel::openTriggerOptionDlg, this, &MainWindow::onOpenTriggerOptionDlg);
+    connect(m_ctrlPanel, &LxCtrlPanel::autoCaptureFinished, this, &MainWindow::onAutoCap);
     connect(title, &LxDockTitle::hideDock, this, &MainWindow::onHideSideDocks);
 
     m_cameraDock->setWidget(m_ctrlPanel);
@@ -113,7 +124,8 @@ void MainWindow::createControlPanel()
 void MainWindow::createDisplayPanel()
 {
     auto* layout = new QVBoxLayout;
-    m_tabWidget = new QTabWidget;
+    m_tabWidget = new LxTabWidget;
+    connect(m_tabWidget, &QTabWidget::currentChanged, this, &MainWindow::onCurTabChanged);
     layout->addWidget(m_tabWidget);
 
     m_infoBtn = new QToolButton;
@@ -126,6 +138,7 @@ void MainWindow::createDisplayPanel()
 
     m_measureInfo = new LxMeasureInfo;
     m_measureInfo->setShapeItemStates(m_measureStates);
+    connect(m_measureInfo, &LxMeasureInfo::postTableMsg, this, &MainWindow::onRecvTableMsg);
 
     m_resultTabWidget = new QTabWidget;
     m_resultTabWidget->setTabPosition(QTabWidget::South);
@@ -173,15 +186,27 @@ void MainWindow::createToolBar()
     bar->addWidget(m_zoomBox);
     m_setAct = action(":images/set.svg", "ids_option");
     m_aboutAct = action(":/images/about.svg", "ids_about");
+    connect(m_openAct, &QAction::triggered, this, &MainWindow::onOpenImage);
+    connect(m_saveAct, &QAction::triggered, this, &MainWindow::onSaveImage);
     connect(m_quickSaveAct, &QAction::triggered, m_ctrlPanel, &LxCtrlPanel::onQuickSaveImage);
+    connect(m_autoCapAct, &QAction::triggered, this, &MainWindow::onAutoCap);
+    connect(m_zoomBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MainWindow::onCurZoomScaleIndexChanged);
     connect(m_setAct, &QAction::triggered, this, &MainWindow::onSetting);
     connect(m_aboutAct, &QAction::triggered, this, &MainWindow::onOpenAbout);
 
     m_measureBar = new LxMeasureBar;
     addToolBar(m_measureBar);
+    connect(m_measureBar, &LxMeasureBar::clicked, this, &MainWindow::onShapeClicked);
+    connect(m_measureBar, &LxMeasureBar::deleteAllClicked, this, &MainWindow::onDeleteAllClicked);
+    connect(m_measureBar, &LxMeasureBar::saveWithLayer, this, &MainWindow::setWithLayer);
+    connect(m_measureBar, &LxMeasureBar::curUnitChanged, this, &MainWindow::onUnitIndexChanged);
+    connect(m_measureBar, &LxMeasureBar::curMagnifyChanged, this, &MainWindow::onMagnifyIndexChanged);
+    connect(m_measureBar, &LxMeasureBar::exportClicked, this, &MainWindow::onExportClicked);
     m_measureBar->addCalibrations(m_calibrations);
     m_measureBar->setWithLayer(m_withLayer);
     m_measureBar->setMagnifyIndex(m_calibrationIndex);
+    m_measureBar->setUnitIndex(getUnit());
 
     if (g__EXTRA_BAR()) {
         m_advBar = new LxAdvBar;
@@ -243,16 +268,20 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event)
 
 bool MainWindow::handleKeyEvent(QKeyEvent* event)
 {
+    eDirection direction;
     switch (event->key()) {
     case Qt::Key_Backspace:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
+        onShapeClicked(ACT_DELETE);
         return true;
-    default:
-        return false;
+    case Qt::Key_Left: direction = DIRECTION_LEFT; break;
+    case Qt::Key_Right: direction = DIRECTION_RIGHT; break;
+    case Qt::Key_Up: direction = DIRECTION_UP; break;
+    case Qt::Key_Down: direction = DIRECTION_DOWN; break;
+    default: return false;
     }
+    if (LxMeasureManager* manager = curManager())
+        manager->move(direction, 1);
+    return true;
 }
 
 bool MainWindow::nativeEvent(const QByteArray&, void*, long*)
@@ -317,12 +346,6 @@ QString MainWindow::getSaveFileName(bool video)
     return name;
 }
 
-void MainWindow::handleWarning(eWarnings warning)
-{
-    if (warning == WARN_MAKE_PATH)
-        LxMessageBox(this, QStringLiteral("Failed to make path"), MSG_OK, MSG_OK).display();
-}
-
 void MainWindow::onSetting()
 {
     m_setDlg->loadPages(*this);
@@ -342,6 +365,10 @@ void MainWindow::VexanamEventCallback(unsigned event, int param, void* ctx, Vexa
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!m_tabWidget->closeAll(-1)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     m_calibrationIndex = m_measureBar->magnifyBox()->currentIndex();
     saveSettings();

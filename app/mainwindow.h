@@ -6,21 +6,34 @@
 
 #include "app/mainsettings.h"
 #include "camera/sdk/vexanam.h"
+#include "measure/managertypes.h"
+#include "measuretools/lxaction.h"
+#include "views/lxauxrect.h"
 
 #include <QMainWindow>
+
+#include <memory>
 
 class LxAdvBar;
 class LxAutoCaptureDlg;
 class LxCtrlPanel;
 class LxDockBar;
+class LxEdfView;
+class LxImageView;
 class LxMeasureBar;
 class LxMeasureInfo;
+class LxMeasureManager;
 class LxSetDlg;
 class LxStatusBarItem;
+class LxStitchView;
+class LxTabWidget;
 class LxTriggerOptionDlg;
+class LxVideoView;
 class LxView;
+class MainShapeContext;
 class QComboBox;
 class QDockWidget;
+class QFileInfo;
 class QTabWidget;
 class QToolButton;
 
@@ -37,12 +50,53 @@ public:
     // options dialog; empty, after a warning, when the folder cannot be made.
     QString getSaveFileName(bool video);
 
+    // New pages, children of the tab widget but not yet tabs.
+    LxVideoView* createVideoView();
+    LxImageView* createImageView(bool unsaved);
+    LxEdfView* createEdfView(ePOS corner);
+    LxStitchView* createStitchView();
+    // Adds the page as the last tab; an existing title only selects that tab.
+    // An empty title is numbered; "*" marks an unsaved picture.
+    void addViewTab(LxView* view, QString title, int width, int height, double resolution, bool select);
+    // True, selecting it, when a tab has exactly this title.
+    bool isViewExist(const QString& title);
+    // The first live page; null when there is none.
+    LxView* videoView();
+    // The first composition page whose processing runs; null when none does.
+    LxView* processingView();
+    void endProcessing();
+    // Switches processing off and enables or disables the processing tool bar.
+    void resetAdvStatus(bool enable);
+    void enableAutoCap(bool enable);
+
+    // The next time-lapse file name and the time-lapse run's limits: images
+    // (0 no limit), seconds between images (0 every frame), total and light
+    // lead seconds (-1 unused).
+    QString getCaptureName();
+    int getCaptureNum() const;
+    double getCaptureTime() const;
+    int getCaptureTotalTime() const;
+    int getCaptureCompTime() const;
+    // The customer capture panel's timed capture takes over time-lapse.
+    void setCapOem(bool on);
+
+    // The calibration chosen in the magnification list; {empty, 0, pixel}
+    // for "NA".
+    Calibration getCurCalibration() const;
+    // Pixels per metre that measures use: a still image's or composition
+    // result's own, else the chosen calibration's.
+    double getResolution() const;
+    // The unit list's entry when there is a resolution, else pixels.
+    int getUnit() const;
+    // Appends a calibration and chooses it.
+    void addCalibration(const Calibration& calibration);
+
     // The USB library's hot-plug callback and the network library's event
     // callback (library threads): they only emit signals.
     static void VexacamHotPlugCallback(void* ctx);
     static void VexanamEventCallback(unsigned event, int param, void* ctx, VexanamEventExtra* extra);
 
-    QTabWidget* tabWidget() const { return m_tabWidget; }
+    LxTabWidget* tabWidget() const { return m_tabWidget; }
     LxCtrlPanel* ctrlPanel() const { return m_ctrlPanel; }
     LxMeasureBar* measureBar() const { return m_measureBar; }
     LxMeasureInfo* measureInfo() const { return m_measureInfo; }
@@ -70,6 +124,34 @@ signals:
     void vexanamEvent(unsigned event, unsigned param);
 
 public slots:
+    void onCurTabChanged(int index);
+    void onCurZoomScaleIndexChanged(int index);
+    void onCanUndoChanged(bool canUndo);
+    void onOpenImage();
+    void onShowImage(const QFileInfo& file);
+    void onSaveImage();
+    void onAutoCap();
+    void onMultiTrigger(const QImage& image);
+    void handleError(eErrors error);
+    void onOpenTriggerOptionDlg();
+    void updateStatusBar();
+
+    void onShapeClicked(eActType type);
+    void onDeleteAllClicked();
+    void setWithLayer(bool withLayer);
+    void onUnitIndexChanged(int index);
+    void onMagnifyIndexChanged(int index);
+    void onNotifyProfile();
+
+    // The result table follows the current view's shapes.
+    void resetMeasureStatus();
+    void onRecvCustomMsg(eMMsg msg, int value);
+    void onRecvTableMsg(eMMsg msg, int value);
+    void addMMInfoItem(int index);
+    void updateMMInfoItem(bool all);
+    void removeMMInfoItem(int index);
+    void onExportClicked();
+
     void onOpenAbout();
     void onTriggerCounterReset();
     void onHideSideDocks();
@@ -93,8 +175,12 @@ private:
     void createToolBar();
     // The keys the window takes itself; false for every other key.
     bool handleKeyEvent(QKeyEvent* event);
+    LxMeasureManager* curManager() const;
+    // The open camera's frame-rate text; empty without a camera.
+    QString cameraFpsInfo() const;
+    void saveTriggeredFrame(const QImage& image);
 
-    QTabWidget* m_tabWidget = nullptr;
+    LxTabWidget* m_tabWidget = nullptr;
     QTabWidget* m_resultTabWidget = nullptr;
     LxCtrlPanel* m_ctrlPanel = nullptr;
     LxTriggerOptionDlg* m_triggerDlg = nullptr;
@@ -125,6 +211,7 @@ private:
     LxMeasureBar* m_measureBar = nullptr;
     LxAdvBar* m_advBar = nullptr;
     bool m_capOem = false;
+    std::unique_ptr<MainShapeContext> m_shapeContext;
 };
 
 extern MainWindow* g_mw;

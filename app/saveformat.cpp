@@ -12,3 +12,8 @@ bool saveSupportFormat(const QString& fileName)
                                          QStringLiteral("tif")};
     return suffixes.contains(fileName.mid(dot + 1));
 }
+
+bool isFitsName(const QString& fileName)
+{
+    return fileName.mid(fileName.lastIndexOf(QLatin1Char('.')) + 1) == QLatin1String("fits");
+}

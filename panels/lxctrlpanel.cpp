@@ -70,6 +70,10 @@ void LxCtrlPanel::notifyEvent(unsigned, unsigned)
 {
 }
 
+void LxCtrlPanel::closeView(eViewType)
+{
+}
+
 void LxCtrlPanel::onQuickSaveImage()
 {
 }

@@ -5,6 +5,8 @@
 #define KELVRIX_LXCTRLPANEL_H
 
 #include "app/records.h"
+#include "camera/sdk/vexacam.h"
+#include "views/lxview.h"
 
 #include <QString>
 #include <QVector>
@@ -29,6 +31,8 @@ public:
     void resetTriggerCounter();
     // An event of the network library, on the GUI thread.
     void notifyEvent(unsigned event, unsigned param);
+    // A tab page closed: the live page takes the camera with it.
+    void closeView(eViewType type);
 
     // The panels shown for the open camera, in layout order.
     QVector<LxPanel*> m_visiblePanels;
@@ -37,6 +41,8 @@ public:
     QVBoxLayout* m_panelLayout = nullptr;
     // The open camera, owned; null while none is open.
     LxCamera* m_camera = nullptr;
+    // The record of the USB device being opened.
+    VexacamDeviceV2 m_curUsbDevice{};
 
 signals:
     void notifyFpsInfo(const QString& text);

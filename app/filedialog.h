@@ -1,0 +1,30 @@
+// The platform's file choosers, with seams so that tests never open them.
+#ifndef KELVRIX_FILEDIALOG_H
+#define KELVRIX_FILEDIALOG_H
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Lets the user choose a file name to save under, starting in the folder
+// start, with the filters (";;"-separated) and one of them preselected; an
+// empty text when the user cancels. The filters' details stay hidden.
+QString chooseSaveFile(QWidget* parent, const QString& start, const QString& filters, const QString& selected);
+
+// Test seam: while an answer function is set, chooseSaveFile() shows nothing
+// and returns the function's answer for the start folder and the filters; an
+// empty function goes back to the real dialog.
+using SaveFileAnswer = std::function<QString(const QString& start, const QString& filters)>;
+void setSaveFileAnswer(SaveFileAnswer answer);
+
+// Lets the user choose one existing file, starting in the folder start, with
+// the filter; an empty text when the user cancels.
+QString chooseOpenFile(QWidget* parent, const QString& start, const QString& filter);
+
+// Test seam: the same for the open chooser.
+using OpenFileAnswer = std::function<QString(const QString& start, const QString& filter)>;
+void setOpenFileAnswer(OpenFileAnswer answer);
+
+#endif

@@ -1,0 +1,127 @@
+#include "lxtabwidget.h"
+
+#include "app/lxmessagebox.h"
+#include "app/maploader.h"
+#include "views/lxview.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabBar>
+
+namespace {
+
+unsigned askToSave(QWidget* parent, unsigned buttons)
+{
+    return LxMessageBox(parent, g_ml->value("IDD_PROMTSAVE.com"), buttons, MSG_YES).display();
+}
+
+}  // namespace
+
+LxTabWidget::LxTabWidget(QWidget* parent)
+    : QTabWidget(parent)
+{
+    setTabsClosable(true);
+    setUsesScrollButtons(true);
+    setStyleSheet(QStringLiteral("QStackedWidget{background-color:rgb(171,171,171);border:none;}")
+                  + QStringLiteral(
+                      "QTabBar::tab{background-color:white; color:black;}QTabBar:tab:selected{background-color:"
+                      "qlineargradient(spread:pad,x1:0,y1:0,x2:0,y2:1,stop:0 rgb(64, 132, 235),stop:1 rgb(20, 94, "
+                      "205));color:white;}QTabBar:close-button{image:url(:/images/close.svg)}"));
+    tabBar()->installEventFilter(this);
+    connect(tabBar(), &QTabBar::tabCloseRequested, this, &LxTabWidget::closeWidgetAt);
+
+    // The menu acts on the current tab, not on the tab under the cursor.
+    auto* menu = new QMenu(tabBar());
+    connect(menu->addAction(g_ml->value("nccls")), &QAction::triggered, this, &LxTabWidget::onCloseAct);
+    connect(menu->addAction(g_ml->value("nccla")), &QAction::triggered, this, &LxTabWidget::onCloseOtherAct);
+    tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tabBar(), &QWidget::customContextMenuRequested, menu, [menu] { menu->popup(QCursor::pos()); });
+}
+
+void LxTabWidget::closeWidgetAt(int index)
+{
+    auto* view = qobject_cast<LxView*>(widget(index));
+    if (!view)
+        return;
+    bool save = false;
+    if (view->saveEnabled()) {
+        const unsigned answer = askToSave(this, MSG_YES | MSG_NO | MSG_CANCEL);
+        if (answer != MSG_YES && answer != MSG_NO)
+            return;
+        save = answer == MSG_YES;
+    }
+    if (view->closeView(save))
+        removePage(index);
+}
+
+void LxTabWidget::onCloseAct()
+{
+    closeWidgetAt(currentIndex());
+}
+
+void LxTabWidget::onCloseOtherAct()
+{
+    closeAll(currentIndex());
+}
+
+bool LxTabWidget::closeAll(int keep)
+{
+    unsigned forAll = 0;  // Yes to all, No to all or Cancel once given
+    bool cancelled = false;
+    for (int i = count() - 1; i >= 0 && !cancelled; --i) {
+        auto* view = qobject_cast<LxView*>(widget(i));
+        if (i == keep || !view)
+            continue;
+        unsigned answer = forAll;
+        if (!forAll && view->saveEnabled()) {
+            // The first page is the last one asked about: no answer for all.
+            answer = askToSave(this, i == 0 ? MSG_YES | MSG_NO | MSG_CANCEL
+                                            : MSG_YES | MSG_NO | MSG_YESTOALL | MSG_NOTOALL | MSG_CANCEL);
+            if (answer != MSG_YES && answer != MSG_NO && answer != MSG_YESTOALL && answer != MSG_NOTOALL)
+                answer = MSG_CANCEL;
+            if (answer == MSG_YESTOALL || answer == MSG_NOTOALL || answer == MSG_CANCEL)
+                forAll = answer;
+        }
+        if (answer == MSG_CANCEL) {
+            cancelled = true;
+        } else if (view->closeView(answer == MSG_YES || answer == MSG_YESTOALL)) {
+            removePage(i);
+        } else {
+            // A save that failed to write stops the close as Cancel does.
+            cancelled = true;
+        }
+    }
+    return !cancelled;
+}
+
+void LxTabWidget::setToSave(bool unsaved)
+{
+    QString title = tabText(currentIndex());
+    if (title.isEmpty())
+        return;
+    if (!unsaved)
+        title.remove(QLatin1Char('*'));
+    else if (!title.endsWith(QLatin1Char('*')))
+        title += QLatin1Char('*');
+    setTabText(currentIndex(), title);
+}
+
+bool LxTabWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tabBar() && event->type() == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            closeWidgetAt(tabBar()->tabAt(mouse->pos()));
+            return true;
+        }
+    }
+    return QTabWidget::eventFilter(watched, event);
+}
+
+void LxTabWidget::removePage(int index)
+{
+    QWidget* page = widget(index);
+    removeTab(index);
+    delete page;
+}

@@ -1,0 +1,35 @@
+// The main window's central tab widget: one tab page per tab. It closes pages
+// on request (close button, double click, context menu) and when the window
+// closes, asking first whether to save a page that holds unsaved work, and it
+// marks the current tab's title while the page has unsaved edits. GUI thread
+// only; the prompts run nested event loops.
+#ifndef KELVRIX_LXTABWIDGET_H
+#define KELVRIX_LXTABWIDGET_H
+
+#include <QTabWidget>
+
+class LxTabWidget : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit LxTabWidget(QWidget* parent = nullptr);
+
+    // Closes every page but the one at keep (-1: none), from the last to the
+    // first, with save prompts; false when the user cancelled or a save
+    // failed, which leaves that page and every page before it open.
+    bool closeAll(int keep);
+    // Appends "*" to the current tab's title, or removes every "*" from it.
+    void setToSave(bool unsaved);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public slots:
+    // Closes the page at index, asking first when it holds unsaved work.
+    void closeWidgetAt(int index);
+    void onCloseAct();
+    void onCloseOtherAct();
+
+private:
+    void removePage(int index);
+};
+
+#endif

@@ -1,0 +1,6 @@
+#include "lxstitchview.h"
+
+LxStitchView::LxStitchView(QWidget* parent)
+    : LxProView(parent)
+{
+}

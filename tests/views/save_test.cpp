@@ -1,0 +1,180 @@
+// Saving a page: burn and layer mode, FITS, failed writes that must lose
+// nothing, quick saves and the names a save returns.
+#include "viewsfixture.h"
+
+#include "app/cfits.h"
+#include "app/mainwindow.h"
+#include "measure/lxexiv2manager.h"
+#include "measure/lxmeasuremanager.h"
+#include "measure/lxshape.h"
+#include "measure/lxshapefactory.h"
+#include "views/lximageview.h"
+#include "views/lxpresentwidget.h"
+
+#include <QFileInfo>
+#include <QUndoStack>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class SaveTest : public ViewsTest {
+protected:
+    // An unsaved white 200 x 100 picture with one line drawn across it.
+    SaveTest()
+    {
+        QImage white(200, 100, QImage::Format_RGB888);
+        white.fill(Qt::white);
+        page.setInitSize(200, 100);
+        page.present(white);
+        LxShape* line = LxShapeFactory::createShape(SHAPE_LINE);
+        line->setPt(0, QPointF(20, 50));
+        line->setPt(1, QPointF(180, 50));
+        manager()->addShape(line);
+    }
+
+    LxMeasureManager* manager() { return page.getMManager(); }
+    int shapeCount() { return manager()->getShapeListRef().size(); }
+    bool canUndo() { return manager()->undoStack()->canUndo(); }
+    static int nonWhitePixels(const QImage& image)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) != qRgb(255, 255, 255);
+        return n;
+    }
+
+    LxImageView page{true};
+};
+
+TEST_F(SaveTest, BurnModeWritesShapesIntoThePixelsAndEmptiesThePage)
+{
+    answerSaveDialogs({path("out.png")});
+    EXPECT_EQ(page.saveImage(false, false), "out.png");
+    EXPECT_EQ(g_mw->m_workDir, QFileInfo(path("out.png")).absolutePath());
+
+    const QImage written(path("out.png"));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_TRUE(written.pixel(100, 49) != qRgb(255, 255, 255) || written.pixel(100, 50) != qRgb(255, 255, 255))
+        << "the line is in the pixels";
+    EXPECT_GT(nonWhitePixels(written), 100);
+    EXPECT_EQ(shapeCount(), 0);
+    EXPECT_FALSE(canUndo());
+    EXPECT_FALSE(page.saveEnabled());
+    EXPECT_EQ(page.filePath(), path("out.png"));
+    EXPECT_EQ(page.getCurImage().convertToFormat(QImage::Format_RGB32), written.convertToFormat(QImage::Format_RGB32))
+        << "the page shows what was written";
+    double resolution = -1;
+    const QList<LxShape*> stored = LxExiv2Manager::sharedInstance()->load(path("out.png"), resolution);
+    EXPECT_TRUE(stored.isEmpty()) << "burned shapes are not stored again";
+    qDeleteAll(stored);
+}
+
+TEST_F(SaveTest, FailedWriteLosesNothing)
+{
+    page.setWatermark(QStringLiteral("mark"));
+    const QString name = unwritableFolder() + "/out.jpg";
+    for (bool withLayer : {false, true}) {
+        prompts.clear();
+        answerSaveDialogs({name});
+        EXPECT_EQ(page.saveImage(false, withLayer), QString()) << withLayer;
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0].text, "cannot save " + name);
+        EXPECT_EQ(prompts[0].buttons, MSG_OK);
+        EXPECT_EQ(nonWhitePixels(page.getCurImage()), 0) << "neither watermark nor shapes reach the picture";
+        EXPECT_EQ(shapeCount(), 1) << withLayer;
+        EXPECT_TRUE(canUndo()) << withLayer;
+        EXPECT_TRUE(page.saveEnabled()) << withLayer;
+        EXPECT_EQ(page.filePath(), QString());
+        EXPECT_FALSE(QFileInfo::exists(name));
+    }
+}
+
+TEST_F(SaveTest, LayerModeStoresShapesWithThePagesOwnResolution)
+{
+    manager()->setResolution(5000);
+    LxImageView other(false);
+    other.getMManager()->setResolution(1234);
+    g_mw->m_curView = &other;
+
+    ASSERT_TRUE(page.saveWithFilePath(path("layer.png"), true));
+    EXPECT_EQ(nonWhitePixels(QImage(path("layer.png"))), 0) << "shapes stay out of the pixels";
+    EXPECT_EQ(shapeCount(), 1);
+    EXPECT_FALSE(canUndo());
+    EXPECT_FALSE(page.saveEnabled());
+
+    double resolution = 0;
+    const QList<LxShape*> stored = LxExiv2Manager::sharedInstance()->load(path("layer.png"), resolution);
+    EXPECT_EQ(stored.size(), 1);
+    EXPECT_EQ(resolution, 5000);
+    qDeleteAll(stored);
+}
+
+// BMP files carry no EXIF block: the picture is written, but the shapes are
+// not, so the page keeps counting as unsaved.
+TEST_F(SaveTest, LayerModeWithoutTheBlockKeepsTheUndoHistory)
+{
+    ASSERT_TRUE(page.saveWithFilePath(path("layer.bmp"), true));
+    EXPECT_TRUE(QFileInfo::exists(path("layer.bmp")));
+    EXPECT_TRUE(canUndo());
+    EXPECT_TRUE(page.saveEnabled());
+    EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(SaveTest, FitsTakesThePictureAsRgbWithoutShapesOrWatermark)
+{
+    page.setWatermark(QStringLiteral("mark"));
+    QImage opened(3, 2, QImage::Format_ARGB32);  // an opened file keeps its format
+    opened.fill(qRgb(10, 20, 30));
+    opened.setPixel(2, 1, qRgb(200, 100, 50));
+    page.canvas()->present(opened);
+
+    ASSERT_TRUE(page.saveWithFilePath(path("x.fits"), false));
+    int32_t width = 0, height = 0, channels = 0, bitpix = 0;
+    std::unique_ptr<uchar, decltype(&std::free)> data(
+        static_cast<uchar*>(CFits::io().read(path("x.fits").toUtf8().constData(), width, height, channels, bitpix)),
+        &std::free);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(std::vector<int32_t>({width, height, channels, bitpix}), std::vector<int32_t>({3, 2, 3, 8}));
+    EXPECT_EQ(std::vector<uchar>(data.get(), data.get() + 3), std::vector<uchar>({10, 20, 30}));
+    EXPECT_EQ(std::vector<uchar>(data.get() + 15, data.get() + 18), std::vector<uchar>({200, 100, 50}));
+    EXPECT_EQ(shapeCount(), 1);
+    EXPECT_TRUE(canUndo());
+}
+
+TEST_F(SaveTest, QuickSaveReturnsTheFullNameOnlyWhenSomethingWasWritten)
+{
+    setImageSaveFolder(path("quick"));
+    const QString name = page.saveImage(true, false);
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_TRUE(name.startsWith(path("quick") + "/"));
+    EXPECT_TRUE(QFileInfo::exists(name));
+    EXPECT_EQ(saveDialogs, 0);
+
+    LxImageView blank(true);  // no picture: nothing can be written
+    bool failed = false;
+    EXPECT_EQ(blank.saveImage(true, false, &failed), QString());
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(SaveTest, SavedNameWithoutFolder)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"plain.png", "plain.png"},  // no folder: the whole name, work folder unchanged
+        {path("sub.png"), "sub.png"},
+    };
+    for (const auto& [chosen, result] : cases) {
+        g_mw->m_workDir = "/unchanged";
+        page.setFilePath(QString());  // no own file: the dialog names it
+        answerSaveDialogs({chosen});
+        const QString saved = page.saveImage(false, false);
+        QFile::remove("plain.png");
+        EXPECT_EQ(saved, result);
+        EXPECT_EQ(g_mw->m_workDir, chosen.contains('/') ? QFileInfo(chosen).absolutePath() : "/unchanged");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// What the page and canvas tests share: a main window for the pages to read
+// (work folder, layer mode, save rules), built once per test binary on the
+// simulated camera libraries; texts that name their ids; message boxes and
+// save dialogs answered from scripts; and a scratch folder per test.
+#ifndef KELVRIX_TESTS_VIEWSFIXTURE_H
+#define KELVRIX_TESTS_VIEWSFIXTURE_H
+
+#include "app/filedialog.h"
+#include "app/lxmessagebox.h"
+#include "tests/app/idtexts.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+// One message box as the code asked for it.
+struct Prompt {
+    QString text;
+    unsigned buttons;
+    unsigned defaultButton;
+};
+
+class ViewsTest : public ::testing::Test {
+protected:
+    ViewsTest();
+    ~ViewsTest() override;
+
+    // Answers for the next message boxes, in order; an empty script answers
+    // as a dismissed box.
+    void answerPrompts(std::initializer_list<unsigned> answers) { m_answers.assign(answers); }
+    // Names for the next save dialogs, in order; "" is a cancelled dialog.
+    void answerSaveDialogs(std::initializer_list<QString> names) { m_names.assign(names); }
+
+    QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    // A folder in which no file can be written, whoever runs the tests.
+    QString unwritableFolder() const;
+    // Points the image save rules of the main window at a folder.
+    static void setImageSaveFolder(const QString& folder);
+
+    IdTexts texts;
+    std::vector<Prompt> prompts;
+    int saveDialogs = 0;
+
+private:
+    QTemporaryDir m_dir;
+    std::deque<unsigned> m_answers;
+    std::deque<QString> m_names;
+};
+
+#endif

@@ -1,0 +1,128 @@
+#include "lxwidget.h"
+
+#include "app/cfits.h"
+#include "app/saveformat.h"
+#include "measure/lxexiv2manager.h"
+#include "measure/lxmeasuremanager.h"
+#include "measure/lxshape.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QPixmap>
+#include <QUndoStack>
+
+#include <algorithm>
+
+LxWidget::LxWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_pMManager(new LxMeasureManager)
+{
+    setMouseTracking(true);
+    setAutoFillBackground(false);
+    connect(m_pMManager, &LxMeasureManager::postMeasureMsg, this, &LxWidget::onRecvMeasureMsg);
+
+    QAction* undo = m_pMManager->undoStack()->createUndoAction(this, QString());
+    undo->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Z));
+    QAction* redo = m_pMManager->undoStack()->createRedoAction(this, QString());
+    redo->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z));
+    addAction(undo);
+    addAction(redo);
+}
+
+LxWidget::~LxWidget()
+{
+    delete m_pMManager;
+}
+
+void LxWidget::resetMManager()
+{
+    if (qRound(LxShape::m_fW) != m_imageSize.width() || qRound(LxShape::m_fH) != m_imageSize.height()) {
+        LxShape::m_fW = m_imageSize.width();
+        LxShape::m_fH = m_imageSize.height();
+    }
+}
+
+QPointF LxWidget::centerToImageCrood() const
+{
+    return QPointF(m_center + m_offset);
+}
+
+QPointF LxWidget::mapToImageCoord(const QPointF& pt) const
+{
+    const QPointF widgetCenter((width() - 1) / 2, (height() - 1) / 2);
+    const QPointF image = (pt - widgetCenter) / m_fScale + QPointF(m_offset) + QPointF(m_center);
+    const double x = std::clamp(image.x(), 0.0, std::max(0.0, LxShape::m_fW));
+    const double y = std::clamp(image.y(), 0.0, std::max(0.0, LxShape::m_fH));
+    return QPointF(qRound(x), qRound(y));
+}
+
+bool LxWidget::saveImage(const QString& path, bool withLayer)
+{
+    if (isFitsName(path))
+        return saveFits(path);
+
+    // Everything is burned into a copy: until the file is written the canvas
+    // keeps its picture, its shapes and their undo history.
+    LxExiv2Manager* exif = LxExiv2Manager::sharedInstance();
+    QImage picture = m_image.copy();
+    exif->burnWatermark(m_watermark, picture);
+    if (!withLayer) {
+        QList<LxShape*> copies;
+        m_pMManager->getShapeList(copies);
+        exif->burn(copies, picture);
+        qDeleteAll(copies);
+    }
+    if (!picture.save(path, nullptr, 100))
+        return false;
+
+    m_image = picture;
+    if (withLayer) {
+        // A file without the block still holds the picture; the shapes then
+        // stay unsaved, so closing the page asks again.
+        if (exif->save(path, m_pMManager->resolution(), m_pMManager->getShapeListRef()))
+            m_pMManager->undoStack()->clear();
+    } else {
+        m_pMManager->reSetMMager();
+    }
+    update();
+    return true;
+}
+
+bool LxWidget::saveFits(const QString& path) const
+{
+    if (m_image.isNull())
+        return false;
+    // The writer reads 3 bytes a pixel with rows filled to 4 bytes; an opened
+    // file may hold any pixel format.
+    const QImage rgb = m_image.format() == QImage::Format_RGB888 ? m_image
+                                                                 : m_image.convertToFormat(QImage::Format_RGB888);
+    return CFits::io().write(path.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8);
+}
+
+void LxWidget::onRecvMeasureMsg(eMMsg msg, int a, int b)
+{
+    switch (msg) {
+    case MMSG_NONE:
+        return;
+    case MMSG_REPAINT:
+    case MMSG_CURRENT:
+        update();
+        emit postCustomMsg(msg, a);
+        return;
+    case MMSG_CURSOR:
+        if (a == CURSOR_TOOLKIT) {
+            setCursor(QCursor(static_cast<Qt::CursorShape>(b)));
+        } else if (a == CURSOR_OWN) {
+            if (b == CURSOR_ARROW)
+                setCursor(Qt::ArrowCursor);
+            else if (b == CURSOR_MOVE)
+                setCursor(QCursor(QPixmap(QStringLiteral(":/images/dragMoveCursor.png")), 12, 10));
+            else if (b == CURSOR_LABELMOVE)
+                setCursor(QCursor(QPixmap(QStringLiteral(":/images/labelMoveCursor.png"))));
+        }
+        return;
+    default:
+        emit postCustomMsg(msg, a);
+        return;
+    }
+}

@@ -1,0 +1,65 @@
+// The base of every canvas: the picture of one tab page with its zoom, scroll
+// offset and watermark, the mapping from widget points to image pixels, the
+// page's measurement manager with undo and redo shortcuts, the relay of the
+// manager's messages, and saving the picture. GUI thread only.
+#ifndef KELVRIX_LXWIDGET_H
+#define KELVRIX_LXWIDGET_H
+
+#include "measure/managertypes.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class LxMeasureManager;
+
+class LxWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit LxWidget(QWidget* parent = nullptr);
+    ~LxWidget() override;
+
+    // Points the shapes' shared image size at this canvas's picture.
+    void resetMManager();
+
+    double getScale() const { return m_fScale; }
+    QPoint getOffsetPt() const { return m_offset; }
+    LxMeasureManager* getMManager() const { return m_pMManager; }
+    // The picture as last initialised; (-1, -1) before that.
+    QSize imageSize() const { return m_imageSize; }
+    const QImage& image() const { return m_image; }
+    const QString& watermark() const { return m_watermark; }
+
+    // The image point shown at the widget centre.
+    QPointF centerToImageCrood() const;
+    // The image pixel under a widget point, kept within the measured image.
+    QPointF mapToImageCoord(const QPointF& pt) const;
+
+    // Writes the picture: "fits" through the FITS writer, anything else with
+    // the watermark and the shapes (kept in the file's EXIF block with layer,
+    // else burned into the pixels). Only a written file changes the canvas.
+    bool saveImage(const QString& path, bool withLayer);
+
+signals:
+    void postCustomMsg(eMMsg msg, int value);
+
+public slots:
+    void onRecvMeasureMsg(eMMsg msg, int a, int b);
+
+protected:
+    double m_fScale = 1.0;
+    LxMeasureManager* m_pMManager;
+    QImage m_image;
+    QSize m_imageSize{-1, -1};
+    QPoint m_offset;     // image pixels from the image centre to the point shown at the widget centre
+    QPoint m_center;     // ((width - 1) / 2, (height - 1) / 2) of the picture
+    QString m_watermark;
+
+private:
+    bool saveFits(const QString& path) const;
+};
+
+#endif
