@@ -28,6 +28,7 @@
 #include "views/lxvideoview.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -154,8 +155,12 @@ void MainWindow::onCurTabChanged(int index)
                 m_zoomBox->addItem(QStringLiteral("%1%").arg(g_zoom[i]));
         }
         m_zoomBox->setEnabled(true);
-        if (!m_curView->isFitted())
+        if (!m_curView->isFitted()) {
+            // A page that just became a tab is not laid out yet; the fit
+            // needs its real size.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             m_curView->fitWindow();
+        }
         m_zoomBox->setCurrentIndex(m_curView->getScaleIndex());
         m_saveAct->setEnabled(m_curView->saveEnabled() && !m_curView->isProcessing());
         m_quickSaveAct->setEnabled(m_curView->quickSaveEnabled());
