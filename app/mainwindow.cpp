@@ -78,6 +78,12 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Pages still open go with the window; they must not report to it while
+    // it is half gone.
+    disconnect(m_tabWidget, nullptr, this, nullptr);
+    for (int i = 0; i < m_tabWidget->count(); ++i)
+        disconnect(m_tabWidget->widget(i), nullptr, this, nullptr);
+    m_curView = nullptr;
     if (g_mw == this)
         g_mw = nullptr;
 }

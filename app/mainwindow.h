@@ -216,4 +216,8 @@ private:
 
 extern MainWindow* g_mw;
 
+// The text of the trigger-range warning: the first "%s" of the language text
+// takes the shortest allowed time, every later one the longest.
+QString triggerRangeText(const QString& format, const QString& minimum, const QString& maximum);
+
 #endif

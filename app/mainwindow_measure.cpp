@@ -126,6 +126,9 @@ void MainWindow::resetMeasureStatus()
 
 void MainWindow::onRecvCustomMsg(eMMsg msg, int value)
 {
+    // The rows are the current page's; another page's news would mix them up.
+    if (sender() != m_curView)
+        return;
     switch (msg) {
     case MMSG_REPAINT:
         updateMMInfoItem(value == 0);

@@ -202,7 +202,9 @@ void MainWindow::updateStatusBar()
 
 void MainWindow::onCanUndoChanged(bool canUndo)
 {
-    if (!m_curView)
+    // A page that is not current (one being closed) says nothing about the
+    // current tab.
+    if (!m_curView || sender() != m_curView)
         return;
     const bool savedPicture = m_curView->type() == VIEW_PROCESS
                                   ? !m_curView->saveEnabled()
@@ -263,8 +265,6 @@ void MainWindow::handleError(eErrors error)
         LxMessageBox(this, text, MSG_OK, MSG_OK).display();
 }
 
-// The trigger-range text: the first "%s" takes the shortest allowed time, every
-// later one the longest.
 QString triggerRangeText(const QString& format, const QString& minimum, const QString& maximum)
 {
     const int first = format.indexOf(QLatin1String("%s"));

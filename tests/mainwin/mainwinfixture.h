@@ -4,15 +4,20 @@
 #ifndef KELVRIX_TESTS_MAINWINFIXTURE_H
 #define KELVRIX_TESTS_MAINWINFIXTURE_H
 
+#include "app/globals.h"
 #include "app/lxmessagebox.h"
+#include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
 #include "app/maploader.h"
 #include "app/settings.h"
 #include "camera/LXLibLoader.h"
 #include "simcam/simcam_test.h"
 
+#include <QFileInfo>
+#include <QImage>
 #include <QLibrary>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +34,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        g_zoomcnt = 12;
         static LXLibLoader loader;
         static const bool loaded = loader.initLoader();
         ASSERT_TRUE(loaded) << "the simulated camera libraries belong beside the test binary";
@@ -77,6 +83,27 @@ protected:
                     clear();
     }
 
+    // A picture of the size in the scratch folder, in the format of its
+    // extension.
+    QString writeImage(const QString& name, QSize size = QSize(64, 48)) const
+    {
+        const QString path = scratch.filePath(name);
+        QImage image(size, QImage::Format_RGB888);
+        image.fill(QColor(40, 90, 160));
+        EXPECT_TRUE(image.save(path)) << name.toStdString();
+        return path;
+    }
+    // Opens the file as the open action does after the dialog.
+    void open(const QString& path) { window->onShowImage(QFileInfo(path)); }
+    QStringList titles() const
+    {
+        QStringList list;
+        for (int i = 0; i < window->tabWidget()->count(); ++i)
+            list << window->tabWidget()->tabText(i);
+        return list;
+    }
+
+    QTemporaryDir scratch;
     MapLoader texts;
     std::unique_ptr<MainWindow> window;
     QList<unsigned> answers;  // scripted message-box answers, in order
