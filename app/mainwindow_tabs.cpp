@@ -1,20 +1,17 @@
 // The main window's tabs: one view per tab, the zoom list, the status items
 // and save actions that follow the current view, opening and saving images,
-// triggered frames, time-lapse, and the camera's errors and warnings.
+// triggered frames, the trigger options, and the camera's errors and warnings.
 #include "mainwindow.h"
 
-#include "app/buildconfig.h"
 #include "app/cfits.h"
 #include "app/filedialog.h"
 #include "app/globals.h"
-#include "app/lxautocapturedlg.h"
 #include "app/lxmessagebox.h"
 #include "app/lxsavepanel.h"
 #include "app/lxstatusbaritem.h"
 #include "app/lxtabwidget.h"
 #include "app/lxtriggeroptiondlg.h"
 #include "app/maploader.h"
-#include "app/textformat.h"
 #include "imagepro/lxedfview.h"
 #include "imagepro/lxstitchview.h"
 #include "measure/lxexiv2manager.h"
@@ -31,8 +28,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QRegularExpression>
 
 LxVideoView* MainWindow::createVideoView()
 {
