@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QTableWidget>
 
+#include <iterator>
+
 namespace {
 
 // The cell texts of one record, in column order.
@@ -25,6 +27,9 @@ QStringList cellTexts(const tagShapeItem& item)
                          << double2String(item.distance) << double2String(item.width)
                          << QString::number(item.lineWidth) << item.lineColor.name() << QString();
 }
+
+// The width each column's editor needs, in column order.
+const int kColumnWidths[] = {60, 60, 100, 100, 90, 100, 140, 140, 140, 100, 100, 100, 100, 100, 100, 100, 90, 90, 90};
 
 }  // namespace
 
@@ -60,6 +65,8 @@ void LxMeasureInfo::addShapeItem(const tagShapeItem& item)
     m_itemList.insert(row, item);
     m_table->insertRow(row);
     showRow(row);
+    for (int column = 0; column < m_table->columnCount() && column < int(std::size(kColumnWidths)); ++column)
+        m_table->setColumnWidth(column, kColumnWidths[column]);
 }
 
 void LxMeasureInfo::updateShapeItem(const tagShapeItem& item)
