@@ -135,7 +135,7 @@ void BM_FrameRoad(benchmark::State& state)
         return;
     }
     // The live tab that the frames are presented on.
-    auto* live = new LxVideoView(program.window->m_tabWidget);
+    auto* live = new LxVideoView(program.window->tabWidget());
     program.window->addViewTab(live, QStringLiteral("live"), cam->frameWidth(), cam->frameHeight(), 0, true);
     const size_t bytes = static_cast<size_t>(LxCamera::frameBytes(cam->frameWidth(), cam->frameHeight()));
     const double copy = copyMs(bytes);

@@ -280,6 +280,7 @@ void LxCamera::doProcessError()
 {
     const char* text = m_edf ? "ids_errgeneric" : "ids_stitchfail";
     LxMessageBox(g_mw, g_ml->value(text), MSG_OK, MSG_OK).display();
+    g_mw->resetAdvStatus(true);
     stopProcess();
 }
 

@@ -7,6 +7,7 @@
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
 #include "app/maploader.h"
+#include "measuretools/lxmeasurebar.h"
 #include "app/settings.h"
 #include "camera/LXLibLoader.h"
 #include "views/lxvideoview.h"
@@ -46,16 +47,16 @@ void CameraTest::SetUp()
 void CameraTest::TearDown()
 {
     deliver();
-    while (window->m_tabWidget->count() > 0)
-        delete window->m_tabWidget->widget(0);
+    while (window->tabWidget()->count() > 0)
+        delete window->tabWidget()->widget(0);
     window->m_withLayer = false;
     window->m_calibrations.clear();
-    window->m_calibrationIndex = 0;
+    window->measureBar()->addCalibrations({});
 }
 
 LxVideoView* CameraTest::addLiveTab(int width, int height)
 {
-    auto* view = new LxVideoView(window->m_tabWidget);
+    auto* view = new LxVideoView(window->tabWidget());
     window->addViewTab(view, QStringLiteral("live"), width, height, 0, true);
     return view;
 }
@@ -138,7 +139,7 @@ QString CameraTest::setSaveRules(int imageType, int videoType)
 
 void CameraTest::chooseTimeLapse(int interval, int count)
 {
-    LxAutoCaptureDlg* dlg = window->m_autoCapDlg;
+    LxAutoCaptureDlg* dlg = window->autoCapDlg();
     for (QRadioButton* b : dlg->findChildren<QRadioButton*>()) {
         if (b->text() == g_ml->value(interval ? "IDD_AUTO.time" : "IDD_AUTO.ef"))
             b->setChecked(true);

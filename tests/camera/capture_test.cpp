@@ -82,7 +82,7 @@ TEST_F(Capture, LiveFramesGoToTheCurrentPageUnlessItHoldsAStill)
     const QImage frame = LxCamera::createImage(cam->frameData(), 1920, 1080, QImage::Format_RGB888);
     EXPECT_EQ(shown(live), frame);
 
-    auto* still = new LxImageView(false, window->m_tabWidget);
+    auto* still = new LxImageView(false, window->tabWidget());
     window->addViewTab(still, QString(), 1920, 1080, 0, true);
     const QImage before = shown(still);
     step(*cam);
@@ -155,7 +155,7 @@ TEST_F(Capture, QuickSaveWritesNothingWhileAStillIsCurrent)
     const QString folder = setSaveRules(1, 0);
     auto cam = open("SC1080C");
     addLiveTab(1920, 1080);
-    window->addViewTab(new LxImageView(false, window->m_tabWidget), QString(), 64, 48, 0, true);
+    window->addViewTab(new LxImageView(false, window->tabWidget()), QString(), 64, 48, 0, true);
     cam->enableQuickSave(true);
     step(*cam, 2);
     EXPECT_TRUE(filesIn(folder).isEmpty());
@@ -164,8 +164,7 @@ TEST_F(Capture, QuickSaveWritesNothingWhileAStillIsCurrent)
 TEST_F(Capture, AStillAtAnotherResolutionKeepsItsOwnResolutionAndNoShapes)
 {
     const QString folder = setSaveRules(1, 0);
-    window->m_calibrations = {Calibration {QStringLiteral("10X"), 1000.0, 3}};
-    window->m_calibrationIndex = 1;
+    window->addCalibration(Calibration {QStringLiteral("10X"), 1000.0, 3});
     window->m_withLayer = true;
     auto cam = open("SC1080C");
     LxVideoView* live = addLiveTab(1920, 1080);
@@ -218,7 +217,7 @@ TEST_F(Capture, DepthOfFieldShowsTheFusedResultOnItsPage)
     auto* page = qobject_cast<LxEdfView*>(window->m_curView);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isProcessing());
-    EXPECT_EQ(window->m_tabWidget->tabText(window->m_tabWidget->currentIndex()),
+    EXPECT_EQ(window->tabWidget()->tabText(window->tabWidget()->currentIndex()),
               g_ml->value("ids_edf") + QStringLiteral("1*"));
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0][0].value<eEvent>(), EVENT_AUTOEXP);
@@ -233,7 +232,7 @@ TEST_F(Capture, DepthOfFieldShowsTheFusedResultOnItsPage)
     cam.doProcess(ADV_STITCH);  // a second request stops
     EXPECT_FALSE(cam.isProcessing());
     EXPECT_FALSE(page->isProcessing());
-    EXPECT_EQ(window->m_tabWidget->count(), 1) << "and starts nothing";
+    EXPECT_EQ(window->tabWidget()->count(), 1) << "and starts nothing";
 }
 
 TEST_F(Capture, StitchingRunsOnACanvasEightFramesWideAndHigh)

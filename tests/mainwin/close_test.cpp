@@ -1,0 +1,71 @@
+// Closing the window: every tab from the last, a save prompt for each unsaved
+// picture, Cancel keeps the window and writes nothing, and the settings and
+// the network library's end come only with a close that goes through.
+#include "mainwinfixture.h"
+
+#include "views/lximageview.h"
+
+namespace {
+
+class CloseTest : public MainWindowTest {
+protected:
+    // n unsaved pictures, as snapshots are.
+    void unsavedTabs(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            LxImageView* view = window->createImageView(true);
+            window->addViewTab(view, QString(), 30, 20, 0, true);
+            QImage frame(30, 20, QImage::Format_RGB888);
+            frame.fill(Qt::gray);
+            view->present(frame);
+        }
+    }
+    bool settingsWritten() const { return SettingsStore().contains(QStringLiteral("PanelWidth")); }
+    bool networkFinished() const { return libraryLog(true).contains(QStringLiteral("Fini")); }
+};
+
+TEST_F(CloseTest, CancelKeepsTheWindowTheRemainingTabsAndTheOldSettings)
+{
+    build();
+    unsavedTabs(3);
+    answers = {MSG_NO, MSG_CANCEL};
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_EQ(prompts.at(0).buttons, unsigned(MSG_YES | MSG_NO | MSG_YESTOALL | MSG_NOTOALL | MSG_CANCEL));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("1*"), QStringLiteral("2*")})) << "the last tab closed first";
+    EXPECT_FALSE(settingsWritten());
+    EXPECT_FALSE(networkFinished());
+
+    // The next close goes through: the first tab offers no answer for all.
+    prompts.clear();
+    answers = {MSG_NOTOALL};
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(prompts.size(), 1) << "No to all closes the rest without asking";
+    EXPECT_EQ(window->tabWidget()->count(), 0);
+    EXPECT_TRUE(settingsWritten());
+    EXPECT_TRUE(networkFinished());
+}
+
+TEST_F(CloseTest, TheFirstTabIsAskedWithYesNoAndCancelOnly)
+{
+    build();
+    unsavedTabs(1);
+    answers = {MSG_NO};
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().text, g_ml->value("IDD_PROMTSAVE.com"));
+    EXPECT_EQ(prompts.first().buttons, unsigned(MSG_YES | MSG_NO | MSG_CANCEL));
+    EXPECT_TRUE(settingsWritten());
+}
+
+TEST_F(CloseTest, SavedPicturesCloseWithoutAPrompt)
+{
+    build();
+    open(writeImage(QStringLiteral("a.png")));
+    open(writeImage(QStringLiteral("b.png")));
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(settingsWritten());
+}
+
+}  // namespace
