@@ -371,6 +371,8 @@ private:
     // Deletes the composition engines and the depth-of-field result.
     void releaseEngines();
     void switchLightOffLater(int seconds);
+    // A repeating timer of this camera calling the slot.
+    QTimer* startRepeating(double seconds, void (LxCamera::*slot)());
     // Copies the depth-of-field result into m_edfResult; false when memory ran out.
     bool readEdfResult(int width, int height);
 

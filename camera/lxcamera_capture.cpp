@@ -164,13 +164,10 @@ void LxCamera::enableAutoCapture(bool on)
     const double interval = g_mw->getCaptureTime();
     if (interval <= 0 || m_autoCapTimer)
         return;
-    m_autoCapTimer = new QTimer(this);
-    m_autoCapTimer->setInterval(static_cast<int>(interval * 1000));
-    connect(m_autoCapTimer, &QTimer::timeout, this, &LxCamera::doImageAutoCap);
     const int comp = g_mw->getCaptureCompTime();
     if (comp > 0)
         QTimer::singleShot(qMax(0, static_cast<int>((interval - comp) * 1000)), this, &LxCamera::setupLightTimer);
-    m_autoCapTimer->start();
+    m_autoCapTimer = startRepeating(interval, &LxCamera::doImageAutoCap);
 }
 
 void LxCamera::doImageAutoCap()
@@ -204,10 +201,16 @@ void LxCamera::setupLightTimer()
     const double interval = g_mw->getCaptureTime();
     if (interval <= 0 || m_lightTimer)
         return;
-    m_lightTimer = new QTimer(this);
-    m_lightTimer->setInterval(static_cast<int>(interval * 1000));
-    connect(m_lightTimer, &QTimer::timeout, this, &LxCamera::startLight);
-    m_lightTimer->start();
+    m_lightTimer = startRepeating(interval, &LxCamera::startLight);
+}
+
+QTimer* LxCamera::startRepeating(double seconds, void (LxCamera::*slot)())
+{
+    auto* timer = new QTimer(this);
+    timer->setInterval(static_cast<int>(seconds * 1000));
+    connect(timer, &QTimer::timeout, this, slot);
+    timer->start();
+    return timer;
 }
 
 void LxCamera::startLight()

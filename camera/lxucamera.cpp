@@ -730,62 +730,51 @@ void LxUCamera::onColorDftClicked(bool)
     if (!m_handle)
         return;
     auto dft = [this](int entry) { return static_cast<int>(m_dftParam[entry].value); };
-    g_lib->Vexacam_put_Hue(m_handle, dft(PARAM_HUE));
-    emit sendEvent(EVENT_HUE, dft(PARAM_HUE));
-    g_lib->Vexacam_put_Saturation(m_handle, dft(PARAM_SATURATION));
-    emit sendEvent(EVENT_SATURATION, dft(PARAM_SATURATION));
-    g_lib->Vexacam_put_Brightness(m_handle, dft(PARAM_BRIGHTNESS));
-    emit sendEvent(EVENT_BRIGHTNESS, dft(PARAM_BRIGHTNESS));
-    g_lib->Vexacam_put_Contrast(m_handle, dft(PARAM_CONTRAST));
-    emit sendEvent(EVENT_CONTRAST, dft(PARAM_CONTRAST));
-    g_lib->Vexacam_put_Gamma(m_handle, dft(PARAM_GAMMA));
-    emit sendEvent(EVENT_GAMMA, dft(PARAM_GAMMA));
+    putColour(g_lib->Vexacam_put_Hue, EVENT_HUE, dft(PARAM_HUE));
+    putColour(g_lib->Vexacam_put_Saturation, EVENT_SATURATION, dft(PARAM_SATURATION));
+    putColour(g_lib->Vexacam_put_Brightness, EVENT_BRIGHTNESS, dft(PARAM_BRIGHTNESS));
+    putColour(g_lib->Vexacam_put_Contrast, EVENT_CONTRAST, dft(PARAM_CONTRAST));
+    putColour(g_lib->Vexacam_put_Gamma, EVENT_GAMMA, dft(PARAM_GAMMA));
     emit sendEvent(EVENT_REPAINT, 3);
+}
+
+bool LxUCamera::putColour(VXRESULT (*put)(HVexacam, int), eEvent event, int value)
+{
+    if (!m_handle)
+        return false;
+    put(m_handle, value);
+    emit sendEvent(event, value);
+    return true;
 }
 
 void LxUCamera::onHueValueChanged(int value)
 {
-    if (!m_handle)
-        return;
-    g_lib->Vexacam_put_Hue(m_handle, value);
-    emit sendEvent(EVENT_HUE, value);
-    m_curParam[PARAM_HUE].value = value;
+    if (putColour(g_lib->Vexacam_put_Hue, EVENT_HUE, value))
+        m_curParam[PARAM_HUE].value = value;
 }
 
 void LxUCamera::onSatValueChanged(int value)
 {
-    if (!m_handle)
-        return;
-    g_lib->Vexacam_put_Saturation(m_handle, value);
-    emit sendEvent(EVENT_SATURATION, value);
-    m_curParam[PARAM_SATURATION].value = value;
+    if (putColour(g_lib->Vexacam_put_Saturation, EVENT_SATURATION, value))
+        m_curParam[PARAM_SATURATION].value = value;
 }
 
 void LxUCamera::onBriValueChanged(int value)
 {
-    if (!m_handle)
-        return;
-    g_lib->Vexacam_put_Brightness(m_handle, value);
-    emit sendEvent(EVENT_BRIGHTNESS, value);
-    m_curParam[PARAM_BRIGHTNESS].value = value;
+    if (putColour(g_lib->Vexacam_put_Brightness, EVENT_BRIGHTNESS, value))
+        m_curParam[PARAM_BRIGHTNESS].value = value;
 }
 
 void LxUCamera::onContrastValueChanged(int value)
 {
-    if (!m_handle)
-        return;
-    g_lib->Vexacam_put_Contrast(m_handle, value);
-    emit sendEvent(EVENT_CONTRAST, value);
-    m_curParam[PARAM_CONTRAST].value = value;
+    if (putColour(g_lib->Vexacam_put_Contrast, EVENT_CONTRAST, value))
+        m_curParam[PARAM_CONTRAST].value = value;
 }
 
 void LxUCamera::onGammaValueChanged(int value)
 {
-    if (!m_handle)
-        return;
-    g_lib->Vexacam_put_Gamma(m_handle, value);
-    emit sendEvent(EVENT_GAMMA, value);
-    m_curParam[PARAM_GAMMA].value = value;
+    if (putColour(g_lib->Vexacam_put_Gamma, EVENT_GAMMA, value))
+        m_curParam[PARAM_GAMMA].value = value;
 }
 
 void LxUCamera::onLightFrequencyClicked(int id, bool)
