@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "app/buildconfig.h"
+#include "app/lxautocapturedlg.h"
 #include "app/lxmessagebox.h"
 #include "app/lxsavepanel.h"
 #include "app/lxsetdlg.h"
@@ -22,6 +23,7 @@ MainWindow::MainWindow(QWidget* parent)
     // holds the current rules from the start.
     m_setDlg = new LxSetDlg(this);
     m_setDlg->loadPages(*this);
+    m_autoCapDlg = new LxAutoCaptureDlg(this);
 
     g_lib->Vexanam_Init(&MainWindow::VexanamEventCallback, this);
     g_lib->Vexanam_PriFlag(0, 1);
@@ -49,6 +51,26 @@ QString MainWindow::getSaveFileName(bool video)
     if (name.isEmpty())
         handleWarning(WARN_MAKE_PATH);
     return name;
+}
+
+int MainWindow::getCaptureNum() const
+{
+    return m_autoCapDlg->captureNum();
+}
+
+double MainWindow::getCaptureTime() const
+{
+    return m_autoCapDlg->captureTime();
+}
+
+int MainWindow::getCaptureTotalTime() const
+{
+    return -1;
+}
+
+int MainWindow::getCaptureCompTime() const
+{
+    return -1;
 }
 
 void MainWindow::handleWarning(eWarnings warning)

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 
+class LxAutoCaptureDlg;
 class LxSetDlg;
 
 class MainWindow : public QMainWindow, public MainSettings {
@@ -20,6 +21,14 @@ public:
     // The next file name for a video or a picture under the save rules of the
     // options dialog; empty, after a warning, when the folder cannot be made.
     QString getSaveFileName(bool video);
+
+    // Time-lapse series settings, read by the camera: frames of a run (0 no
+    // limit), seconds between frames (0 every frame), total seconds and light
+    // compensation seconds (-1: not used).
+    int getCaptureNum() const;
+    double getCaptureTime() const;
+    int getCaptureTotalTime() const;
+    int getCaptureCompTime() const;
 
     // The network library's event callback (a library thread): only emits vexanamEvent.
     static void VexanamEventCallback(unsigned event, int param, void* ctx, VexanamEventExtra* extra);
@@ -37,6 +46,9 @@ protected:
 
 private:
     LxSetDlg* m_setDlg = nullptr;
+
+public:
+    LxAutoCaptureDlg* m_autoCapDlg = nullptr;
 };
 
 extern MainWindow* g_mw;

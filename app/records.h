@@ -15,6 +15,26 @@ enum eTriggerShowMode : int {
     TRIGGER_SHOW_SAVE = 2,    // saved under the save rules
 };
 
+// What the trigger command asks of a camera in trigger mode.
+enum eTriggerType : int {
+    TRIGGER_STOP = 0,
+    TRIGGER_SINGLE = 1,
+    TRIGGER_MULTIPLE = 2,
+    TRIGGER_CONTINUOUS = 3,
+};
+
+// The two region rectangles of a live picture.
+enum eAuxRectType : int {
+    AUXRECT_WB = 1,   // white-balance region
+    AUXRECT_EXP = 2,  // exposure region
+};
+
+// The live composition modes.
+enum eAdvMode : int {
+    ADV_STITCH = 0,  // stitching into a panorama
+    ADV_EDF = 1,     // extended depth of field
+};
+
 // Warnings that the main window shows.
 enum eWarnings : int {
     WARN_TRIGGER_TIME_RANGE = 0,  // exposure time outside the trigger range
