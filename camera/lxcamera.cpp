@@ -1,5 +1,6 @@
 #include "lxcamera.h"
 
+#include "app/clock.h"
 #include "app/maploader.h"
 #include "app/settings.h"
 #include "app/timeconv.h"
@@ -98,7 +99,7 @@ QString LxCamera::recordInfo() const
     if (!m_recording)
         return QString();
     uint32_t hours = 0, minutes = 0, seconds = 0, millis = 0, micros = 0;
-    const qint64 elapsedMs = qMax<qint64>(0, m_recordStart.elapsed());
+    const qint64 elapsedMs = qMax<qint64>(0, m_recordStart.msecsTo(currentDateTime()));
     formatTime(static_cast<uint64_t>(elapsedMs) * 1000, hours, minutes, seconds, millis, micros);
     auto two = [](uint32_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     return QStringLiteral("%1: %2:%3:%4").arg(g_ml->value("ids_record"), two(hours), two(minutes), two(seconds));

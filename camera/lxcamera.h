@@ -17,6 +17,7 @@
 #include "imagepro/livestitch/stitchtypes.h"
 #include "imagepro/liveedf/edftypes.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QList>
@@ -372,7 +373,7 @@ private:
 
     HVexanamVideo m_videoWriter = nullptr;
     QSize m_videoSize;  // frames of another size are not written
-    QElapsedTimer m_recordStart;
+    QDateTime m_recordStart;  // read through the program's clock
     QString m_videoName;
     QMutex m_recordLock;
     CEdfPro* m_edf = nullptr;

@@ -3,6 +3,7 @@
 // writer, and driving the live composition engines.
 #include "lxcamera.h"
 
+#include "app/clock.h"
 #include "app/mainwindow.h"
 #include "app/maploader.h"
 #include "camera/LXLibLoader.h"
@@ -55,7 +56,7 @@ void LxCamera::doRecVideo(int width, int height)
         QMutexLocker lock(&m_recordLock);
         m_videoWriter = writer;
         m_videoSize = QSize(width, height);
-        m_recordStart.start();
+        m_recordStart = currentDateTime();
         m_recording = true;
     }
     m_videoName = name;

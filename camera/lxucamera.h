@@ -39,7 +39,10 @@ public:
     void initResList() override;
 
     bool isOpen() const { return m_handle != nullptr; }
+    HVexacam handle() const { return m_handle; }
     const VexacamDeviceV2& device() const { return m_device; }
+    // Option 17 by pixel count: larger frames come slower.
+    static int frameRateLimit(int64_t pixels);
 
     static void vexaCamCallback(unsigned event, void* context);
     static void whiteBalanceCallback(const int temperature, const int tint, void* context);
@@ -104,8 +107,6 @@ private:
 
     uint64_t flags() const { return m_device.model->flag; }
     unsigned ioLines() const { return m_device.model->ioctrol; }
-    // Option 17 by pixel count: larger frames come slower.
-    static int frameRateLimit(int64_t pixels);
     void putFrameRateLimit();
     bool softwareSource() const;
     bool externalTrigger() const;
