@@ -321,30 +321,36 @@ void LxUCamera::saveParamsCfg()
         return;
     HVexacam h = m_handle;
     CameraParam& p = m_curParam;
-    int v = 0, tint = 0;
-    unsigned short u = 0;
-    auto keep = [&](VXRESULT r, int entry, int64_t value) {
-        if (r == kOk)
-            p[entry].value = value;
+    // Each value read back replaces the stored one; a failed read keeps it.
+    auto keepInt = [&](int entry, VXRESULT (*get)(HVexacam, int*)) {
+        int v = 0;
+        if (get(h, &v) == kOk)
+            p[entry].value = v;
     };
-    keep(g_lib->Vexacam_get_AutoExpoEnable(h, &v), PARAM_AUTOEXP, v);
-    keep(g_lib->Vexacam_get_AutoExpoTarget(h, &u), PARAM_AETARGET, u);
-    keep(g_lib->Vexacam_get_ExpoAGain(h, &u), PARAM_GAIN, u);
-    if (g_lib->Vexacam_get_TempTint(h, &v, &tint) == kOk) {
-        p[PARAM_WBTEMP].value = v;
+    auto keepShort = [&](int entry, VXRESULT (*get)(HVexacam, unsigned short*)) {
+        unsigned short v = 0;
+        if (get(h, &v) == kOk)
+            p[entry].value = v;
+    };
+    keepInt(PARAM_AUTOEXP, g_lib->Vexacam_get_AutoExpoEnable);
+    keepShort(PARAM_AETARGET, g_lib->Vexacam_get_AutoExpoTarget);
+    keepShort(PARAM_GAIN, g_lib->Vexacam_get_ExpoAGain);
+    int temperature = 0, tint = 0;
+    if (g_lib->Vexacam_get_TempTint(h, &temperature, &tint) == kOk) {
+        p[PARAM_WBTEMP].value = temperature;
         p[PARAM_WBTINT].value = tint;
     }
-    keep(g_lib->Vexacam_get_Hue(h, &v), PARAM_HUE, v);
-    keep(g_lib->Vexacam_get_Saturation(h, &v), PARAM_SATURATION, v);
-    keep(g_lib->Vexacam_get_Brightness(h, &v), PARAM_BRIGHTNESS, v);
-    keep(g_lib->Vexacam_get_Contrast(h, &v), PARAM_CONTRAST, v);
-    keep(g_lib->Vexacam_get_Gamma(h, &v), PARAM_GAMMA, v);
-    keep(g_lib->Vexacam_get_Speed(h, &u), PARAM_SPEED, u);
-    keep(g_lib->Vexacam_get_HZ(h, &v), PARAM_LIGHTFREQ, v);
-    keep(g_lib->Vexacam_get_VFlip(h, &v), PARAM_VFLIP, v);
-    keep(g_lib->Vexacam_get_HFlip(h, &v), PARAM_HFLIP, v);
-    keep(g_lib->Vexacam_get_Chrome(h, &v), PARAM_MONO, v);
-    keep(g_lib->Vexacam_get_Mode(h, &v), PARAM_BINSKIP, v);
+    keepInt(PARAM_HUE, g_lib->Vexacam_get_Hue);
+    keepInt(PARAM_SATURATION, g_lib->Vexacam_get_Saturation);
+    keepInt(PARAM_BRIGHTNESS, g_lib->Vexacam_get_Brightness);
+    keepInt(PARAM_CONTRAST, g_lib->Vexacam_get_Contrast);
+    keepInt(PARAM_GAMMA, g_lib->Vexacam_get_Gamma);
+    keepShort(PARAM_SPEED, g_lib->Vexacam_get_Speed);
+    keepInt(PARAM_LIGHTFREQ, g_lib->Vexacam_get_HZ);
+    keepInt(PARAM_VFLIP, g_lib->Vexacam_get_VFlip);
+    keepInt(PARAM_HFLIP, g_lib->Vexacam_get_HFlip);
+    keepInt(PARAM_MONO, g_lib->Vexacam_get_Chrome);
+    keepInt(PARAM_BINSKIP, g_lib->Vexacam_get_Mode);
     saveParams(section().constData());
 
     reCalAuxRect();

@@ -2,14 +2,18 @@
 
 #include "testenv.h"
 
+#include "app/lxautocapturedlg.h"
 #include "app/lxsetdlg.h"
 #include "app/mainwindow.h"
 #include "app/maploader.h"
 #include "app/settings.h"
 #include "camera/LXLibLoader.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QRadioButton>
+#include <QSpinBox>
 
 #include <string>
 #include <vector>
@@ -75,17 +79,31 @@ void CameraTest::deliver()
     QCoreApplication::processEvents();
 }
 
+namespace {
+template <typename ReadLog>
+QStringList readLog(ReadLog read)
+{
+    const int length = read(nullptr, 0);
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    read(text.data(), length + 1);
+    return QString::fromLatin1(text.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+}  // namespace
+
 QStringList CameraTest::calls() const
 {
-    const int length = sim.usbReadLog(nullptr, 0);
-    std::vector<char> text(static_cast<size_t>(length) + 1);
-    sim.usbReadLog(text.data(), length + 1);
-    return QString::fromLatin1(text.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return readLog(sim.usbReadLog);
+}
+
+QStringList CameraTest::netCalls() const
+{
+    return readLog(sim.netReadLog);
 }
 
 void CameraTest::clearCalls() const
 {
     sim.usbClearLog();
+    sim.netClearLog();
 }
 
 QString CameraTest::setSaveRules(int imageType, int videoType)
@@ -102,4 +120,25 @@ QString CameraTest::setSaveRules(int imageType, int videoType)
     p.videoType = videoType;
     window->findChild<LxSetDlg*>()->loadPages(*window);
     return folder;
+}
+
+void CameraTest::chooseTimeLapse(int interval, int count)
+{
+    LxAutoCaptureDlg* dlg = window->m_autoCapDlg;
+    for (QRadioButton* b : dlg->findChildren<QRadioButton*>()) {
+        if (b->text() == g_ml->value(interval ? "IDD_AUTO.time" : "IDD_AUTO.ef"))
+            b->setChecked(true);
+    }
+    for (QSpinBox* s : dlg->findChildren<QSpinBox*>()) {
+        if (s->maximum() == 3600 && interval)
+            s->setValue(interval);
+        if (s->maximum() == 9999 && count)
+            s->setValue(count);
+    }
+    for (QCheckBox* c : dlg->findChildren<QCheckBox*>()) {
+        if (c->text() == g_ml->value("IDD_AUTO.tt"))
+            c->setChecked(count > 0);
+    }
+    ASSERT_EQ(window->getCaptureTime(), interval);
+    ASSERT_EQ(window->getCaptureNum(), count);
 }

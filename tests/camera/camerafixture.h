@@ -31,12 +31,17 @@ protected:
     void step(LxUCamera& camera, unsigned n = 1);
     // Handles what the library posted to this thread.
     static void deliver();
-    // The library's calls since the last clear, one a line ("put_ExpoTime 20000").
+    // The calls each library received since the last clear, one a line
+    // ("put_ExpoTime 20000"); the network library holds the video writer.
     QStringList calls() const;
+    QStringList netCalls() const;
     void clearCalls() const;
     // Pictures of the image type and videos of the video type go into a
     // fresh folder, named by a running counter.
     QString setSaveRules(int imageType, int videoType);
+    // The time-lapse dialog's choices: every frame (interval 0) or seconds
+    // between frames, and a frame count (0 no limit).
+    void chooseTimeLapse(int interval, int count);
 
     SimLibs& sim = SimLibs::get();
     MainWindow* window = nullptr;

@@ -4,18 +4,14 @@
 #include "camerafixture.h"
 
 #include "app/clock.h"
-#include "app/lxautocapturedlg.h"
 #include "app/lxmessagebox.h"
 #include "app/lxsetdlg.h"
 #include "app/mainwindow.h"
 #include "app/maploader.h"
 #include "app/settings.h"
 
-#include <QCheckBox>
 #include <QFileInfo>
-#include <QRadioButton>
 #include <QSignalSpy>
-#include <QSpinBox>
 
 namespace {
 
@@ -149,34 +145,11 @@ TEST_F(Camera, ARecordingWithoutAFileNameWarns)
     EXPECT_FALSE(cam.isRecording());
 }
 
-class TimeLapse : public CameraTest {
-protected:
-    // The time-lapse dialog's choices: every frame (interval 0) or an interval, and a count (0 no limit).
-    void choose(int interval, int count)
-    {
-        LxAutoCaptureDlg* dlg = window->m_autoCapDlg;
-        for (QRadioButton* b : dlg->findChildren<QRadioButton*>()) {
-            if (b->text() == g_ml->value(interval ? "IDD_AUTO.time" : "IDD_AUTO.ef"))
-                b->setChecked(true);
-        }
-        for (QSpinBox* s : dlg->findChildren<QSpinBox*>()) {
-            if (s->maximum() == 3600 && interval)
-                s->setValue(interval);
-            if (s->maximum() == 9999 && count)
-                s->setValue(count);
-        }
-        for (QCheckBox* c : dlg->findChildren<QCheckBox*>()) {
-            if (c->text() == g_ml->value("IDD_AUTO.tt"))
-                c->setChecked(count > 0);
-        }
-        ASSERT_EQ(window->getCaptureTime(), interval);
-        ASSERT_EQ(window->getCaptureNum(), count);
-    }
-};
+using TimeLapse = CameraTest;
 
 TEST_F(TimeLapse, AnEveryFrameSeriesOfThreeEndsOnItsThirdFrame)
 {
-    choose(0, 3);
+    chooseTimeLapse(0, 3);
     BareCamera cam;
     ASSERT_TRUE(cam.allocFrame(5, 3, true));
     QSignalSpy captured(&cam, &LxCamera::imageAutoCaptured);
@@ -194,7 +167,7 @@ TEST_F(TimeLapse, AnEveryFrameSeriesOfThreeEndsOnItsThirdFrame)
 
 TEST_F(TimeLapse, AnIntervalSeriesWithoutCountNeverEndsByItself)
 {
-    choose(2, 0);
+    chooseTimeLapse(2, 0);
     BareCamera cam;
     ASSERT_TRUE(cam.allocFrame(4, 4, true));
     QSignalSpy captured(&cam, &LxCamera::imageAutoCaptured);

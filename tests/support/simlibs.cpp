@@ -65,6 +65,8 @@ SimLibs::SimLibs()
     RESOLVE(m_vexanamLib, netDetach, "SimcamNet_Detach");
     RESOLVE(m_vexanamLib, netSetManualClock, "SimcamNet_SetManualClock");
     RESOLVE(m_vexanamLib, netStep, "SimcamNet_Step");
+    RESOLVE(m_vexanamLib, netReadLog, "SimcamNet_ReadLog");
+    RESOLVE(m_vexanamLib, netClearLog, "SimcamNet_ClearLog");
 #undef RESOLVE
     usbSetManualClock(1);
     netSetManualClock(1);

@@ -30,6 +30,8 @@ struct SimLibs {
     PSimcamNet_Detach netDetach = nullptr;
     PSimcamNet_SetManualClock netSetManualClock = nullptr;
     PSimcamNet_Step netStep = nullptr;
+    PSimcamNet_ReadLog netReadLog = nullptr;
+    PSimcamNet_ClearLog netClearLog = nullptr;
 
 private:
     SimLibs();
