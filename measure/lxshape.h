@@ -84,6 +84,9 @@ public:
     // Shifts the label so that its block stays inside the image.
     void adjustLabel();
     void setScaleAndOffset(const double& s, const QPointF& off);
+    // After every point was rewritten: the derived points follow, and an
+    // editable shape's hit region is rebuilt at the next hit test.
+    void pointsReplaced();
     void hFlip();
     void vFlip();
 
@@ -147,11 +150,6 @@ public:
     QList<QRectF> m_resizeRects;
     tagShapeLabel m_label;
     QColor m_color;
-
-private:
-    // After every point was rewritten: the derived points follow, and an
-    // editable shape's hit region is rebuilt at the next hit test.
-    void pointsReplaced();
 };
 
 #endif

@@ -38,6 +38,21 @@ tagShapeProperty LxShapeContext::defaultProperty(eShapeType type) const
     return prop;
 }
 
+bool LxShapeContext::visibleImagePart(QPointF*, double*) const
+{
+    return false;
+}
+
+QWidget* LxShapeContext::dialogParent() const
+{
+    return nullptr;
+}
+
+bool LxShapeContext::editShapeInfo(tagShapeItem*) const
+{
+    return false;
+}
+
 const LxShapeContext& LxShapeContext::current()
 {
     static const LxShapeContext fallback;

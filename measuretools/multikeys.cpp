@@ -1,0 +1,3 @@
+#include "multikeys.h"
+
+int32_t g_iMulti = 0;
