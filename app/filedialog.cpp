@@ -10,6 +10,12 @@ SaveFileAnswer& saveFileAnswer()
     return answer;
 }
 
+OpenFileAnswer& openFileAnswer()
+{
+    static OpenFileAnswer answer;
+    return answer;
+}
+
 }  // namespace
 
 QString chooseSaveFile(QWidget* parent, const QString& start, const QString& filters, const QString& selected)
@@ -25,4 +31,17 @@ QString chooseSaveFile(QWidget* parent, const QString& start, const QString& fil
 void setSaveFileAnswer(SaveFileAnswer answer)
 {
     saveFileAnswer() = std::move(answer);
+}
+
+QString chooseOpenFile(QWidget* parent, const QString& start, const QString& filter)
+{
+    const OpenFileAnswer& answer = openFileAnswer();
+    if (answer)
+        return answer(start, filter);
+    return QFileDialog::getOpenFileName(parent, QString(), start, filter);
+}
+
+void setOpenFileAnswer(OpenFileAnswer answer)
+{
+    openFileAnswer() = std::move(answer);
 }

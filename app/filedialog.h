@@ -1,4 +1,4 @@
-// The platform's file-save chooser, with a seam so that tests never open it.
+// The platform's file choosers, with seams so that tests never open them.
 #ifndef KELVRIX_FILEDIALOG_H
 #define KELVRIX_FILEDIALOG_H
 
@@ -18,5 +18,13 @@ QString chooseSaveFile(QWidget* parent, const QString& start, const QString& fil
 // empty function goes back to the real dialog.
 using SaveFileAnswer = std::function<QString(const QString& start, const QString& filters)>;
 void setSaveFileAnswer(SaveFileAnswer answer);
+
+// Lets the user choose one existing file, starting in the folder start, with
+// the filter; an empty text when the user cancels.
+QString chooseOpenFile(QWidget* parent, const QString& start, const QString& filter);
+
+// Test seam: the same for the open chooser.
+using OpenFileAnswer = std::function<QString(const QString& start, const QString& filter)>;
+void setOpenFileAnswer(OpenFileAnswer answer);
 
 #endif

@@ -31,6 +31,8 @@ public:
     // Makes the folder and returns a path in it that does not exist yet; an
     // empty text when the folder cannot be made (the counter then stays).
     QString getFileName(bool video);
+    // The counter rule starts again from its first number.
+    void resetCounter() { m_counter = 0; }
 
     // The kind's folder followed by its sub-folder for the moment given.
     QString getPath(bool video, const QDateTime& when = currentDateTime()) const;

@@ -1,14 +1,41 @@
-// The program's one top-level window.
+// The program's one top-level window: the tab area with one view per tab,
+// the camera dock on the left, the result dock below, the main, measurement
+// and processing tool bars and the status items. Reachable everywhere as g_mw.
 #ifndef KELVRIX_MAINWINDOW_H
 #define KELVRIX_MAINWINDOW_H
 
 #include "app/mainsettings.h"
 #include "camera/sdk/vexanam.h"
+#include "measure/managertypes.h"
+#include "measuretools/lxaction.h"
+#include "views/lxauxrect.h"
 
 #include <QMainWindow>
 
+#include <memory>
+
+class LxAdvBar;
+class LxAutoCaptureDlg;
+class LxCtrlPanel;
+class LxDockBar;
+class LxEdfView;
+class LxImageView;
+class LxMeasureBar;
+class LxMeasureInfo;
+class LxMeasureManager;
 class LxSetDlg;
+class LxStatusBarItem;
+class LxStitchView;
+class LxTabWidget;
+class LxTriggerOptionDlg;
+class LxVideoView;
 class LxView;
+class MainShapeContext;
+class QComboBox;
+class QDockWidget;
+class QFileInfo;
+class QTabWidget;
+class QToolButton;
 
 class MainWindow : public QMainWindow, public MainSettings {
     Q_OBJECT
@@ -16,40 +43,175 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QSize sizeHint() const override;
 
     // The next file name for a video or a picture under the save rules of the
     // options dialog; empty, after a warning, when the folder cannot be made.
     QString getSaveFileName(bool video);
 
-    // The calibration of the chosen magnification entry (m_calibrationIndex);
-    // {empty, 0, pixel} for entry 0.
+    // New pages, children of the tab widget but not yet tabs.
+    LxVideoView* createVideoView();
+    LxImageView* createImageView(bool unsaved);
+    LxEdfView* createEdfView(ePOS corner);
+    LxStitchView* createStitchView();
+    // Adds the page as the last tab; an existing title only selects that tab.
+    // An empty title is numbered; "*" marks an unsaved picture.
+    void addViewTab(LxView* view, QString title, int width, int height, double resolution, bool select);
+    // True, selecting it, when a tab has exactly this title.
+    bool isViewExist(const QString& title);
+    // The first live page; null when there is none.
+    LxView* videoView();
+    // The first composition page whose processing runs; null when none does.
+    LxView* processingView();
+    void endProcessing();
+    // Switches processing off and enables or disables the processing tool bar.
+    void resetAdvStatus(bool enable);
+    void enableAutoCap(bool enable);
+
+    // The next time-lapse file name and the time-lapse run's limits: images
+    // (0 no limit), seconds between images (0 every frame), total and light
+    // lead seconds (-1 unused).
+    QString getCaptureName();
+    int getCaptureNum() const;
+    double getCaptureTime() const;
+    int getCaptureTotalTime() const;
+    int getCaptureCompTime() const;
+    // The customer capture panel's timed capture takes over time-lapse.
+    void setCapOem(bool on);
+
+    // The calibration chosen in the magnification list; {empty, 0, pixel}
+    // for "NA".
     Calibration getCurCalibration() const;
     // Pixels per metre that measures use: a still image's or composition
     // result's own, else the chosen calibration's.
     double getResolution() const;
-    // The unit measures are shown in: the calibration's, pixels without a
-    // resolution.
+    // The unit list's entry when there is a resolution, else pixels.
     int getUnit() const;
+    // Appends a calibration and chooses it.
+    void addCalibration(const Calibration& calibration);
+
+    // The USB library's hot-plug callback and the network library's event
+    // callback (library threads): they only emit signals.
+    static void VexacamHotPlugCallback(void* ctx);
+    static void VexanamEventCallback(unsigned event, int param, void* ctx, VexanamEventExtra* extra);
+
+    LxTabWidget* tabWidget() const { return m_tabWidget; }
+    LxCtrlPanel* ctrlPanel() const { return m_ctrlPanel; }
+    LxMeasureBar* measureBar() const { return m_measureBar; }
+    LxMeasureInfo* measureInfo() const { return m_measureInfo; }
+    LxAdvBar* advBar() const { return m_advBar; }
+    LxDockBar* dockBar() const { return m_dockBar; }
+    QDockWidget* cameraDock() const { return m_cameraDock; }
+    QDockWidget* resultDock() const { return m_resultDock; }
+    QToolButton* infoButton() const { return m_infoBtn; }
+    QComboBox* zoomBox() const { return m_zoomBox; }
+    LxTriggerOptionDlg* triggerDlg() const { return m_triggerDlg; }
+    LxAutoCaptureDlg* autoCapDlg() const { return m_autoCapDlg; }
+    // The main tool bar's actions: open, save, quick save, time-lapse,
+    // options, about.
+    QList<QAction*> mainActions() const;
+    // The status items from left to right: recording, frame rate,
+    // temperature, canvas size, resolution.
+    QList<LxStatusBarItem*> statusItems() const;
+    bool mouseButtonDown() const { return m_mousePressed; }
+    int resultDockHeight() const { return m_resultDockHeight; }
+
     // The page of the current tab; null when it holds none.
     LxView* m_curView = nullptr;
-
-    // The network library's event callback (a library thread): only emits vexanamEvent.
-    static void VexanamEventCallback(unsigned event, int param, void* ctx, VexanamEventExtra* extra);
 
 signals:
     void vexanamEvent(unsigned event, unsigned param);
 
 public slots:
+    void onCurTabChanged(int index);
+    void onCurZoomScaleIndexChanged(int index);
+    void onCanUndoChanged(bool canUndo);
+    void onOpenImage();
+    void onShowImage(const QFileInfo& file);
+    void onSaveImage();
+    void onAutoCap();
+    void onMultiTrigger(const QImage& image);
+    void handleError(eErrors error);
+    void onOpenTriggerOptionDlg();
+    void updateStatusBar();
+
+    void onShapeClicked(eActType type);
+    void onDeleteAllClicked();
+    void setWithLayer(bool withLayer);
+    void onUnitIndexChanged(int index);
+    void onMagnifyIndexChanged(int index);
+    void onNotifyProfile();
+
+    // The result table follows the current view's shapes.
+    void resetMeasureStatus();
+    void onRecvCustomMsg(eMMsg msg, int value);
+    void onRecvTableMsg(eMMsg msg, int value);
+    void addMMInfoItem(int index);
+    void updateMMInfoItem(bool all);
+    void removeMMInfoItem(int index);
+    void onExportClicked();
+
+    void onOpenAbout();
+    void onTriggerCounterReset();
+    void onHideSideDocks();
+    void onShowSideDocks(bool shown);
+    void reLayoutActions();
+    void onInfoBtnClicked();
     void handleWarning(eWarnings warning);
     // Runs the options dialog; only an accepted dialog changes the settings.
     void onSetting();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
 private:
+    void createStatusBar();
+    void createControlPanel();
+    void createDisplayPanel();
+    void createToolBar();
+    // The keys the window takes itself; false for every other key.
+    bool handleKeyEvent(QKeyEvent* event);
+    LxMeasureManager* curManager() const;
+    // The open camera's frame-rate text; empty without a camera.
+    QString cameraFpsInfo() const;
+    void saveTriggeredFrame(const QImage& image);
+
+    LxTabWidget* m_tabWidget = nullptr;
+    QTabWidget* m_resultTabWidget = nullptr;
+    LxCtrlPanel* m_ctrlPanel = nullptr;
+    LxTriggerOptionDlg* m_triggerDlg = nullptr;
+    LxAutoCaptureDlg* m_autoCapDlg = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QAction* m_openAct = nullptr;
+    QAction* m_saveAct = nullptr;
+    QAction* m_quickSaveAct = nullptr;
+    QAction* m_autoCapAct = nullptr;
+    QAction* m_setAct = nullptr;
+    QAction* m_aboutAct = nullptr;
+    LxStatusBarItem* m_recordItem = nullptr;
+    LxStatusBarItem* m_fpsItem = nullptr;
+    LxStatusBarItem* m_tempItem = nullptr;
+    LxStatusBarItem* m_canvasSizeItem = nullptr;
+    LxStatusBarItem* m_resItem = nullptr;
     LxSetDlg* m_setDlg = nullptr;
+    int m_unnamedCount = 0;
+    int m_edfCount = 0;
+    int m_stitchCount = 0;
+    bool m_mousePressed = false;
+    int m_resultDockHeight = 0;
+    QDockWidget* m_cameraDock = nullptr;
+    QDockWidget* m_resultDock = nullptr;
+    LxDockBar* m_dockBar = nullptr;
+    QToolButton* m_infoBtn = nullptr;
+    LxMeasureInfo* m_measureInfo = nullptr;
+    LxMeasureBar* m_measureBar = nullptr;
+    LxAdvBar* m_advBar = nullptr;
+    bool m_capOem = false;
+    std::unique_ptr<MainShapeContext> m_shapeContext;
 };
 
 extern MainWindow* g_mw;

@@ -15,6 +15,23 @@ enum eTriggerShowMode : int {
     TRIGGER_SHOW_SAVE = 2,    // saved under the save rules
 };
 
+// The live composition modes.
+enum eAdvMode : int {
+    ADV_STITCH = 0,  // stitching into a panorama
+    ADV_EDF = 1,     // extended depth of field
+};
+
+// Camera errors that the main window shows.
+enum eErrors : int {
+    ERR_PREVIEW = 0,         // 0, 1 and 3: the preview failed
+    ERR_PREVIEW_RES = 1,
+    ERR_REMOVED = 2,         // the camera went away
+    ERR_PREVIEW_DEVICE = 3,
+    ERR_CAPTURE = 4,
+    ERR_RECORD_START = 5,    // 5 and 6: recording failed
+    ERR_RECORD_STOP = 6,
+};
+
 // Warnings that the main window shows.
 enum eWarnings : int {
     WARN_TRIGGER_TIME_RANGE = 0,  // exposure time outside the trigger range

@@ -15,6 +15,8 @@ public:
     // The file the picture was opened from or last saved to.
     QString filePath() const { return m_path; }
     void setFilePath(const QString& path) { m_path = path; }
+    // True until the picture is first saved; a page opened from a file starts saved.
+    bool isUnsaved() const { return m_unsaved; }
 
     using LxCanvasView::present;
     // Raw frames are for the live page only.

@@ -1,0 +1,347 @@
+// The main window's tabs: one view per tab, the zoom list, the status items
+// and save actions that follow the current view, opening and saving images,
+// triggered frames, time-lapse, and the camera's errors and warnings.
+#include "mainwindow.h"
+
+#include "app/buildconfig.h"
+#include "app/cfits.h"
+#include "app/filedialog.h"
+#include "app/globals.h"
+#include "app/lxautocapturedlg.h"
+#include "app/lxmessagebox.h"
+#include "app/lxsavepanel.h"
+#include "app/lxstatusbaritem.h"
+#include "app/lxtabwidget.h"
+#include "app/lxtriggeroptiondlg.h"
+#include "app/maploader.h"
+#include "app/textformat.h"
+#include "imagepro/lxedfview.h"
+#include "imagepro/lxstitchview.h"
+#include "measure/lxexiv2manager.h"
+#include "measure/lxmeasuremanager.h"
+#include "measure/lxshape.h"
+#include "measuretools/lxmeasurebar.h"
+#include "measuretools/lxmeasureinfo.h"
+#include "panels/lxadvbar.h"
+#include "panels/lxctrlpanel.h"
+#include "views/lximageview.h"
+#include "views/lxvideoview.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+
+LxVideoView* MainWindow::createVideoView()
+{
+    return new LxVideoView(m_tabWidget);
+}
+
+LxImageView* MainWindow::createImageView(bool unsaved)
+{
+    return new LxImageView(unsaved, m_tabWidget);
+}
+
+LxEdfView* MainWindow::createEdfView(ePOS corner)
+{
+    return new LxEdfView(m_tabWidget, corner);
+}
+
+LxStitchView* MainWindow::createStitchView()
+{
+    return new LxStitchView(m_tabWidget);
+}
+
+void MainWindow::addViewTab(LxView* view, QString title, int width, int height, double resolution, bool select)
+{
+    if (isViewExist(title))
+        return;
+    if (m_curView && m_curView->getMManager())
+        m_curView->getMManager()->setMeasureMode(MODE_SELECT);
+    setUpdatesEnabled(false);
+    connect(view, &LxView::customMeasureMsg, this, &MainWindow::onRecvCustomMsg);
+    connect(view, &LxView::scaleIndexChanged, m_zoomBox, &QComboBox::setCurrentIndex);
+    connect(view, &LxView::close, m_ctrlPanel, &LxCtrlPanel::closeView);
+    connect(view, &LxView::canvChanged, this, &MainWindow::updateStatusBar);
+    connect(view, &LxView::canUndoChanged, this, &MainWindow::onCanUndoChanged);
+
+    if (title.isEmpty())
+        title = QString::number(++m_unnamedCount);
+    else if (title == g_ml->value("ids_edf"))
+        title += QString::number(++m_edfCount);
+    else if (title == g_ml->value("ids_stitch"))
+        title += QString::number(++m_stitchCount);
+    if (view->saveEnabled())
+        title += QLatin1Char('*');
+
+    view->setInitSize(width, height);
+    if (LxMeasureManager* manager = view->getMManager()) {
+        manager->setResolution(resolution);
+        manager->updateAll();
+    }
+    const int index = m_tabWidget->addTab(view, title);
+    if (select)
+        m_tabWidget->setCurrentIndex(index);
+    setUpdatesEnabled(true);
+}
+
+bool MainWindow::isViewExist(const QString& title)
+{
+    for (int i = 0; i < m_tabWidget->count(); ++i) {
+        if (m_tabWidget->tabText(i) == title) {
+            m_tabWidget->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+LxView* MainWindow::videoView()
+{
+    for (int i = 0; i < m_tabWidget->count(); ++i) {
+        auto* view = qobject_cast<LxView*>(m_tabWidget->widget(i));
+        if (view && view->type() == VIEW_VIDEO)
+            return view;
+    }
+    return nullptr;
+}
+
+LxView* MainWindow::processingView()
+{
+    for (int i = 0; i < m_tabWidget->count(); ++i) {
+        auto* view = qobject_cast<LxView*>(m_tabWidget->widget(i));
+        if (view && view->type() == VIEW_PROCESS && view->isProcessing())
+            return view;
+    }
+    return nullptr;
+}
+
+void MainWindow::endProcessing()
+{
+    LxView* view = processingView();
+    if (!view)
+        return;
+    view->setProcessing(false);
+    if (view == m_curView) {
+        view->fitWindow();
+        m_saveAct->setEnabled(view->saveEnabled());
+        updateStatusBar();
+    }
+}
+
+void MainWindow::resetAdvStatus(bool enable)
+{
+    if (!m_advBar)
+        return;
+    m_advBar->reset();
+    m_advBar->enableAdv(enable);
+}
+
+void MainWindow::enableAutoCap(bool enable)
+{
+    m_autoCapAct->setEnabled(enable);
+}
+
+void MainWindow::onCurTabChanged(int index)
+{
+    m_curView = qobject_cast<LxView*>(m_tabWidget->widget(index));
+    resetMeasureStatus();
+    if (m_curView) {
+        m_curView->resetMManager();
+        if (m_zoomBox->count() <= 1) {
+            for (int i = 0; i < g_zoomcnt; ++i)
+                m_zoomBox->addItem(QStringLiteral("%1%").arg(g_zoom[i]));
+        }
+        m_zoomBox->setEnabled(true);
+        if (!m_curView->isFitted())
+            m_curView->fitWindow();
+        m_zoomBox->setCurrentIndex(m_curView->getScaleIndex());
+        m_saveAct->setEnabled(m_curView->saveEnabled() && !m_curView->isProcessing());
+        m_quickSaveAct->setEnabled(m_curView->quickSaveEnabled());
+        m_ctrlPanel->enablePanels(m_curView->type() == VIEW_VIDEO);
+        m_measureBar->setEnable(!m_measureInfo->itemList().isEmpty());
+    } else {
+        m_zoomBox->setEnabled(false);
+        m_saveAct->setEnabled(false);
+        m_quickSaveAct->setEnabled(false);
+        m_ctrlPanel->enablePanels(false);
+        m_measureBar->setEnable(false);
+    }
+    updateStatusBar();
+}
+
+void MainWindow::onCurZoomScaleIndexChanged(int index)
+{
+    if (m_curView && index >= 0 && index < g_zoomcnt)
+        m_curView->updateScale(g_zoom[index]);
+}
+
+void MainWindow::updateStatusBar()
+{
+    if (!m_curView) {
+        for (LxStatusBarItem* item : statusItems())
+            item->setContent(QString());
+        return;
+    }
+    m_canvasSizeItem->setContent(m_curView->getCanvSizeInfo());
+    m_resItem->setContent(m_curView->getCanvResInfo());
+    if (m_curView->type() == VIEW_VIDEO) {
+        m_fpsItem->setContent(cameraFpsInfo());
+    } else {
+        m_recordItem->setContent(QString());
+        m_tempItem->setContent(QString());
+        m_fpsItem->setContent(QString());
+    }
+}
+
+void MainWindow::onCanUndoChanged(bool canUndo)
+{
+    if (!m_curView)
+        return;
+    const bool savedPicture = m_curView->type() == VIEW_PROCESS
+                                  ? !m_curView->saveEnabled()
+                                  : m_curView->type() == VIEW_IMAGE && !static_cast<LxImageView*>(m_curView)->isUnsaved();
+    if (!savedPicture)
+        return;
+    m_saveAct->setEnabled(canUndo);
+    m_tabWidget->setToSave(canUndo);
+}
+
+void MainWindow::onOpenImage()
+{
+    if (!QDir(m_workDir).exists())
+        m_workDir = QDir::homePath();
+    onShowImage(QFileInfo(chooseOpenFile(nullptr, m_workDir,
+                                         QStringLiteral("*.bmp *.png *.jpg *.jpeg *.tif *.tiff *.fits"))));
+}
+
+void MainWindow::onShowImage(const QFileInfo& file)
+{
+    if (file.filePath().isEmpty())
+        return;
+    if (isViewExist(file.fileName()))
+        return;
+    const QImage image(file.filePath());
+    if (image.isNull())
+        return;
+    LxImageView* view = createImageView(false);
+    view->setFilePath(file.absoluteFilePath());
+    double resolution = 0;
+    const QList<LxShape*> shapes = LxExiv2Manager::sharedInstance()->load(file.absoluteFilePath(), resolution);
+    addViewTab(view, file.fileName(), image.width(), image.height(), resolution, true);
+    view->present(image);
+    view->getMManager()->addExifShapes(shapes);
+    m_workDir = file.absolutePath();
+}
+
+void MainWindow::onSaveImage()
+{
+    if (!m_curView)
+        return;
+    const QString name = m_curView->saveImage(false, m_withLayer);
+    if (name.isEmpty() || m_curView->type() == VIEW_VIDEO)
+        return;
+    m_tabWidget->setTabText(m_tabWidget->currentIndex(), name);
+    m_saveAct->setEnabled(false);
+}
+
+void MainWindow::handleError(eErrors error)
+{
+    static const char* const ids[] = {"ids_previewfail", "ids_previewfail", "ids_surpriseremoval",
+                                      "ids_previewfail", "ids_captureerror", "ids_recordfail1",
+                                      "ids_recordfail1"};
+    if (error < 0 || error > ERR_RECORD_STOP)
+        return;
+    const QString text = g_ml->value(ids[error]);
+    if (!text.isEmpty())
+        LxMessageBox(this, text, MSG_OK, MSG_OK).display();
+}
+
+// The trigger-range text: the first "%s" takes the shortest allowed time, every
+// later one the longest.
+QString triggerRangeText(const QString& format, const QString& minimum, const QString& maximum)
+{
+    const int first = format.indexOf(QLatin1String("%s"));
+    if (first < 0)
+        return format;
+    QString rest = format.mid(first + 2);
+    rest.replace(QLatin1String("%s"), maximum);
+    return format.left(first) + minimum + rest;
+}
+
+void MainWindow::handleWarning(eWarnings warning)
+{
+    QString text;
+    if (warning == WARN_TRIGGER_TIME_RANGE) {
+        QString minimum, maximum;
+        m_ctrlPanel->getTriggerTimeString(minimum, maximum);
+        text = triggerRangeText(g_ml->value("ids_exptimeoutofrange"), minimum, maximum);
+    } else if (warning == WARN_MAKE_PATH) {
+        text = QStringLiteral("Failed to make path");
+    } else {
+        return;
+    }
+    LxMessageBox(this, text, MSG_OK, MSG_OK).display();
+}
+
+void MainWindow::onMultiTrigger(const QImage& image)
+{
+    if (m_curView && m_curView->type() == VIEW_VIDEO)
+        m_fpsItem->setText(cameraFpsInfo());
+    switch (m_triggerShowMode) {
+    case TRIGGER_SHOW_SAVE:
+        saveTriggeredFrame(image);
+        break;
+    case TRIGGER_SHOW_NEWTAB: {
+        LxImageView* view = createImageView(true);
+        addViewTab(view, QString(), image.width(), image.height(), 0, true);
+        view->present(image);
+        break;
+    }
+    default:
+        if (auto* live = qobject_cast<LxCanvasView*>(videoView()))
+            live->present(image);
+        break;
+    }
+}
+
+void MainWindow::saveTriggeredFrame(const QImage& image)
+{
+    QString name = m_triggerDlg->savePanel()->getFileName(false);
+    if (name.isEmpty()) {
+        handleWarning(WARN_MAKE_PATH);
+        return;
+    }
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot >= 0 ? name.mid(dot + 1) : QString();
+    // Another writer may have taken the name since it was made.
+    if (QFileInfo::exists(name)) {
+        const QString base = dot >= 0 ? name.left(dot) : name;
+        const QString ext = dot >= 0 ? name.mid(dot) : QString();
+        for (int n = 0; QFileInfo::exists(name); ++n)
+            name = base + QStringLiteral("(%1)").arg(n) + ext;
+    }
+    if (suffix == QLatin1String("fits")) {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+        CFits::io().write(name.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8);
+    } else {
+        image.save(name, nullptr, 100);
+    }
+}
+
+void MainWindow::onOpenTriggerOptionDlg()
+{
+    m_triggerDlg->setTriggerShowMode(m_triggerShowMode);
+    m_triggerDlg->setParams(m_saveParam);
+    const UsbCameraModel* model = m_ctrlPanel->m_curUsbDevice.model;
+    m_triggerDlg->setIOSupp(model && model->ioctrol != 0);
+    m_triggerDlg->setIOParam(m_ioParam);
+    if (m_triggerDlg->exec() != QDialog::Accepted)
+        return;
+    m_triggerShowMode = m_triggerDlg->triggerShowMode();
+    m_saveParam = m_triggerDlg->savePanel()->getParams();
+    m_ioParam = m_triggerDlg->ioParam();
+    m_ctrlPanel->setIOControlParams(m_ioParam);
+}
+

@@ -1,0 +1,57 @@
+#include "lxadvbar.h"
+
+#include "app/globals.h"
+#include "app/maploader.h"
+
+#include <QAction>
+#include <QIcon>
+
+LxAdvBar::LxAdvBar(QWidget* parent)
+    : QToolBar(parent)
+{
+    setStyleSheet(QStringLiteral(";"));
+    setIconSize(QSize(TOOLBARSIZE, TOOLBARSIZE));
+    setAllowedAreas(Qt::TopToolBarArea);
+    setFloatable(false);
+    m_evfAct = new QAction(QIcon(QStringLiteral(":/images/evf.svg")), g_ml->value("ids_stitch"), this);
+    m_evfAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_edfAct = new QAction(QIcon(QStringLiteral(":/images/edf.svg")), g_ml->value("ids_edf"), this);
+    m_edfAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    addAction(m_evfAct);
+    addAction(m_edfAct);
+    m_evfAct->setEnabled(false);
+    m_edfAct->setEnabled(false);
+    connect(m_evfAct, &QAction::triggered, this, &LxAdvBar::onEVFActionClicked);
+    connect(m_edfAct, &QAction::triggered, this, &LxAdvBar::onEDFActionClicked);
+}
+
+void LxAdvBar::enableAdv(bool on)
+{
+    m_evfAct->setEnabled(on);
+    m_edfAct->setEnabled(on);
+}
+
+void LxAdvBar::reset()
+{
+    if (m_evfOn) {
+        m_evfOn = false;
+        emit process(ADV_STITCH);
+    } else if (m_edfOn) {
+        m_edfOn = false;
+        emit process(ADV_EDF);
+    }
+}
+
+void LxAdvBar::onEVFActionClicked()
+{
+    m_evfOn = !m_evfOn;
+    m_edfAct->setEnabled(!m_evfOn);
+    emit process(ADV_STITCH);
+}
+
+void LxAdvBar::onEDFActionClicked()
+{
+    m_edfOn = !m_edfOn;
+    m_evfAct->setEnabled(!m_edfOn);
+    emit process(ADV_EDF);
+}
