@@ -15,6 +15,14 @@ enum eTriggerShowMode : int {
     TRIGGER_SHOW_SAVE = 2,    // saved under the save rules
 };
 
+// What the trigger command asks of a camera in trigger mode.
+enum eTriggerType : int {
+    TRIGGER_STOP = 0,
+    TRIGGER_SINGLE = 1,
+    TRIGGER_MULTIPLE = 2,
+    TRIGGER_CONTINUOUS = 3,
+};
+
 // The live composition modes.
 enum eAdvMode : int {
     ADV_STITCH = 0,  // stitching into a panorama

@@ -60,10 +60,13 @@ SimLibs::SimLibs()
     RESOLVE(m_vexacamLib, usbSetManualClock, "SimcamUsb_SetManualClock");
     RESOLVE(m_vexacamLib, usbStep, "SimcamUsb_Step");
     RESOLVE(m_vexacamLib, usbReadLog, "SimcamUsb_ReadLog");
+    RESOLVE(m_vexacamLib, usbClearLog, "SimcamUsb_ClearLog");
     RESOLVE(m_vexanamLib, netAttach, "SimcamNet_Attach");
     RESOLVE(m_vexanamLib, netDetach, "SimcamNet_Detach");
     RESOLVE(m_vexanamLib, netSetManualClock, "SimcamNet_SetManualClock");
     RESOLVE(m_vexanamLib, netStep, "SimcamNet_Step");
+    RESOLVE(m_vexanamLib, netReadLog, "SimcamNet_ReadLog");
+    RESOLVE(m_vexanamLib, netClearLog, "SimcamNet_ClearLog");
 #undef RESOLVE
     usbSetManualClock(1);
     netSetManualClock(1);

@@ -25,10 +25,13 @@ struct SimLibs {
     PSimcamUsb_SetManualClock usbSetManualClock = nullptr;
     PSimcamUsb_Step usbStep = nullptr;
     PSimcamUsb_ReadLog usbReadLog = nullptr;
+    PSimcamUsb_ClearLog usbClearLog = nullptr;
     PSimcamNet_Attach netAttach = nullptr;
     PSimcamNet_Detach netDetach = nullptr;
     PSimcamNet_SetManualClock netSetManualClock = nullptr;
     PSimcamNet_Step netStep = nullptr;
+    PSimcamNet_ReadLog netReadLog = nullptr;
+    PSimcamNet_ClearLog netClearLog = nullptr;
 
 private:
     SimLibs();

@@ -1,0 +1,391 @@
+// The abstract camera that the control panels, the main window and the
+// composition engines talk to: the frame buffer of the open camera, its
+// default and current settings, its events turned into signals, and the
+// services every camera kind shares (texts for the status bar, the exposure
+// slider scale, settings, dark-field correction, snapshots, quick saves,
+// time-lapse, recording and live composition).
+//
+// Threads: the object lives on the GUI thread. Library and engine callbacks
+// only emit signals, which reach the GUI thread queued. The recording lock
+// guards the video writer against the thread that writes frames.
+#ifndef KELVRIX_LXCAMERA_H
+#define KELVRIX_LXCAMERA_H
+
+#include "app/records.h"
+#include "camera/sdk/vexacam.h"
+#include "camera/sdk/vexanam.h"
+#include "imagepro/livestitch/stitchtypes.h"
+#include "imagepro/liveedf/edftypes.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QList>
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// The region rectangles of a live picture (views/lxauxrect.h names them).
+enum eAuxRectType : int;
+
+class CEdfPro;
+class CLxProcessor;
+class LxDfc;
+class QTimer;
+
+// Entries of a camera's parameter table.
+enum eParam : int {
+    PARAM_PREVIEW_RES = 0,
+    PARAM_SNAP_RES = 1,
+    PARAM_AUTOEXP = 2,
+    PARAM_AETARGET = 3,
+    PARAM_EXPCOMP = 4,
+    PARAM_EXPTIME = 5,
+    PARAM_EXPEXACT = 6,  // no value; the host reads its supported bit
+    PARAM_GAIN = 7,
+    PARAM_WBTEMP = 8,
+    PARAM_WBTINT = 9,
+    PARAM_AUTOWB = 10,
+    PARAM_WBR = 11,
+    PARAM_WBG = 12,
+    PARAM_WBB = 13,
+    PARAM_SHARPNESS = 14,
+    PARAM_DENOISE = 15,
+    PARAM_SATURATION = 16,
+    PARAM_GAMMA = 17,
+    PARAM_CONTRAST = 18,
+    PARAM_HUE = 19,
+    PARAM_BRIGHTNESS = 20,
+    PARAM_LIGHTFREQ = 21,
+    PARAM_BITDEPTH = 22,
+    PARAM_SPEED = 23,
+    PARAM_HFLIP = 24,
+    PARAM_VFLIP = 25,
+    PARAM_MONO = 26,  // its supported bit also means that white balance is available
+    PARAM_BINSKIP = 27,
+    PARAM_TEC = 28,
+    PARAM_TECTARGET = 29,  // tenths of a degree Celsius
+    PARAM_FAN = 30,
+    PARAM_TRIGTIME = 31,  // exposure time in trigger mode, microseconds
+    PARAM_TRIGSOURCE = 32,
+    PARAM_TRIGNUMBER = 33,
+    PARAM_CAPS = 34,  // capability word; supported: the camera has input/output lines
+    PARAM_CONVGAIN = 35,
+    PARAM_FOCUS = 36,
+    PARAM_FOCUSMODE = 37,
+    PARAM_LIGHT = 38,  // light level, 0 off
+    PARAM_COUNT = 39
+};
+
+using CameraParam = std::array<stParam, PARAM_COUNT>;
+using pCameraParam = CameraParam*;
+
+// What a camera tells the control-panel host through sendEvent.
+enum eEvent : int {
+    EVENT_ERROR = 0,  // value: eCameraError
+    EVENT_WARNING = 1,
+    EVENT_DFC_DROPPED = 2,
+    EVENT_AUTOEXP = 3,
+    EVENT_AETARGET = 4,
+    EVENT_EXPCOMP = 5,
+    EVENT_EXPTIME = 6,
+    EVENT_GAIN = 7,
+    EVENT_GAIN_READ = 9,
+    EVENT_EXPTIME_READ = 10,
+    EVENT_AUTOWB = 12,
+    EVENT_WBMODE = 13,
+    EVENT_WBTINT = 14,
+    EVENT_WBTEMP = 15,
+    EVENT_WBR = 16,
+    EVENT_WBG = 17,
+    EVENT_WBB = 18,
+    EVENT_HUE = 19,
+    EVENT_SATURATION = 20,
+    EVENT_GAMMA = 21,
+    EVENT_CONTRAST = 22,
+    EVENT_BRIGHTNESS = 23,
+    EVENT_MONO = 24,
+    EVENT_HISTCHANNEL = 25,
+    EVENT_PREVIEW_RES = 26,
+    EVENT_LIGHTFREQ = 27,
+    EVENT_BINSKIP = 28,
+    EVENT_SHARPNESS = 29,
+    EVENT_DENOISE = 30,
+    EVENT_TRIGGER_DONE = 31,
+    EVENT_REPAINT = 32,  // value: the panel (0 capture, 1 exposure, 2 white balance, 3 colour, 4 misc)
+    EVENT_WAIT = 33
+};
+Q_DECLARE_METATYPE(eEvent)
+
+// The value of EVENT_ERROR.
+enum eCameraError : int {
+    CAMERR_STREAM = 0,
+    CAMERR_RESOLUTION = 1,
+    CAMERR_DISCONNECTED = 2,
+    CAMERR_DEVICE = 3,
+    CAMERR_SNAP = 4
+};
+
+// The 40-byte bitmap information header of the frame buffer.
+struct FrameHeader {
+    uint32_t size = 40;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint16_t planes = 1;
+    uint16_t bitCount = 24;
+    uint32_t compression = 0;
+    uint32_t sizeImage = 0;
+    int32_t xPelsPerMeter = 0;
+    int32_t yPelsPerMeter = 0;
+    uint32_t clrUsed = 0;
+    uint32_t clrImportant = 0;
+};
+static_assert(sizeof(FrameHeader) == 40, "the frame header is 40 bytes");
+
+class LxCamera : public QObject {
+    Q_OBJECT
+public:
+    explicit LxCamera(QObject* parent = nullptr);
+    ~LxCamera() override;
+
+    // Bytes of a 24-bit frame whose rows are padded to a multiple of 4 bytes.
+    static int64_t frameBytes(int width, int height);
+    // A deep copy of a raw frame (rows padded to 4 bytes).
+    static QImage createImage(const void* data, int width, int height, QImage::Format format);
+
+    virtual int camType() const { return 0; }
+    virtual QString displayName() const { return QString(); }
+    // "<frame rate text>: 25.0, <frames text>: 120".
+    virtual QString fpsInfo() const;
+    // 0 on success.
+    virtual int openDevice() { return 1; }
+    virtual bool isWBSupp() const { return false; }
+    virtual bool isWBROISupp() const { return false; }
+    virtual bool isEXPROISupp() const { return false; }
+    virtual void enableQuickSave(bool) {}
+    virtual void closeDevice() {}
+    // Applies the record and frees it.
+    virtual void setParams(CameraParam* params);
+    virtual void installHistCb(PVEXACAM_HISTOGRAM_CALLBACK callback, void* context) {}
+    // Out: the exposure rectangle, the white-balance rectangle.
+    virtual void getRects(QRect& expRect, QRect& wbRect) {}
+    virtual double getResolutionRatio(unsigned index) { return 1.0; }
+    virtual void setIOControl(const IOParam&) {}
+    virtual void resetCounter() {}
+    virtual void setLightStatus(const bool&) {}
+    // Degrees Celsius, -999 without a sensor.
+    virtual float getTemp() const { return -999.0f; }
+    virtual void initResList() {}
+    // Recording through the network library's video writer.
+    virtual void doRecVideo(int width, int height);
+    virtual void stopRec();
+
+    // "<recording text>: hh:mm:ss" while recording, else a null text.
+    QString recordInfo() const;
+    // A null text without a temperature sensor.
+    QString tempInfo(bool withLabel) const;
+    // The listed resolution of largest width; (0, 0) for none.
+    QSize getMaxRes() const;
+
+    // The cube-root scale of the exposure slider; times in microseconds.
+    void getExpSliderRange(long minimum, long maximum, int* sliderMin, int* sliderMax);
+    int real2Slider(long time);
+    long slider2Real(int position);
+
+    void saveParams(const char* section);
+    void loadParams(const char* section, CameraParam* params);
+
+    // Starts a dark-frame collection over that many frames (false) or ends the running one (true).
+    bool initDfc(int frames);
+    LxDfc* dfc() const { return m_dfc; }
+
+    // Capture services.
+    void doImageShow(void* frame, int width, int height);
+    void doImageSnap(void* frame, int width, int height);
+    void doQuickSave(void* frame, int width, int height);
+    void quickSaveFrame(QImage image);
+    QString videoName();
+    void doImageRecord(void* frame, int width, int height);
+    void enableAutoCapture(bool on);
+    void doProcess(eAdvMode mode);
+    void stopProcess();
+    bool isProcessing() const;
+    void doImageProcess(void* frame, int width, int height, int bits);
+    void doProcessError();
+
+    bool isRecording() const { return m_recording; }
+    bool isAutoCapture() const { return m_autoCapture; }
+    int frameWidth() const { return m_header.width; }
+    int frameHeight() const { return m_header.height; }
+    const unsigned char* frameData() const { return m_data; }
+    QList<QSize> resolutionList() const { return m_resList; }
+
+    // The device's ranges and defaults, and the values in use. The host reads
+    // and copies both; the implementations fill them.
+    CameraParam m_dftParam {};
+    CameraParam m_curParam {};
+
+    // Engine callbacks (engine threads): they only emit signals.
+    static void stitchCallback(void* context, void* outData, int step, int outW, int outH, int curW, int curH,
+                               int type, int posX, int posY, eImageproStitchQuality quality, float sharpness,
+                               bool updated, bool sizeChanged);
+    static void stitchEventCallback(void* context, eImageproStitchEvent event);
+    static void edfCallback(void* context, int result, void* outData, int stride, int outW, int outH, int outType);
+    static void edfEventCallback(void* context, eImageproEdfEvent event);
+
+signals:
+    void sendEvent(eEvent event, int value);
+    void startedRecVideo(int failed);
+    void stopedRecVideo(int result, QString fileName);
+    void histLevelChanged(unsigned short* low, unsigned short* high);
+    void imageCaptured(QImage image);
+    // A null image ends the series.
+    void imageAutoCaptured(QImage image);
+    void multiTriggerd(QImage image);
+    // Dark-frame collection progress; (0, 0) when finished.
+    void dfcCaptureCallback(int step, int total);
+    void auxRectChanged();
+    void eventOccurred(unsigned int event, unsigned int value);
+    void showStitchImage(void* data, int outW, int outH, int curW, int curH, int posX, int posY, int quality,
+                         float sharpness, bool updated, bool sizeChanged);
+    void doStitchEvent(int event);
+    void showEdfImage(int result, void* data, int stride, int outW, int outH, int outType);
+    void doEdfEvent(int event);
+
+public slots:
+    virtual void onAuxRectChanged(const QRect& rect, eAuxRectType type) {}
+    virtual void onLevelChanged(unsigned short* low, unsigned short* high) {}
+    virtual void onCurHistChanneltIndexChanged(int index) {}
+    virtual void onHistDftClicked(bool) {}
+    virtual void onHistAutoClicked(bool) {}
+    virtual void onExpTimeValueChanged(int value) {}
+    virtual void onFocusValueChanged(int value) {}
+    virtual void onLightValueChanged(int value) {}
+    // A new record of the defaults with the stored values loaded, for setParams.
+    virtual pCameraParam loadParamsCfg() { return nullptr; }
+    virtual void saveParamsCfg() {}
+    virtual void onSliderPressed() {}
+    virtual void onSliderReleased() {}
+    virtual void onCurPreviewResIndexChanged(int index) {}
+    virtual void onCurSnapResIndexChanged(int index) {}
+    virtual void onRecordVideoClicked(bool) {}
+    virtual void onCaptureImageClicked(bool) {}
+    virtual void onAutoExpStateChanged(int state) {}
+    virtual void onLowLightCompStateChanged(int state) {}
+    virtual void onExpDftClicked(bool) {}
+    virtual void onExpTgtValueChanged(int value) {}
+    virtual void onExpGainValueChanged(int value) {}
+    virtual void onPanelHideStatusChanged(int status) {}
+    virtual void onAWBStateChanged(int state) {}
+    virtual void onWBClicked(bool) {}
+    virtual void onWBDftClicked(bool) {}
+    virtual void onWBTempValueChanged(int value) {}
+    virtual void onWBTintValueChanged(int value) {}
+    virtual void onWBRValueChanged(int value) {}
+    virtual void onWBGValueChanged(int value) {}
+    virtual void onWBBValueChanged(int value) {}
+    virtual void onWBMode(int mode) {}
+    virtual void onColorDftClicked(bool) {}
+    virtual void onHueValueChanged(int value) {}
+    virtual void onSatValueChanged(int value) {}
+    virtual void onBriValueChanged(int value) {}
+    virtual void onContrastValueChanged(int value) {}
+    virtual void onGammaValueChanged(int value) {}
+    virtual void onLightFrequencyClicked(int id, bool checked) {}
+    virtual void onFrameSpeedLevelChanged(int level) {}
+    virtual void onColorModeClicked(int id, bool checked) {}
+    virtual void onSubsampleClicked(int id, bool checked) {}
+    virtual void onBitdepthClicked(int id, bool checked) {}
+    virtual void onGainClicked(int id, bool checked) {}
+    virtual void onVFlipClicked(bool on) {}
+    virtual void onHFlipClicked(bool on) {}
+    virtual void onSharpnessValueChanged(int value) {}
+    virtual void onDenoiseValueChanged(int value) {}
+    virtual void onMiscDftClicked() {}
+    virtual void onCaptureModeChanged(bool video) {}
+    virtual void onTecStatusChanged(bool on, int target) {}
+    virtual void onTecTempChanged(int target) {}
+    virtual void onFanSpeedLevelChanged(int level) {}
+    virtual void onEventTrigger(eTriggerType type) {}
+    virtual void onTriggerTimeChanged(unsigned long long time) {}
+    virtual void onTriggerSourceChanged(int source) {}
+    virtual void onTriggerNumberChanged(int number) {}
+    virtual void onEventCome(unsigned int event, unsigned int value) {}
+
+    void onEventCamDisConnected();
+    void onEventUsbError();
+
+    void doImageAutoCap();
+    void setupLightTimer();
+    void startLight();
+
+    void onShowStitchImage(void* data, int outW, int outH, int curW, int curH, int posX, int posY, int quality,
+                           float sharpness, bool updated, bool sizeChanged);
+    void onDoStitchEvent(int event);
+    void onShowEdfImage(int result, void* data, int stride, int outW, int outH, int outType);
+    void onDoEdfEvent(int event);
+
+protected:
+    virtual int _real2ExpSlider(long time);
+    virtual long _expSlider2Real(int position);
+    virtual void _expSliderRange(long minimum, long maximum, int* sliderMin, int* sliderMax);
+
+    // Sets the header for a frame size and allocates the frame buffer (zero-filled
+    // on request); false when the size is not positive or memory ran out.
+    bool allocFrame(int width, int height, bool zero);
+    void freeFrame();
+    // Frames per second since the frame clock started; the last value stays while the clock reads 0 ms.
+    void updateAverageFps(uint32_t framesSinceStart);
+    // The time-lapse takes every frame (no interval timer).
+    bool autoCapEveryFrame() const { return m_autoCapture && !m_autoCapTimer; }
+
+    LxDfc* m_dfc = nullptr;
+    unsigned char* m_data = nullptr;
+    FrameHeader m_header;
+    QElapsedTimer m_frameClock;
+    uint32_t m_frameCount = 0;
+    float m_fps = 25.0f;
+    float m_avgFps = 0.0f;
+    bool m_sameRes = false;  // still resolutions equal preview resolutions
+    bool m_snapPending = false;
+    bool m_autoCapture = false;
+    bool m_recording = false;
+    bool m_quickSavePending = false;
+    bool m_sliderPressed = false;
+    int64_t m_expMin = 0;
+    int64_t m_expMax = 0;
+    int m_sliderMin = 0;
+    int m_sliderMax = 0;
+    int m_autoCapCount = 0;
+    int m_autoCapElapsed = 0;
+    QList<QSize> m_resList;
+
+private:
+    static void dfcCallback(void* context, int a, int b, unsigned char* data);
+    // Deletes the composition engines and the depth-of-field result.
+    void releaseEngines();
+    void switchLightOffLater(int seconds);
+    // Copies the depth-of-field result into m_edfResult; false when memory ran out.
+    bool readEdfResult(int width, int height);
+
+    HVexanamVideo m_videoWriter = nullptr;
+    QSize m_videoSize;  // frames of another size are not written
+    QDateTime m_recordStart;  // read through the program's clock
+    QString m_videoName;
+    QMutex m_recordLock;
+    CEdfPro* m_edf = nullptr;
+    CLxProcessor* m_stitch = nullptr;
+    QSize m_processSize;  // the frame size the engine runs on
+    QTimer* m_autoCapTimer = nullptr;
+    QTimer* m_lightTimer = nullptr;
+    unsigned char* m_edfResult = nullptr;
+    size_t m_edfResultBytes = 0;
+};
+
+#endif

@@ -1,0 +1,268 @@
+// Capture services of every camera kind: snapshots, quick saves, time-lapse
+// with its light timing, recording through the network library's video
+// writer, and driving the live composition engines.
+#include "lxcamera.h"
+
+#include "app/clock.h"
+#include "app/mainwindow.h"
+#include "app/maploader.h"
+#include "camera/LXLibLoader.h"
+#include "camera/lxdfc.h"
+#include "imagepro/engine/framefmt.h"
+#include "imagepro/livestitch/lxprocessor.h"
+#include "imagepro/liveedf/edfpro.h"
+
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+
+void LxCamera::doImageSnap(void* frame, int width, int height)
+{
+    if (!m_snapPending)
+        return;
+    m_snapPending = false;
+    emit imageCaptured(createImage(frame, width, height, QImage::Format_RGB888));
+}
+
+void LxCamera::doQuickSave(void* frame, int width, int height)
+{
+    if (!m_quickSavePending)
+        return;
+    m_quickSavePending = false;
+    quickSaveFrame(createImage(frame, width, height, QImage::Format_RGB888));
+}
+
+void LxCamera::doRecVideo(int width, int height)
+{
+    if (m_recording) {
+        stopRec();
+        return;
+    }
+    const QString name = g_mw->getSaveFileName(true);
+    if (name.isEmpty()) {
+        emit sendEvent(EVENT_WARNING, 0);
+        return;
+    }
+    // A writer told 0 frames per second makes no playable file.
+    const int fps = qMax(1, static_cast<int>(m_avgFps));
+    HVexanamVideo writer = g_lib->Vexanam_OpenVideo(width, height, fps, 10000000, 100, name.toUtf8().constData(), 0);
+    if (!writer) {
+        emit startedRecVideo(1);
+        return;
+    }
+    {
+        QMutexLocker lock(&m_recordLock);
+        m_videoWriter = writer;
+        m_videoSize = QSize(width, height);
+        m_recordStart = currentDateTime();
+        m_recording = true;
+    }
+    m_videoName = name;
+    emit startedRecVideo(0);
+}
+
+void LxCamera::stopRec()
+{
+    bool closed = false;
+    {
+        QMutexLocker lock(&m_recordLock);
+        m_recording = false;
+        if (m_videoWriter) {
+            g_lib->Vexanam_CloseVideo(m_videoWriter);
+            m_videoWriter = nullptr;
+            closed = true;
+        }
+    }
+    if (closed)
+        emit stopedRecVideo(0, m_videoName);
+}
+
+QString LxCamera::videoName()
+{
+    if (m_videoName.isEmpty())
+        emit sendEvent(EVENT_WARNING, 0);
+    return m_videoName;
+}
+
+void LxCamera::doImageRecord(void* frame, int width, int height)
+{
+    QMutexLocker lock(&m_recordLock);
+    if (m_recording && m_videoWriter && QSize(width, height) == m_videoSize)
+        g_lib->Vexanam_WriteVideo(m_videoWriter, frame, static_cast<unsigned>(m_frameClock.elapsed()));
+}
+
+void LxCamera::enableAutoCapture(bool on)
+{
+    m_autoCapture = on;
+    if (!on) {
+        delete m_lightTimer;
+        m_lightTimer = nullptr;
+        delete m_autoCapTimer;
+        m_autoCapTimer = nullptr;
+        return;
+    }
+    m_autoCapCount = 0;
+    m_autoCapElapsed = 0;
+    const double interval = g_mw->getCaptureTime();
+    if (interval <= 0 || m_autoCapTimer)
+        return;
+    m_autoCapTimer = new QTimer(this);
+    m_autoCapTimer->setInterval(static_cast<int>(interval * 1000));
+    connect(m_autoCapTimer, &QTimer::timeout, this, &LxCamera::doImageAutoCap);
+    const int comp = g_mw->getCaptureCompTime();
+    if (comp > 0)
+        QTimer::singleShot(qMax(0, static_cast<int>((interval - comp) * 1000)), this, &LxCamera::setupLightTimer);
+    m_autoCapTimer->start();
+}
+
+void LxCamera::doImageAutoCap()
+{
+    if (!m_autoCapture)
+        return;
+    const int step = m_autoCapTimer ? m_autoCapTimer->interval() / 1000 : 0;
+    const int count = g_mw->getCaptureNum();
+    const int total = g_mw->getCaptureTotalTime();
+    const bool capture = (total > 0 && m_autoCapElapsed < total - step) || (count > 0 && m_autoCapCount < count)
+                         || (count <= 0 && total <= 0);
+    if (!capture) {
+        emit imageAutoCaptured(QImage());
+        return;
+    }
+    ++m_autoCapCount;
+    m_autoCapElapsed += step;
+    emit imageAutoCaptured(createImage(m_data, m_header.width, m_header.height, QImage::Format_RGB888));
+    if ((count > 0 && m_autoCapCount >= count) || (total > 0 && m_autoCapElapsed >= total - step))
+        emit imageAutoCaptured(QImage());
+}
+
+// The light goes on the compensation time before each capture and off as long after it.
+void LxCamera::setupLightTimer()
+{
+    const int comp = g_mw->getCaptureCompTime();
+    if (m_autoCapture) {
+        setLightStatus(true);
+        switchLightOffLater(comp);
+    }
+    const double interval = g_mw->getCaptureTime();
+    if (interval <= 0 || m_lightTimer)
+        return;
+    m_lightTimer = new QTimer(this);
+    m_lightTimer->setInterval(static_cast<int>(interval * 1000));
+    connect(m_lightTimer, &QTimer::timeout, this, &LxCamera::startLight);
+    m_lightTimer->start();
+}
+
+void LxCamera::startLight()
+{
+    if (!m_autoCapture)
+        return;
+    setLightStatus(true);
+    switchLightOffLater(g_mw->getCaptureCompTime());
+}
+
+void LxCamera::switchLightOffLater(int seconds)
+{
+    QTimer::singleShot(qMax(0, seconds) * 2000, this, [this] {
+        if (m_autoCapture)
+            setLightStatus(false);
+    });
+}
+
+bool LxCamera::isProcessing() const
+{
+    return m_stitch || m_edf;
+}
+
+void LxCamera::doImageProcess(void* frame, int width, int height, int bits)
+{
+    // An engine runs on the frame size it started with.
+    if (QSize(width, height) != m_processSize)
+        return;
+    if (m_stitch)
+        m_stitch->pushBack(frame, width, height, bits, 0);
+    else if (m_edf)
+        m_edf->pushBack(frame, width, height, bits, 0);
+}
+
+void LxCamera::releaseEngines()
+{
+    delete m_stitch;
+    m_stitch = nullptr;
+    delete m_edf;
+    m_edf = nullptr;
+    std::free(m_edfResult);
+    m_edfResult = nullptr;
+    m_edfResultBytes = 0;
+}
+
+void LxCamera::stitchCallback(void* context, void* outData, int, int outW, int outH, int curW, int curH, int,
+                              int posX, int posY, eImageproStitchQuality quality, float sharpness, bool updated,
+                              bool sizeChanged)
+{
+    emit static_cast<LxCamera*>(context)->showStitchImage(outData, outW, outH, curW, curH, posX, posY, quality,
+                                                          sharpness, updated, sizeChanged);
+}
+
+void LxCamera::stitchEventCallback(void* context, eImageproStitchEvent event)
+{
+    emit static_cast<LxCamera*>(context)->doStitchEvent(event);
+}
+
+void LxCamera::edfCallback(void* context, int result, void* outData, int stride, int outW, int outH, int outType)
+{
+    if (context)
+        emit static_cast<LxCamera*>(context)->showEdfImage(result, outData, stride, outW, outH, outType);
+}
+
+void LxCamera::edfEventCallback(void* context, eImageproEdfEvent event)
+{
+    emit static_cast<LxCamera*>(context)->doEdfEvent(event);
+}
+
+// The engine's result has unpadded rows; the pages take rows padded to 4 bytes.
+bool LxCamera::readEdfResult(int width, int height)
+{
+    const int rowBytes = width * 3, stride = paddedStride(width, 24);
+    const size_t bytes = static_cast<size_t>(frameBytes(width, height));
+    if (bytes > m_edfResultBytes) {
+        void* grown = std::realloc(m_edfResult, bytes);
+        if (!grown)
+            return false;
+        m_edfResult = static_cast<unsigned char*>(grown);
+        m_edfResultBytes = bytes;
+    }
+    m_edf->readData(m_edfResult, rowBytes);
+    for (int y = height - 1; y > 0 && stride != rowBytes; --y)
+        std::memmove(m_edfResult + static_cast<size_t>(y) * stride, m_edfResult + static_cast<size_t>(y) * rowBytes,
+                     static_cast<size_t>(rowBytes));
+    return true;
+}
+
+// ---- pending the views (temporary bodies) ----
+void LxCamera::doImageShow(void*, int, int) {}
+void LxCamera::quickSaveFrame(QImage) {}
+void LxCamera::doProcess(eAdvMode) {}
+void LxCamera::stopProcess()
+{
+    releaseEngines();
+    if (m_dfc) {
+        emit sendEvent(EVENT_DFC_DROPPED, 0);
+        delete m_dfc;
+        m_dfc = nullptr;
+    }
+}
+void LxCamera::doProcessError() { stopProcess(); }
+void LxCamera::onShowStitchImage(void* data, int, int, int, int, int, int, int, float, bool, bool)
+{
+    if (!data)
+        stopProcess();
+}
+void LxCamera::onDoStitchEvent(int) {}
+void LxCamera::onShowEdfImage(int, void*, int, int outW, int outH, int)
+{
+    if (m_edf && !readEdfResult(outW, outH))
+        stopProcess();
+}
+void LxCamera::onDoEdfEvent(int) {}

@@ -1,0 +1,1203 @@
+#include "lxucamera.h"
+
+#include "app/mainwindow.h"
+#include "app/maploader.h"
+#include "app/settings.h"
+#include "camera/LXLibLoader.h"
+#include "camera/lxdfc.h"
+#include "views/lxauxrect.h"
+
+#include <QTimerEvent>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const VXRESULT kOk = VX_S_OK;
+const int kDefaultTemp = 6503;
+const int kDefaultTint = 1000;
+
+void set(stParam& p, int64_t value, int64_t minimum, int64_t maximum, bool supported)
+{
+    p = {value, minimum, maximum, supported};
+}
+
+}  // namespace
+
+LxUCamera::LxUCamera(const VexacamDeviceV2& device, QObject* parent)
+    : LxCamera(parent)
+    , m_device(device)
+{
+}
+
+LxUCamera::~LxUCamera()
+{
+    closeDevice();
+}
+
+QByteArray LxUCamera::section() const
+{
+    return QByteArray(m_device.displayname, static_cast<int>(qstrnlen(m_device.displayname, sizeof m_device.displayname)));
+}
+
+QString LxUCamera::displayName() const
+{
+    return g_ml->value("ids_video") + QStringLiteral("[") + QString::fromLatin1(section()) + QStringLiteral("]");
+}
+
+bool LxUCamera::isWBSupp() const
+{
+    return m_handle && m_curParam[PARAM_MONO].supported;
+}
+
+bool LxUCamera::sameIndices() const
+{
+    return m_curParam[PARAM_PREVIEW_RES].value == m_curParam[PARAM_SNAP_RES].value;
+}
+
+bool LxUCamera::softwareSource() const
+{
+    return m_curParam[PARAM_TRIGSOURCE].value == (ioLines() ? 5 : 0);
+}
+
+bool LxUCamera::externalTrigger() const
+{
+    if (!ioLines())
+        return m_curParam[PARAM_TRIGSOURCE].value != 0;
+    int mode = 0;
+    return g_lib->Vexacam_get_Option(m_handle, VEXACAM_OPTION_TRIGGER, &mode) == kOk && mode == 2;
+}
+
+int LxUCamera::frameRateLimit(int64_t pixels)
+{
+    if (pixels > 15199999)
+        return 15;
+    if (pixels > 11999999)
+        return 25;
+    if (pixels < 4920320)
+        return 50;
+    return 35;
+}
+
+void LxUCamera::putFrameRateLimit()
+{
+    const int limit = m_triggerMode ? 0 : frameRateLimit(static_cast<int64_t>(m_header.width) * m_header.height);
+    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_FRAMERATE, limit);
+}
+
+// ---- opening, settings, closing ----
+
+int LxUCamera::openDevice()
+{
+    closeDevice();
+    const QByteArray id(m_device.id, static_cast<int>(qstrnlen(m_device.id, sizeof m_device.id)));
+    m_handle = g_lib->Vexacam_Open(id.constData());
+    if (!m_handle)
+        return 1;
+    setParams(loadParamsCfg());
+
+    int width = 0, height = 0;
+    if (g_lib->Vexacam_get_Size(m_handle, &width, &height) != kOk || !allocFrame(width, height, false)) {
+        g_lib->Vexacam_Close(m_handle);
+        m_handle = nullptr;
+        return 1;
+    }
+    putFrameRateLimit();
+    const VXRESULT started = g_lib->Vexacam_StartPullModeWithCallback(m_handle, &LxUCamera::vexaCamCallback, this);
+    if (started == kOk)
+        connect(this, &LxCamera::eventOccurred, this, &LxUCamera::onEventCome, Qt::UniqueConnection);
+    initResList();
+    loadAuxRect();
+    m_frameClock.start();
+    return started;
+}
+
+pCameraParam LxUCamera::loadParamsCfg()
+{
+    if (!m_handle)
+        return nullptr;
+    const UsbCameraModel& model = *m_device.model;
+    const uint64_t f = flags();
+    const bool mono = f & VEXACAM_FLAG_MONO;
+    const bool lines = model.ioctrol != 0;
+    auto* rec = new CameraParam {};
+    CameraParam& p = *rec;
+    HVexacam h = m_handle;
+
+    // A count of 0 resolutions still leaves index 0 as the only choice.
+    set(p[PARAM_PREVIEW_RES], 0, 0, qMax<int64_t>(0, static_cast<int64_t>(model.preview) - 1), true);
+    unsigned index = 0;
+    if (g_lib->Vexacam_get_eSize(h, &index) == kOk)
+        p[PARAM_PREVIEW_RES].value = index;
+    set(p[PARAM_SNAP_RES], 0, 0, qMax<int64_t>(0, static_cast<int64_t>(model.still) - 1), false);
+    set(p[PARAM_AUTOEXP], 1, 0, 1, true);
+    set(p[PARAM_AETARGET], 120, 16, 220, true);
+    set(p[PARAM_EXPCOMP], 0, 0, INT_MAX, false);
+    set(p[PARAM_EXPTIME], 0, 0, 0, true);
+    unsigned expMin = 0, expMax = 0, expDef = 0;
+    if (g_lib->Vexacam_get_ExpTimeRange(h, &expMin, &expMax, &expDef) == kOk)
+        set(p[PARAM_EXPTIME], expDef, expMin, expMax, true);
+    set(p[PARAM_EXPEXACT], 0, 0, 0, true);
+    set(p[PARAM_GAIN], 0, 0, 0, true);
+    unsigned short gainMin = 0, gainMax = 0, gainDef = 0;
+    if (g_lib->Vexacam_get_ExpoAGainRange(h, &gainMin, &gainMax, &gainDef) == kOk)
+        set(p[PARAM_GAIN], gainDef, gainMin, gainMax, true);
+    set(p[PARAM_WBTEMP], kDefaultTemp, 2000, 15000, !mono);
+    set(p[PARAM_WBTINT], kDefaultTint, 200, 2500, !mono);
+    set(p[PARAM_AUTOWB], 0, 0, 1, false);
+    for (int i : {PARAM_WBR, PARAM_WBG, PARAM_WBB})
+        set(p[i], 0, -127, 127, false);
+    set(p[PARAM_SHARPNESS], 0, 0, INT_MAX, false);
+    set(p[PARAM_DENOISE], 0, 0, INT_MAX, false);
+    set(p[PARAM_SATURATION], 128, 0, 255, !mono);
+    set(p[PARAM_GAMMA], 100, 20, 180, true);
+    set(p[PARAM_CONTRAST], 0, -100, 100, true);
+    set(p[PARAM_HUE], 0, -180, 180, !mono);
+    set(p[PARAM_BRIGHTNESS], 0, -64, 64, !mono);
+    set(p[PARAM_LIGHTFREQ], 2, 0, 2, true);
+    set(p[PARAM_BITDEPTH], 0, 0, 1, false);
+    int value = 0;
+    if (g_lib->Vexacam_get_Option(h, VEXACAM_OPTION_BITDEPTH, &value) != VX_E_NOTIMPL)
+        set(p[PARAM_BITDEPTH], value, 0, g_lib->Vexacam_get_MaxBitDepth(h), true);
+    set(p[PARAM_SPEED], model.maxspeed, 0, model.maxspeed, true);
+    set(p[PARAM_HFLIP], 0, 0, 1, true);
+    set(p[PARAM_VFLIP], 0, 0, 1, true);
+    set(p[PARAM_MONO], 0, 0, 1, !mono);
+    if (g_lib->Vexacam_get_Chrome(h, &value) == kOk)
+        p[PARAM_MONO].value = value;
+    set(p[PARAM_BINSKIP], 0, 0, 1, false);
+    if (f & VEXACAM_FLAG_BINSKIP) {
+        p[PARAM_BINSKIP].supported = true;
+        if (g_lib->Vexacam_get_Mode(h, &value) == kOk)
+            p[PARAM_BINSKIP].value = value;
+    }
+    set(p[PARAM_TEC], 0, 0, 1, false);
+    if ((f & VEXACAM_FLAG_TEC) && (f & VEXACAM_FLAG_TEC_ONOFF)) {
+        p[PARAM_TEC].supported = true;
+        if (g_lib->Vexacam_get_Option(h, VEXACAM_OPTION_TEC, &value) == kOk)
+            p[PARAM_TEC].value = value;
+    }
+    set(p[PARAM_TECTARGET], 0, -300, 300, false);
+    if (f & VEXACAM_FLAG_TEC) {
+        p[PARAM_TECTARGET].supported = true;
+        if (g_lib->Vexacam_get_Option(h, VEXACAM_OPTION_TECTARGET, &value) == kOk)
+            p[PARAM_TECTARGET].value = value;
+    }
+    set(p[PARAM_FAN], 0, 0, 1, false);
+    if (f & VEXACAM_FLAG_FAN) {
+        p[PARAM_FAN].supported = true;
+        if (g_lib->Vexacam_get_Option(h, VEXACAM_OPTION_FAN, &value) == kOk)
+            p[PARAM_FAN].value = value;
+        const VXRESULT fanMax = g_lib->Vexacam_get_FanMaxSpeed(h);
+        if (fanMax >= 0)
+            p[PARAM_FAN].maximum = fanMax;
+    }
+    const unsigned trigger = static_cast<unsigned>((f >> 19) & 3);
+    set(p[PARAM_TRIGTIME], 0, 0, 0, false);
+    if (trigger) {
+        const stParam& e = p[PARAM_EXPTIME];
+        set(p[PARAM_TRIGTIME], e.value, e.minimum, e.maximum, true);
+    }
+    set(p[PARAM_TRIGSOURCE], 0, 0, lines ? 5 : 1, false);
+    if (trigger == 3) {
+        p[PARAM_TRIGSOURCE].supported = true;
+        if (lines && g_lib->Vexacam_IoControl(h, 0, VEXACAM_IOCONTROL_GET_TRIGGERSOURCE, 0, &value) == kOk)
+            p[PARAM_TRIGSOURCE].value = value;
+    } else if (trigger == 2) {
+        p[PARAM_TRIGSOURCE].value = lines ? 0 : 1;
+    } else if (trigger == 1) {
+        p[PARAM_TRIGSOURCE].value = lines ? 5 : 0;
+    }
+    set(p[PARAM_TRIGNUMBER], 1, 1, 65534, !(f & VEXACAM_FLAG_NO_TRIGGER_COUNT));
+    set(p[PARAM_CAPS], 0, 0, 0, lines);
+    set(p[PARAM_CONVGAIN], 0, 0, 0, false);
+    if (f & VEXACAM_FLAG_CG)
+        set(p[PARAM_CONVGAIN], 1, 0, 1, true);
+    else if (f & VEXACAM_FLAG_CGHDR)
+        set(p[PARAM_CONVGAIN], 0, 0, 2, true);
+    set(p[PARAM_FOCUS], 0, 0, 0, false);
+    VexacamAfParam af {};
+    if ((f & (VEXACAM_FLAG_FOCUS | VEXACAM_FLAG_FOCUS_MODE)) && g_lib->Vexacam_get_AfParam(h, &af) == kOk)
+        set(p[PARAM_FOCUS], af.idef, af.imin, af.imax, true);
+    set(p[PARAM_FOCUSMODE], 0, 0, 0, false);
+    if (f & VEXACAM_FLAG_FOCUS_MODE)
+        set(p[PARAM_FOCUSMODE], 0, 0, 3, true);
+    set(p[PARAM_LIGHT], 0, 0, 0, false);
+    if (f & VEXACAM_FLAG_LIGHT) {
+        p[PARAM_LIGHT].supported = true;
+        if (g_lib->Vexacam_get_Option(h, VEXACAM_OPTION_LIGHT_RANGE, &value) == kOk)
+            p[PARAM_LIGHT].maximum = value;
+        if (g_lib->Vexacam_get_Option(h, VEXACAM_OPTION_LIGHT, &value) == kOk)
+            p[PARAM_LIGHT].value = value;
+    }
+
+    m_dftParam = p;
+    loadParams(section().constData(), rec);
+    m_curParam = p;
+    m_curParam[PARAM_CAPS].value = static_cast<int64_t>(f);
+    if (m_curParam[PARAM_FOCUS].supported && g_lib->Vexacam_get_Option(h, VEXACAM_OPTION_FOCUSPOS, &value) == kOk)
+        m_curParam[PARAM_FOCUS].value = value;
+    m_sameRes = model.preview == model.still;
+    if (!m_sameRes)
+        m_curParam[PARAM_SNAP_RES].value = m_curParam[PARAM_PREVIEW_RES].value;
+    return rec;
+}
+
+void LxUCamera::setParams(CameraParam* params)
+{
+    if (!params)
+        return;
+    const CameraParam& p = *params;
+    HVexacam h = m_handle;
+    auto v = [&](int i) { return static_cast<int>(p[i].value); };
+    auto on = [&](int i) { return p[i].supported; };
+    if (on(PARAM_PREVIEW_RES))
+        g_lib->Vexacam_put_eSize(h, static_cast<unsigned>(v(PARAM_PREVIEW_RES)));
+    if (on(PARAM_AUTOEXP))
+        g_lib->Vexacam_put_AutoExpoEnable(h, v(PARAM_AUTOEXP));
+    if (on(PARAM_AETARGET))
+        g_lib->Vexacam_put_AutoExpoTarget(h, static_cast<unsigned short>(v(PARAM_AETARGET)));
+    if (on(PARAM_EXPTIME))
+        g_lib->Vexacam_put_ExpoTime(h, static_cast<unsigned>(v(PARAM_EXPTIME)));
+    if (on(PARAM_GAIN))
+        g_lib->Vexacam_put_ExpoAGain(h, static_cast<unsigned short>(v(PARAM_GAIN)));
+    if (on(PARAM_HUE))
+        g_lib->Vexacam_put_Hue(h, v(PARAM_HUE));
+    if (on(PARAM_SATURATION))
+        g_lib->Vexacam_put_Saturation(h, v(PARAM_SATURATION));
+    if (on(PARAM_BRIGHTNESS))
+        g_lib->Vexacam_put_Brightness(h, v(PARAM_BRIGHTNESS));
+    if (on(PARAM_CONTRAST))
+        g_lib->Vexacam_put_Contrast(h, v(PARAM_CONTRAST));
+    if (on(PARAM_GAMMA))
+        g_lib->Vexacam_put_Gamma(h, v(PARAM_GAMMA));
+    if (on(PARAM_SPEED))
+        g_lib->Vexacam_put_Speed(h, static_cast<unsigned short>(v(PARAM_SPEED)));
+    if (on(PARAM_HFLIP))
+        g_lib->Vexacam_put_HFlip(h, v(PARAM_HFLIP));
+    if (on(PARAM_VFLIP))
+        g_lib->Vexacam_put_VFlip(h, v(PARAM_VFLIP));
+    if (on(PARAM_LIGHTFREQ))
+        g_lib->Vexacam_put_HZ(h, v(PARAM_LIGHTFREQ));
+    if (on(PARAM_BINSKIP))
+        g_lib->Vexacam_put_Mode(h, v(PARAM_BINSKIP));
+    if (on(PARAM_MONO))
+        g_lib->Vexacam_put_Chrome(h, v(PARAM_MONO));
+    const std::pair<int, unsigned> options[] = {{PARAM_BITDEPTH, VEXACAM_OPTION_BITDEPTH},
+                                                {PARAM_TEC, VEXACAM_OPTION_TEC},
+                                                {PARAM_TECTARGET, VEXACAM_OPTION_TECTARGET},
+                                                {PARAM_FAN, VEXACAM_OPTION_FAN},
+                                                {PARAM_CONVGAIN, VEXACAM_OPTION_CG}};
+    for (const auto& [entry, option] : options) {
+        if (on(entry))
+            g_lib->Vexacam_put_Option(h, option, v(entry));
+    }
+    if (on(PARAM_WBTEMP) && on(PARAM_WBTINT))
+        g_lib->Vexacam_put_TempTint(h, v(PARAM_WBTEMP), v(PARAM_WBTINT));
+    delete params;
+}
+
+void LxUCamera::closeDevice()
+{
+    if (!m_handle)
+        return;
+    if (m_recording)
+        stopRec();
+    stopProcess();
+    killTriggerTimer();
+    saveParamsCfg();
+    g_lib->Vexacam_Close(m_handle);
+    freeFrame();
+    m_handle = nullptr;
+    m_frameCount = 0;
+    m_framesSinceStart = 0;
+}
+
+void LxUCamera::saveParamsCfg()
+{
+    if (!m_handle)
+        return;
+    HVexacam h = m_handle;
+    CameraParam& p = m_curParam;
+    // Each value read back replaces the stored one; a failed read keeps it.
+    auto keepInt = [&](int entry, VXRESULT (*get)(HVexacam, int*)) {
+        int v = 0;
+        if (get(h, &v) == kOk)
+            p[entry].value = v;
+    };
+    auto keepShort = [&](int entry, VXRESULT (*get)(HVexacam, unsigned short*)) {
+        unsigned short v = 0;
+        if (get(h, &v) == kOk)
+            p[entry].value = v;
+    };
+    keepInt(PARAM_AUTOEXP, g_lib->Vexacam_get_AutoExpoEnable);
+    keepShort(PARAM_AETARGET, g_lib->Vexacam_get_AutoExpoTarget);
+    keepShort(PARAM_GAIN, g_lib->Vexacam_get_ExpoAGain);
+    int temperature = 0, tint = 0;
+    if (g_lib->Vexacam_get_TempTint(h, &temperature, &tint) == kOk) {
+        p[PARAM_WBTEMP].value = temperature;
+        p[PARAM_WBTINT].value = tint;
+    }
+    keepInt(PARAM_HUE, g_lib->Vexacam_get_Hue);
+    keepInt(PARAM_SATURATION, g_lib->Vexacam_get_Saturation);
+    keepInt(PARAM_BRIGHTNESS, g_lib->Vexacam_get_Brightness);
+    keepInt(PARAM_CONTRAST, g_lib->Vexacam_get_Contrast);
+    keepInt(PARAM_GAMMA, g_lib->Vexacam_get_Gamma);
+    keepShort(PARAM_SPEED, g_lib->Vexacam_get_Speed);
+    keepInt(PARAM_LIGHTFREQ, g_lib->Vexacam_get_HZ);
+    keepInt(PARAM_VFLIP, g_lib->Vexacam_get_VFlip);
+    keepInt(PARAM_HFLIP, g_lib->Vexacam_get_HFlip);
+    keepInt(PARAM_MONO, g_lib->Vexacam_get_Chrome);
+    keepInt(PARAM_BINSKIP, g_lib->Vexacam_get_Mode);
+    saveParams(section().constData());
+
+    reCalAuxRect();
+    int width = 0, height = 0;
+    if (g_lib->Vexacam_get_Size(h, &width, &height) == kOk && width > 0 && height > 0) {
+        saveAuxRect("WB", m_wbRect);
+        saveAuxRect("Exp", m_expRect);
+    }
+}
+
+void LxUCamera::initResList()
+{
+    m_resList.clear();
+    const UsbCameraModel& model = *m_device.model;
+    for (unsigned i = 0; i < model.preview && i < VEXACAM_RES_MAX; ++i)
+        m_resList.append(QSize(static_cast<int>(model.res[i].width), static_cast<int>(model.res[i].height)));
+}
+
+double LxUCamera::getResolutionRatio(unsigned index)
+{
+    int num = 0, den = 0;
+    if (!m_handle || g_lib->Vexacam_get_ResolutionRatio(m_handle, index, &num, &den) != kOk || num == 0)
+        return 1.0;
+    return static_cast<double>(den) / num;
+}
+
+// A still is at most the sensor's full picture: a preview size times its
+// reduction from the full picture.
+QSize LxUCamera::maxStillSize()
+{
+    if (m_sameRes)
+        return getMaxRes();
+    QSize most(0, 0);
+    for (int i = 0; i < m_resList.size(); ++i) {
+        const double ratio = getResolutionRatio(static_cast<unsigned>(i));
+        most = most.expandedTo(QSize(static_cast<int>(std::ceil(m_resList[i].width() * ratio)),
+                                     static_cast<int>(std::ceil(m_resList[i].height() * ratio))));
+    }
+    return most;
+}
+
+float LxUCamera::getTemp() const
+{
+    short tenths = 0;
+    if (!m_handle || g_lib->Vexacam_get_Temperature(m_handle, &tenths) != kOk)
+        return -999.0f;
+    return tenths / 10.0f;
+}
+
+QString LxUCamera::fpsInfo() const
+{
+    QString text = LxCamera::fpsInfo();
+    if (m_triggerMode == 1 && m_triggerCmd == TRIGGER_MULTIPLE && softwareSource()) {
+        const int colon = text.indexOf(QLatin1Char(':'));
+        const int at = colon < 0 ? 0 : qMin(colon + 2, text.size());
+        text.insert(at, QStringLiteral("%1 / %2, ").arg(m_triggeredFrames).arg(m_curParam[PARAM_TRIGNUMBER].value));
+    }
+    return text;
+}
+
+// ---- events from the library ----
+
+void LxUCamera::vexaCamCallback(unsigned event, void* context)
+{
+    emit static_cast<LxUCamera*>(context)->eventOccurred(event, 0);
+}
+
+void LxUCamera::whiteBalanceCallback(const int temperature, const int tint, void* context)
+{
+    auto* self = static_cast<LxUCamera*>(context);
+    QMetaObject::invokeMethod(
+        self, [self, temperature, tint] { self->onWhiteBalanced(temperature, tint); }, Qt::QueuedConnection);
+}
+
+void LxUCamera::onWhiteBalanced(int temperature, int tint)
+{
+    emit sendEvent(EVENT_WBTINT, tint);
+    emit sendEvent(EVENT_WBTEMP, temperature);
+    m_curParam[PARAM_WBTINT].value = tint;
+    m_curParam[PARAM_WBTEMP].value = temperature;
+}
+
+void LxUCamera::onEventCome(unsigned int event, unsigned int)
+{
+    switch (event) {
+    case VEXACAM_EVENT_EXPOSURE: onExposureChanged(); break;
+    case VEXACAM_EVENT_TEMPTINT: onTempTintChanged(); break;
+    case VEXACAM_EVENT_IMAGE: onImageReady(); break;
+    case VEXACAM_EVENT_STILLIMAGE: onStillImageReady(); break;
+    case VEXACAM_EVENT_ERROR: emit sendEvent(EVENT_ERROR, CAMERR_DEVICE); break;
+    default: break;
+    }
+}
+
+void LxUCamera::onExposureChanged()
+{
+    if (!m_handle || m_triggerMode != 0 || !m_curParam[PARAM_AUTOEXP].value)
+        return;
+    unsigned short gain = 0;
+    if (g_lib->Vexacam_get_ExpoAGain(m_handle, &gain) == kOk)
+        emit sendEvent(EVENT_GAIN_READ, gain);
+    unsigned time = 0;
+    if (g_lib->Vexacam_get_ExpoTime(m_handle, &time) == kOk) {
+        m_curParam[PARAM_EXPTIME].value = time;
+        emit sendEvent(EVENT_EXPTIME_READ, static_cast<int>(time));
+    }
+}
+
+void LxUCamera::onTempTintChanged()
+{
+    int temperature = kDefaultTemp, tint = kDefaultTint;
+    if (!m_handle || g_lib->Vexacam_get_TempTint(m_handle, &temperature, &tint) != kOk) {
+        temperature = kDefaultTemp;
+        tint = kDefaultTint;
+    }
+    emit sendEvent(EVENT_WBTINT, tint);
+    emit sendEvent(EVENT_WBTEMP, temperature);
+}
+
+// The road of a live frame.
+void LxUCamera::onImageReady()
+{
+    if (!m_handle || !m_data)
+        return;
+    unsigned w = 0, h = 0;
+    if (g_lib->Vexacam_PullImage(m_handle, m_data, 24, &w, &h) != kOk)
+        return;
+    if (static_cast<int64_t>(w) != m_header.width || static_cast<int64_t>(h) != m_header.height)
+        return;
+    const int width = m_header.width, height = m_header.height;
+    unsigned frames = 0, ms = 0, total = 0;
+    if (g_lib->Vexacam_get_FrameRate(m_handle, &frames, &ms, &total) == kOk) {
+        m_fps = ms ? static_cast<float>(frames * 1000.0 / ms) : 0.0f;
+        m_frameCount = total;
+    }
+    ++m_framesSinceStart;
+    updateAverageFps(m_framesSinceStart);
+    if (m_dfc && m_dfc->dfcRender(m_data))
+        m_dfc->dfc(m_data);
+    if (!isProcessing())
+        doImageRecord(m_data, width, height);
+    doImageShow(m_data, width, height);
+    if (autoCapEveryFrame())
+        doImageAutoCap();
+    if (isProcessing()) {
+        doImageProcess(m_data, width, height, 8);
+        return;
+    }
+    if (sameIndices()) {
+        doQuickSave(m_data, width, height);
+        doImageSnap(m_data, width, height);
+    }
+    if (m_triggerMode != 1 || m_triggerCmd == TRIGGER_CONTINUOUS)
+        return;
+    if (m_triggerCmd == TRIGGER_MULTIPLE)
+        multiTriggerFrame();
+    else
+        emit sendEvent(EVENT_TRIGGER_DONE, 0);
+}
+
+void LxUCamera::multiTriggerFrame()
+{
+    ++m_triggeredFrames;
+    emit multiTriggerd(createImage(m_data, m_header.width, m_header.height, QImage::Format_RGB888));
+    if (m_triggeredFrames == m_curParam[PARAM_TRIGNUMBER].value && softwareSource()) {
+        killTriggerTimer();
+        emit sendEvent(EVENT_TRIGGER_DONE, 0);
+    }
+}
+
+void LxUCamera::onStillImageReady()
+{
+    if (!m_handle)
+        return;
+    unsigned w = 0, h = 0;
+    if (g_lib->Vexacam_PullStillImage(m_handle, nullptr, 24, &w, &h) != kOk)
+        return;
+    // Refused before allocating: a size no still of this sensor can have.
+    const QSize most = maxStillSize();
+    if (w == 0 || h == 0 || static_cast<int64_t>(w) > most.width() || static_cast<int64_t>(h) > most.height())
+        return;
+    const int width = static_cast<int>(w), height = static_cast<int>(h);
+    auto* still = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(frameBytes(width, height))));
+    if (!still)
+        return;
+    if (g_lib->Vexacam_PullStillImage(m_handle, still, 24, &w, &h) == kOk && !sameIndices()) {
+        doQuickSave(still, width, height);
+        doImageSnap(still, width, height);
+    }
+    std::free(still);
+}
+
+// ---- capture ----
+
+void LxUCamera::onCaptureImageClicked(bool)
+{
+    if (!m_handle)
+        return;
+    if (m_triggerMode == 1) {
+        emit imageCaptured(createImage(m_data, m_header.width, m_header.height, QImage::Format_RGB888));
+        return;
+    }
+    m_snapPending = true;
+    if (!sameIndices() &&
+        g_lib->Vexacam_Snap(m_handle, static_cast<unsigned>(m_curParam[PARAM_SNAP_RES].value)) != kOk) {
+        emit sendEvent(EVENT_ERROR, CAMERR_SNAP);
+        m_snapPending = false;
+    }
+}
+
+void LxUCamera::enableQuickSave(bool)
+{
+    if (!m_handle)
+        return;
+    if (m_triggerMode == 1) {
+        quickSaveFrame(createImage(m_data, m_header.width, m_header.height, QImage::Format_RGB888));
+        return;
+    }
+    m_quickSavePending = true;
+    if (!sameIndices() &&
+        g_lib->Vexacam_Snap(m_handle, static_cast<unsigned>(m_curParam[PARAM_SNAP_RES].value)) != kOk) {
+        emit sendEvent(EVENT_ERROR, CAMERR_SNAP);
+        m_quickSavePending = false;
+    }
+}
+
+void LxUCamera::onRecordVideoClicked(bool)
+{
+    if (!m_handle)
+        return;
+    int width = m_header.width, height = m_header.height;
+    g_lib->Vexacam_get_Size(m_handle, &width, &height);
+    doRecVideo(width, height);
+    emit sendEvent(EVENT_REPAINT, 0);
+}
+
+void LxUCamera::onCurSnapResIndexChanged(int index)
+{
+    if (index >= 0 && m_handle && m_sameRes)
+        m_curParam[PARAM_SNAP_RES].value = index;
+}
+
+void LxUCamera::onCurPreviewResIndexChanged(int index)
+{
+    if (index < 0 || !m_handle || index == m_curParam[PARAM_PREVIEW_RES].value)
+        return;
+    m_curParam[PARAM_PREVIEW_RES].value = index;
+    if (!m_sameRes)
+        m_curParam[PARAM_SNAP_RES].value = index;
+
+    auto fail = [this] { emit sendEvent(EVENT_ERROR, CAMERR_RESOLUTION); };
+    if (g_lib->Vexacam_Stop(m_handle) != kOk)
+        return fail();
+    m_frameCount = 0;
+    m_framesSinceStart = 0;
+    int width = 0, height = 0;
+    if (g_lib->Vexacam_put_eSize(m_handle, static_cast<unsigned>(index)) != kOk ||
+        g_lib->Vexacam_get_Size(m_handle, &width, &height) != kOk)
+        return fail();
+    if (m_dfc) {
+        emit sendEvent(EVENT_DFC_DROPPED, 0);
+        delete m_dfc;
+        m_dfc = nullptr;
+    }
+    if (!allocFrame(width, height, true))
+        return fail();
+    putFrameRateLimit();
+    if (g_lib->Vexacam_StartPullModeWithCallback(m_handle, &LxUCamera::vexaCamCallback, this) != kOk)
+        return fail();
+    reCalAuxRect();
+    emit sendEvent(EVENT_PREVIEW_RES, 0);
+    if (m_triggerMode == 1) {
+        showBlackFrame();
+        if (ioLines() && (flags() & VEXACAM_FLAG_TRIGGER_EXTERNAL)) {
+            m_triggerCmd = TRIGGER_MULTIPLE;
+            g_lib->Vexacam_IoControl(m_handle, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE,
+                                     static_cast<int>(m_curParam[PARAM_TRIGSOURCE].value), nullptr);
+            g_lib->Vexacam_IoControl(m_handle, 0, VEXACAM_IOCONTROL_BURSTCOUNTER,
+                                     static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value), nullptr);
+            g_lib->Vexacam_put_ExpoTime(m_handle, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
+        }
+    }
+    m_frameClock.start();
+}
+
+// ---- exposure, white balance, colour ----
+
+void LxUCamera::onAutoExpStateChanged(int state)
+{
+    if (!m_handle)
+        return;
+    const bool on = state == 2;  // a ticked check box
+    m_curParam[PARAM_AUTOEXP].value = on;
+    g_lib->Vexacam_put_AutoExpoEnable(m_handle, on);
+    showExposureRect(on);
+}
+
+void LxUCamera::onExpTgtValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    emit sendEvent(EVENT_AETARGET, value);
+    g_lib->Vexacam_put_AutoExpoTarget(m_handle, static_cast<unsigned short>(value));
+    m_curParam[PARAM_AETARGET].value = value;
+}
+
+void LxUCamera::onExpTimeValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    emit sendEvent(EVENT_EXPTIME, value);
+    g_lib->Vexacam_put_ExpoTime(m_handle, static_cast<unsigned>(value));
+    m_curParam[PARAM_EXPTIME].value = value;
+}
+
+void LxUCamera::onExpGainValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    emit sendEvent(EVENT_GAIN, value);
+    g_lib->Vexacam_put_ExpoAGain(m_handle, static_cast<unsigned short>(value));
+    m_curParam[PARAM_GAIN].value = value;
+}
+
+void LxUCamera::onPanelHideStatusChanged(int status)
+{
+    if ((status == 1 || status == 2) && m_handle)
+        reCalAuxRect();
+}
+
+void LxUCamera::onWBClicked(bool)
+{
+    if (m_handle)
+        g_lib->Vexacam_AwbOnce(m_handle, &LxUCamera::whiteBalanceCallback, this);
+}
+
+void LxUCamera::onWBDftClicked(bool)
+{
+    if (!m_handle)
+        return;
+    const int temperature = static_cast<int>(m_dftParam[PARAM_WBTEMP].value);
+    const int tint = static_cast<int>(m_dftParam[PARAM_WBTINT].value);
+    g_lib->Vexacam_put_TempTint(m_handle, temperature, tint);
+    emit sendEvent(EVENT_WBTINT, tint);
+    emit sendEvent(EVENT_WBTEMP, temperature);
+    emit sendEvent(EVENT_REPAINT, 2);
+}
+
+void LxUCamera::onWBTempValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    int temperature = static_cast<int>(m_curParam[PARAM_WBTEMP].value);
+    int tint = static_cast<int>(m_curParam[PARAM_WBTINT].value);
+    g_lib->Vexacam_get_TempTint(m_handle, &temperature, &tint);
+    g_lib->Vexacam_put_TempTint(m_handle, value, tint);
+    emit sendEvent(EVENT_WBTEMP, value);
+    m_curParam[PARAM_WBTEMP].value = value;
+}
+
+void LxUCamera::onWBTintValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    int temperature = static_cast<int>(m_curParam[PARAM_WBTEMP].value);
+    int tint = static_cast<int>(m_curParam[PARAM_WBTINT].value);
+    g_lib->Vexacam_get_TempTint(m_handle, &temperature, &tint);
+    g_lib->Vexacam_put_TempTint(m_handle, temperature, value);
+    emit sendEvent(EVENT_WBTINT, value);
+    m_curParam[PARAM_WBTINT].value = value;
+}
+
+void LxUCamera::onColorDftClicked(bool)
+{
+    if (!m_handle)
+        return;
+    auto dft = [this](int entry) { return static_cast<int>(m_dftParam[entry].value); };
+    g_lib->Vexacam_put_Hue(m_handle, dft(PARAM_HUE));
+    emit sendEvent(EVENT_HUE, dft(PARAM_HUE));
+    g_lib->Vexacam_put_Saturation(m_handle, dft(PARAM_SATURATION));
+    emit sendEvent(EVENT_SATURATION, dft(PARAM_SATURATION));
+    g_lib->Vexacam_put_Brightness(m_handle, dft(PARAM_BRIGHTNESS));
+    emit sendEvent(EVENT_BRIGHTNESS, dft(PARAM_BRIGHTNESS));
+    g_lib->Vexacam_put_Contrast(m_handle, dft(PARAM_CONTRAST));
+    emit sendEvent(EVENT_CONTRAST, dft(PARAM_CONTRAST));
+    g_lib->Vexacam_put_Gamma(m_handle, dft(PARAM_GAMMA));
+    emit sendEvent(EVENT_GAMMA, dft(PARAM_GAMMA));
+    emit sendEvent(EVENT_REPAINT, 3);
+}
+
+void LxUCamera::onHueValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    g_lib->Vexacam_put_Hue(m_handle, value);
+    emit sendEvent(EVENT_HUE, value);
+    m_curParam[PARAM_HUE].value = value;
+}
+
+void LxUCamera::onSatValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    g_lib->Vexacam_put_Saturation(m_handle, value);
+    emit sendEvent(EVENT_SATURATION, value);
+    m_curParam[PARAM_SATURATION].value = value;
+}
+
+void LxUCamera::onBriValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    g_lib->Vexacam_put_Brightness(m_handle, value);
+    emit sendEvent(EVENT_BRIGHTNESS, value);
+    m_curParam[PARAM_BRIGHTNESS].value = value;
+}
+
+void LxUCamera::onContrastValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    g_lib->Vexacam_put_Contrast(m_handle, value);
+    emit sendEvent(EVENT_CONTRAST, value);
+    m_curParam[PARAM_CONTRAST].value = value;
+}
+
+void LxUCamera::onGammaValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    g_lib->Vexacam_put_Gamma(m_handle, value);
+    emit sendEvent(EVENT_GAMMA, value);
+    m_curParam[PARAM_GAMMA].value = value;
+}
+
+void LxUCamera::onLightFrequencyClicked(int id, bool)
+{
+    if (id == -1 || !m_handle)
+        return;
+    g_lib->Vexacam_put_HZ(m_handle, id);
+    m_curParam[PARAM_LIGHTFREQ].value = id;
+}
+
+void LxUCamera::onSubsampleClicked(int id, bool)
+{
+    if (id == -1 || !m_handle)
+        return;
+    g_lib->Vexacam_put_Mode(m_handle, id);
+    m_curParam[PARAM_BINSKIP].value = id;
+}
+
+void LxUCamera::onBitdepthClicked(int id, bool)
+{
+    if (id == -1 || !m_handle)
+        return;
+    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_BITDEPTH, id);
+    m_curParam[PARAM_BITDEPTH].value = id;
+}
+
+void LxUCamera::onGainClicked(int id, bool)
+{
+    if (id == -1 || !m_handle)
+        return;
+    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_CG, id);
+    m_curParam[PARAM_CONVGAIN].value = id;
+}
+
+void LxUCamera::onFrameSpeedLevelChanged(int level)
+{
+    if (!m_handle)
+        return;
+    g_lib->Vexacam_put_Speed(m_handle, static_cast<unsigned short>(level));
+    m_curParam[PARAM_SPEED].value = level;
+}
+
+void LxUCamera::onColorModeClicked(int, bool checked)
+{
+    if (!m_handle)
+        return;
+    const int mono = checked ? 0 : 1;
+    g_lib->Vexacam_put_Chrome(m_handle, mono);
+    emit sendEvent(EVENT_MONO, mono);
+    m_curParam[PARAM_MONO].value = mono;
+}
+
+void LxUCamera::onVFlipClicked(bool on)
+{
+    if (!m_handle)
+        return;
+    m_curParam[PARAM_VFLIP].value = on;
+    g_lib->Vexacam_put_VFlip(m_handle, on);
+    reCalAuxRect();
+}
+
+void LxUCamera::onHFlipClicked(bool on)
+{
+    if (!m_handle)
+        return;
+    m_curParam[PARAM_HFLIP].value = on;
+    g_lib->Vexacam_put_HFlip(m_handle, on);
+    reCalAuxRect();
+}
+
+// ---- histogram ----
+
+void LxUCamera::installHistCb(PVEXACAM_HISTOGRAM_CALLBACK callback, void* context)
+{
+    if (!m_handle)
+        return;
+    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_HISTOGRAM, callback ? 1 : 0);
+    g_lib->Vexacam_GetHistogram(m_handle, callback, context);
+}
+
+void LxUCamera::onLevelChanged(unsigned short* low, unsigned short* high)
+{
+    if (m_handle)
+        g_lib->Vexacam_put_LevelRange(m_handle, low, high);
+}
+
+void LxUCamera::onCurHistChanneltIndexChanged(int index)
+{
+    if (index < 0 || !m_handle)
+        return;
+    int mono = 0;
+    g_lib->Vexacam_get_Chrome(m_handle, &mono);
+    emit sendEvent(EVENT_HISTCHANNEL, mono ? 4 : index);
+}
+
+void LxUCamera::onHistDftClicked(bool)
+{
+    if (!m_handle)
+        return;
+    unsigned short low[4] = {0, 0, 0, 0}, high[4] = {255, 255, 255, 255};
+    emit histLevelChanged(low, high);
+    g_lib->Vexacam_put_LevelRange(m_handle, low, high);
+}
+
+void LxUCamera::onHistAutoClicked(bool)
+{
+    if (!m_handle)
+        return;
+    unsigned short low[4] = {0, 0, 0, 0}, high[4] = {255, 255, 255, 255};
+    g_lib->Vexacam_LevelRangeAuto(m_handle);
+    g_lib->Vexacam_get_LevelRange(m_handle, low, high);
+    emit histLevelChanged(low, high);
+}
+
+// ---- cooling, fan, focus, light ----
+
+void LxUCamera::onTecStatusChanged(bool on, int target)
+{
+    if (!m_handle || !m_curParam[PARAM_TEC].supported)
+        return;
+    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_TEC, on ? 1 : 0);
+    m_curParam[PARAM_TEC].value = on;
+    if (on) {
+        g_lib->Vexacam_put_Temperature(m_handle, static_cast<short>(target * 10));
+        m_curParam[PARAM_TECTARGET].value = target * 10;
+    }
+}
+
+void LxUCamera::onTecTempChanged(int target)
+{
+    if (!m_handle || !m_curParam[PARAM_TECTARGET].supported)
+        return;
+    g_lib->Vexacam_put_Temperature(m_handle, static_cast<short>(target * 10));
+    m_curParam[PARAM_TECTARGET].value = target * 10;
+}
+
+void LxUCamera::onFanSpeedLevelChanged(int level)
+{
+    if (!m_handle || !m_curParam[PARAM_FAN].supported)
+        return;
+    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_FAN, level);
+    m_curParam[PARAM_FAN].value = level;
+}
+
+void LxUCamera::onFocusValueChanged(int value)
+{
+    const stParam& p = m_curParam[PARAM_FOCUS];
+    if (!m_handle || value < p.minimum || value > p.maximum)
+        return;
+    m_curParam[PARAM_FOCUS].value = value;
+    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_FOCUSPOS, value);
+}
+
+void LxUCamera::onLightValueChanged(int value)
+{
+    const stParam& p = m_curParam[PARAM_LIGHT];
+    if (!m_handle || value < p.minimum || value > p.maximum)
+        return;
+    m_curParam[PARAM_LIGHT].value = value;
+    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_LIGHT, value);
+}
+
+void LxUCamera::setLightStatus(const bool& on)
+{
+    if (m_handle)
+        g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_LIGHT, on ? static_cast<int>(m_curParam[PARAM_LIGHT].value) : 0);
+}
+
+// ---- trigger ----
+
+void LxUCamera::onCaptureModeChanged(bool video)
+{
+    if (!m_handle || !m_curParam[PARAM_TRIGTIME].supported)
+        return;
+    HVexacam h = m_handle;
+    if (video) {
+        killTriggerTimer();
+        m_triggerMode = 0;
+        putFrameRateLimit();
+        g_lib->Vexacam_put_Option(h, VEXACAM_OPTION_TRIGGER, 0);
+        g_lib->Vexacam_put_ExpoTime(h, static_cast<unsigned>(m_curParam[PARAM_EXPTIME].value));
+        g_lib->Vexacam_put_AutoExpoEnable(h, static_cast<int>(m_curParam[PARAM_AUTOEXP].value));
+        return;
+    }
+    m_triggerMode = 1;
+    putFrameRateLimit();
+    g_lib->Vexacam_put_AutoExpoEnable(h, 0);
+    int mode = 1;
+    if (ioLines())
+        mode = (flags() & VEXACAM_FLAG_TRIGGER_EXTERNAL) ? 2 : 1;
+    else
+        mode = m_curParam[PARAM_TRIGSOURCE].value != 0 ? 2 : 1;
+    g_lib->Vexacam_put_Option(h, VEXACAM_OPTION_TRIGGER, mode);
+    setIOControl(g_mw->m_ioParam);
+    if (mode == 2 && ioLines()) {
+        m_triggerCmd = TRIGGER_MULTIPLE;
+        g_lib->Vexacam_IoControl(h, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE,
+                                 static_cast<int>(m_curParam[PARAM_TRIGSOURCE].value), nullptr);
+        g_lib->Vexacam_IoControl(h, 0, VEXACAM_IOCONTROL_BURSTCOUNTER,
+                                 static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value), nullptr);
+        g_lib->Vexacam_put_ExpoTime(h, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
+    }
+}
+
+void LxUCamera::onEventTrigger(eTriggerType type)
+{
+    const stParam& time = m_curParam[PARAM_TRIGTIME];
+    if (!m_handle || !time.supported || time.value == 0 || m_triggerMode != 1)
+        return;
+    HVexacam h = m_handle;
+    m_triggerCmd = type;
+    killTriggerTimer();
+    if (type == TRIGGER_STOP) {
+        g_lib->Vexacam_Trigger(h, 0);
+        return;
+    }
+    g_lib->Vexacam_put_ExpoTime(h, static_cast<unsigned>(time.value));
+    if (type == TRIGGER_SINGLE) {
+        g_lib->Vexacam_Trigger(h, 1);
+        return;
+    }
+    if (type == TRIGGER_MULTIPLE)
+        m_triggeredFrames = 0;
+    if (m_curParam[PARAM_TRIGNUMBER].supported) {
+        const int count = type == TRIGGER_MULTIPLE ? static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value) : 0xffff;
+        g_lib->Vexacam_Trigger(h, static_cast<unsigned short>(count));
+        return;
+    }
+    // The camera cannot count frames: trigger one at a time until the series is done.
+    m_triggerTimer = startTimer(static_cast<int>(time.value / 1000 + 500), Qt::CoarseTimer);
+    g_lib->Vexacam_Trigger(h, 1);
+}
+
+void LxUCamera::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_triggerTimer) {
+        LxCamera::timerEvent(event);
+        return;
+    }
+    if ((m_triggerCmd == TRIGGER_MULTIPLE || m_triggerCmd == TRIGGER_CONTINUOUS) &&
+        g_lib->Vexacam_Trigger(m_handle, 1) != kOk) {
+        killTriggerTimer();
+        emit sendEvent(EVENT_TRIGGER_DONE, 0);
+    }
+}
+
+void LxUCamera::killTriggerTimer()
+{
+    if (m_triggerTimer) {
+        killTimer(m_triggerTimer);
+        m_triggerTimer = 0;
+    }
+}
+
+void LxUCamera::onTriggerTimeChanged(unsigned long long time)
+{
+    stParam& p = m_curParam[PARAM_TRIGTIME];
+    if (!m_handle || !p.supported || m_triggerMode != 1)
+        return;
+    const bool outside = time < static_cast<unsigned long long>(qMax<int64_t>(0, p.minimum)) ||
+                         time > static_cast<unsigned long long>(qMax<int64_t>(0, p.maximum));
+    if (outside && externalTrigger()) {
+        emit sendEvent(EVENT_WARNING, 0);
+        return;
+    }
+    p.value = static_cast<int64_t>(time);
+    if (!softwareSource())
+        g_lib->Vexacam_put_ExpoTime(m_handle, static_cast<unsigned>(time));
+}
+
+void LxUCamera::onTriggerSourceChanged(int source)
+{
+    if (!m_handle || !m_curParam[PARAM_TRIGSOURCE].supported || m_triggerMode != 1)
+        return;
+    killTriggerTimer();
+    m_curParam[PARAM_TRIGSOURCE].value = source;
+    if (!ioLines()) {
+        g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_TRIGGER, source ? 2 : 1);
+        return;
+    }
+    int mode = 0;
+    if (g_lib->Vexacam_get_Option(m_handle, VEXACAM_OPTION_TRIGGER, &mode) == kOk && mode == 2) {
+        m_triggerCmd = TRIGGER_MULTIPLE;
+        g_lib->Vexacam_IoControl(m_handle, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE, source, nullptr);
+    }
+}
+
+void LxUCamera::onTriggerNumberChanged(int number)
+{
+    if (!m_handle || m_triggerMode != 1)
+        return;
+    stParam& p = m_curParam[PARAM_TRIGNUMBER];
+    p.value = qBound<int64_t>(p.minimum, number, p.maximum);
+    if (!softwareSource())
+        g_lib->Vexacam_IoControl(m_handle, 0, VEXACAM_IOCONTROL_BURSTCOUNTER, static_cast<int>(p.value), nullptr);
+}
+
+void LxUCamera::setIOControl(const IOParam& io)
+{
+    if (!m_handle || !ioLines())
+        return;
+    const unsigned line = static_cast<unsigned>(io.lineSelect);
+    const struct {
+        unsigned line;
+        unsigned code;
+        int value;
+    } controls[] = {
+        {line, VEXACAM_IOCONTROL_GPIODIR, io.gpioMode != 0 ? 1 : 0},
+        {line, VEXACAM_IOCONTROL_OUTPUTINVERTER, io.outputInverter},
+        {line, VEXACAM_IOCONTROL_INPUTACTIVATION, io.inputActivation},
+        {0, VEXACAM_IOCONTROL_STROBEDURATION, io.strobeDuration},
+        {line, VEXACAM_IOCONTROL_DEBOUNCERTIME, io.lineSelect == 2 ? io.debouncerGpio0 : io.debouncerIso},
+        {0, VEXACAM_IOCONTROL_COUNTERSOURCE, io.counterSource},
+        {0, VEXACAM_IOCONTROL_COUNTERVALUE, io.counterValue},
+        {line, VEXACAM_IOCONTROL_OUTPUTMODE, io.outputMode},
+        {0, VEXACAM_IOCONTROL_USERVALUE, io.userValue},
+        {0, VEXACAM_IOCONTROL_STROBEDELAYMODE, io.strobeDelayMode},
+        {0, VEXACAM_IOCONTROL_STROBEDELAYTIME, io.strobeDelayTime},
+        {0, VEXACAM_IOCONTROL_TRIGGERDELAY, io.triggerDelay},
+        {line, VEXACAM_IOCONTROL_PWMSOURCE, io.pulseSource},
+    };
+    for (const auto& c : controls)
+        g_lib->Vexacam_IoControl(m_handle, c.line, c.code, c.value, nullptr);
+}
+
+void LxUCamera::resetCounter()
+{
+    if (m_handle)
+        g_lib->Vexacam_IoControl(m_handle, 0, VEXACAM_IOCONTROL_RESETCOUNTER, 0, nullptr);
+}
+
+// ---- regions ----
+
+VexacamRect LxUCamera::toDevice(const QRect& rect) const
+{
+    const int w = m_header.width, h = m_header.height;
+    VexacamRect r {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+    if (m_curParam[PARAM_HFLIP].value)
+        r = {w - r.right, r.top, w - r.left, r.bottom};
+    if (m_curParam[PARAM_VFLIP].value)
+        r = {r.left, h - r.bottom, r.right, h - r.top};
+    return r;
+}
+
+QRect LxUCamera::fromDevice(const VexacamRect& rect) const
+{
+    const VexacamRect r = toDevice(QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)));
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+void LxUCamera::loadAuxRect()
+{
+    int w = 0, h = 0;
+    g_lib->Vexacam_get_Size(m_handle, &w, &h);
+    const int left = (w - 320) / 2, top = (h - 240) / 2;
+    const QByteArray group = section();
+    auto load = [&](const char* prefix) {
+        auto key = [prefix](const char* edge) { return QByteArray(prefix) + "Rect" + edge + "P"; };
+        const int l = static_cast<int>(cfgRead(group.constData(), key("Left").constData(), left, 0, w));
+        const int t = static_cast<int>(cfgRead(group.constData(), key("Top").constData(), top, 0, h));
+        const int r = static_cast<int>(cfgRead(group.constData(), key("Right").constData(), left + 320, 0, w));
+        const int b = static_cast<int>(cfgRead(group.constData(), key("Bottom").constData(), top + 240, 0, h));
+        return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+    };
+    const QRect wb = load("WB");
+    const QRect exp = load("Exp");
+    onAuxRectChanged(wb, AUXRECT_WB);
+    onAuxRectChanged(exp, AUXRECT_EXP);
+}
+
+void LxUCamera::onAuxRectChanged(const QRect& rect, eAuxRectType type)
+{
+    if (!m_handle)
+        return;
+    const VexacamRect r = toDevice(rect);
+    if (type == AUXRECT_WB) {
+        m_wbRect = rect;
+        g_lib->Vexacam_put_AWBAuxRect(m_handle, &r);
+    } else if (type == AUXRECT_EXP) {
+        m_expRect = rect;
+        g_lib->Vexacam_put_AEAuxRect(m_handle, &r);
+    }
+}
+
+void LxUCamera::reCalAuxRect()
+{
+    VexacamRect exp {}, wb {};
+    if (g_lib->Vexacam_get_AEAuxRect(m_handle, &exp) == kOk)
+        m_expRect = fromDevice(exp);
+    if (g_lib->Vexacam_get_AWBAuxRect(m_handle, &wb) == kOk)
+        m_wbRect = fromDevice(wb);
+    emit auxRectChanged();
+}
+
+void LxUCamera::getRects(QRect& expRect, QRect& wbRect)
+{
+    expRect = m_expRect;
+    wbRect = m_wbRect;
+}
+
+// The right and bottom edges are stored exclusive, as they are read back.
+void LxUCamera::saveAuxRect(const char* prefix, const QRect& rect)
+{
+    if (rect.width() == 0 && rect.height() == 0)
+        return;
+    const QByteArray group = section();
+    auto key = [prefix](const char* edge) { return QByteArray(prefix) + "Rect" + edge + "P"; };
+    cfgWrite(group.constData(), key("Left").constData(), rect.left());
+    cfgWrite(group.constData(), key("Top").constData(), rect.top());
+    cfgWrite(group.constData(), key("Right").constData(), rect.left() + rect.width());
+    cfgWrite(group.constData(), key("Bottom").constData(), rect.top() + rect.height());
+}
+
+// ---- pending the views (temporary bodies) ----
+void LxUCamera::showBlackFrame() {}
+void LxUCamera::showExposureRect(bool) {}

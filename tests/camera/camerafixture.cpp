@@ -1,0 +1,144 @@
+#include "camerafixture.h"
+
+#include "testenv.h"
+
+#include "app/lxautocapturedlg.h"
+#include "app/lxsetdlg.h"
+#include "app/mainwindow.h"
+#include "app/maploader.h"
+#include "app/settings.h"
+#include "camera/LXLibLoader.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+MainWindow* sharedWindow()
+{
+    static MapLoader texts;
+    static MainWindow* window = [] {
+        SimLibs::get();
+        return new MainWindow;
+    }();
+    return window;
+}
+
+}  // namespace
+
+void CameraTest::SetUp()
+{
+    window = sharedWindow();
+    SettingsStore store;
+    for (const QString& group : store.childGroups())
+        store.remove(group);
+    clearCalls();
+}
+
+void CameraTest::TearDown()
+{
+    deliver();
+}
+
+VexacamDeviceV2 CameraTest::device(const char* model)
+{
+    VexacamDeviceV2 devices[VEXACAM_MAX];
+    const unsigned n = g_lib->Vexacam_EnumV2(devices);
+    for (unsigned i = 0; i < n; ++i) {
+        if (std::string(devices[i].model->name) == model)
+            return devices[i];
+    }
+    ADD_FAILURE() << "no camera of model " << model;
+    return devices[0];
+}
+
+std::unique_ptr<LxUCamera> CameraTest::open(const char* model)
+{
+    auto camera = std::make_unique<LxUCamera>(device(model));
+    EXPECT_EQ(camera->openDevice(), 0) << model;
+    return camera;
+}
+
+void CameraTest::step(LxUCamera& camera, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i) {
+        ASSERT_EQ(sim.usbStep(camera.handle(), 1), 0);
+        deliver();
+    }
+}
+
+void CameraTest::deliver()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+namespace {
+template <typename ReadLog>
+QStringList readLog(ReadLog read)
+{
+    const int length = read(nullptr, 0);
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    read(text.data(), length + 1);
+    return QString::fromLatin1(text.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+}  // namespace
+
+QStringList CameraTest::calls() const
+{
+    return readLog(sim.usbReadLog);
+}
+
+QStringList CameraTest::netCalls() const
+{
+    return readLog(sim.netReadLog);
+}
+
+void CameraTest::clearCalls() const
+{
+    sim.usbClearLog();
+    sim.netClearLog();
+}
+
+QString CameraTest::setSaveRules(int imageType, int videoType)
+{
+    static int folders = 0;
+    const QString folder = testenv::scratchDir() + QStringLiteral("/saved%1").arg(++folders);
+    QDir().mkpath(folder);
+    SSParam& p = window->m_saveParam;
+    p.imagePath = p.videoPath = folder;
+    p.imageSubPath = p.videoSubPath = 0;
+    p.imagePrefix = p.videoPrefix = QStringLiteral("t");
+    p.imageRules = p.videoRules = 4;
+    p.imageType = imageType;
+    p.videoType = videoType;
+    window->findChild<LxSetDlg*>()->loadPages(*window);
+    return folder;
+}
+
+void CameraTest::chooseTimeLapse(int interval, int count)
+{
+    LxAutoCaptureDlg* dlg = window->autoCapDlg();
+    for (QRadioButton* b : dlg->findChildren<QRadioButton*>()) {
+        if (b->text() == g_ml->value(interval ? "IDD_AUTO.time" : "IDD_AUTO.ef"))
+            b->setChecked(true);
+    }
+    for (QSpinBox* s : dlg->findChildren<QSpinBox*>()) {
+        if (s->maximum() == 3600 && interval)
+            s->setValue(interval);
+        if (s->maximum() == 9999 && count)
+            s->setValue(count);
+    }
+    for (QCheckBox* c : dlg->findChildren<QCheckBox*>()) {
+        if (c->text() == g_ml->value("IDD_AUTO.tt"))
+            c->setChecked(count > 0);
+    }
+    ASSERT_EQ(window->getCaptureTime(), interval);
+    ASSERT_EQ(window->getCaptureNum(), count);
+}
