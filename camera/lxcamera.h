@@ -344,6 +344,9 @@ protected:
     void updateAverageFps(uint32_t framesSinceStart);
     // The time-lapse takes every frame (no interval timer).
     bool autoCapEveryFrame() const { return m_autoCapture && !m_autoCapTimer; }
+    // For a device that writes its own recording (network cameras): the
+    // recording runs from now into that file.
+    void beginDeviceRecording(const QString& fileName);
 
     LxDfc* m_dfc = nullptr;
     unsigned char* m_data = nullptr;

@@ -86,6 +86,14 @@ QString LxCamera::videoName()
     return m_videoName;
 }
 
+void LxCamera::beginDeviceRecording(const QString& fileName)
+{
+    QMutexLocker lock(&m_recordLock);
+    m_recordStart = currentDateTime();
+    m_videoName = fileName;
+    m_recording = true;
+}
+
 void LxCamera::doImageRecord(void* frame, int width, int height)
 {
     QMutexLocker lock(&m_recordLock);

@@ -1,0 +1,647 @@
+#include "lxncamera.h"
+
+#include "app/mainwindow.h"
+#include "app/maploader.h"
+#include "app/pixelbuffer.h"
+#include "app/settings.h"
+#include "camera/LXLibLoader.h"
+
+namespace {
+
+const VXRESULT kOk = VX_S_OK;
+const int kReopenWaitMs = 5000;
+const int kNoEvent = -1;
+
+// A parameter of the device, the entry it fills and the event that passes on
+// a change the device reports.
+struct ParaLink {
+    unsigned id;
+    int entry;
+    int event;
+};
+
+const ParaLink kParas[] = {
+    {VEXANAM_PARA_AEXPO, PARAM_AUTOEXP, EVENT_AUTOEXP},
+    {VEXANAM_PARA_AEXPOTARGET, PARAM_AETARGET, EVENT_AETARGET},
+    {VEXANAM_PARA_EXPOTIME, PARAM_EXPTIME, EVENT_EXPTIME_READ},
+    {VEXANAM_PARA_AGAIN, PARAM_GAIN, EVENT_GAIN_READ},
+    {VEXANAM_PARA_TEMP, PARAM_WBTEMP, EVENT_WBTEMP},
+    {VEXANAM_PARA_TINT, PARAM_WBTINT, EVENT_WBTINT},
+    {VEXANAM_PARA_WBREDGAIN, PARAM_WBR, EVENT_WBR},
+    {VEXANAM_PARA_WBGREENGAIN, PARAM_WBG, EVENT_WBG},
+    {VEXANAM_PARA_WBBLUEGAIN, PARAM_WBB, EVENT_WBB},
+    {VEXANAM_PARA_HUE, PARAM_HUE, EVENT_HUE},
+    {VEXANAM_PARA_SATURATION, PARAM_SATURATION, EVENT_SATURATION},
+    {VEXANAM_PARA_BRIGHTNESS, PARAM_BRIGHTNESS, EVENT_BRIGHTNESS},
+    {VEXANAM_PARA_CONTRAST, PARAM_CONTRAST, EVENT_CONTRAST},
+    {VEXANAM_PARA_GAMMA, PARAM_GAMMA, EVENT_GAMMA},
+    {VEXANAM_PARA_LOWLIGHTCOMPENSATION, PARAM_EXPCOMP, EVENT_EXPCOMP},
+    {VEXANAM_PARA_SHARPNESS, PARAM_SHARPNESS, EVENT_SHARPNESS},
+    {VEXANAM_PARA_DENOISE, PARAM_DENOISE, EVENT_DENOISE},
+    {VEXANAM_PARA_AWB, PARAM_AUTOWB, EVENT_AUTOWB},
+    {VEXANAM_PARA_HZ, PARAM_LIGHTFREQ, EVENT_LIGHTFREQ},
+    {VEXANAM_PARA_CHROME, PARAM_MONO, kNoEvent},
+    {VEXANAM_PARA_BINSKIP, PARAM_BINSKIP, EVENT_BINSKIP},
+};
+
+const ParaLink* linkOf(unsigned id)
+{
+    for (const ParaLink& l : kParas) {
+        if (l.id == id)
+            return &l;
+    }
+    return nullptr;
+}
+
+QByteArray text(const char* field, size_t capacity)
+{
+    return QByteArray(field, static_cast<int>(qstrnlen(field, static_cast<uint>(capacity))));
+}
+
+}  // namespace
+
+LxNCamera::LxNCamera(const VexanamDevice& device, QObject* parent)
+    : LxCamera(parent)
+    , m_device(device)
+{
+    m_reopenTimer.setSingleShot(true);
+    m_reopenTimer.setInterval(kReopenWaitMs);
+    connect(&m_reopenTimer, &QTimer::timeout, this, &LxNCamera::reopen);
+}
+
+LxNCamera::~LxNCamera()
+{
+    closeDevice();
+}
+
+QByteArray LxNCamera::id() const
+{
+    return text(m_device.id, sizeof m_device.id);
+}
+
+QByteArray LxNCamera::name() const
+{
+    return text(m_device.name, sizeof m_device.name);
+}
+
+QString LxNCamera::displayName() const
+{
+    return g_ml->value("ids_video") + QStringLiteral("[") + QString::fromLatin1(name()) + QStringLiteral("]");
+}
+
+bool LxNCamera::available(unsigned id) const
+{
+    return id >= 1 && id <= VEXANAM_PARA_MAX && m_device.range[id - 1].unavailable == 0;
+}
+
+unsigned LxNCamera::vflipId() const
+{
+    return available(VEXANAM_PARA_VFLIP) ? VEXANAM_PARA_VFLIP : VEXANAM_PARA_VFLIP_ALT;
+}
+
+unsigned LxNCamera::hflipId() const
+{
+    return available(VEXANAM_PARA_HFLIP) ? VEXANAM_PARA_HFLIP : VEXANAM_PARA_HFLIP_ALT;
+}
+
+bool LxNCamera::isWBSupp() const
+{
+    return m_handle && m_curParam[PARAM_MONO].supported;
+}
+
+// ---- opening and closing ----
+
+int LxNCamera::openDevice()
+{
+    closeDevice();
+    m_handle = g_lib->Vexanam_Open(id().constData());
+    if (!m_handle)
+        return 1;
+    delete loadParamsCfg();
+    const int started = startStream();
+    if (started != kOk) {
+        emit sendEvent(EVENT_ERROR, CAMERR_STREAM);
+        return started;
+    }
+    connect(this, &LxCamera::eventOccurred, this, &LxNCamera::onEventCome, Qt::UniqueConnection);
+    initResList();
+    loadAuxRect();
+    m_frameClock.start();
+    return 0;
+}
+
+int LxNCamera::startStream()
+{
+    int width = 0, height = 0;
+    const VXRESULT sized = g_lib->Vexanam_get_Size(m_handle, &width, &height);
+    if (sized != kOk)
+        return sized;
+    if (!allocFrame(width, height, true))
+        return VX_E_FAIL;
+    return g_lib->Vexanam_StartPullModeWithCallback(m_handle, g_mw);
+}
+
+void LxNCamera::closeDevice()
+{
+    // A resolution change that waits to reopen is called off.
+    m_reopenTimer.stop();
+    if (!m_handle)
+        return;
+    if (m_recording)
+        stopRec();
+    stopProcess();
+    g_lib->Vexanam_Close(m_handle);
+    freeFrame();
+    m_handle = nullptr;
+    m_frameCount = 0;
+}
+
+pCameraParam LxNCamera::loadParamsCfg()
+{
+    if (!m_handle)
+        return nullptr;
+    auto* rec = new CameraParam {};
+    CameraParam& p = *rec;
+    for (const ParaLink& l : kParas) {
+        if (l.id > VEXANAM_PARA_MAX)
+            continue;
+        const VexanamRange& r = m_device.range[l.id - 1];
+        p[l.entry] = {r.idef, r.imin, r.imax, r.unavailable == 0};
+    }
+    p[PARAM_EXPEXACT] = {0, 0, 0, true};
+    p[PARAM_HFLIP] = {0, 0, 1, true};
+    p[PARAM_VFLIP] = {0, 0, 1, true};
+    bool wb = false;
+    if (m_device.flag & VEXANAM_FLAG_WBRGB)
+        wb = available(VEXANAM_PARA_WBREDGAIN) || available(VEXANAM_PARA_WBGREENGAIN) || available(VEXANAM_PARA_WBBLUEGAIN);
+    else if (m_device.flag & VEXANAM_FLAG_WBAUTO)
+        wb = available(VEXANAM_PARA_AWB);
+    else
+        wb = available(VEXANAM_PARA_TEMP) || available(VEXANAM_PARA_TINT);
+    p[PARAM_MONO] = {0, 0, 1, wb};
+    p[PARAM_TEC] = {0, 0, 1, false};
+    p[PARAM_FAN] = {0, 0, 1, false};
+    p[PARAM_TRIGSOURCE] = {0, 0, 1, false};
+    p[PARAM_TRIGNUMBER] = {1, 1, 65534, false};
+    if (p[PARAM_AUTOEXP].supported)
+        p[PARAM_AUTOEXP].value = 1;
+    m_dftParam = p;
+    readPresent(p);
+    m_curParam = p;
+    return rec;
+}
+
+void LxNCamera::readPresent(CameraParam& p) const
+{
+    int value = 0;
+    if (g_lib->Vexanam_get_Para(m_handle, VEXANAM_PARA_RESOLUTION, &value) == kOk)
+        p[PARAM_PREVIEW_RES].value = p[PARAM_SNAP_RES].value = value;
+    for (const ParaLink& l : kParas) {
+        if (g_lib->Vexanam_get_Para(m_handle, l.id, &value) == kOk)
+            p[l.entry].value = value;
+    }
+    if (g_lib->Vexanam_get_Para(m_handle, vflipId(), &value) == kOk)
+        p[PARAM_VFLIP].value = value;
+    if (g_lib->Vexanam_get_Para(m_handle, hflipId(), &value) == kOk)
+        p[PARAM_HFLIP].value = value;
+}
+
+// Nothing calls it: the values live in the device and are read at opening.
+void LxNCamera::saveParamsCfg()
+{
+    if (!m_handle)
+        return;
+    readPresent(m_curParam);
+    saveParams(name().constData());
+}
+
+void LxNCamera::initResList()
+{
+    m_resList.clear();
+    VexanamResolution res {};
+    const int n = qMin(g_lib->Vexanam_get_Resolution(id().constData(), &res), VEXANAM_RES_MAX);
+    for (int i = 0; i < n; ++i)
+        m_resList.append(QSize(res.width[i], res.height[i]));
+}
+
+// ---- events ----
+
+void LxNCamera::onEventCome(unsigned int event, unsigned int value)
+{
+    switch (event) {
+    case VEXANAM_EVENT_ERROR: emit sendEvent(EVENT_ERROR, CAMERR_DEVICE); break;
+    case VEXANAM_EVENT_IMAGE: onImageReady(); break;
+    case VEXANAM_EVENT_PARACHANGED: onParameterChanged(value); break;
+    default: break;
+    }
+}
+
+void LxNCamera::onImageReady()
+{
+    if (!m_handle || !m_data)
+        return;
+    int width = 0, height = 0;
+    if (g_lib->Vexanam_PullImage(m_handle, m_data, 24, &width, &height) != kOk || width != m_header.width ||
+        height != m_header.height)
+        return;
+    ++m_frameCount;
+    updateAverageFps(m_frameCount);
+    m_fps = m_avgFps;
+    // Row by row: the fill bytes at the end of each row are no pixel.
+    const int stride = static_cast<int>(frameBytes(width, 1));
+    for (int y = 0; y < height; ++y)
+        bgr2rgb(m_data + static_cast<size_t>(y) * stride, width * 3);
+
+    doImageShow(m_data, width, height);
+    if (autoCapEveryFrame())
+        doImageAutoCap();
+    if (isProcessing()) {
+        doImageProcess(m_data, width, height, 8);
+        return;
+    }
+    doImageSnap(m_data, width, height);
+    doQuickSave(m_data, width, height);
+}
+
+void LxNCamera::onParameterChanged(unsigned id)
+{
+    if (!m_handle || m_sliderPressed)
+        return;
+    const ParaLink* link = linkOf(id);
+    int value = 0;
+    if (!link || link->event == kNoEvent || g_lib->Vexanam_get_Para(m_handle, id, &value) != kOk)
+        return;
+    if (id == VEXANAM_PARA_EXPOTIME)
+        m_curParam[PARAM_EXPTIME].value = value;
+    emit sendEvent(static_cast<eEvent>(link->event), value);
+}
+
+// ---- recording and capture ----
+
+// Each recording takes a new name from the save rules.
+void LxNCamera::doRecVideo(int, int)
+{
+    if (m_recording) {
+        stopRec();
+        return;
+    }
+    const QString name = g_mw->getSaveFileName(true);
+    if (name.isEmpty()) {
+        emit sendEvent(EVENT_WARNING, 0);
+        return;
+    }
+    if (g_lib->Vexanam_Record(m_handle, name.toUtf8().constData()) != kOk) {
+        emit startedRecVideo(1);
+        return;
+    }
+    beginDeviceRecording(name);
+    emit startedRecVideo(0);
+}
+
+void LxNCamera::stopRec()
+{
+    if (!m_recording)
+        return;
+    m_recording = false;
+    g_lib->Vexanam_Record(m_handle, nullptr);
+    emit stopedRecVideo(0, videoName());
+}
+
+void LxNCamera::onRecordVideoClicked(bool)
+{
+    if (!m_handle)
+        return;
+    int width = m_header.width, height = m_header.height;
+    g_lib->Vexanam_get_Size(m_handle, &width, &height);
+    doRecVideo(width, height);
+    emit sendEvent(EVENT_REPAINT, 0);
+}
+
+void LxNCamera::onCaptureImageClicked(bool)
+{
+    if (m_handle)
+        m_snapPending = true;
+}
+
+// ---- resolution ----
+
+void LxNCamera::onCurPreviewResIndexChanged(int index)
+{
+    if (index < 0 || !m_handle || index == m_curParam[PARAM_PREVIEW_RES].value)
+        return;
+    m_curParam[PARAM_PREVIEW_RES].value = m_curParam[PARAM_SNAP_RES].value = index;
+    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_RESOLUTION, index);
+    // The device takes a new resolution only when it is opened again, and it
+    // needs a moment before it answers; the GUI keeps running meanwhile.
+    closeDevice();
+    m_reopenTimer.start();
+}
+
+void LxNCamera::reopen()
+{
+    m_handle = g_lib->Vexanam_Open(id().constData());
+    if (!m_handle) {
+        emit sendEvent(EVENT_ERROR, CAMERR_RESOLUTION);
+        return;
+    }
+    if (startStream() != kOk) {
+        closeDevice();
+        emit sendEvent(EVENT_ERROR, CAMERR_RESOLUTION);
+        return;
+    }
+    m_frameCount = 0;
+    reCalAuxRect();
+    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_CHROME, static_cast<int>(m_curParam[PARAM_MONO].value));
+    emit sendEvent(EVENT_PREVIEW_RES, 0);
+    m_frameClock.start();
+}
+
+// ---- settings ----
+
+void LxNCamera::putEntry(unsigned id, int entry, int value)
+{
+    g_lib->Vexanam_put_Para(m_handle, id, value);
+    m_curParam[entry].value = value;
+}
+
+void LxNCamera::sendSetting(unsigned id, int value)
+{
+    if (!m_handle)
+        return;
+    const ParaLink& l = *linkOf(id);
+    putEntry(id, l.entry, value);
+    emit sendEvent(static_cast<eEvent>(l.event), value);
+}
+
+void LxNCamera::sendDefault(unsigned id)
+{
+    const ParaLink& l = *linkOf(id);
+    const int value = static_cast<int>(m_dftParam[l.entry].value);
+    g_lib->Vexanam_put_Para(m_handle, id, value);
+    emit sendEvent(static_cast<eEvent>(l.event), value);
+}
+
+void LxNCamera::onAutoExpStateChanged(int state)
+{
+    if (m_handle)
+        putEntry(VEXANAM_PARA_AEXPO, PARAM_AUTOEXP, state == Qt::Checked);
+}
+
+void LxNCamera::onLowLightCompStateChanged(int state)
+{
+    if (m_handle)
+        putEntry(VEXANAM_PARA_LOWLIGHTCOMPENSATION, PARAM_EXPCOMP, state == Qt::Checked);
+}
+
+void LxNCamera::onExpDftClicked(bool)
+{
+    if (!m_handle)
+        return;
+    if (m_curParam[PARAM_AUTOEXP].value) {
+        sendDefault(VEXANAM_PARA_AEXPOTARGET);
+    } else {
+        sendDefault(VEXANAM_PARA_EXPOTIME);
+        sendDefault(VEXANAM_PARA_AGAIN);
+        m_curParam[PARAM_EXPTIME].value = m_dftParam[PARAM_EXPTIME].value;
+    }
+    emit sendEvent(EVENT_REPAINT, 1);
+}
+
+void LxNCamera::onExpTgtValueChanged(int value)
+{
+    sendSetting(VEXANAM_PARA_AEXPOTARGET, value);
+}
+
+// The panel's own time: event 6, not the read-back 10 of the table.
+void LxNCamera::onExpTimeValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    putEntry(VEXANAM_PARA_EXPOTIME, PARAM_EXPTIME, value);
+    emit sendEvent(EVENT_EXPTIME, value);
+}
+
+void LxNCamera::onExpGainValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    putEntry(VEXANAM_PARA_AGAIN, PARAM_GAIN, value);
+    emit sendEvent(EVENT_GAIN, value);
+}
+
+void LxNCamera::onPanelHideStatusChanged(int status)
+{
+    if (status == 2 && m_handle)
+        reCalAuxRect();
+}
+
+void LxNCamera::onAWBStateChanged(int state)
+{
+    if (!m_handle || state == m_curParam[PARAM_AUTOWB].value)
+        return;
+    sendSetting(VEXANAM_PARA_AWB, state);
+    emit auxRectChanged();
+}
+
+void LxNCamera::onWBClicked(bool)
+{
+    if (m_handle)
+        g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_AWB, 1);
+}
+
+void LxNCamera::onWBDftClicked(bool)
+{
+    if (!m_handle)
+        return;
+    for (const unsigned id : {VEXANAM_PARA_TEMP, VEXANAM_PARA_TINT, VEXANAM_PARA_WBREDGAIN, VEXANAM_PARA_WBGREENGAIN,
+                              VEXANAM_PARA_WBBLUEGAIN}) {
+        if (m_dftParam[linkOf(id)->entry].supported)
+            sendDefault(id);
+    }
+    emit sendEvent(EVENT_REPAINT, 2);
+}
+
+// Under automatic white balance the device keeps its own temperature.
+void LxNCamera::onWBTempValueChanged(int value)
+{
+    if (!m_handle)
+        return;
+    if (!m_curParam[PARAM_AUTOWB].value)
+        g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_TEMP, value);
+    emit sendEvent(EVENT_WBTEMP, value);
+    m_curParam[PARAM_WBTEMP].value = value;
+}
+
+void LxNCamera::onWBTintValueChanged(int value)
+{
+    sendSetting(VEXANAM_PARA_TINT, value);
+}
+
+void LxNCamera::onWBRValueChanged(int value)
+{
+    sendSetting(VEXANAM_PARA_WBREDGAIN, value);
+}
+
+void LxNCamera::onWBGValueChanged(int value)
+{
+    sendSetting(VEXANAM_PARA_WBGREENGAIN, value);
+}
+
+void LxNCamera::onWBBValueChanged(int value)
+{
+    sendSetting(VEXANAM_PARA_WBBLUEGAIN, value);
+}
+
+void LxNCamera::onColorDftClicked(bool)
+{
+    if (!m_handle)
+        return;
+    for (const unsigned id : {VEXANAM_PARA_HUE, VEXANAM_PARA_SATURATION, VEXANAM_PARA_BRIGHTNESS,
+                              VEXANAM_PARA_CONTRAST, VEXANAM_PARA_GAMMA})
+        sendDefault(id);
+    emit sendEvent(EVENT_REPAINT, 3);
+}
+
+void LxNCamera::onHueValueChanged(int value)
+{
+    sendSetting(VEXANAM_PARA_HUE, value);
+}
+
+void LxNCamera::onSatValueChanged(int value)
+{
+    sendSetting(VEXANAM_PARA_SATURATION, value);
+}
+
+void LxNCamera::onBriValueChanged(int value)
+{
+    sendSetting(VEXANAM_PARA_BRIGHTNESS, value);
+}
+
+void LxNCamera::onContrastValueChanged(int value)
+{
+    sendSetting(VEXANAM_PARA_CONTRAST, value);
+}
+
+void LxNCamera::onGammaValueChanged(int value)
+{
+    sendSetting(VEXANAM_PARA_GAMMA, value);
+}
+
+// Under mains light the exposure has to follow the flicker, so automatic
+// exposure goes on; under DC light it stays as it is.
+void LxNCamera::onLightFrequencyClicked(int id, bool)
+{
+    if (!m_handle || id == -1)
+        return;
+    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_HZ, id);
+    if (id != 2)
+        g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_AEXPO, 1);
+    m_curParam[PARAM_LIGHTFREQ].value = id;
+}
+
+// The flag says whether the colour button is checked.
+void LxNCamera::onColorModeClicked(int, bool checked)
+{
+    if (m_handle)
+        putEntry(VEXANAM_PARA_CHROME, PARAM_MONO, !checked);
+}
+
+void LxNCamera::onVFlipClicked(bool on)
+{
+    if (!m_handle)
+        return;
+    putEntry(vflipId(), PARAM_VFLIP, on);
+    reCalAuxRect();
+}
+
+void LxNCamera::onHFlipClicked(bool on)
+{
+    if (!m_handle)
+        return;
+    putEntry(hflipId(), PARAM_HFLIP, on);
+    reCalAuxRect();
+}
+
+// Sharpness and denoise are sent but not kept.
+void LxNCamera::onSharpnessValueChanged(int value)
+{
+    if (!m_handle || !m_curParam[PARAM_SHARPNESS].supported)
+        return;
+    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_SHARPNESS, value);
+    emit sendEvent(EVENT_SHARPNESS, value);
+}
+
+void LxNCamera::onDenoiseValueChanged(int value)
+{
+    if (!m_handle || !m_curParam[PARAM_DENOISE].supported)
+        return;
+    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_DENOISE, value);
+    emit sendEvent(EVENT_DENOISE, value);
+}
+
+void LxNCamera::onMiscDftClicked()
+{
+    if (!m_handle)
+        return;
+    if (m_curParam[PARAM_DENOISE].supported)
+        sendDefault(VEXANAM_PARA_DENOISE);
+    if (m_curParam[PARAM_SHARPNESS].supported)
+        sendDefault(VEXANAM_PARA_SHARPNESS);
+    emit sendEvent(EVENT_REPAINT, 4);
+}
+
+// ---- the white-balance region ----
+
+QRect LxNCamera::mirrored(const QRect& rect) const
+{
+    QRect r = rect;
+    if (m_curParam[PARAM_HFLIP].value)
+        r.moveLeft(m_header.width - rect.left() - rect.width());
+    if (m_curParam[PARAM_VFLIP].value)
+        r.moveTop(m_header.height - rect.top() - rect.height());
+    return r;
+}
+
+// The stored right and bottom edges are exclusive. The region is not sent:
+// the device keeps its own.
+void LxNCamera::loadAuxRect()
+{
+    const int w = m_header.width, h = m_header.height;
+    const int left = (w - 320) / 2, top = (h - 240) / 2;
+    const QByteArray group = name();
+    const auto l = cfgRead(group.constData(), "WBRectLeftP", left, 0, w);
+    const auto t = cfgRead(group.constData(), "WBRectTopP", top, 0, h);
+    const auto r = cfgRead(group.constData(), "WBRectRightP", left + 320, 0, w);
+    const auto b = cfgRead(group.constData(), "WBRectBottomP", top + 240, 0, h);
+    m_wbRect = QRect(QPoint(static_cast<int>(l), static_cast<int>(t)), QPoint(static_cast<int>(r) - 1, static_cast<int>(b) - 1));
+}
+
+// Width and height go to the device as full sizes, as they are read back, so
+// a region keeps its size through any number of sends and reads.
+void LxNCamera::onAuxRectChanged(const QRect& rect, eAuxRectType type)
+{
+    if (!m_handle || type != AUXRECT_WB)
+        return;
+    m_wbRect = rect;
+    const QRect r = mirrored(rect);
+    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_WBROILEFT, r.left());
+    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_WBROITOP, r.top());
+    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_WBROIWIDTH, r.width());
+    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_WBROIHEIGHT, r.height());
+}
+
+void LxNCamera::reCalAuxRect()
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    if (g_lib->Vexanam_get_Para(m_handle, VEXANAM_PARA_WBROILEFT, &x) == kOk &&
+        g_lib->Vexanam_get_Para(m_handle, VEXANAM_PARA_WBROITOP, &y) == kOk &&
+        g_lib->Vexanam_get_Para(m_handle, VEXANAM_PARA_WBROIWIDTH, &w) == kOk &&
+        g_lib->Vexanam_get_Para(m_handle, VEXANAM_PARA_WBROIHEIGHT, &h) == kOk)
+        m_wbRect = mirrored(QRect(x, y, w, h));
+    emit auxRectChanged();
+}
+
+void LxNCamera::getRects(QRect&, QRect& wbRect)
+{
+    wbRect = m_wbRect;
+}

@@ -1,0 +1,120 @@
+// A network camera driven through the network camera library: its ranges and
+// defaults taken from the enumerated record, its present values read from the
+// device, every setting sent as a parameter, frames and the device's own
+// parameter reports arriving as raw events, recording done by the device, and
+// the resolution change by closing, waiting and opening again.
+//
+// Threads: everything runs on the GUI thread. The library's callback only
+// emits the main window's signal; the control-panel host hands the events on
+// as eventOccurred, which reaches onEventCome directly.
+#ifndef KELVRIX_LXNCAMERA_H
+#define KELVRIX_LXNCAMERA_H
+
+#include "camera/lxcamera.h"
+#include "camera/sdk/vexanam.h"
+
+#include <QByteArray>
+#include <QRect>
+#include <QTimer>
+
+class LxNCamera : public LxCamera {
+    Q_OBJECT
+public:
+    explicit LxNCamera(const VexanamDevice& device, QObject* parent = nullptr);
+    ~LxNCamera() override;
+
+    int camType() const override { return 2; }
+    QString displayName() const override;
+    // 0 on success, 1 when the camera does not open, else the library's code.
+    int openDevice() override;
+    bool isWBSupp() const override;
+    bool isWBROISupp() const override { return (m_device.flag & VEXANAM_FLAG_WBROI) != 0; }
+    void enableQuickSave(bool on) override { m_quickSavePending = on; }
+    void closeDevice() override;
+    // Writes only the white-balance rectangle.
+    void getRects(QRect& expRect, QRect& wbRect) override;
+    void initResList() override;
+    // The device records its own stream; the frame size is not used.
+    void doRecVideo(int width, int height) override;
+    void stopRec() override;
+
+    bool isOpen() const { return m_handle != nullptr; }
+    HVexanam handle() const { return m_handle; }
+    const VexanamDevice& device() const { return m_device; }
+    // How long a resolution change waits before it opens the camera again.
+    void setReopenWait(int ms) { m_reopenTimer.setInterval(ms); }
+
+public slots:
+    pCameraParam loadParamsCfg() override;
+    void saveParamsCfg() override;
+    void onCurPreviewResIndexChanged(int index) override;
+    void onRecordVideoClicked(bool) override;
+    void onCaptureImageClicked(bool) override;
+    void onAutoExpStateChanged(int state) override;
+    void onLowLightCompStateChanged(int state) override;
+    void onExpDftClicked(bool) override;
+    void onExpTgtValueChanged(int value) override;
+    void onExpTimeValueChanged(int value) override;
+    void onExpGainValueChanged(int value) override;
+    void onPanelHideStatusChanged(int status) override;
+    void onAWBStateChanged(int state) override;
+    void onWBClicked(bool) override;
+    void onWBDftClicked(bool) override;
+    void onWBTempValueChanged(int value) override;
+    void onWBTintValueChanged(int value) override;
+    void onWBRValueChanged(int value) override;
+    void onWBGValueChanged(int value) override;
+    void onWBBValueChanged(int value) override;
+    void onColorDftClicked(bool) override;
+    void onHueValueChanged(int value) override;
+    void onSatValueChanged(int value) override;
+    void onBriValueChanged(int value) override;
+    void onContrastValueChanged(int value) override;
+    void onGammaValueChanged(int value) override;
+    void onLightFrequencyClicked(int id, bool checked) override;
+    void onColorModeClicked(int id, bool checked) override;
+    void onVFlipClicked(bool on) override;
+    void onHFlipClicked(bool on) override;
+    void onSharpnessValueChanged(int value) override;
+    void onDenoiseValueChanged(int value) override;
+    void onMiscDftClicked() override;
+    void onSliderPressed() override { m_sliderPressed = true; }
+    void onSliderReleased() override { m_sliderPressed = false; }
+    void onAuxRectChanged(const QRect& rect, eAuxRectType type) override;
+    void onEventCome(unsigned int event, unsigned int value) override;
+
+private:
+    void onImageReady();
+    void onParameterChanged(unsigned id);
+    // Opens the camera again after a resolution change; a camera that does
+    // not come back is reported as a failed change.
+    void reopen();
+    // Starts streaming into a new frame buffer of the device's size.
+    int startStream();
+    // Sends one parameter and stores it in the current entry.
+    void putEntry(unsigned id, int entry, int value);
+    // The same for a parameter of the table, and its event to the panels (open only).
+    void sendSetting(unsigned id, int value);
+    // Sends a parameter's default, and its event, without keeping it.
+    void sendDefault(unsigned id);
+    bool available(unsigned id) const;
+    unsigned vflipId() const;
+    unsigned hflipId() const;
+    // Reads the device's present values into the record.
+    void readPresent(CameraParam& p) const;
+    void loadAuxRect();
+    void reCalAuxRect();
+    // Between image and device coordinates: mirrored for the flips in use,
+    // so it is its own inverse.
+    QRect mirrored(const QRect& rect) const;
+    // The device's id and its name, the settings group of its region.
+    QByteArray id() const;
+    QByteArray name() const;
+
+    HVexanam m_handle = nullptr;
+    VexanamDevice m_device;
+    QRect m_wbRect;  // image coordinates; a null rectangle until known
+    QTimer m_reopenTimer;
+};
+
+#endif

@@ -1,0 +1,173 @@
+// The network camera across its session: recording done by the device, the
+// resolution change that closes, waits and opens again, and a camera that
+// goes away.
+#include "netcamfixture.h"
+
+#include "app/lxmessagebox.h"
+#include "app/lxsetdlg.h"
+#include "app/mainwindow.h"
+#include "camera/LXLibLoader.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <cstring>
+
+namespace {
+
+int32_t int32At(const QByteArray& bytes, int offset)
+{
+    int32_t v = 0;
+    std::memcpy(&v, bytes.constData() + offset, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+using NetSession = NetCameraTest;
+
+TEST_F(NetSession, RecordsTheStreamIntoTheFileTheSaveRulesName)
+{
+    const QString folder = setSaveRules(0, 1);  // SER videos
+    auto cam = open("NC480A");
+    QSignalSpy started(cam.get(), &LxCamera::startedRecVideo);
+    QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
+    cam->onRecordVideoClicked(true);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0][0].toInt(), 0);
+    EXPECT_TRUE(cam->isRecording());
+    EXPECT_FALSE(cam->recordInfo().isNull());
+    EXPECT_TRUE(wasSent(EVENT_REPAINT, 0));
+
+    step(*cam, 3);
+    cam->onRecordVideoClicked(true);  // a second click stops
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped[0][0].toInt(), 0);
+    const QString name = stopped[0][1].toString();
+    EXPECT_TRUE(name.startsWith(folder + "/")) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(".ser")) << name.toStdString();
+    EXPECT_FALSE(cam->isRecording());
+    EXPECT_TRUE(cam->recordInfo().isNull());
+
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GE(bytes.size(), 178);
+    EXPECT_EQ(int32At(bytes, 26), 640);
+    EXPECT_EQ(int32At(bytes, 30), 480);
+    EXPECT_EQ(int32At(bytes, 38), 3) << "the frames made while recording";
+
+    // Closing ends a recording that runs, under a name of its own.
+    cam->onRecordVideoClicked(true);
+    ASSERT_EQ(started.size(), 2);
+    cam->closeDevice();
+    ASSERT_EQ(stopped.size(), 2);
+    EXPECT_NE(stopped[1][1].toString(), name);
+    EXPECT_TRUE(QFile::exists(stopped[1][1].toString()));
+}
+
+TEST_F(NetSession, ARecordingThatCannotStartStaysIdle)
+{
+    const struct {
+        const char* what;
+        const char* folder;  // relative to the rules' folder; null: no folder at all
+        bool warned;         // no name: a warning, and the device is not asked
+    } rows[] = {{"no folder", nullptr, true}, {"a folder that is not there", "missing/", false}};
+    LxMessageBox::setAnswerFunction([](const QString&, unsigned, unsigned) { return MSG_OK; });
+    for (const auto& row : rows) {
+        setSaveRules(0, 1);
+        if (row.folder)
+            window->m_saveParam.videoPrefix = QString::fromLatin1(row.folder);
+        else
+            window->m_saveParam.videoPath.clear();
+        window->findChild<LxSetDlg*>()->loadPages(*window);
+        auto cam = open("NC480A");
+        QSignalSpy started(cam.get(), &LxCamera::startedRecVideo);
+        QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
+        clearCalls();
+        sent.clear();
+        cam->onRecordVideoClicked(true);
+        EXPECT_FALSE(cam->isRecording()) << row.what;
+        EXPECT_TRUE(cam->recordInfo().isNull()) << row.what;
+        EXPECT_EQ(wasSent(EVENT_WARNING, 0), row.warned) << row.what;
+        EXPECT_EQ(netCalls().contains("Record 1"), !row.warned) << row.what;
+        if (row.warned) {
+            EXPECT_EQ(started.size(), 0) << row.what;
+        } else {
+            ASSERT_EQ(started.size(), 1) << row.what;
+            EXPECT_EQ(started[0][0].toInt(), 1) << row.what;
+        }
+        cam->closeDevice();
+        EXPECT_EQ(stopped.size(), 0) << row.what << ": nothing to stop";
+    }
+    LxMessageBox::setAnswerFunction({});
+}
+
+TEST_F(NetSession, ResolutionChangeReopensAndKeepsStreaming)
+{
+    auto cam = open("NC1080");
+    cam->setReopenWait(0);
+    step(*cam, 2);
+    clearCalls();
+    sent.clear();
+    cam->onCurPreviewResIndexChanged(2);
+    EXPECT_FALSE(cam->isOpen()) << "closed while it waits";
+    emit cam->eventOccurred(VEXANAM_EVENT_IMAGE, 0);  // a late frame is dropped
+
+    ASSERT_TRUE(waitUntil([&] { return cam->isOpen(); }));
+    EXPECT_EQ(sent, (std::vector<std::pair<int, int>> {{EVENT_PREVIEW_RES, 0}}));
+    EXPECT_EQ(cam->m_curParam[PARAM_PREVIEW_RES].value, 2);
+    EXPECT_EQ(cam->m_curParam[PARAM_SNAP_RES].value, 2);
+    const QStringList calls = netCalls();
+    const int put = calls.indexOf("put_Para 39 2"), close = calls.indexOf("Close"), reopen = calls.indexOf("Open");
+    EXPECT_TRUE(put >= 0 && put < close && close < reopen) << calls.join(", ").toStdString();
+    EXPECT_GT(calls.indexOf("put_Para 128 0"), reopen) << "the colour mode goes to the new handle";
+
+    // 854 pixels a row leave fill bytes at each row's end: colours stay right on every row.
+    ASSERT_EQ(cam->frameWidth(), 854);
+    ASSERT_EQ(cam->frameHeight(), 480);
+    step(*cam, 2);
+    expectDeviceColours(*cam);
+    EXPECT_TRUE(cam->fpsInfo().endsWith(": 2")) << "the count starts again";
+
+    clearCalls();
+    cam->onCurPreviewResIndexChanged(2);
+    EXPECT_TRUE(cam->isOpen()) << "the same resolution changes nothing";
+    EXPECT_FALSE(netCalls().contains("Close"));
+}
+
+TEST_F(NetSession, ClosingWhileItWaitsCallsOffTheReopening)
+{
+    auto cam = open("NC1080");
+    cam->setReopenWait(0);
+    cam->onCurPreviewResIndexChanged(1);
+    cam->closeDevice();
+    clearCalls();
+    deliver();
+    deliver();
+    EXPECT_FALSE(cam->isOpen());
+    EXPECT_FALSE(netCalls().contains("Open"));
+    EXPECT_FALSE(wasSent(EVENT_PREVIEW_RES));
+}
+
+TEST_F(NetSession, ReportsACameraThatWentAway)
+{
+    // While streaming: the device reports an error.
+    const VexanamDevice streaming = attach("NC1080");
+    auto cam = open(streaming);
+    step(*cam);
+    detach(streaming);
+    step(*cam);
+    EXPECT_TRUE(wasSent(EVENT_ERROR, CAMERR_DEVICE));
+
+    // While a resolution change waits: the camera does not come back.
+    const VexanamDevice waiting = attach("NC1080");
+    cam = open(waiting);
+    cam->setReopenWait(0);
+    sent.clear();
+    cam->onCurPreviewResIndexChanged(1);
+    detach(waiting);
+    ASSERT_TRUE(waitUntil([&] { return !sent.empty(); }));
+    EXPECT_EQ(sent, (std::vector<std::pair<int, int>> {{EVENT_ERROR, CAMERR_RESOLUTION}}));
+    EXPECT_FALSE(cam->isOpen());
+}
