@@ -220,6 +220,8 @@ public:
     void doProcessError();
 
     bool isRecording() const { return m_recording; }
+    // The still resolution is chosen on its own (as many still as preview resolutions).
+    bool isSameRes() const { return m_sameRes; }
     bool isAutoCapture() const { return m_autoCapture; }
     int frameWidth() const { return m_header.width; }
     int frameHeight() const { return m_header.height; }

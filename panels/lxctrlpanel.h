@@ -1,25 +1,65 @@
-// The content of the camera dock: the option panels of the open camera in a
-// scrolling column, the camera lists, and the one open camera. It reports
-// what the main window shows (status texts, errors, warnings) by signals.
+// The content of the camera dock: every option panel, created once, in a
+// scrolling column; the camera lists (USB, network, UVC) with hot-plug; the
+// one open camera and its wiring to the panels; the status texts refreshed
+// every second. What the main window shows (status texts, errors, warnings)
+// leaves by signals.
+//
+// Threads: everything runs on the GUI thread except histogramCallback, which
+// the USB library calls on its own thread; it reads only an atomic flag and
+// posts a copy of the bins to the GUI thread.
 #ifndef KELVRIX_LXCTRLPANEL_H
 #define KELVRIX_LXCTRLPANEL_H
 
 #include "app/records.h"
+#include "camera/lxcamera.h"
 #include "camera/sdk/vexacam.h"
+#include "camera/sdk/vexanam.h"
+#include "panels/lxcameralistpanel.h"
 #include "views/lxview.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
-class LxCamera;
+#include <array>
+#include <atomic>
+
+class LxAWBPanel;
+class LxBitdepthPanel;
+class LxCamListPanel;
+class LxCapturePanel;
+class LxChromaPanel;
+class LxColorPanel;
+class LxDfcPanel;
+class LxExpPanel;
+class LxFlipPanel;
+class LxFramePanel;
+class LxGainPanel;
+class LxHistPanel;
+class LxLLExpPanel;
+class LxMiscPanel;
+class LxNCapturePanel;
+class LxNExpPanel;
+class LxOemCapturePanel_DUNMO;
 class LxPanel;
+class LxPowerPanel;
+class LxRGBWBPanel;
+class LxROIWBPanel;
+class LxSamplePanel;
+class LxTecPanel;
+class LxTriggerPanel;
+class LxTWBPanel;
+class LxWBPanel;
+class QTimer;
 class QVBoxLayout;
 
 class LxCtrlPanel : public QWidget {
     Q_OBJECT
 public:
     explicit LxCtrlPanel(QWidget* parent = nullptr);
+    ~LxCtrlPanel() override;
 
     // Enables or disables the panels' controls.
     void enablePanels(bool on);
@@ -29,10 +69,31 @@ public:
     void getTriggerTimeString(QString& minimum, QString& maximum);
     void setIOControlParams(const IOParam& param);
     void resetTriggerCounter();
-    // An event of the network library, on the GUI thread.
+    // An event of the network library, on the GUI thread: 1 re-lists the
+    // network cameras, every other one goes to the open network camera.
     void notifyEvent(unsigned event, unsigned param);
     // A tab page closed: the live page takes the camera with it.
     void closeView(eViewType type);
+
+    void openCamera();
+    // Closes and releases the open camera (also without one, after failures)
+    // and disables the panels; the camera object is deleted once control has
+    // left its slots.
+    void closeDevice();
+    void savePanelsStatus();
+    void loadPanelsStatus();
+
+    // The library's histogram callback; context is the host.
+    static void histogramCallback(const float* a, const float* b, const float* c, const float* d, void* context);
+
+    LxCamListPanel* camListPanel() const { return m_camListPanel; }
+    LxCapturePanel* capturePanel() const { return m_capturePanel; }
+    LxExpPanel* expPanel() const { return m_expPanel; }
+    LxWBPanel* wbPanel() const { return m_wbPanel; }
+    LxChromaPanel* chromaPanel() const { return m_chromaPanel; }
+    LxHistPanel* histPanel() const { return m_histPanel; }
+    LxFramePanel* framePanel() const { return m_framePanel; }
+    bool triggerCapable() const { return m_triggerCapable; }
 
     // The panels shown for the open camera, in layout order.
     QVector<LxPanel*> m_visiblePanels;
@@ -42,7 +103,9 @@ public:
     // The open camera, owned; null while none is open.
     LxCamera* m_camera = nullptr;
     // The record of the USB device being opened.
-    VexacamDeviceV2 m_curUsbDevice{};
+    VexacamDeviceV2 m_curUsbDevice {};
+    // The first network device found, and the one being opened.
+    VexanamDevice m_curNetDevice {};
 
 signals:
     void notifyFpsInfo(const QString& text);
@@ -51,6 +114,7 @@ signals:
     void notifyProfileInfo();
     // Emitted on the USB library's thread; reaches onEventHotPlug queued.
     void eventHotPlug(const QString& text);
+    void eventTrigger(eTriggerType type);
     void errorOccured(eErrors error);
     void warnOccured(eWarnings warning);
     void openTriggerOptionDlg();
@@ -58,11 +122,96 @@ signals:
 
 public slots:
     void onQuickSaveImage();
+    void handleEvent(eEvent event, int value);
     void onProcess(eAdvMode mode);
+    void onCamClicked(LXCamList entry);
+    void onShowVideoInfo();
+    void onAutoExpStateChanged(int state);
+    void onExpTimeStepChanged(float step);
+    void onSliderExpTimeChanged(int position);
+    void onSliderExpTimeReleased();
+    void onValueExpTimeEdit();
+    void onExpDftClicked(bool checked);
+    void onLevelChanged(unsigned short* low, unsigned short* high);
+    void onEventEnum();
     void onEventHotPlug(const QString& text);
+    void onHistPanelHideStatusChanged(int type);
+    void onAuxRectChanged();
+    void onDfcCaptureCallback(int step, int total);
+    void onDfcCaptureClicked();
+    void onStartedRecVideo(int failed);
+    void onStopedRecVideo(int failed, QString info);
+    void onDfcEnabled(bool on);
+    void onImageCaptured(QImage image);
+    void onImageAutoCaptured(QImage image);
+    void onTrigger(eTriggerType type);
+    void onCaptureModeChanged(bool video);
+    void onHFlipClicked(bool on);
+    void onVFlipClicked(bool on);
+    void onStartCapture(bool start);
+    void onShowWatermark(const QString& text);
 
 private:
+    void initSubPanels();
     void initPanel();
+    void enumCamList(bool startup);
+    void enumUCamList();
+    void enumNCamList();
+    void reConfigPanels();
+    void connectSignals();
+    void disConnectSignals();
+    // Makes or removes every row of the wiring table for the open camera.
+    void rewire(bool connectRows);
+    void reSetParamRange();
+    // The histogram callback on or off for the open camera.
+    void installHistogram(bool on);
+    void showHistogram(const std::array<float, 4 * 256>& bins);
+    // Deleting a closed camera waits for the outermost event loop.
+    void retireCamera(LxCamera* camera);
+    void releaseRetired();
+
+    LxCamListPanel* m_camListPanel = nullptr;
+    LxCapturePanel* m_capturePanel = nullptr;
+    LxNCapturePanel* m_nCapturePanel = nullptr;
+    LxTriggerPanel* m_triggerPanel = nullptr;
+    LxOemCapturePanel_DUNMO* m_customerPanel = nullptr;
+    LxExpPanel* m_expPanel = nullptr;
+    LxNExpPanel* m_nExpPanel = nullptr;
+    LxLLExpPanel* m_llExpPanel = nullptr;
+    LxWBPanel* m_wbPanel = nullptr;
+    LxAWBPanel* m_awbPanel = nullptr;
+    LxTWBPanel* m_twbPanel = nullptr;
+    LxRGBWBPanel* m_rgbWBPanel = nullptr;
+    LxRGBWBPanel* m_rgbWBModePanel = nullptr;
+    LxROIWBPanel* m_roiWBPanel = nullptr;
+    LxColorPanel* m_colorPanel = nullptr;
+    LxPowerPanel* m_powerPanel = nullptr;
+    LxFramePanel* m_framePanel = nullptr;
+    LxChromaPanel* m_chromaPanel = nullptr;
+    LxChromaPanel* m_chromaPanelPlain = nullptr;
+    LxChromaPanel* m_chromaPanelNeg = nullptr;
+    LxFlipPanel* m_flipPanel = nullptr;
+    LxSamplePanel* m_samplePanel = nullptr;
+    LxBitdepthPanel* m_bitdepthPanel = nullptr;
+    LxHistPanel* m_histPanel = nullptr;
+    LxDfcPanel* m_dfcPanel = nullptr;
+    LxMiscPanel* m_miscPanel = nullptr;
+    LxTecPanel* m_tecPanel = nullptr;
+    LxGainPanel* m_gainPanel = nullptr;
+    QTimer* m_infoTimer = nullptr;
+    VexacamDeviceV2 m_usbDevices[VEXACAM_MAX] {};
+    VexanamDevice m_netDevices[VEXANAM_MAX] {};
+    bool m_triggerCapable = false;
+    int64_t m_expTimeStep = 1;
+    // The live page of the open camera, whose region signal reaches it.
+    QPointer<LxView> m_videoPage;
+    // Set and cleared on the GUI thread; the only state the library thread reads.
+    std::atomic<bool> m_histWanted {false};
+    // Closed cameras waiting for the outermost event loop, and those already
+    // handed to it; whatever is left goes with the host.
+    QList<LxCamera*> m_retiring;
+    QList<QPointer<LxCamera>> m_released;
+    QTimer* m_retireTimer = nullptr;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include "app/maploader.h"
 #include "app/settings.h"
 #include "camera/LXLibLoader.h"
+#include "views/lxauxrect.h"
 
 #include <QImage>
 #include <QSignalSpy>

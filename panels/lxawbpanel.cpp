@@ -1,0 +1,7 @@
+#include "lxawbpanel.h"
+
+LxAWBPanel::LxAWBPanel(QWidget* parent)
+    : LxWBPanel(parent)
+{
+    initPanel();
+}

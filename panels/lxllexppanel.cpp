@@ -1,0 +1,7 @@
+#include "lxllexppanel.h"
+
+LxLLExpPanel::LxLLExpPanel(QWidget* parent)
+    : LxExpPanel(parent)
+{
+    initPanel();
+}

@@ -1,0 +1,7 @@
+#include "lxncapturepanel.h"
+
+LxNCapturePanel::LxNCapturePanel(QWidget* parent)
+    : LxCapturePanel(parent)
+{
+    initPanel();
+}

@@ -1,0 +1,7 @@
+#include "lxnexppanel.h"
+
+LxNExpPanel::LxNExpPanel(QWidget* parent)
+    : LxExpPanel(parent)
+{
+    initPanel();
+}

@@ -1,0 +1,7 @@
+#include "lxroiwbpanel.h"
+
+LxROIWBPanel::LxROIWBPanel(QWidget* parent)
+    : LxWBPanel(parent)
+{
+    initPanel();
+}

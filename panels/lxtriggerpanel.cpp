@@ -1,0 +1,7 @@
+#include "lxtriggerpanel.h"
+
+LxTriggerPanel::LxTriggerPanel(QWidget* parent)
+    : LxCapturePanel(parent)
+{
+    initPanel();
+}

@@ -1,0 +1,7 @@
+#include "lxtwbpanel.h"
+
+LxTWBPanel::LxTWBPanel(QWidget* parent)
+    : LxWBPanel(parent)
+{
+    initPanel();
+}

@@ -1,0 +1,54 @@
+// The control-panel host of the shared main window, with seams for its
+// camera lists: the library enumerations can be replaced by prepared records,
+// and a stand-in camera records what the host does to it.
+#ifndef KELVRIX_TESTS_HOSTFIXTURE_H
+#define KELVRIX_TESTS_HOSTFIXTURE_H
+
+#include "camerafixture.h"
+
+#include "camera/lxcamera.h"
+#include "panels/lxctrlpanel.h"
+
+#include <string>
+#include <vector>
+
+// A camera that opens without a device and counts its closes.
+class StandInCamera : public LxCamera {
+    Q_OBJECT
+public:
+    int camType() const override { return 1; }
+    int openDevice() override { return 0; }
+    void closeDevice() override { ++closes; }
+    int closes = 0;
+
+signals:
+    void poked();
+
+public slots:
+    // Runs whatever the test hung on poked(), then reads its own state again
+    // as a slot does after the host returns.
+    void onPoke();
+
+public:
+    int pokesSeen = 0;
+};
+
+class HostTest : public CameraTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    LxCtrlPanel* host() const;
+    // The USB and network enumerations report these names from now on; a
+    // count larger than the names claims records the arrays cannot hold.
+    static void fakeUsbNames(const std::vector<std::string>& names, unsigned count = 0);
+    static void fakeNetNames(const std::vector<std::string>& names, int count = 0, bool fillField = false);
+    // The names listed by the host's camera list, with their types.
+    QStringList listed() const;
+
+private:
+    decltype(LXLibLoader::Vexacam_EnumV2) m_usbEnum = nullptr;
+    decltype(LXLibLoader::Vexanam_Enum) m_netEnum = nullptr;
+};
+
+#endif
