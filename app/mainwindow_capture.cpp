@@ -1,10 +1,13 @@
 // The main window's time-lapse: the action that starts and stops it, the
-// values the camera reads for a run, and the customer panel's timed capture.
+// values the camera reads for a run, and the customer panel's timed capture,
+// which takes the run's values from the capture panel instead.
 #include "mainwindow.h"
 
 #include "app/lxautocapturedlg.h"
 #include "app/lxsavepanel.h"
 #include "app/maploader.h"
+#include "camera/lxcamera.h"
+#include "panels/lxcapturepanel.h"
 #include "panels/lxctrlpanel.h"
 
 #include <QAction>
@@ -19,37 +22,54 @@ QString MainWindow::getCaptureName()
 
 int MainWindow::getCaptureNum() const
 {
+    if (m_capOem)
+        return m_ctrlPanel->capturePanel()->getCapNum();
     return m_autoCapDlg->captureNum();
 }
 
 double MainWindow::getCaptureTime() const
 {
+    if (m_capOem)
+        return m_ctrlPanel->capturePanel()->getCapTime();
     return m_autoCapDlg->captureTime();
 }
 
 int MainWindow::getCaptureTotalTime() const
 {
-    return -1;
+    return m_capOem ? m_ctrlPanel->capturePanel()->getCapTotalTime() : -1;
 }
 
 int MainWindow::getCaptureCompTime() const
 {
-    return -1;
+    return m_capOem ? m_ctrlPanel->capturePanel()->getLightCompTime() : -1;
 }
 
 void MainWindow::onAutoCap()
 {
+    LxCamera* camera = m_ctrlPanel->m_camera;
+    if (camera && camera->isAutoCapture()) {
+        if (!m_capOem) {
+            m_autoCapAct->setIcon(QIcon(QStringLiteral(":/images/acstart.svg")));
+            m_autoCapAct->setToolTip(g_ml->value("ids_videostarttimelapse"));
+            m_autoCapDlg->savePanel()->resetCounter();
+        }
+        camera->enableAutoCapture(false);
+        return;
+    }
     m_autoCapDlg->setParams(m_saveParam);
     if (m_autoCapDlg->exec() != QDialog::Accepted)
         return;
     m_autoCapAct->setIcon(QIcon(QStringLiteral(":/images/acstop.svg")));
     m_autoCapAct->setToolTip(g_ml->value("ids_videostoptimelapse"));
     m_saveParam = m_autoCapDlg->savePanel()->getParams();
+    if (m_ctrlPanel->m_camera)
+        m_ctrlPanel->m_camera->enableAutoCapture(true);
 }
 
 void MainWindow::setCapOem(bool on)
 {
-    if (on == m_capOem)
+    LxCamera* camera = m_ctrlPanel->m_camera;
+    if ((camera && camera->isAutoCapture()) || on == m_capOem)
         return;
     m_capOem = on;
     m_autoCapAct->setEnabled(!on);
@@ -57,5 +77,6 @@ void MainWindow::setCapOem(bool on)
 
 QString MainWindow::cameraFpsInfo() const
 {
-    return QString();
+    LxCamera* camera = m_ctrlPanel->m_camera;
+    return camera ? camera->fpsInfo() : QString();
 }
