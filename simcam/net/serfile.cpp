@@ -111,7 +111,7 @@ bool SerFile::close()
     for (size_t i = 0; i < m_stamps.size(); ++i)
         put<uint64_t>(trailer.data() + 8 * i, m_stamps[i]);
     const long frames = std::ftell(m_file);
-    bool ok = std::fwrite(trailer.data(), 1, trailer.size(), m_file) == trailer.size();
+    bool ok = trailer.empty() || std::fwrite(trailer.data(), 1, trailer.size(), m_file) == trailer.size();
     if (!ok) {
         // The time stamps are optional; a torn trailer is worse than none.
         // The file is reported as failed whether or not the cut works.
