@@ -211,6 +211,9 @@ public:
     void doQuickSave(void* frame, int width, int height);
     void quickSaveFrame(QImage image);
     QString videoName();
+    // A new name from the save rules for the next recording; warns and
+    // answers an empty name when none can be made.
+    QString nextVideoName();
     void doImageRecord(void* frame, int width, int height);
     void enableAutoCapture(bool on);
     void doProcess(eAdvMode mode);

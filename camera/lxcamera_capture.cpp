@@ -55,11 +55,9 @@ void LxCamera::doRecVideo(int width, int height)
         stopRec();
         return;
     }
-    const QString name = g_mw->getSaveFileName(true);
-    if (name.isEmpty()) {
-        emit sendEvent(EVENT_WARNING, 0);
+    const QString name = nextVideoName();
+    if (name.isEmpty())
         return;
-    }
     // A writer told 0 frames per second makes no playable file.
     const int fps = qMax(1, static_cast<int>(m_avgFps));
     HVexanamVideo writer = g_lib->Vexanam_OpenVideo(width, height, fps, 10000000, 100, name.toUtf8().constData(), 0);
@@ -133,6 +131,14 @@ void LxCamera::quickSaveFrame(QImage image)
     } else if (image.save(name, nullptr, 100)) {
         exif->save(name, g_mw->getResolution(), manager ? manager->getShapeListRef() : QList<LxShape*>());
     }
+}
+
+QString LxCamera::nextVideoName()
+{
+    const QString name = g_mw->getSaveFileName(true);
+    if (name.isEmpty())
+        emit sendEvent(EVENT_WARNING, 0);
+    return name;
 }
 
 QString LxCamera::videoName()

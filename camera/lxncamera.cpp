@@ -285,11 +285,9 @@ void LxNCamera::doRecVideo(int, int)
         stopRec();
         return;
     }
-    const QString name = g_mw->getSaveFileName(true);
-    if (name.isEmpty()) {
-        emit sendEvent(EVENT_WARNING, 0);
+    const QString name = nextVideoName();
+    if (name.isEmpty())
         return;
-    }
     if (g_lib->Vexanam_Record(m_handle, name.toUtf8().constData()) != kOk) {
         emit startedRecVideo(1);
         return;

@@ -1,4 +1,5 @@
 #include "lxarea.h"
+#include "shapegeometry.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -8,9 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// The circle constant of every measure of the program.
-const double kPi = 3.1415926;
 
 bool hasBox(const LxShape& s)
 {
@@ -197,14 +195,14 @@ double LxEllipse::getPerimeter() const
     const double q = (a - b) / (a + b);
     const double h = q * q;
     return (1 + 8.873576742857143 * std::pow((a - b) / a, 33.697)) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)))
-        * ((a + b) * kPi);
+        * ((a + b) * kShapePi);
 }
 
 double LxEllipse::getArea() const
 {
     if (!hasBox(*this))
         return -1;
-    return (getLongAxis() * 0.5 * kPi) * (getShortAxis() * 0.5);
+    return (getLongAxis() * 0.5 * kShapePi) * (getShortAxis() * 0.5);
 }
 
 void LxEllipse::paintShapePrivate(QPainter& painter) const
