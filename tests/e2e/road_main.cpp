@@ -1,0 +1,425 @@
+// Runs the whole program in this process on a real X server and walks it the
+// way a user does, with key and mouse clicks on its own widgets: the camera
+// list shows the simulated USB camera, a click opens it, the live tab streams,
+// F8 takes a snapshot into an image tab, the save action writes it, F9 records
+// a short video and stops it, and closing the window ends the program with 0.
+// Each step waits on a condition with its own limit and says how it ended; a
+// watchdog ends the process if the program stops answering.
+#include "app/exe_main.h"
+#include "app/filedialog.h"
+#include "app/lxmessagebox.h"
+#include "app/lxstatusbaritem.h"
+#include "app/lxtabwidget.h"
+#include "app/mainwindow.h"
+#include "app/settings.h"
+#include "camera/lxcamera.h"
+#include "panels/lxcameralistpanel.h"
+#include "panels/lxctrlpanel.h"
+#include "views/lximageview.h"
+#include "views/lxpresentwidget.h"
+#include "views/lxvideoview.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <opencv2/videoio.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Limits: the whole run, and one step waiting for the program.
+constexpr auto kRunLimit = std::chrono::seconds(150);
+constexpr int kStepLimitMs = 20000;
+// Frames the camera delivers while it records.
+constexpr int kRecordFrames = 30;
+
+QString g_saveDir;
+std::atomic<const char*> g_step {"start"};
+bool g_roadPassed = false;
+QStringList g_prompts;
+int g_saveDialogs = 0;
+
+// Ends the process when the program hangs (a modal window no seam answers, a
+// deadlock), saying at which step.
+class Watchdog {
+public:
+    Watchdog()
+        : m_thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_stopped.wait_for(lock, kRunLimit, [this] { return m_stop; })) {
+                std::printf("FAIL time-out: the program stopped answering at step \"%s\"\n", g_step.load());
+                std::printf("0 passed, 1 failed\n");
+                std::fflush(stdout);
+                std::_Exit(1);
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_stopped.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+void beginStep(const char* name)
+{
+    g_step = name;
+    std::printf("-- %s\n", name);
+    std::fflush(stdout);
+}
+
+// Prints the outcome of a check of the current step.
+bool check(bool passed, const QString& what)
+{
+    std::printf("   %s %s\n", passed ? "ok  " : "FAIL", qPrintable(what));
+    std::fflush(stdout);
+    return passed;
+}
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, kStepLimitMs);
+}
+
+// The number at the end of the frame-rate status text ("...: 123"); -1 without one.
+int shownFrameCount()
+{
+    static const QRegularExpression trailingNumber(QStringLiteral("(\\d+)\\s*$"));
+    const QRegularExpressionMatch match = trailingNumber.match(g_mw->statusItems().at(1)->text());
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The enabled state of the button a shortcut key presses; false when no
+// button has it.
+bool keyButtonEnabled(Qt::Key key)
+{
+    for (QAbstractButton* button : g_mw->findChildren<QAbstractButton*>()) {
+        if (button->shortcut() == QKeySequence(key) && button->isVisibleTo(g_mw))
+            return button->isEnabled();
+    }
+    return false;
+}
+
+int tabIndexOf(QWidget* page)
+{
+    return g_mw->tabWidget()->indexOf(page);
+}
+
+void clickTab(int index)
+{
+    QTabBar* bar = g_mw->tabWidget()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+}
+
+// A picture is more than one flat colour.
+bool hasDetail(const QImage& image)
+{
+    const QImage small = image.scaled(64, 36).convertToFormat(QImage::Format_RGB32);
+    const QRgb first = small.pixel(0, 0);
+    for (int y = 0; y < small.height(); ++y) {
+        for (int x = 0; x < small.width(); ++x) {
+            if (small.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+}
+
+QString findFile(const QString& folder, const QString& pattern)
+{
+    QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+struct Road {
+    LxVideoView* live = nullptr;
+    QSize previewSize;
+    LxImageView* snapshot = nullptr;
+    QString videoPath;
+
+    bool start()
+    {
+        beginStep("start: the window is shown and active");
+        if (!check(waitFor([] { return g_mw && g_mw->isVisible(); }), QStringLiteral("the main window is shown")))
+            return false;
+        // Shortcut keys reach only the active window.
+        g_mw->activateWindow();
+        return check(QTest::qWaitForWindowActive(g_mw, kStepLimitMs), QStringLiteral("the main window is active"));
+    }
+
+    bool listAndOpen()
+    {
+        beginStep("list: the camera list shows the simulated USB camera");
+        LxCamListPanel* list = g_mw->ctrlPanel()->camListPanel();
+        // A line added to the shown dock is shown by a queued call, and a
+        // hot-plug may make the lines anew: wait for a shown one.
+        QString name;
+        LxLabel* line = nullptr;
+        const bool listed = waitFor([&] {
+            for (const LXCamList& entry : list->getCamList()) {
+                if (entry.type == 1)
+                    name = entry.name;
+            }
+            line = nullptr;
+            for (LxLabel* label : list->findChildren<LxLabel*>()) {
+                if (!name.isEmpty() && label->text() == name && label->isVisibleTo(g_mw))
+                    line = label;
+            }
+            return line != nullptr;
+        });
+        if (!check(!name.isEmpty(), QStringLiteral("a USB camera is listed: \"%1\"").arg(name))
+            || !check(listed, QStringLiteral("its line is shown in the camera dock")))
+            return false;
+
+        beginStep("open: a click on the camera's line opens its live tab");
+        QTest::mouseClick(line, Qt::LeftButton);
+        const bool opened = waitFor([this] {
+            live = qobject_cast<LxVideoView*>(g_mw->videoView());
+            return live && g_mw->m_curView == live && g_mw->ctrlPanel()->m_camera;
+        });
+        return check(opened, QStringLiteral("the live tab \"%1\" is current")
+                                 .arg(opened ? g_mw->tabWidget()->tabText(tabIndexOf(live)) : QString()));
+    }
+
+    bool stream()
+    {
+        beginStep("stream: frames arrive and the live tab shows them");
+        const bool counting = waitFor([] { return shownFrameCount() > 0; });
+        if (!check(counting, QStringLiteral("the status bar counts frames: \"%1\"").arg(g_mw->statusItems().at(1)->text())))
+            return false;
+        const int first = shownFrameCount();
+        const bool goesOn = waitFor([first] { return shownFrameCount() > first; });
+        if (!check(goesOn, QStringLiteral("the count goes on: %1 after %2").arg(shownFrameCount()).arg(first)))
+            return false;
+        const LxCamera* camera = g_mw->ctrlPanel()->m_camera;
+        previewSize = QSize(camera->frameWidth(), camera->frameHeight());
+        const QImage shown = live->canvas()->image();
+        return check(shown.size() == previewSize && hasDetail(shown),
+                     QStringLiteral("the live tab shows a %1 picture with detail (preview %2)")
+                         .arg(sizeText(shown.size()), sizeText(previewSize)));
+    }
+
+    bool snap()
+    {
+        beginStep("snapshot: F8 opens the still as an unsaved image tab");
+        if (!check(waitFor([] { return keyButtonEnabled(Qt::Key_F8); }),
+                   QStringLiteral("the snapshot button (F8) is enabled")))
+            return false;
+        // Tells a still that never came from one that came and opened no tab.
+        int stills = 0;
+        const QMetaObject::Connection counter =
+            QObject::connect(g_mw->ctrlPanel()->m_camera, &LxCamera::imageCaptured, [&stills] { ++stills; });
+        QTest::keyClick(g_mw, Qt::Key_F8);
+        const bool opened = waitFor([this] {
+            snapshot = qobject_cast<LxImageView*>(g_mw->m_curView);
+            return snapshot && snapshot->isUnsaved();
+        });
+        QObject::disconnect(counter);
+        if (!check(stills == 1, QStringLiteral("the camera delivered %1 still(s)").arg(stills))
+            || !check(opened, QStringLiteral("an unsaved image tab is current")))
+            return false;
+        const QString title = g_mw->tabWidget()->tabText(tabIndexOf(snapshot));
+        const QImage still = snapshot->getCurImage();
+        return check(title.endsWith(QLatin1Char('*')), QStringLiteral("its title \"%1\" marks it unsaved").arg(title))
+               && check(still.size() == previewSize && hasDetail(still),
+                        QStringLiteral("it holds a %1 picture with detail").arg(sizeText(still.size())));
+    }
+
+    bool save()
+    {
+        beginStep("save: the save action writes the snapshot where the file dialog answers");
+        const QString path = g_saveDir + QStringLiteral("/snapshot.png");
+        setSaveFileAnswer([path](const QString&, const QString&) {
+            ++g_saveDialogs;
+            return path;
+        });
+        QAction* saveAction = g_mw->mainActions().at(1);
+        QWidget* button = nullptr;
+        for (QWidget* widget : saveAction->associatedWidgets()) {
+            if (qobject_cast<QAbstractButton*>(widget))
+                button = widget;
+        }
+        if (!check(button && saveAction->isEnabled(), QStringLiteral("the tool bar's save button is enabled")))
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        setSaveFileAnswer(nullptr);
+        const QImage written(path);
+        const QString title = g_mw->tabWidget()->tabText(tabIndexOf(snapshot));
+        return check(g_saveDialogs == 1, QStringLiteral("the save dialog was asked once"))
+               && check(written.size() == previewSize,
+                        QStringLiteral("%1 reads back as a %2 picture").arg(path, sizeText(written.size())))
+               && check(title == QStringLiteral("snapshot.png"), QStringLiteral("the tab is named \"%1\"").arg(title))
+               && check(!saveAction->isEnabled(), QStringLiteral("the save action is off for the saved picture"));
+    }
+
+    bool record()
+    {
+        beginStep("record: back on the live tab, F9 records and F9 stops");
+        clickTab(tabIndexOf(live));
+        if (!check(waitFor([this] { return g_mw->m_curView == live && keyButtonEnabled(Qt::Key_F9); }),
+                   QStringLiteral("the live tab is current and the record button (F9) is enabled")))
+            return false;
+        QTest::keyClick(g_mw, Qt::Key_F9);
+        const auto recording = [] {
+            const LxCamera* camera = g_mw->ctrlPanel()->m_camera;
+            return camera && camera->isRecording();
+        };
+        if (!check(waitFor(recording), QStringLiteral("the camera records")))
+            return false;
+        // The record text comes with the frame count, so a count read after
+        // it is one the camera made while recording.
+        const bool recordShown = waitFor([] { return !g_mw->statusItems().at(0)->text().isEmpty(); });
+        if (!check(recordShown, QStringLiteral("the status bar shows the recording: \"%1\"")
+                                    .arg(g_mw->statusItems().at(0)->text())))
+            return false;
+        const int first = shownFrameCount();
+        const bool framesCame = waitFor([first] { return shownFrameCount() >= first + kRecordFrames; });
+        if (!check(framesCame, QStringLiteral("%1 frames came while recording").arg(shownFrameCount() - first)))
+            return false;
+        QTest::keyClick(g_mw, Qt::Key_F9);
+        const bool stopped = waitFor([&recording] { return !recording(); });
+        if (!check(stopped, QStringLiteral("the recording stops")))
+            return false;
+        videoPath = findFile(g_saveDir, QStringLiteral("*.mp4"));
+        const QString message = g_mw->statusBar()->currentMessage();
+        return check(!videoPath.isEmpty(), QStringLiteral("an MP4 file was written: %1").arg(videoPath))
+               && check(message == videoPath, QStringLiteral("the status bar names it: \"%1\"").arg(message));
+    }
+
+    bool readVideo()
+    {
+        beginStep("read back: the MP4 holds frames of the preview size");
+        cv::VideoCapture video(videoPath.toStdString());
+        if (!check(video.isOpened(), QStringLiteral("the video opens")))
+            return false;
+        int frames = 0;
+        int wrongSize = 0;
+        cv::Mat frame;
+        while (video.read(frame)) {
+            ++frames;
+            if (frame.cols != previewSize.width() || frame.rows != previewSize.height())
+                ++wrongSize;
+        }
+        return check(frames > 0 && wrongSize == 0,
+                     QStringLiteral("%1 frames, %2 of them not %3").arg(frames).arg(wrongSize).arg(sizeText(previewSize)));
+    }
+
+    bool run() { return start() && listAndOpen() && stream() && snap() && save() && record() && readVideo(); }
+};
+
+// Prompts are recorded; none belongs on the road. After a failed step the
+// window closes without saving anything.
+unsigned answerPrompt(const QString& text, unsigned buttons, unsigned defaultButton)
+{
+    g_prompts << text;
+    std::printf("   a message box appeared at step \"%s\": %s\n", g_step.load(), qPrintable(text));
+    std::fflush(stdout);
+    for (unsigned discard : {unsigned(MSG_NOTOALL), unsigned(MSG_NO)}) {
+        if (buttons & discard)
+            return discard;
+    }
+    return defaultButton;
+}
+
+void walkRoad()
+{
+    LxMessageBox::setAnswerFunction(answerPrompt);
+    g_roadPassed = Road().run();
+    if (!g_roadPassed)
+        std::printf("the road stopped at step \"%s\"\n", g_step.load());
+    beginStep("close: the window closes and the program ends");
+    if (!check(g_mw->close(), QStringLiteral("the window closes")))
+        QCoreApplication::exit(1);
+}
+
+void startRoad()
+{
+    // Runs once the event loop has started, with the window shown.
+    QTimer::singleShot(0, QCoreApplication::instance(), walkRoad);
+}
+
+// One colour USB camera on a still stage, no network camera.
+bool writeCameraConfig(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("[scene]\npath = still\n[usb]\ncamera = SC1080C\n[net]\n");
+    return true;
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startRoad)
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir settings;
+    QTemporaryDir saves;
+    const QString cameraConfig = settings.filePath(QStringLiteral("simcam.ini"));
+    if (!settings.isValid() || !saves.isValid() || !writeCameraConfig(cameraConfig)) {
+        std::printf("cannot make the temporary folders\n0 passed, 1 failed\n");
+        return 1;
+    }
+    g_saveDir = saves.path();
+    qputenv("KELVRIX_SIMCAM", cameraConfig.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    {
+        // Recordings and pictures land in the private folder, in English texts.
+        SettingsStore store;
+        store.setValue(QStringLiteral("SettingLang"), QStringLiteral("en"));
+        store.setValue(QStringLiteral("DefaultWorkDir"), g_saveDir);
+        for (const QString& kind : {QStringLiteral("_Image"), QStringLiteral("_Video")}) {
+            store.setValue(QStringLiteral("SavePath") + kind, g_saveDir);
+            store.setValue(QStringLiteral("SaveSubPath") + kind, 0);
+            store.setValue(QStringLiteral("SaveType") + kind, 0);
+        }
+    }
+
+    int code = -1;
+    {
+        Watchdog watchdog;
+        code = exe_main(argc, argv);
+    }
+    std::printf("exit code %d\n", code);
+    const bool passed = g_roadPassed && g_prompts.isEmpty() && code == 0;
+    if (!g_prompts.isEmpty())
+        std::printf("FAIL %lld message box(es) appeared\n", static_cast<long long>(g_prompts.size()));
+    std::printf("%d passed, %d failed\n", passed ? 1 : 0, passed ? 0 : 1);
+    return passed ? 0 : 1;
+}
