@@ -3,7 +3,7 @@
 // triggered frames, the trigger options, and the camera's errors and warnings.
 #include "mainwindow.h"
 
-#include "app/cfits.h"
+#include "app/capturedframe.h"
 #include "app/filedialog.h"
 #include "app/globals.h"
 #include "app/lxmessagebox.h"
@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStatusBar>
 
 LxVideoView* MainWindow::createVideoView()
 {
@@ -314,7 +315,6 @@ void MainWindow::saveTriggeredFrame(const QImage& image)
         return;
     }
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = dot >= 0 ? name.mid(dot + 1) : QString();
     // Another writer may have taken the name since it was made.
     if (QFileInfo::exists(name)) {
         const QString base = dot >= 0 ? name.left(dot) : name;
@@ -322,12 +322,9 @@ void MainWindow::saveTriggeredFrame(const QImage& image)
         for (int n = 0; QFileInfo::exists(name); ++n)
             name = base + QStringLiteral("(%1)").arg(n) + ext;
     }
-    if (suffix == QLatin1String("fits")) {
-        const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-        CFits::io().write(name.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8);
-    } else {
-        image.save(name, nullptr, 100);
-    }
+    // A series goes on after a failed write; the status bar says so.
+    if (!writeCapturedFrame(image, name))
+        statusBar()->showMessage(frameWriteFailureText(name));
 }
 
 void MainWindow::onOpenTriggerOptionDlg()

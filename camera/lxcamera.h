@@ -222,6 +222,13 @@ public:
     void doImageProcess(void* frame, int width, int height, int bits);
     void doProcessError();
 
+    // Pixels per metre of a still stillWidth pixels wide over the live
+    // field, which has resolution pixels per metre (0 without a live frame).
+    double stillResolution(double resolution, int stillWidth) const
+    {
+        return m_header.width > 0 ? resolution * stillWidth / m_header.width : 0.0;
+    }
+
     bool isRecording() const { return m_recording; }
     // The still resolution is chosen on its own (as many still as preview resolutions).
     bool isSameRes() const { return m_sameRes; }

@@ -3,7 +3,7 @@
 // writer, and driving the live composition engines.
 #include "lxcamera.h"
 
-#include "app/cfits.h"
+#include "app/capturedframe.h"
 #include "app/clock.h"
 #include "app/lxmessagebox.h"
 #include "app/mainwindow.h"
@@ -104,7 +104,7 @@ void LxCamera::quickSaveFrame(QImage image)
     if (name.isEmpty())
         return;
     if (isFitsName(name)) {
-        CFits::io().write(name.toUtf8().constData(), image.width(), image.height(), image.constBits(), 3, 8);
+        writeFitsImage(image, name);
         return;
     }
     LxExiv2Manager* exif = LxExiv2Manager::sharedInstance();
@@ -115,7 +115,7 @@ void LxCamera::quickSaveFrame(QImage image)
     if (preview != snap) {
         // A still of another size carries no shapes, only its own resolution:
         // the same field over its own number of pixels.
-        const double resolution = m_header.width > 0 ? g_mw->getResolution() * image.width() / m_header.width : 0.0;
+        const double resolution = stillResolution(g_mw->getResolution(), image.width());
         if (image.save(name, nullptr, 100))
             exif->save(name, resolution, {});
         return;

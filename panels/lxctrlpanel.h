@@ -83,6 +83,12 @@ public:
     void savePanelsStatus();
     void loadPanelsStatus();
 
+    // An exposure time in microseconds snapped to the light frequency's step
+    // (unchanged for UVC cameras), one step inward when it leaves the range.
+    int64_t formatExpTime(int64_t us) const;
+    // After the camera changed its preview resolution (event 26).
+    void curPreviewResChanged();
+
     // The library's histogram callback; context is the host.
     static void histogramCallback(const float* a, const float* b, const float* c, const float* d, void* context);
 
@@ -166,6 +172,10 @@ private:
     // The histogram callback on or off for the open camera.
     void installHistogram(bool on);
     void showHistogram(const std::array<float, 4 * 256>& bins);
+    // Snaps the time, moves both exposure sliders there and sets it on the camera.
+    void applyExpTime(int64_t us);
+    // The camera asked the user to wait: a dialog counts the seconds down.
+    void waitSeconds(int seconds);
     // Deleting a closed camera waits for the outermost event loop.
     void retireCamera(LxCamera* camera);
     void releaseRetired();
@@ -203,6 +213,8 @@ private:
     VexanamDevice m_netDevices[VEXANAM_MAX] {};
     bool m_triggerCapable = false;
     int64_t m_expTimeStep = 1;
+    // The exposure time the panels' labels show.
+    int64_t m_lastExpTime = 0;
     // The live page of the open camera, whose region signal reaches it.
     QPointer<LxView> m_videoPage;
     // Set and cleared on the GUI thread; the only state the library thread reads.

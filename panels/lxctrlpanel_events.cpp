@@ -1,18 +1,40 @@
-// What the open camera and the panels report to the host: errors and
-// warnings, recording state, the region rectangles of the live page and the
-// histogram callback's state.
+// What the open camera and the panels report to the host: every camera event
+// turned into panel updates, errors and warnings, recording state, the region
+// rectangles of the live page, the exposure time snapped to the light
+// frequency's step, dark field, the histogram callback's state and flips.
 #include "lxctrlpanel.h"
 
 #include "app/mainwindow.h"
+#include "app/maploader.h"
+#include "measure/lxmeasuremanager.h"
 #include "panels/lxcapturepanel.h"
+#include "panels/lxcolorpanel.h"
+#include "panels/lxdfcpanel.h"
 #include "panels/lxexppanel.h"
 #include "panels/lxframepanel.h"
 #include "panels/lxhistpanel.h"
+#include "panels/lxmiscpanel.h"
+#include "panels/lxpowerpanel.h"
+#include "panels/lxsamplepanel.h"
 #include "panels/lxwbpanel.h"
+#include "camera/lxdfc.h"
 #include "views/lxauxrect.h"
 #include "views/lxvideoview.h"
 
 #include <QStatusBar>
+
+namespace {
+
+// The exposure time of a trigger-capable camera reaches 5 s whatever it reports.
+constexpr int64_t kTriggerExpMax = 5000000;
+
+// Cameras driven through the UVC layer keep their exposure times as they are.
+bool isUvcType(int type)
+{
+    return type >= 3 && type <= 6;
+}
+
+}  // namespace
 
 void LxCtrlPanel::handleEvent(eEvent event, int value)
 {
@@ -25,12 +47,177 @@ void LxCtrlPanel::handleEvent(eEvent event, int value)
     case EVENT_WARNING:
         emit warnOccured(static_cast<eWarnings>(value));
         break;
+    case EVENT_DFC_DROPPED:
+        m_dfcPanel->setCheckBoxChecked(false);
+        m_dfcPanel->setCheckBoxEnabled(false);
+        break;
+    case EVENT_AUTOEXP:
+        m_expPanel->setAutoExp(value != 0);
+        m_capturePanel->setAutoExp(value != 0);
+        break;
+    case EVENT_AETARGET:
+        m_expPanel->setTargetValue(value, 0, 0);
+        m_capturePanel->setExpTgtValue(value, 0, 0);
+        break;
+    case EVENT_EXPCOMP:
+        m_expPanel->setLLC(value != 0);
+        break;
+    case EVENT_EXPTIME:
+        if (value != m_lastExpTime) {
+            m_lastExpTime = value;
+            m_expPanel->setExpTimeLabel(static_cast<unsigned int>(value));
+            m_capturePanel->setExpTimeLabel(static_cast<unsigned int>(value));
+        }
+        break;
+    case EVENT_GAIN:
+        m_expPanel->setGainLabel(value);
+        m_capturePanel->setExpGainLabel(value);
+        break;
+    case EVENT_GAIN_READ:
+        m_expPanel->setGainValue(value, 0, 0);
+        m_expPanel->setGainLabel(value);
+        m_capturePanel->setExpGainValue(value, 0, 0);
+        m_capturePanel->setExpGainLabel(value);
+        break;
+    case EVENT_EXPTIME_READ: {
+        if (!m_camera)
+            break;
+        const int64_t t = formatExpTime(value);
+        if (t != m_lastExpTime) {
+            m_lastExpTime = t;
+            const int position = m_camera->real2Slider(static_cast<long>(t));
+            m_expPanel->setExpTimeValue(position, 0, 0);
+            m_expPanel->setExpTimeLabel(static_cast<unsigned int>(t));
+            m_capturePanel->setExpTimeValue(position, 0, 0);
+            m_capturePanel->setExpTimeLabel(static_cast<unsigned int>(t));
+        }
+        break;
+    }
+    case EVENT_AUTOWB:
+        m_wbPanel->setAutoWB(value);
+        break;
+    case EVENT_WBMODE:
+        // The green control is not touched.
+        if (value == 0) {
+            m_wbPanel->enableWBB(true);
+            m_wbPanel->enableWBR(true);
+            m_wbPanel->enableBtnDft(true);
+            m_wbPanel->enableBtnPush(false);
+        } else if (value == 1) {
+            m_wbPanel->enableWBB(false);
+            m_wbPanel->enableWBR(false);
+            m_wbPanel->enableBtns(false);
+        } else if (value == 2) {
+            m_wbPanel->enableWBB(false);
+            m_wbPanel->enableWBR(false);
+            m_wbPanel->enableBtnDft(false);
+            m_wbPanel->enableBtnPush(true);
+        }
+        break;
+    case EVENT_WBTINT:
+        m_wbPanel->setTintValue(value, 0, 0);
+        break;
+    case EVENT_WBTEMP:
+        m_wbPanel->setTempValue(value, 0, 0);
+        break;
+    case EVENT_WBR:
+        m_wbPanel->setWBRValue(value, 0, 0);
+        break;
+    case EVENT_WBG:
+        m_wbPanel->setWBGValue(value, 0, 0);
+        break;
+    case EVENT_WBB:
+        m_wbPanel->setWBBValue(value, 0, 0);
+        break;
+    case EVENT_HUE:
+        m_colorPanel->setHueValue(value, 0, 0);
+        break;
+    case EVENT_SATURATION:
+        m_colorPanel->setSatValue(value, 0, 0);
+        break;
+    case EVENT_GAMMA:
+        m_colorPanel->setGammaValue(value, 0, 0);
+        break;
+    case EVENT_CONTRAST:
+        m_colorPanel->setContValue(value, 0, 0);
+        break;
+    case EVENT_BRIGHTNESS:
+        m_colorPanel->setBriValue(value, 0, 0);
+        break;
+    case EVENT_MONO:
+        m_histPanel->setHistMode(value);
+        break;
+    case EVENT_HISTCHANNEL:
+        m_histPanel->setHistogramChannel(static_cast<unsigned char>(value & 0xff));
+        break;
+    case EVENT_PREVIEW_RES:
+        curPreviewResChanged();
+        break;
+    case EVENT_LIGHTFREQ:
+        m_powerPanel->setChecked(value, true);
+        break;
+    case EVENT_BINSKIP:
+        m_samplePanel->setSubSampleMode(value, true);
+        break;
+    case EVENT_SHARPNESS:
+        m_miscPanel->setSharpnessValue(value, 0, 0);
+        break;
+    case EVENT_DENOISE:
+        m_miscPanel->setDenoiseValue(value, 0, 0);
+        break;
     case EVENT_TRIGGER_DONE:
         m_capturePanel->triggerDone();
+        break;
+    case EVENT_REPAINT: {
+        LxPanel* const panels[] = {m_capturePanel, m_expPanel, m_wbPanel, m_colorPanel, m_miscPanel};
+        if (value >= 0 && value < 5)
+            panels[value]->repaint();
+        break;
+    }
+    case EVENT_WAIT:
+        waitSeconds(value);
         break;
     default:
         break;
     }
+}
+
+int64_t LxCtrlPanel::formatExpTime(int64_t us) const
+{
+    if (!m_camera || isUvcType(m_camera->camType()))
+        return us;
+    // A step below a microsecond (a light frequency reported as 0) would
+    // divide by zero; such a step snaps nothing.
+    const int64_t s = m_expTimeStep >= 1 ? m_expTimeStep : 1;
+    const stParam& entry = m_camera->m_curParam[PARAM_EXPTIME];
+    const int64_t lo = entry.minimum;
+    const int64_t hi = m_triggerCapable ? kTriggerExpMax : entry.maximum;
+    auto t = static_cast<int64_t>(static_cast<double>(s) * 0.5 + static_cast<double>(us));
+    t -= t % s;
+    if (t < lo)
+        t += s;
+    if (t > hi)
+        t -= s;
+    return t;
+}
+
+void LxCtrlPanel::curPreviewResChanged()
+{
+    if (!m_camera)
+        return;
+    const CameraParam& p = m_camera->m_curParam;
+    if (!m_camera->isSameRes())
+        m_capturePanel->setSnapBoxIndex(static_cast<int>(p[PARAM_PREVIEW_RES].value));
+    if (!m_histPanel->isCollapse())
+        installHistogram(true);
+    auto* page = qobject_cast<LxVideoView*>(g_mw->m_curView);
+    if (!page)
+        return;
+    page->getMManager()->reSetMMager();
+    page->setInitSize(m_camera->frameWidth(), m_camera->frameHeight());
+    page->fitWindow();
+    g_mw->updateStatusBar();
+    onAuxRectChanged();
 }
 
 void LxCtrlPanel::onStartedRecVideo(int failed)
@@ -91,27 +278,109 @@ void LxCtrlPanel::onLevelChanged(unsigned short* low, unsigned short* high)
     m_histPanel->setLevel(low, high);
 }
 
-// The slots below are wired by name at every open; their reactions come with
-// the event handling, the exposure controls, dark field, flips, captures,
-// triggers and composition.
-void LxCtrlPanel::onQuickSaveImage() {}
-void LxCtrlPanel::onProcess(eAdvMode) {}
-void LxCtrlPanel::onAutoExpStateChanged(int) {}
-void LxCtrlPanel::onExpTimeStepChanged(float) {}
-void LxCtrlPanel::onSliderExpTimeChanged(int) {}
-void LxCtrlPanel::onSliderExpTimeReleased() {}
+void LxCtrlPanel::onAutoExpStateChanged(int state)
+{
+    if (!m_camera)
+        return;
+    const bool autoExp = state != 0;
+    const CameraParam& p = m_camera->m_curParam;
+    const bool target = p[PARAM_AETARGET].supported && autoExp;
+    const bool expTime = p[PARAM_EXPTIME].supported && !autoExp;
+    const bool gain = p[PARAM_GAIN].supported && !autoExp;
+    m_expPanel->enableLLC(p[PARAM_EXPCOMP].supported && !autoExp);
+    m_expPanel->enableTarget(target);
+    m_expPanel->enableExpTime(expTime);
+    m_expPanel->enableGain(gain);
+    m_capturePanel->enableUI(6, target);
+    m_capturePanel->enableUI(7, expTime);
+    m_capturePanel->enableUI(8, gain);
+    m_powerPanel->setEnable(p[PARAM_LIGHTFREQ].supported);
+}
+
+void LxCtrlPanel::onExpTimeStepChanged(float step)
+{
+    if (!m_camera)
+        return;
+    const int type = m_camera->camType();
+    if (type >= 3 && type <= 5)
+        return;
+    m_expTimeStep = static_cast<int64_t>(step * 1000.0f);
+    applyExpTime(m_camera->m_curParam[PARAM_EXPTIME].value);
+}
+
+void LxCtrlPanel::applyExpTime(int64_t us)
+{
+    const int64_t t = formatExpTime(us);
+    const int position = m_camera->real2Slider(static_cast<long>(t));
+    m_expPanel->setExpTimeValue(position, 0, 0);
+    m_capturePanel->setExpTimeValue(position, 0, 0);
+    m_camera->onExpTimeValueChanged(static_cast<int>(t));
+}
+
+void LxCtrlPanel::onSliderExpTimeChanged(int position)
+{
+    // The panels stay where the user drags them.
+    if (m_camera)
+        m_camera->onExpTimeValueChanged(static_cast<int>(formatExpTime(m_camera->slider2Real(position))));
+}
+
+void LxCtrlPanel::onSliderExpTimeReleased()
+{
+    if (m_camera)
+        applyExpTime(m_camera->m_curParam[PARAM_EXPTIME].value);
+}
+
+void LxCtrlPanel::onExpDftClicked(bool)
+{
+    if (!m_camera)
+        return;
+    const CameraParam& d = m_camera->m_dftParam;
+    m_expPanel->setTargetValue(static_cast<int>(d[PARAM_AETARGET].value), 0, 0);
+    if (!m_expPanel->isAutoExp()) {
+        const int64_t t = formatExpTime(d[PARAM_EXPTIME].value);
+        m_expPanel->setExpTimeValue(m_camera->real2Slider(static_cast<long>(t)), 0, 0);
+        m_camera->onExpTimeValueChanged(static_cast<int>(t));
+        m_expPanel->setGainValue(static_cast<int>(d[PARAM_GAIN].value), 0, 0);
+    }
+    m_expPanel->repaint();
+}
+
+void LxCtrlPanel::onDfcCaptureClicked()
+{
+    if (m_camera && !m_camera->initDfc(m_dfcPanel->getCurrentNums()))
+        m_dfcPanel->setBtnText(g_ml->value("ids_stop"));
+}
+
+void LxCtrlPanel::onDfcCaptureCallback(int step, int total)
+{
+    if (!m_camera)
+        return;
+    if (total != 0) {
+        m_dfcPanel->setProgressInfo(QStringLiteral("%1 / %2").arg(static_cast<unsigned>(step)).arg(static_cast<unsigned>(total)));
+        return;
+    }
+    m_dfcPanel->setProgressInfo(QStringLiteral(" "));
+    m_dfcPanel->setBtnText(g_ml->value("ids_capture"));
+    m_dfcPanel->setCheckBoxEnabled(m_camera->dfc() && m_camera->dfc()->isDfcReady());
+}
+
+void LxCtrlPanel::onDfcEnabled(bool on)
+{
+    if (m_camera && m_camera->dfc())
+        m_camera->dfc()->enableDfc(on);
+}
+
+void LxCtrlPanel::onHFlipClicked(bool)
+{
+    if (g_mw->m_curView && g_mw->m_curView->type() == VIEW_VIDEO)
+        g_mw->m_curView->getMManager()->hFlip();
+}
+
+void LxCtrlPanel::onVFlipClicked(bool)
+{
+    if (g_mw->m_curView && g_mw->m_curView->type() == VIEW_VIDEO)
+        g_mw->m_curView->getMManager()->vFlip();
+}
+
+void LxCtrlPanel::waitSeconds(int) {}
 void LxCtrlPanel::onValueExpTimeEdit() {}
-void LxCtrlPanel::onExpDftClicked(bool) {}
-void LxCtrlPanel::onDfcCaptureCallback(int, int) {}
-void LxCtrlPanel::onDfcCaptureClicked() {}
-void LxCtrlPanel::onDfcEnabled(bool) {}
-void LxCtrlPanel::onImageCaptured(QImage) {}
-void LxCtrlPanel::onImageAutoCaptured(QImage) {}
-void LxCtrlPanel::onTrigger(eTriggerType) {}
-void LxCtrlPanel::onCaptureModeChanged(bool) {}
-void LxCtrlPanel::onHFlipClicked(bool) {}
-void LxCtrlPanel::onVFlipClicked(bool) {}
-void LxCtrlPanel::onStartCapture(bool) {}
-void LxCtrlPanel::onShowWatermark(const QString&) {}
-void LxCtrlPanel::setIOControlParams(const IOParam&) {}
-void LxCtrlPanel::resetTriggerCounter() {}

@@ -1,6 +1,6 @@
 #include "lxwidget.h"
 
-#include "app/cfits.h"
+#include "app/capturedframe.h"
 #include "app/saveformat.h"
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmeasuremanager.h"
@@ -90,13 +90,7 @@ bool LxWidget::saveImage(const QString& path, bool withLayer)
 
 bool LxWidget::saveFits(const QString& path) const
 {
-    if (m_image.isNull())
-        return false;
-    // The writer reads 3 bytes a pixel with rows filled to 4 bytes; an opened
-    // file may hold any pixel format.
-    const QImage rgb = m_image.format() == QImage::Format_RGB888 ? m_image
-                                                                 : m_image.convertToFormat(QImage::Format_RGB888);
-    return CFits::io().write(path.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8);
+    return writeFitsImage(m_image, path);
 }
 
 void LxWidget::onRecvMeasureMsg(eMMsg msg, int a, int b)

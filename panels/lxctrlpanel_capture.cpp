@@ -1,0 +1,181 @@
+// What the host does with the open camera's captured pictures and with the
+// capture commands that need more than one panel: snapshots opened as image
+// tabs, time-lapse frames written under the save rules, quick saves, trigger
+// commands checked against the trigger-time range, composition switched from
+// the processing tool bar and the customer panel's timed capture.
+#include "lxctrlpanel.h"
+
+#include "app/capturedframe.h"
+#include "app/mainwindow.h"
+#include "app/saveformat.h"
+#include "measure/lxexiv2manager.h"
+#include "measure/lxmeasuremanager.h"
+#include "panels/lxcapturepanel.h"
+#include "panels/lxdfcpanel.h"
+#include "panels/lxexppanel.h"
+#include "panels/lxpowerpanel.h"
+#include "panels/lxtriggerpanel.h"
+#include "views/lxauxrect.h"
+#include "views/lximageview.h"
+#include "views/lxvideoview.h"
+
+#include <QStatusBar>
+
+namespace {
+
+// The current tab's page when it is a live page.
+LxVideoView* currentLivePage()
+{
+    return qobject_cast<LxVideoView*>(g_mw->m_curView);
+}
+
+}  // namespace
+
+void LxCtrlPanel::onImageCaptured(QImage image)
+{
+    if (!m_camera)
+        return;
+    LxImageView* page = g_mw->createImageView(true);
+    if (!page)
+        return;
+    double resolution = g_mw->getCurCalibration().resolution;
+    if (auto* live = qobject_cast<LxVideoView*>(g_mw->videoView())) {
+        const CameraParam& p = m_camera->m_curParam;
+        const auto preview = static_cast<unsigned>(p[PARAM_PREVIEW_RES].value);
+        const auto snap = static_cast<unsigned>(p[PARAM_SNAP_RES].value);
+        if (preview == snap) {
+            // The still shows the live field pixel for pixel: its shapes fit.
+            QList<LxShape*> shapes;
+            live->getMManager()->getShapeList(shapes);
+            page->getMManager()->addExifShapes(shapes);
+        } else {
+            // The same field over another number of pixels.
+            resolution = m_camera->stillResolution(resolution, image.width());
+        }
+        page->setWatermark(live->getWatermark());
+    }
+    g_mw->addViewTab(page, QString(), image.width(), image.height(), resolution, false);
+    page->present(image);
+}
+
+void LxCtrlPanel::onImageAutoCaptured(QImage image)
+{
+    if (image.isNull()) {
+        m_capturePanel->setAutoCapStatus(false);
+        emit autoCaptureFinished();
+        return;
+    }
+    const QString name = g_mw->getCaptureName();
+    if (name.isEmpty())
+        return;
+    if (!isFitsName(name)) {
+        if (LxVideoView* live = currentLivePage())
+            LxExiv2Manager::sharedInstance()->burnWatermark(live->getWatermark(), image);
+    }
+    // The series goes on after a failed write; no box interrupts it.
+    if (!writeCapturedFrame(image, name))
+        g_mw->statusBar()->showMessage(frameWriteFailureText(name));
+}
+
+void LxCtrlPanel::onQuickSaveImage()
+{
+    if (!m_camera)
+        return;
+    if (!m_camera->isProcessing()) {
+        m_camera->enableQuickSave(true);
+        return;
+    }
+    if (LxVideoView* live = currentLivePage()) {
+        const QString path = live->saveImage(true, g_mw->m_withLayer);
+        if (!path.isEmpty())
+            g_mw->statusBar()->showMessage(path);
+    }
+}
+
+void LxCtrlPanel::onTrigger(eTriggerType type)
+{
+    if (!m_camera || !m_triggerPanel)
+        return;
+    const CameraParam p = m_camera->m_curParam;
+    const stParam& time = p[PARAM_TRIGTIME];
+    if (!time.supported || time.value == 0)
+        return;
+    if (type != TRIGGER_STOP && (time.value < time.minimum || time.value > time.maximum)) {
+        emit warnOccured(WARN_TRIGGER_TIME_RANGE);
+        m_triggerPanel->triggerDone();
+        return;
+    }
+    switch (type) {
+    case TRIGGER_STOP:
+        m_capturePanel->enableUI(1, true);
+        m_capturePanel->enableUI(3, true);
+        m_capturePanel->enableUI(8, p[PARAM_GAIN].supported);
+        m_capturePanel->enableTriggerPanel(true, p);
+        break;
+    case TRIGGER_SINGLE:
+    case TRIGGER_MULTIPLE:
+    case TRIGGER_CONTINUOUS:
+        m_capturePanel->enableUI(1, false);
+        m_capturePanel->enableUI(3, false);
+        m_capturePanel->enableUI(8, false);
+        m_capturePanel->enableTriggerPanel(false, p);
+        // The button of the running command stays usable to stop it.
+        m_capturePanel->enableUI(type == TRIGGER_SINGLE ? 11 : type == TRIGGER_MULTIPLE ? 13 : 12, true);
+        break;
+    default:
+        break;
+    }
+    emit eventTrigger(type);
+}
+
+void LxCtrlPanel::onCaptureModeChanged(bool video)
+{
+    m_dfcPanel->setEnable(video);
+    LxVideoView* live = currentLivePage();
+    if (!live)
+        return;
+    if (video) {
+        live->hideAuxRect(AUXRECT_EXP, !m_capturePanel->isAutoExp());
+        m_powerPanel->setEnable(m_camera && m_camera->m_curParam[PARAM_LIGHTFREQ].supported);
+    } else {
+        live->hideAuxRect(AUXRECT_EXP, true);
+        m_powerPanel->setEnable(false);
+    }
+}
+
+void LxCtrlPanel::onProcess(eAdvMode mode)
+{
+    if (m_camera)
+        m_camera->doProcess(mode);
+}
+
+void LxCtrlPanel::setIOControlParams(const IOParam& param)
+{
+    if (m_camera)
+        m_camera->setIOControl(param);
+}
+
+void LxCtrlPanel::resetTriggerCounter()
+{
+    if (m_camera)
+        m_camera->resetCounter();
+}
+
+void LxCtrlPanel::onStartCapture(bool start)
+{
+    if (!m_camera)
+        return;
+    if (start)
+        m_expPanel->setAutoExp(false);
+    g_mw->setCapOem(start);
+    // With a light lead time the camera's light timers switch the light on.
+    const bool lightOn = !start || m_capturePanel->getLightCompTime() <= 0;
+    m_camera->setLightStatus(lightOn);
+    m_camera->enableAutoCapture(start);
+}
+
+void LxCtrlPanel::onShowWatermark(const QString& text)
+{
+    if (LxVideoView* live = currentLivePage())
+        live->setWatermark(text);
+}

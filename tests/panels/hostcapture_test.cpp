@@ -1,0 +1,310 @@
+// The host with a simulated camera opened from its list: snapshots opened as
+// image tabs, time-lapse frames written under the save rules, recording state,
+// trigger commands checked against the trigger-time range, resolution changes,
+// exposure times snapped to the light frequency, flips and camera errors.
+#include "hostfixture.h"
+
+#include "testenv.h"
+
+#include "app/lxautocapturedlg.h"
+#include "app/lxsavepanel.h"
+#include "app/lxtabwidget.h"
+#include "app/mainwindow.h"
+#include "app/maploader.h"
+#include "measure/lxmeasuremanager.h"
+#include "measure/lxshape.h"
+#include "measure/lxshapefactory.h"
+#include "panels/lxcapturepanel.h"
+#include "views/lximageview.h"
+#include "views/lxvideoview.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+
+#include <opencv2/videoio.hpp>
+
+namespace {
+
+class HostCapture : public HostTest {
+protected:
+    // Opens the listed USB camera of that model through the host.
+    LxUCamera* openModel(const char* model)
+    {
+        host()->onEventHotPlug(QString());
+        const QList<LXCamList> list = host()->camListPanel()->getCamList();
+        for (int i = 0; i < list.size(); ++i) {
+            if (list[i].type == 1 && list[i].name.contains(QLatin1String(model))) {
+                host()->onCamClicked(list[i]);
+                return static_cast<LxUCamera*>(host()->m_camera);
+            }
+        }
+        ADD_FAILURE() << "no listed camera " << model;
+        return nullptr;
+    }
+    void frames(unsigned n)
+    {
+        step(*static_cast<LxUCamera*>(host()->m_camera), n);
+    }
+    LxVideoView* live() const { return qobject_cast<LxVideoView*>(window->videoView()); }
+    // Clicks the snapshot button; the still's tab (the second one) once the frame came.
+    LxImageView* snapshot()
+    {
+        host()->capturePanel()->snapButton()->click();
+        frames(2);
+        EXPECT_EQ(window->tabWidget()->count(), 2);
+        return qobject_cast<LxImageView*>(window->tabWidget()->widget(1));
+    }
+    // The one shape drawn on the live page.
+    void drawLine()
+    {
+        LxShape* line = LxShapeFactory::createShape(SHAPE_LINE);
+        line->setPt(0, QPointF(10, 10));
+        line->setPt(1, QPointF(500, 10));
+        live()->getMManager()->addExifShapes({line});
+    }
+    static QStringList filesIn(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+TEST_F(HostCapture, ASnapshotOpensAnUnsavedTabWithCopiesOfTheLiveShapes)
+{
+    window->addCalibration(Calibration {QStringLiteral("10X"), 1000.0, 3});
+    ASSERT_NE(openModel("SC1080C"), nullptr);
+    drawLine();
+    frames(1);
+    LxImageView* still = snapshot();
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(window->m_curView, live()) << "the live tab stays selected";
+    EXPECT_TRUE(window->tabWidget()->tabText(1).contains(QLatin1Char('*')));
+    EXPECT_EQ(still->getCurImage().size(), QSize(1920, 1080));
+    const QList<LxShape*> copies = still->getMManager()->getShapeListRef();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_NE(copies[0], live()->getMManager()->getShapeListRef().value(0)) << "copies, not the live shapes";
+    EXPECT_EQ(copies[0]->m_pts, live()->getMManager()->getShapeListRef().value(0)->m_pts);
+    EXPECT_DOUBLE_EQ(still->getMManager()->resolution(), 1000.0);
+}
+
+TEST_F(HostCapture, ASnapshotAtAnotherStillResolutionHasNoShapesAndItsOwnResolution)
+{
+    window->addCalibration(Calibration {QStringLiteral("10X"), 1000.0, 3});
+    ASSERT_NE(openModel("SC1080C"), nullptr);
+    drawLine();
+    host()->capturePanel()->snapBox()->setCurrentIndex(1);
+    frames(1);
+    LxImageView* still = snapshot();
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->getCurImage().size(), QSize(1280, 720));
+    EXPECT_TRUE(still->getMManager()->getShapeListRef().isEmpty());
+    EXPECT_NEAR(still->getMManager()->resolution(), 1000.0 * 1280 / 1920, 1e-9)
+        << "fewer pixels over the same field";
+}
+
+TEST_F(HostCapture, ATimeLapseWritesItsNumberedFilesAndStopsByItself)
+{
+    const QString folder = setSaveRules(1, 0);
+    chooseTimeLapse(0, 3);
+    window->autoCapDlg()->setParams(window->m_saveParam);
+    LxUCamera* camera = openModel("SC1080C");
+    ASSERT_NE(camera, nullptr);
+    QSignalSpy finished(host(), &LxCtrlPanel::autoCaptureFinished);
+    camera->enableAutoCapture(true);
+    frames(5);
+
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(camera->isAutoCapture()) << "the window ended the series";
+    const QStringList files = filesIn(folder);
+    ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();
+    for (const QString& file : files)
+        EXPECT_EQ(QImage(folder + '/' + file).size(), QSize(1920, 1080)) << file.toStdString();
+}
+
+// The live page's watermark goes into a time-lapse frame only while the live
+// tab is current.
+TEST_F(HostCapture, ATimeLapseFrameCarriesTheWatermarkOnlyWithTheLiveTabCurrent)
+{
+    ASSERT_NE(openModel("SC1080C"), nullptr);
+    live()->setWatermark(QStringLiteral("SAMPLE 42"));
+    QImage plain(320, 240, QImage::Format_RGB888);
+    plain.fill(QColor(20, 40, 60));
+    for (const bool liveCurrent : {true, false}) {
+        const QString folder = setSaveRules(1, 0);
+        window->autoCapDlg()->setParams(window->m_saveParam);
+        if (!liveCurrent)
+            window->addViewTab(new LxImageView(false, window->tabWidget()), QString(), 64, 48, 0, true);
+        host()->onImageAutoCaptured(plain);
+        const QStringList files = filesIn(folder);
+        ASSERT_EQ(files.size(), 1);
+        const QImage written = QImage(folder + '/' + files[0]).convertToFormat(QImage::Format_RGB888);
+        EXPECT_EQ(written == plain, !liveCurrent) << "live tab current: " << liveCurrent;
+    }
+}
+
+TEST_F(HostCapture, ATimeLapseFrameThatCannotBeWrittenIsReportedAndTheSeriesGoesOn)
+{
+    const QString folder = setSaveRules(1, 0);
+    chooseTimeLapse(0, 0);
+    // No file can be made in /proc, not even by root.
+    SSParam unwritable = window->m_saveParam;
+    unwritable.imagePath = QStringLiteral("/proc");
+    window->autoCapDlg()->setParams(unwritable);
+    LxUCamera* camera = openModel("SC1080C");
+    ASSERT_NE(camera, nullptr);
+    QSignalSpy finished(host(), &LxCtrlPanel::autoCaptureFinished);
+    camera->enableAutoCapture(true);
+    frames(1);
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QLatin1String("/proc/")))
+        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(camera->isAutoCapture());
+
+    window->autoCapDlg()->setParams(window->m_saveParam);
+    frames(1);
+    EXPECT_EQ(filesIn(folder).size(), 1) << "the next frame is written";
+    camera->enableAutoCapture(false);
+}
+
+TEST_F(HostCapture, RecordingShowsItsStateAndWritesAVideoThatPlays)
+{
+    const QString folder = setSaveRules(1, 0);  // MP4 videos
+    ASSERT_NE(openModel("SC1080C"), nullptr);
+    LxCapturePanel* capture = host()->capturePanel();
+    capture->recordButton()->click();
+    EXPECT_EQ(capture->recordButton()->text(), g_ml->value("ids_stop"));
+    EXPECT_FALSE(capture->previewBox()->isEnabled());
+    frames(5);
+    capture->recordButton()->click();
+    deliver();
+    EXPECT_EQ(capture->recordButton()->text(), g_ml->value("ids_reco"));
+    EXPECT_TRUE(capture->previewBox()->isEnabled());
+
+    const QStringList files = filesIn(folder);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(files[0]));
+    cv::VideoCapture video((folder + '/' + files[0]).toStdString());
+    ASSERT_TRUE(video.isOpened());
+    EXPECT_GT(video.get(cv::CAP_PROP_FRAME_COUNT), 0);
+    EXPECT_EQ(video.get(cv::CAP_PROP_FRAME_WIDTH), 1920);
+}
+
+TEST_F(HostCapture, APreviewChangeKeepsStreamingAtTheNewSizeWithTheShapesCleared)
+{
+    struct Row {
+        const char* model;
+        bool stillFollows;  // the still index follows the preview index
+    };
+    for (const Row& row : {Row {"SC1080C", false}, Row {"SC5100S", true}}) {
+        ASSERT_NE(openModel(row.model), nullptr) << row.model;
+        frames(1);
+        drawLine();
+        LxCapturePanel* capture = host()->capturePanel();
+        const QSize second = host()->m_camera->resolutionList().value(1);
+        capture->previewBox()->setCurrentIndex(1);
+        frames(2);
+        EXPECT_EQ(live()->getFrameSize(), second) << row.model;
+        EXPECT_TRUE(live()->getMManager()->getShapeListRef().isEmpty()) << row.model;
+        EXPECT_EQ(capture->snapBox()->currentIndex(), row.stillFollows ? 1 : 0) << row.model;
+        host()->closeDevice();
+        window->tabWidget()->closeAll(-1);
+    }
+}
+
+TEST_F(HostCapture, TriggerCommandsAreCheckedAgainstTheTriggerTimeRange)
+{
+    struct Row {
+        eTriggerType command;
+        int64_t time;
+        bool warned;
+        bool forwarded;
+    };
+    // The range is 100..1000 microseconds.
+    const Row rows[] = {
+        {TRIGGER_SINGLE, 50, true, false},     {TRIGGER_MULTIPLE, 2000, true, false},
+        {TRIGGER_STOP, 50, false, true},       {TRIGGER_CONTINUOUS, 500, false, true},
+        {TRIGGER_SINGLE, 100, false, true},    {TRIGGER_SINGLE, 0, false, false},
+    };
+    ASSERT_NE(openModel("SC2100TR"), nullptr);
+    for (const Row& row : rows) {
+        stParam& entry = host()->m_camera->m_curParam[PARAM_TRIGTIME];
+        entry.minimum = 100;
+        entry.maximum = 1000;
+        entry.value = row.time;
+        QSignalSpy warnings(host(), &LxCtrlPanel::warnOccured);
+        QSignalSpy triggers(host(), &LxCtrlPanel::eventTrigger);
+        host()->onTrigger(row.command);
+        EXPECT_EQ(warnings.count(), row.warned ? 1 : 0) << row.command << " at " << row.time;
+        if (row.warned) {
+            EXPECT_EQ(warnings.first().first().toInt(), int(WARN_TRIGGER_TIME_RANGE));
+        }
+        EXPECT_EQ(triggers.count(), row.forwarded ? 1 : 0) << row.command << " at " << row.time;
+        if (row.forwarded && row.command != TRIGGER_STOP) {
+            EXPECT_FALSE(host()->capturePanel()->recordButton()->isEnabled()) << "no recording while triggering";
+        }
+        host()->onTrigger(TRIGGER_STOP);
+    }
+}
+
+TEST_F(HostCapture, ExposureTimesSnapToTheLightFrequencyStep)
+{
+    struct Row {
+        int64_t in;
+        int64_t out;
+    };
+    // 50 Hz: steps of 10 ms, within 1 ms .. 95 ms.
+    const Row rows[] = {{14999, 10000}, {15000, 20000}, {3000, 10000}, {94000, 90000}, {40000, 40000}};
+    ASSERT_NE(openModel("SC1080C"), nullptr);
+    stParam& entry = host()->m_camera->m_curParam[PARAM_EXPTIME];
+    entry.minimum = 1000;
+    entry.maximum = 95000;
+    host()->onExpTimeStepChanged(10.0f);
+    for (const Row& row : rows)
+        EXPECT_EQ(host()->formatExpTime(row.in), row.out) << row.in;
+
+    // The step also moved the camera's own time onto a step.
+    clearCalls();
+    host()->onSliderExpTimeChanged(host()->m_camera->real2Slider(33000));
+    EXPECT_TRUE(calls().contains(QStringLiteral("put_ExpoTime 30000"))) << calls().join(", ").toStdString();
+
+    // A step reported as 0 snaps nothing instead of dividing by zero.
+    host()->onExpTimeStepChanged(0.0f);
+    EXPECT_EQ(host()->formatExpTime(14999), 14999);
+}
+
+TEST_F(HostCapture, FlipsTurnTheLiveShapesOnlyWhileTheLiveTabIsCurrent)
+{
+    ASSERT_NE(openModel("SC1080C"), nullptr);
+    frames(1);
+    drawLine();
+    const QList<QPointF> before = live()->getMManager()->getShapeListRef().value(0)->m_pts;
+    host()->onHFlipClicked(true);
+    const QList<QPointF> flipped = live()->getMManager()->getShapeListRef().value(0)->m_pts;
+    EXPECT_NE(flipped, before);
+    EXPECT_GT(flipped[0].x(), 1900.0) << "mirrored to the other side";
+    EXPECT_EQ(flipped[0].y(), before[0].y());
+
+    window->addViewTab(new LxImageView(false, window->tabWidget()), QString(), 64, 48, 0, true);
+    host()->onVFlipClicked(true);
+    EXPECT_EQ(live()->getMManager()->getShapeListRef().value(0)->m_pts, flipped);
+}
+
+TEST_F(HostCapture, AnInjectedCameraErrorClosesTheCameraBeforeItsMessage)
+{
+    LxUCamera* camera = openModel("SC1080C");
+    ASSERT_NE(camera, nullptr);
+    bool closedWhenReported = false;
+    QObject::connect(host(), &LxCtrlPanel::errorOccured, host(),
+                     [this, &closedWhenReported] { closedWhenReported = host()->m_camera == nullptr; });
+    QSignalSpy errors(host(), &LxCtrlPanel::errorOccured);
+    ASSERT_EQ(sim.usbInjectError(camera->handle()), 0);
+    frames(1);
+    deliver();
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(closedWhenReported);
+    EXPECT_FALSE(host()->capturePanel()->snapButton()->isEnabled());
+}
+
+}  // namespace
