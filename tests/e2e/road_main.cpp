@@ -1,7 +1,7 @@
 // Runs the whole program in this process on a real X server and walks it the
 // way a user does, with key and mouse clicks on its own widgets: the camera
 // list shows the simulated USB camera, a click opens it, the live tab streams,
-// F8 takes a snapshot into an image tab, the save action writes it, F9 records
+// F8 takes a snapshot into a new image tab, the save action writes it, F9 records
 // a short video and stops it, and closing the window ends the program with 0.
 // Each step waits on a condition with its own limit and says how it ended; a
 // watchdog ends the process if the program stops answering.
@@ -235,7 +235,7 @@ struct Road {
 
     bool snap()
     {
-        beginStep("snapshot: F8 opens the still as an unsaved image tab");
+        beginStep("snapshot: F8 opens the still as an unsaved image tab beside the live one");
         if (!check(waitFor([] { return keyButtonEnabled(Qt::Key_F8); }),
                    QStringLiteral("the snapshot button (F8) is enabled")))
             return false;
@@ -245,18 +245,28 @@ struct Road {
             QObject::connect(g_mw->ctrlPanel()->m_camera, &LxCamera::imageCaptured, [&stills] { ++stills; });
         QTest::keyClick(g_mw, Qt::Key_F8);
         const bool opened = waitFor([this] {
-            snapshot = qobject_cast<LxImageView*>(g_mw->m_curView);
-            return snapshot && snapshot->isUnsaved();
+            LxTabWidget* tabs = g_mw->tabWidget();
+            for (int i = 0; i < tabs->count(); ++i) {
+                auto* page = qobject_cast<LxImageView*>(tabs->widget(i));
+                if (page && page->isUnsaved())
+                    snapshot = page;
+            }
+            return snapshot != nullptr;
         });
         QObject::disconnect(counter);
         if (!check(stills == 1, QStringLiteral("the camera delivered %1 still(s)").arg(stills))
-            || !check(opened, QStringLiteral("an unsaved image tab is current")))
+            || !check(opened, QStringLiteral("an unsaved image tab opened"))
+            || !check(g_mw->m_curView == live, QStringLiteral("the live tab stays current")))
             return false;
         const QString title = g_mw->tabWidget()->tabText(tabIndexOf(snapshot));
         const QImage still = snapshot->getCurImage();
-        return check(title.endsWith(QLatin1Char('*')), QStringLiteral("its title \"%1\" marks it unsaved").arg(title))
-               && check(still.size() == previewSize && hasDetail(still),
-                        QStringLiteral("it holds a %1 picture with detail").arg(sizeText(still.size())));
+        if (!check(title.endsWith(QLatin1Char('*')), QStringLiteral("its title \"%1\" marks it unsaved").arg(title))
+            || !check(still.size() == previewSize && hasDetail(still),
+                      QStringLiteral("it holds a %1 picture with detail").arg(sizeText(still.size()))))
+            return false;
+        clickTab(tabIndexOf(snapshot));
+        return check(waitFor([this] { return g_mw->m_curView == snapshot; }),
+                     QStringLiteral("a click on its tab makes it current"));
     }
 
     bool save()
