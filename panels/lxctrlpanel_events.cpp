@@ -11,11 +11,13 @@
 #include "panels/lxcolorpanel.h"
 #include "panels/lxdfcpanel.h"
 #include "panels/lxexppanel.h"
+#include "panels/lxexptimeeditdialog.h"
 #include "panels/lxframepanel.h"
 #include "panels/lxhistpanel.h"
 #include "panels/lxmiscpanel.h"
 #include "panels/lxpowerpanel.h"
 #include "panels/lxsamplepanel.h"
+#include "panels/lxtimerdialog.h"
 #include "panels/lxwbpanel.h"
 #include "camera/lxdfc.h"
 #include "views/lxauxrect.h"
@@ -382,5 +384,22 @@ void LxCtrlPanel::onVFlipClicked(bool)
         g_mw->m_curView->getMManager()->vFlip();
 }
 
-void LxCtrlPanel::waitSeconds(int) {}
-void LxCtrlPanel::onValueExpTimeEdit() {}
+void LxCtrlPanel::waitSeconds(int seconds)
+{
+    LxTimerDialog dialog(nullptr);
+    dialog.startTimer(seconds);
+    dialog.exec();
+}
+
+void LxCtrlPanel::onValueExpTimeEdit()
+{
+    if (!m_camera)
+        return;
+    const stParam& entry = m_camera->m_curParam[PARAM_EXPTIME];
+    const int type = m_camera->camType();
+    const bool msUnits = type >= 4 && type <= 6;
+    LxExpTimeEditDialog dialog(static_cast<long>(entry.value), static_cast<long>(entry.minimum),
+                               static_cast<long>(m_triggerCapable ? kTriggerExpMax : entry.maximum), msUnits, this);
+    if (dialog.exec() == QDialog::Accepted && m_camera)
+        applyExpTime(dialog.value());
+}

@@ -15,10 +15,16 @@
 #include "measure/lxshape.h"
 #include "measure/lxshapefactory.h"
 #include "panels/lxcapturepanel.h"
+#include "panels/lxexptimeeditdialog.h"
+#include "panels/lxtimerdialog.h"
 #include "views/lximageview.h"
 #include "views/lxvideoview.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QTimer>
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -272,6 +278,49 @@ TEST_F(HostCapture, ExposureTimesSnapToTheLightFrequencyStep)
     // A step reported as 0 snaps nothing instead of dividing by zero.
     host()->onExpTimeStepChanged(0.0f);
     EXPECT_EQ(host()->formatExpTime(14999), 14999);
+}
+
+// The camera asks the user to wait: the host shows the count-down and
+// returns once it closed by itself.
+TEST_F(HostCapture, AWaitEventCountsDownInADialogThatClosesItself)
+{
+    QStringList shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&shown] {
+        auto* dialog = qobject_cast<LxTimerDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        // Seconds pass at once; every count is still shown.
+        auto* countDown = dialog->findChild<QTimer*>();
+        if (countDown->interval() != 0)
+            countDown->setInterval(0);
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            bool number = false;
+            label->text().toInt(&number);
+            if (number && (shown.isEmpty() || shown.last() != label->text()))
+                shown << label->text();
+        }
+    });
+    poll.start(0);
+    host()->handleEvent(EVENT_WAIT, 3);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(shown.mid(0, 3), QStringList({"3", "2", "1"}));
+}
+
+// A typed exposure time is snapped to the step like a dragged one.
+TEST_F(HostCapture, AnExactExposureTimeIsSnappedAndSentToTheCamera)
+{
+    ASSERT_NE(openModel("SC1080C"), nullptr);
+    host()->onExpTimeStepChanged(10.0f);
+    clearCalls();
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<LxExpTimeEditDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QDoubleSpinBox*>()->setValue(44.0);  // milliseconds
+        dialog->onAccepted();
+    });
+    host()->onValueExpTimeEdit();
+    EXPECT_TRUE(calls().contains(QStringLiteral("put_ExpoTime 40000"))) << calls().join(", ").toStdString();
 }
 
 TEST_F(HostCapture, FlipsTurnTheLiveShapesOnlyWhileTheLiveTabIsCurrent)
