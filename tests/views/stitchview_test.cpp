@@ -197,6 +197,20 @@ TEST_F(StitchTest, PaintsTheLiveFrameWithItsOutlineAndBar)
     const int barRow = centre.y() - 23 - 24;
     EXPECT_EQ(shot.pixelColor(centre.x() - 20, barRow), QColor(98, 98, 98)) << "filled half";
     EXPECT_NE(shot.pixelColor(centre.x() + 20, barRow), QColor(98, 98, 98)) << "empty half";
+
+    // While the canvas grows, a red notice sits at the bottom of the frame.
+    const QRect noticeBand(centre + QPoint(-31 + 10, 24 - 40), centre + QPoint(32 - 10, 24 - 10));
+    const auto redPixels = [&](const QImage& image) {
+        int n = 0;
+        for (int y = noticeBand.top(); y <= noticeBand.bottom(); ++y)
+            for (int x = noticeBand.left(); x <= noticeBand.right(); ++x)
+                n += image.pixelColor(x, y).red() > 150 && image.pixelColor(x, y).blue() < 100;
+        return n;
+    };
+    EXPECT_EQ(redPixels(shot), 0);
+    view.setExpandNotice(true);
+    canvas()->render(&shot);
+    EXPECT_GT(redPixels(shot), 10);
 }
 
 TEST_F(StitchTest, LiveFramesWaitForTheFirstUpdateAndKeepTheirRowFill)
