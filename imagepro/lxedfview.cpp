@@ -1,20 +1,50 @@
 #include "lxedfview.h"
 
-#include "views/lxpresentwidget.h"
+#include "imagepro/lxedfwidget.h"
 
-#include <QHBoxLayout>
-
-LxEdfView::LxEdfView(QWidget* parent, ePOS)
-    : LxProView(parent)
-    , m_canvas(new LxPresentWidget(false, this))
+LxEdfView::LxEdfView(QWidget* parent, ePOS corner)
+    : LxEdfView(new LxEdfWidget(nullptr, corner), parent)
 {
-    m_topRow->insertWidget(0, m_canvas);
+}
+
+LxEdfView::LxEdfView(LxEdfWidget* canvas, QWidget* parent)
+    : LxProView(canvas, parent)
+    , m_canvas(canvas)
+{
+}
+
+void LxEdfView::setInitSize(int width, int height)
+{
+    m_canvas->setInitSize(width, height);
+}
+
+void LxEdfView::setProcessing(bool processing)
+{
+    LxProView::setProcessing(processing);
+    m_canvas->setProcessing(processing);
+}
+
+void LxEdfView::present(const void* data, int width, int height)
+{
+    m_canvas->presentAddtionWidget(data, width, height);
+}
+
+void LxEdfView::setScale(double scale)
+{
+    m_canvas->setScale(scale);
+}
+
+void LxEdfView::setOffsetY(int y)
+{
+    m_canvas->setYOffset(y);
+}
+
+void LxEdfView::setOffsetX(int x)
+{
+    m_canvas->setXOffset(x);
 }
 
 void LxEdfView::presentResult(void* data, int width, int height)
 {
-    if (!data || width <= 0 || height <= 0)
-        return;
-    const int stride = ((width * 24 + 31) / 32) * 4;
-    m_canvas->present(QImage(static_cast<const uchar*>(data), width, height, stride, QImage::Format_RGB888));
+    m_canvas->present(data, width, height);
 }

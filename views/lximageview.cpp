@@ -1,6 +1,5 @@
 #include "lximageview.h"
 
-#include "app/maploader.h"
 #include "app/saveformat.h"
 #include "measure/lxmeasuremanager.h"
 #include "views/lxpresentwidget.h"
@@ -15,9 +14,7 @@ LxImageView::LxImageView(bool unsaved, QWidget* parent)
 
 QString LxImageView::getCanvResInfo()
 {
-    const double resolution = m_canvas->getMManager()->resolution();
-    const QString value = resolution > 0 ? QString::number(resolution, 'f', 2) : QStringLiteral("NA");
-    return g_ml->value("ids_res") + QStringLiteral(": ") + value + QLatin1Char(' ') + g_ml->value("IDD_CALIBRATE.pm");
+    return resolutionInfo(m_canvas->getMManager()->resolution());
 }
 
 bool LxImageView::saveEnabled()

@@ -1,12 +1,80 @@
 #include "lxproview.h"
 
-LxProView::LxProView(QWidget* parent)
+#include "measure/lxmeasuremanager.h"
+#include "views/lxwidget.h"
+
+#include <QHBoxLayout>
+#include <QUndoStack>
+
+LxProView::LxProView(LxWidget* canvas, QWidget* parent)
     : LxView(parent)
+    , m_proCanvas(canvas)
 {
+    m_topRow->insertWidget(0, canvas);
+    connect(canvas, &LxWidget::postCustomMsg, this, &LxView::customMeasureMsg);
+    connect(canvas->getMManager()->undoStack(), &QUndoStack::canUndoChanged, this, &LxView::canUndoChanged);
+}
+
+LxProView::~LxProView()
+{
+    delete m_proCanvas;
+}
+
+void LxProView::resetMManager()
+{
+    m_proCanvas->resetMManager();
+}
+
+LxMeasureManager* LxProView::getMManager()
+{
+    return m_proCanvas->getMManager();
+}
+
+QPointF LxProView::getCenter2Image()
+{
+    return m_proCanvas->centerToImageCrood();
+}
+
+QString LxProView::getCanvResInfo()
+{
+    return resolutionInfo(m_proCanvas->getMManager()->resolution());
+}
+
+bool LxProView::saveEnabled()
+{
+    return !m_saved || m_proCanvas->getMManager()->undoStack()->canUndo();
+}
+
+double LxProView::getScale()
+{
+    return m_proCanvas->getScale();
 }
 
 bool LxProView::closeView(bool save)
 {
     setProcessing(false);
     return !save || saveOnClose();
+}
+
+QSize LxProView::getWidgetSize()
+{
+    return m_proCanvas->size();
+}
+
+QSize LxProView::getCanvasSize()
+{
+    return m_proCanvas->imageSize();
+}
+
+bool LxProView::saveWithFilePath(const QString& path, bool withLayer)
+{
+    if (!m_proCanvas->saveImage(path, withLayer))
+        return false;
+    m_saved = true;
+    return true;
+}
+
+QPoint LxProView::getOffsetPt()
+{
+    return m_proCanvas->getOffsetPt();
 }

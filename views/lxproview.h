@@ -1,4 +1,5 @@
-// The base of the composition pages (stitching, extended depth of field): a
+// The base of the composition pages (stitching, extended depth of field): one
+// measuring canvas in front of the vertical scroll bar, owned by the page, a
 // result that counts as unsaved until it is saved once, and processing that
 // stops when the page closes. GUI thread only.
 #ifndef KELVRIX_LXPROVIEW_H
@@ -6,19 +7,35 @@
 
 #include "views/lxview.h"
 
+class LxWidget;
+
 class LxProView : public LxView {
     Q_OBJECT
 public:
-    explicit LxProView(QWidget* parent = nullptr);
+    // Takes the canvas over: it goes first into the canvas row, its messages
+    // and undo state are relayed as the page's.
+    LxProView(LxWidget* canvas, QWidget* parent);
+    ~LxProView() override;
 
-    // Frames reach composition pages through their engines.
-    void present(const void*, int, int) override {}
+    void resetMManager() override;
+    LxMeasureManager* getMManager() override;
+    QPointF getCenter2Image() override;
+    QString getCanvResInfo() override;
+    // Unsaved until saved once, and again after every undoable edit.
+    bool saveEnabled() override;
+    double getScale() override;
     eViewType type() override { return VIEW_PROCESS; }
-    bool saveEnabled() override { return !m_saved; }
     bool closeView(bool save) override;
+    QSize getWidgetSize() override;
+    QSize getCanvasSize() override;
+    bool saveWithFilePath(const QString& path, bool withLayer) override;
+    QPoint getOffsetPt() override;
 
 protected:
     bool m_saved = false;  // set by a successful save
+
+private:
+    LxWidget* m_proCanvas;
 };
 
 #endif

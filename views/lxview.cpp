@@ -172,6 +172,12 @@ bool LxView::saveOnClose()
     return !failed;
 }
 
+QString LxView::resolutionInfo(double pixelsPerMetre)
+{
+    const QString value = pixelsPerMetre > 0 ? QString::number(pixelsPerMetre, 'f', 2) : QStringLiteral("NA");
+    return g_ml->value("ids_res") + QStringLiteral(": ") + value + QLatin1Char(' ') + g_ml->value("IDD_CALIBRATE.pm");
+}
+
 void LxView::setInitSize(int, int) {}
 
 void LxView::resetMManager() {}

@@ -97,6 +97,8 @@ protected:
     // The save of a closing page, in the main window's layer mode; false
     // only when the write failed (a cancelled dialog lets the page go).
     bool saveOnClose();
+    // The status text of a page's resolution; "NA" without one.
+    static QString resolutionInfo(double pixelsPerMetre);
 
     bool m_fitted = false;
     bool m_processing = false;

@@ -223,9 +223,12 @@ TEST_F(Capture, DepthOfFieldShowsTheFusedResultOnItsPage)
     EXPECT_EQ(events[0][0].value<eEvent>(), EVENT_AUTOEXP);
     EXPECT_EQ(events[0][1].toInt(), 0);
 
+    // The page starts with a grey picture of the frame's size.
+    const QImage grey = shown(page).copy();
+    ASSERT_EQ(grey.size(), QSize(width, height));
     ASSERT_TRUE(waitFor([&] {
         cam.doImageProcess(cam.frame(), width, height, 8);
-        return shown(page).size() == QSize(width, height);
+        return shown(page) != grey;
     }));
     EXPECT_LT(difference(shown(page).convertToFormat(QImage::Format_RGB888), pattern), 2.0);
 

@@ -234,10 +234,16 @@ TEST_F(ViewTest, DepthOfFieldPageShowsTheFusedResult)
     fused[16 + 14] = 9;
     fused[15] = 0xEE;  // row fill, never shown
     LxEdfView page(nullptr, POS_TOPRIGHT);
+    page.setInitSize(5, 2);
     page.presentResult(fused.data(), 5, 2);
     auto* canvas = page.findChild<LxPresentWidget*>();
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(canvas->imageSize(), QSize(5, 2));
+    EXPECT_EQ(canvas->getImageValue(4, 1), qRgb(7, 8, 9));
+    // A result of another size than the page's is not shown.
+    std::vector<uchar> other(16 * 3, 1);
+    page.presentResult(other.data(), 5, 3);
+    EXPECT_EQ(page.getCanvasSize(), QSize(5, 2));
     EXPECT_EQ(canvas->getImageValue(4, 1), qRgb(7, 8, 9));
     EXPECT_EQ(page.type(), VIEW_PROCESS);
     EXPECT_TRUE(page.saveEnabled()) << "a result counts as unsaved until it is saved";
