@@ -366,10 +366,24 @@ void LxCamera::onShowStitchImage(void* data, int outW, int outH, int curW, int c
 
 void LxCamera::onDoStitchEvent(int event)
 {
-    if (!m_stitch || !qobject_cast<LxStitchView*>(g_mw->processingView()))
+    auto* view = qobject_cast<LxStitchView*>(g_mw->processingView());
+    if (!m_stitch || !view)
         return;
-    if (event == eStitchError || event == eStitchNoMemory)
+    switch (event) {
+    case eStitchError:
+    case eStitchNoMemory:
         doProcessError();
+        break;
+    case eStitchGrowing:
+        view->setExpandNotice(true);
+        break;
+    case eStitchGrowFailed:
+    case eStitchGrown:
+        view->setExpandNotice(false);
+        break;
+    default:
+        break;
+    }
 }
 
 void LxCamera::onShowEdfImage(int, void*, int, int outW, int outH, int)
