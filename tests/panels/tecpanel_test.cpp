@@ -125,6 +125,8 @@ TEST_F(HostTec, ACooledCameraTakesTheCoolerStateTargetAndFanFromThePanel)
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->isHidden());
     panel->offButton()->click();
+    ASSERT_GT(panel->fanSlider()->maximum(), 1);
+    panel->setFanSpeedValue(1, 0, 0);
     clearCalls();
     panel->tempBox()->setValue(-10);
     panel->onButton()->click();
