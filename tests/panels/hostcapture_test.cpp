@@ -36,20 +36,6 @@ namespace {
 
 class HostCapture : public HostTest {
 protected:
-    // Opens the listed USB camera of that model through the host.
-    LxUCamera* openModel(const char* model)
-    {
-        host()->onEventHotPlug(QString());
-        const QList<LXCamList> list = host()->camListPanel()->getCamList();
-        for (int i = 0; i < list.size(); ++i) {
-            if (list[i].type == 1 && list[i].name.contains(QLatin1String(model))) {
-                host()->onCamClicked(list[i]);
-                return static_cast<LxUCamera*>(host()->m_camera);
-            }
-        }
-        ADD_FAILURE() << "no listed camera " << model;
-        return nullptr;
-    }
     void frames(unsigned n)
     {
         step(*static_cast<LxUCamera*>(host()->m_camera), n);
@@ -345,7 +331,8 @@ TEST_F(HostCapture, AnInjectedCameraErrorClosesTheCameraBeforeItsMessage)
     LxUCamera* camera = openModel("SC1080C");
     ASSERT_NE(camera, nullptr);
     bool closedWhenReported = false;
-    QObject::connect(host(), &LxCtrlPanel::errorOccured, host(),
+    QObject scope;  // ends the connection with the test: the host outlives it
+    QObject::connect(host(), &LxCtrlPanel::errorOccured, &scope,
                      [this, &closedWhenReported] { closedWhenReported = host()->m_camera == nullptr; });
     QSignalSpy errors(host(), &LxCtrlPanel::errorOccured);
     ASSERT_EQ(sim.usbInjectError(camera->handle()), 0);
