@@ -208,6 +208,21 @@ TEST_F(HistPanel, MarkersOnOnePlaceGiveTheLowOneAndADragPastTheOtherSwapsThem)
     d.send(QEvent::MouseButtonRelease, 230);
 }
 
+// Before the layout gives it a width there is no scale to divide by.
+TEST_F(HistPanel, AWidgetWithoutWidthDragsNothing)
+{
+    Drawing d;
+    d.widget.resize(0, 120);
+    d.widget.setHistogramChannel(LxHistWidget::Red);
+    const ushort low[4] = {0, 0, 0, 0};
+    const ushort high[4] = {255, 255, 255, 255};
+    d.widget.setLevel(low, high);
+    LevelLog changed(&d.widget);
+    d.drag(0, 0);
+    EXPECT_EQ(changed.count(), 0u);
+    EXPECT_EQ(d.lows(), (Levels {0, 0, 0, 0}));
+}
+
 TEST_F(HistPanel, RgbMergesTheColourPairsIntoTheWidest)
 {
     Drawing d;
