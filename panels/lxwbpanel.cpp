@@ -1,6 +1,10 @@
 #include "lxwbpanel.h"
 
-#include <QGroupBox>
+#include "app/maploader.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QSlider>
 
 LxWBPanel::LxWBPanel(QWidget* barParent)
     : m_barParent(barParent)
@@ -12,7 +16,25 @@ void LxWBPanel::initNavBar()
     createNavBar(m_barParent, QStringLiteral(":/images/wb.png"), "ids_whitebalance");
 }
 
-void LxWBPanel::initGroupBox()
+LxWBPanel::SliderRow LxWBPanel::createSliderRow(const char* captionId, int minimum, int maximum, int position)
 {
-    m_groupBox = new QGroupBox;
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setMaximumHeight(16);
+    slider->setRange(minimum, maximum);
+    slider->setValue(position);
+    connect(slider, &QSlider::sliderPressed, this, &LxWBPanel::sliderPressed);
+    connect(slider, &QSlider::sliderReleased, this, &LxWBPanel::sliderReleased);
+    return {new QLabel(g_ml->value(captionId)), slider, new QLabel(QString::number(position))};
+}
+
+void LxWBPanel::addSliderRow(QGridLayout* grid, int row, const SliderRow& controls)
+{
+    grid->addWidget(controls.caption, row, 0, Qt::AlignLeft);
+    grid->addWidget(controls.value, row, kGridColumns - 1, Qt::AlignRight);
+    grid->addWidget(controls.slider, row + 1, 0, 1, kGridColumns);
+}
+
+void LxWBPanel::setValueLabel(QLabel* label, int value)
+{
+    label->setText(QString::number(value));
 }

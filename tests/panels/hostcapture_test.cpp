@@ -331,7 +331,8 @@ TEST_F(HostCapture, AnInjectedCameraErrorClosesTheCameraBeforeItsMessage)
     LxUCamera* camera = openModel("SC1080C");
     ASSERT_NE(camera, nullptr);
     bool closedWhenReported = false;
-    QObject::connect(host(), &LxCtrlPanel::errorOccured, host(),
+    QObject scope;  // ends the connection with the test: the host outlives it
+    QObject::connect(host(), &LxCtrlPanel::errorOccured, &scope,
                      [this, &closedWhenReported] { closedWhenReported = host()->m_camera == nullptr; });
     QSignalSpy errors(host(), &LxCtrlPanel::errorOccured);
     ASSERT_EQ(sim.usbInjectError(camera->handle()), 0);

@@ -10,6 +10,7 @@
 #include "panels/lxcapturepanel.h"
 #include "panels/lxexppanel.h"
 #include "panels/lxhistpanel.h"
+#include "panels/lxhistwidget.h"
 #include "panels/lxpanel.h"
 #include "panels/lxwbpanel.h"
 #include "views/lxvideoview.h"
@@ -209,9 +210,12 @@ TEST_F(OpenClose, HistogramsReachTheVisiblePanelOnlyWhileWanted)
     std::thread([&] { LxCtrlPanel::histogramCallback(a, b, c, d, host()); }).join();
     QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(hist->isVisible());
-    EXPECT_EQ(hist->histogram()[0], 4.0f);
-    EXPECT_EQ(hist->histogram()[256], 3.0f);
-    EXPECT_EQ(hist->histogram()[3 * 256 + 255], 1.0f);
+    // Last array first; the colour histograms share the scale of the tallest.
+    const LxHistWidget* shown = hist->histWidget();
+    EXPECT_EQ(shown->histogram(0)[0], 1.0f);
+    EXPECT_EQ(shown->histogram(1)[0], 0.75f);
+    EXPECT_EQ(shown->histogram(2)[0], 0.5f);
+    EXPECT_EQ(shown->histogram(3)[255], 1.0f);
 
     // Collapsed: the callback is removed and nothing more arrives.
     hist->changePanelStatus();
@@ -219,7 +223,7 @@ TEST_F(OpenClose, HistogramsReachTheVisiblePanelOnlyWhileWanted)
     d[0] = 9.0f;
     std::thread([&] { LxCtrlPanel::histogramCallback(a, b, c, d, host()); }).join();
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(hist->histogram()[0], 4.0f);
+    EXPECT_EQ(shown->histogram(0)[1], 1.0f) << "a delivery would have scaled it to 4/9";
     window->hide();
 }
 
