@@ -3,6 +3,7 @@
 #include "measuretools/lxmeasureitem.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -72,4 +73,13 @@ void InfoTable::mouseDoubleClickEvent(QMouseEvent*)
     m_timer->stop();
     setCurrentIndex(m_pressIndex);
     emit tableCellDoubleClicked(m_pressIndex);
+}
+
+void InfoTable::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::SelectAll)) {
+        event->ignore();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }

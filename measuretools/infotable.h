@@ -30,6 +30,9 @@ public slots:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Control+A is the owner's choice of all rows: the grid, in single
+    // selection, would take it and do nothing.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTimer* m_timer;

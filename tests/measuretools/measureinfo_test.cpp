@@ -447,4 +447,15 @@ TEST_F(MeasureInfoTest, ATextCellIsEditedInTheTextDialog)
     EXPECT_EQ(info.getShapeItem(0).text, QStringLiteral("new"));
 }
 
+TEST_F(MeasureInfoTest, KeysTypedIntoTheGridReachTheTable)
+{
+    addRows(3);
+    QTest::keyPress(table(), Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClick(table(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyRelease(table(), Qt::Key_Control, Qt::NoModifier);
+    QTest::keyClick(table(), Qt::Key_Escape);
+    EXPECT_EQ(messages, (QList<Message>{{MMSG_RANGE, 3 << 16}, {MMSG_RANGE, -1}}));
+    EXPECT_EQ(g_iMulti, 0);
+}
+
 }  // namespace
