@@ -36,20 +36,6 @@ namespace {
 
 class HostCapture : public HostTest {
 protected:
-    // Opens the listed USB camera of that model through the host.
-    LxUCamera* openModel(const char* model)
-    {
-        host()->onEventHotPlug(QString());
-        const QList<LXCamList> list = host()->camListPanel()->getCamList();
-        for (int i = 0; i < list.size(); ++i) {
-            if (list[i].type == 1 && list[i].name.contains(QLatin1String(model))) {
-                host()->onCamClicked(list[i]);
-                return static_cast<LxUCamera*>(host()->m_camera);
-            }
-        }
-        ADD_FAILURE() << "no listed camera " << model;
-        return nullptr;
-    }
     void frames(unsigned n)
     {
         step(*static_cast<LxUCamera*>(host()->m_camera), n);

@@ -78,6 +78,20 @@ LxCtrlPanel* HostTest::host() const
     return window->ctrlPanel();
 }
 
+LxUCamera* HostTest::openModel(const char* model)
+{
+    host()->onEventHotPlug(QString());
+    const QList<LXCamList> list = host()->camListPanel()->getCamList();
+    for (const LXCamList& entry : list) {
+        if (entry.type == 1 && entry.name.contains(QLatin1String(model))) {
+            host()->onCamClicked(entry);
+            return static_cast<LxUCamera*>(host()->m_camera);
+        }
+    }
+    ADD_FAILURE() << "no listed camera " << model;
+    return nullptr;
+}
+
 void HostTest::fakeUsbNames(const std::vector<std::string>& names, unsigned count)
 {
     g_usbNames = names;

@@ -39,6 +39,8 @@ protected:
     void TearDown() override;
 
     LxCtrlPanel* host() const;
+    // Opens the listed USB camera of that model through the host.
+    LxUCamera* openModel(const char* model);
     // The USB and network enumerations report these names from now on; a
     // count larger than the names claims records the arrays cannot hold.
     static void fakeUsbNames(const std::vector<std::string>& names, unsigned count = 0);
