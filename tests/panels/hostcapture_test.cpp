@@ -331,7 +331,9 @@ TEST_F(HostCapture, AnInjectedCameraErrorClosesTheCameraBeforeItsMessage)
     LxUCamera* camera = openModel("SC1080C");
     ASSERT_NE(camera, nullptr);
     bool closedWhenReported = false;
-    QObject::connect(host(), &LxCtrlPanel::errorOccured, host(),
+    // The connection ends with the test: later tests emit errors too.
+    QObject scope;
+    QObject::connect(host(), &LxCtrlPanel::errorOccured, &scope,
                      [this, &closedWhenReported] { closedWhenReported = host()->m_camera == nullptr; });
     QSignalSpy errors(host(), &LxCtrlPanel::errorOccured);
     ASSERT_EQ(sim.usbInjectError(camera->handle()), 0);
