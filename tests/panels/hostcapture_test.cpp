@@ -36,20 +36,6 @@ namespace {
 
 class HostCapture : public HostTest {
 protected:
-    // Opens the listed USB camera of that model through the host.
-    LxUCamera* openModel(const char* model)
-    {
-        host()->onEventHotPlug(QString());
-        const QList<LXCamList> list = host()->camListPanel()->getCamList();
-        for (int i = 0; i < list.size(); ++i) {
-            if (list[i].type == 1 && list[i].name.contains(QLatin1String(model))) {
-                host()->onCamClicked(list[i]);
-                return static_cast<LxUCamera*>(host()->m_camera);
-            }
-        }
-        ADD_FAILURE() << "no listed camera " << model;
-        return nullptr;
-    }
     void frames(unsigned n)
     {
         step(*static_cast<LxUCamera*>(host()->m_camera), n);
@@ -246,7 +232,11 @@ TEST_F(HostCapture, TriggerCommandsAreCheckedAgainstTheTriggerTimeRange)
         if (row.warned) {
             EXPECT_EQ(warnings.first().first().toInt(), int(WARN_TRIGGER_TIME_RANGE));
         }
-        EXPECT_EQ(triggers.count(), row.forwarded ? 1 : 0) << row.command << " at " << row.time;
+        // A refused start resets the trigger panel, which sends a stop of its own.
+        int sent = 0;
+        for (const QList<QVariant>& args : triggers)
+            sent += *static_cast<const int*>(args.first().constData()) == row.command;
+        EXPECT_EQ(sent, row.forwarded ? 1 : 0) << row.command << " at " << row.time;
         if (row.forwarded && row.command != TRIGGER_STOP) {
             EXPECT_FALSE(host()->capturePanel()->recordButton()->isEnabled()) << "no recording while triggering";
         }
@@ -345,7 +335,9 @@ TEST_F(HostCapture, AnInjectedCameraErrorClosesTheCameraBeforeItsMessage)
     LxUCamera* camera = openModel("SC1080C");
     ASSERT_NE(camera, nullptr);
     bool closedWhenReported = false;
-    QObject::connect(host(), &LxCtrlPanel::errorOccured, host(),
+    // The connection ends with the test: later tests report errors too.
+    QObject scope;
+    QObject::connect(host(), &LxCtrlPanel::errorOccured, &scope,
                      [this, &closedWhenReported] { closedWhenReported = host()->m_camera == nullptr; });
     QSignalSpy errors(host(), &LxCtrlPanel::errorOccured);
     ASSERT_EQ(sim.usbInjectError(camera->handle()), 0);
