@@ -28,6 +28,16 @@ void LxCapturePanel::initGroupBox()
 
 QVBoxLayout* LxCapturePanel::createCaptureRows()
 {
+    auto* rows = new QVBoxLayout;
+    rows->setMargin(5);
+    rows->setSpacing(0);
+    rows->addLayout(createButtonRow());
+    rows->addLayout(createResolutionGrid(5));
+    return rows;
+}
+
+QHBoxLayout* LxCapturePanel::createButtonRow()
+{
     const QSize iconSize(DpiScale(45), DpiScale(45));
     m_snapBtn = new QPushButton(QIcon(QStringLiteral(":/images/capture.png")), g_ml->value("ids_snap"));
     m_recordBtn = new QPushButton;
@@ -44,7 +54,11 @@ QVBoxLayout* LxCapturePanel::createCaptureRows()
     buttons->setSpacing(5);
     buttons->addWidget(m_snapBtn);
     buttons->addWidget(m_recordBtn);
+    return buttons;
+}
 
+QGridLayout* LxCapturePanel::createResolutionGrid(int boxSpan)
+{
     m_previewBox = new QComboBox;
     m_snapBox = new QComboBox;
     connect(m_previewBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -54,16 +68,10 @@ QVBoxLayout* LxCapturePanel::createCaptureRows()
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
     grid->addWidget(new QLabel(g_ml->value("IDD_CAMERATRIGGER.live")), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(m_previewBox, 0, 1, 1, 5);
+    grid->addWidget(m_previewBox, 0, 1, 1, boxSpan);
     grid->addWidget(new QLabel(g_ml->value("ids_snap") + QLatin1Char(':')), 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(m_snapBox, 1, 1, 1, 5);
-
-    auto* rows = new QVBoxLayout;
-    rows->setMargin(5);
-    rows->setSpacing(0);
-    rows->addLayout(buttons);
-    rows->addLayout(grid);
-    return rows;
+    grid->addWidget(m_snapBox, 1, 1, 1, boxSpan);
+    return grid;
 }
 
 void LxCapturePanel::appendPreviewRes(const QString& text)

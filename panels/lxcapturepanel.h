@@ -10,6 +10,8 @@
 #include "panels/lxpanel.h"
 
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -91,8 +93,13 @@ protected:
     void initNavBar() override;
     // A body of the button row and the two resolution boxes.
     void initGroupBox() override;
-    // The button row and the two resolution boxes every variant starts with.
+    // The button row above the two resolution boxes (boxes over 5 columns).
     QVBoxLayout* createCaptureRows();
+    // The snapshot and record buttons side by side.
+    QHBoxLayout* createButtonRow();
+    // The captions and the preview (row 0) and still (row 1) boxes, each box
+    // spanning that many columns from column 1.
+    QGridLayout* createResolutionGrid(int boxSpan);
 
     QWidget* m_barParent;
     QComboBox* m_previewBox = nullptr;

@@ -232,7 +232,11 @@ TEST_F(HostCapture, TriggerCommandsAreCheckedAgainstTheTriggerTimeRange)
         if (row.warned) {
             EXPECT_EQ(warnings.first().first().toInt(), int(WARN_TRIGGER_TIME_RANGE));
         }
-        EXPECT_EQ(triggers.count(), row.forwarded ? 1 : 0) << row.command << " at " << row.time;
+        // A refused start resets the trigger panel, which sends a stop of its own.
+        int sent = 0;
+        for (const QList<QVariant>& args : triggers)
+            sent += *static_cast<const int*>(args.first().constData()) == row.command;
+        EXPECT_EQ(sent, row.forwarded ? 1 : 0) << row.command << " at " << row.time;
         if (row.forwarded && row.command != TRIGGER_STOP) {
             EXPECT_FALSE(host()->capturePanel()->recordButton()->isEnabled()) << "no recording while triggering";
         }

@@ -114,3 +114,17 @@ QStringList HostTest::listed() const
         names << QStringLiteral("%1:%2").arg(entry.type).arg(entry.name);
     return names;
 }
+
+LxUCamera* HostTest::openModel(const char* model)
+{
+    host()->onEventHotPlug(QString());
+    const QList<LXCamList> list = host()->camListPanel()->getCamList();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].type == 1 && list[i].name.contains(QLatin1String(model))) {
+            host()->onCamClicked(list[i]);
+            return static_cast<LxUCamera*>(host()->m_camera);
+        }
+    }
+    ADD_FAILURE() << "no listed camera " << model;
+    return nullptr;
+}
