@@ -115,16 +115,3 @@ QStringList HostTest::listed() const
     return names;
 }
 
-LxUCamera* HostTest::openModel(const char* model)
-{
-    host()->onEventHotPlug(QString());
-    const QList<LXCamList> list = host()->camListPanel()->getCamList();
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i].type == 1 && list[i].name.contains(QLatin1String(model))) {
-            host()->onCamClicked(list[i]);
-            return static_cast<LxUCamera*>(host()->m_camera);
-        }
-    }
-    ADD_FAILURE() << "no listed camera " << model;
-    return nullptr;
-}

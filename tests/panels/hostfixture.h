@@ -48,8 +48,6 @@ protected:
     static void fakeNetNames(const std::vector<std::string>& names, int count = 0, bool fillField = false);
     // The names listed by the host's camera list, with their types.
     QStringList listed() const;
-    // Opens the listed USB camera of that model through the host.
-    LxUCamera* openModel(const char* model);
 
 private:
     decltype(LXLibLoader::Vexacam_EnumV2) m_usbEnum = nullptr;
