@@ -59,6 +59,12 @@ struct CountCase {
     QStringList shown;  // the count label at the start and after each step
 };
 
+// Test names show the wait, not the record's bytes.
+void PrintTo(const CountCase& c, std::ostream* out)
+{
+    *out << c.seconds << " s";
+}
+
 class TimerDialogCount : public TimerDialogTest, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(TimerDialogCount, CountsDownAndClosesItself)
