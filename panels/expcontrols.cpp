@@ -1,5 +1,7 @@
 #include "expcontrols.h"
 
+#include "panels/sliderrow.h"
+
 #include "app/maploader.h"
 #include "panels/slidersetter.h"
 
@@ -36,9 +38,7 @@ QPushButton* newExpValueButton()
 
 void addSliderRows(QGridLayout* grid, int row, const char* captionId, QWidget* value, QSlider* slider)
 {
-    grid->addWidget(new QLabel(g_ml->value(captionId)), row, 0, Qt::AlignLeft);
-    grid->addWidget(value, row, 7, Qt::AlignRight);
-    grid->addWidget(slider, row + 1, 0, 1, 8);
+    placeSliderRow(grid, row, new QLabel(g_ml->value(captionId)), value, slider);
 }
 
 void moveExpTimeSlider(QAbstractSlider* slider, int position, int minimum, int maximum)

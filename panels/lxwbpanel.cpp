@@ -1,5 +1,7 @@
 #include "lxwbpanel.h"
 
+#include "panels/sliderrow.h"
+
 #include "app/maploader.h"
 
 #include <QGridLayout>
@@ -29,9 +31,7 @@ LxWBPanel::SliderRow LxWBPanel::createSliderRow(const char* captionId, int minim
 
 void LxWBPanel::addSliderRow(QGridLayout* grid, int row, const SliderRow& controls)
 {
-    grid->addWidget(controls.caption, row, 0, Qt::AlignLeft);
-    grid->addWidget(controls.value, row, kGridColumns - 1, Qt::AlignRight);
-    grid->addWidget(controls.slider, row + 1, 0, 1, kGridColumns);
+    placeSliderRow(grid, row, controls.caption, controls.value, controls.slider);
 }
 
 void LxWBPanel::setValueLabel(QLabel* label, int value)

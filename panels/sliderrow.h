@@ -9,12 +9,17 @@
 class QGridLayout;
 class QLabel;
 class QSlider;
+class QWidget;
 
 struct SliderRow {
     QLabel* caption;
     QLabel* value;
     QSlider* slider;
 };
+
+// Places a caption, its value (a label or a button) and the slider on grid
+// rows row and row + 1.
+void placeSliderRow(QGridLayout* grid, int row, QWidget* caption, QWidget* value, QSlider* slider);
 
 // Fills grid rows row and row + 1 with a new caption, value label and
 // horizontal slider.
