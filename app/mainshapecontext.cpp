@@ -1,6 +1,7 @@
 #include "mainshapecontext.h"
 
 #include "app/mainwindow.h"
+#include "measuretools/infodialog.h"
 #include "views/lxview.h"
 
 double MainShapeContext::viewScale() const
@@ -38,4 +39,14 @@ bool MainShapeContext::visibleImagePart(QPointF* centre, double* width) const
 QWidget* MainShapeContext::dialogParent() const
 {
     return m_window;
+}
+
+bool MainShapeContext::editShapeInfo(tagShapeItem* item) const
+{
+    InfoDialog dialog(m_window);
+    dialog.setShapeItem(*item);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *item = dialog.shapeItem();
+    return true;
 }

@@ -1,6 +1,7 @@
 // What shapes ask of the window around them, answered by the main window: the
-// current view's zoom and visible part, the calibration in use and the
-// default pens of the options dialog. The window installs one for its life.
+// current view's zoom and visible part, the calibration in use, the default
+// pens of the options dialog and the property dialog. The window installs one
+// for its life.
 #ifndef KELVRIX_MAINSHAPECONTEXT_H
 #define KELVRIX_MAINSHAPECONTEXT_H
 
@@ -18,6 +19,8 @@ public:
     tagShapeProperty defaultProperty(eShapeType type) const override;
     bool visibleImagePart(QPointF* centre, double* width) const override;
     QWidget* dialogParent() const override;
+    // A new property dialog of the window for each double click on a shape.
+    bool editShapeInfo(tagShapeItem* item) const override;
 
 private:
     MainWindow* m_window;

@@ -170,7 +170,12 @@ void MainWindow::onRecvTableMsg(eMMsg msg, int value)
         manager->choseShape(value, true);
         break;
     case MMSG_RANGE:
-        manager->choseShape(int(value & 0xFFFF), int(unsigned(value) >> 16));
+        // -1 is "no row": split, it would read as rows 65535 and choose the
+        // current shape.
+        if (value == -1)
+            manager->choseShape(-1, -1);
+        else
+            manager->choseShape(int(value & 0xFFFF), int(unsigned(value) >> 16));
         break;
     default:
         break;

@@ -96,7 +96,7 @@ public:
     QString getLabelName(eLabel item) const;
     QString getLabelValue(eLabel item, int index) const;
     // Calibrated units per pixel; 1 without a calibration.
-    double pixel2UnitRatio() const;
+    static double pixel2UnitRatio();
 
     void paintShape(QPainter& painter);
     QPen getPen() const;

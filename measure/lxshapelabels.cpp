@@ -28,7 +28,7 @@ QString twoDecimals(double value)
 
 }  // namespace
 
-double LxShape::pixel2UnitRatio() const
+double LxShape::pixel2UnitRatio()
 {
     const LxShapeContext& context = LxShapeContext::current();
     const double resolution = context.resolution();

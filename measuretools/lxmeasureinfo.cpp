@@ -1,62 +1,56 @@
 #include "lxmeasureinfo.h"
 
 #include "app/columns.h"
-#include "app/csvrow.h"
 #include "app/shapenames.h"
+#include "measuretools/infodialog.h"
+#include "measuretools/infotable.h"
+#include "measuretools/lxmeasureitem.h"
+#include "measuretools/measurefields.h"
 #include "measuretools/multikeys.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QTableWidget>
 
-#include <iterator>
+#include <algorithm>
 
 namespace {
 
-// The cell texts of one record, in column order.
-QStringList cellTexts(const tagShapeItem& item)
-{
-    auto point = [](const QPointF& pt) {
-        return pt.isNull() ? QString() : QStringLiteral("(%1, %2)").arg(pt.x(), 0, 'f', 2).arg(pt.y(), 0, 'f', 2);
-    };
-    return QStringList() << QString() << QString() << typeToString(item.type) << item.name << QString()
-                         << item.text << point(item.center) << point(item.start) << point(item.end)
-                         << double2String(item.diameter) << double2String(item.perimeter)
-                         << double2String(item.area) << double2String(item.length) << double2String(item.angle)
-                         << double2String(item.distance) << double2String(item.width)
-                         << QString::number(item.lineWidth) << item.lineColor.name() << QString();
-}
+// The columns; the measurement fields lie between the name and the pen.
+enum Column : int {
+    COL_VISIBLE = 0,
+    COL_LOCK = 1,
+    COL_TYPE = 2,
+    COL_NAME = 3,
+    COL_FIRST_FIELD = 4,
+    COL_LINEWIDTH = COL_FIRST_FIELD + MEASURE_FIELD_COUNT,
+    COL_LINECOLOR,
+    COL_LINESTYLE,
+    COL_COUNT,
+};
 
-// The width each column's editor needs, in column order.
-const int kColumnWidths[] = {60, 60, 100, 100, 90, 100, 140, 140, 140, 100, 100, 100, 100, 100, 100, 100, 90, 90, 90};
+// Two rows in one message value, 16 bits each; rows above 65535 lose their
+// high bits rather than spilling into the other half.
+int packRows(int high, int low)
+{
+    return int((quint32(high) & 0xFFFFu) << 16 | (quint32(low) & 0xFFFFu));
+}
 
 }  // namespace
 
 LxMeasureInfo::LxMeasureInfo(QWidget* parent)
     : QWidget(parent)
-    , m_columnNames(getInfoList(true))
 {
-    m_table = new QTableWidget(0, m_columnNames.size(), this);
-    m_table->setHorizontalHeaderLabels(m_columnNames);
-    m_table->horizontalHeader()->setHighlightSections(false);
-    m_table->verticalHeader()->hide();
-    m_table->setShowGrid(false);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_columnNames = getInfoList(true);
+    m_table = new InfoTable(m_columnNames, true, this);
+    m_infoDialog = new InfoDialog(this);
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(5);
     layout->setContentsMargins(5, 5, 5, 5);
     layout->addWidget(m_table);
-}
-
-void LxMeasureInfo::setShapeItemStates(const QList<bool>& states)
-{
-    if (states.size() != m_columnNames.size())
-        return;
-    for (int i = 0; i < states.size(); ++i)
-        m_table->setColumnHidden(i, !states.at(i));
+    connect(m_table, &InfoTable::tableCellSingleClicked, this, &LxMeasureInfo::onCellSingleClicked);
+    connect(m_table, &InfoTable::tableCellDoubleClicked, this, &LxMeasureInfo::onCellDoubleClicked);
 }
 
 void LxMeasureInfo::addShapeItem(const tagShapeItem& item)
@@ -64,9 +58,14 @@ void LxMeasureInfo::addShapeItem(const tagShapeItem& item)
     const int row = item.index >= 0 && item.index < m_itemList.size() ? item.index : m_itemList.size();
     m_itemList.insert(row, item);
     m_table->insertRow(row);
-    showRow(row);
-    for (int column = 0; column < m_table->columnCount() && column < int(std::size(kColumnWidths)); ++column)
-        m_table->setColumnWidth(column, kColumnWidths[column]);
+    for (int column = 0; column < m_columnNames.size(); ++column) {
+        auto* editor = new LxMeasureItem(itemType(m_columnNames.at(column)), m_table);
+        m_table->setColumnWidth(column, editor->minimumWidth());
+        m_table->setCellWidget(row, column, editor);
+    }
+    fillTableItems(row, 0, item);
+    m_table->resizeRowsToContents();
+    m_table->scrollToBottom();
 }
 
 void LxMeasureInfo::updateShapeItem(const tagShapeItem& item)
@@ -74,51 +73,74 @@ void LxMeasureInfo::updateShapeItem(const tagShapeItem& item)
     if (item.index < 0 || item.index >= m_itemList.size())
         return;
     m_itemList[item.index] = item;
-    showRow(item.index);
+    fillTableItems(item.index, 0, item);
 }
 
-void LxMeasureInfo::rmShapeItem(int index)
+void LxMeasureInfo::rmShapeItem(const int& row)
 {
-    if (index < 0) {
-        m_itemList.clear();
-        m_table->setRowCount(0);
-    } else if (index < m_itemList.size()) {
-        m_itemList.removeAt(index);
-        m_table->removeRow(index);
+    if (row < 0) {
+        for (int r = m_itemList.size() - 1; r >= 0; --r) {
+            m_itemList.removeAt(r);
+            m_table->removeRow(r);
+        }
+    } else if (row < m_itemList.size()) {
+        m_itemList.removeAt(row);
+        m_table->removeRow(row);
     }
 }
 
-tagShapeItem LxMeasureInfo::getShapeItem(int index) const
+void LxMeasureInfo::rmShapeItem(const int& from, const int& to)
 {
-    return index >= 0 && index < m_itemList.size() ? m_itemList.at(index) : tagShapeItem();
+    const int last = std::min(std::max(from, to), m_itemList.size() - 1);
+    const int first = std::max(std::min(from, to), 0);
+    for (int r = last; r >= first; --r) {
+        m_itemList.removeAt(r);
+        m_table->removeRow(r);
+    }
 }
 
-void LxMeasureInfo::choseShapeItem(int index, bool alone)
+void LxMeasureInfo::choseShapeItem(const int& row, bool single)
 {
-    if (index < 0 || index >= m_itemList.size())
+    if (row < 0)
         return;
-    if (alone) {
-        m_table->clearSelection();
-        m_table->setCurrentCell(index, 0);
+    if (single) {
+        m_chosenRows.clear();
+        m_table->setCurrentCell(row, std::max(m_table->currentColumn(), 0));
+        m_chosenRows.append(row);
+    } else {
+        if (!m_chosenRows.removeOne(row))
+            m_chosenRows.append(row);
+        updateChoosenList(true);
     }
-    m_table->selectionModel()->select(m_table->model()->index(index, 0),
-                                      (alone ? QItemSelectionModel::Select : QItemSelectionModel::Toggle)
-                                          | QItemSelectionModel::Rows);
+}
+
+tagShapeItem LxMeasureInfo::getShapeItem(int row) const
+{
+    return row >= 0 && row < m_itemList.size() ? m_itemList.at(row) : tagShapeItem();
+}
+
+void LxMeasureInfo::setShapeItemStates(const QList<bool>& states)
+{
+    if (states.size() != m_table->columnCount())
+        return;
+    for (int i = 0; i < states.size(); ++i)
+        m_table->setColumnHidden(i, !states.at(i));
 }
 
 void LxMeasureInfo::choseAllShapes(bool focus)
 {
-    if (focus)
-        m_table->setFocus(Qt::OtherFocusReason);
-    m_table->selectAll();
-    emit postTableMsg(MMSG_RANGE, m_itemList.size() << 16);
+    m_chosenRows.clear();
+    for (int row = 0; row < m_itemList.size(); ++row)
+        m_chosenRows.append(row);
+    updateChoosenList(focus);
+    emit postTableMsg(MMSG_RANGE, packRows(m_itemList.size(), 0));
 }
 
 void LxMeasureInfo::cancelChose(bool focus)
 {
-    if (focus)
-        m_table->setFocus(Qt::OtherFocusReason);
-    m_table->clearSelection();
+    m_chosenRows.clear();
+    updateChoosenList(focus);
+    emit postTableMsg(MMSG_RANGE, -1);
 }
 
 void LxMeasureInfo::handleKeyPressEvent(QKeyEvent* event, bool focus)
@@ -136,7 +158,6 @@ void LxMeasureInfo::handleKeyPressEvent(QKeyEvent* event, bool focus)
         break;
     case Qt::Key_Escape:
         cancelChose(focus);
-        emit postTableMsg(MMSG_RANGE, -1);
         break;
     default:
         break;
@@ -151,9 +172,183 @@ void LxMeasureInfo::handleKeyReleaseEvent(QKeyEvent* event)
         g_iMulti &= ~MULTI_SHIFT;
 }
 
-void LxMeasureInfo::showRow(int row)
+void LxMeasureInfo::keyPressEvent(QKeyEvent* event)
 {
-    const QStringList texts = cellTexts(m_itemList.at(row));
-    for (int column = 0; column < texts.size() && column < m_table->columnCount(); ++column)
-        m_table->setItem(row, column, new QTableWidgetItem(texts.at(column)));
+    handleKeyPressEvent(event, true);
+    QWidget::keyPressEvent(event);
+}
+
+void LxMeasureInfo::keyReleaseEvent(QKeyEvent* event)
+{
+    handleKeyReleaseEvent(event);
+}
+
+void LxMeasureInfo::setLockState(int row, bool lock)
+{
+    for (int column = 0; column < m_table->columnCount(); ++column) {
+        if (auto* editor = qobject_cast<LxMeasureItem*>(m_table->cellWidget(row, column)))
+            editor->setLock(lock);
+    }
+}
+
+void LxMeasureInfo::modifyShapeItem(tagShapeItem item)
+{
+    storeChanged(item.index, item);
+}
+
+void LxMeasureInfo::addItem2List(const int& first, const int& last)
+{
+    m_chosenRows.clear();
+    if (first == -1 || last == -1)
+        return;
+    for (int row = std::min(first, last); row <= std::min(std::max(first, last), m_itemList.size() - 1); ++row)
+        m_chosenRows.append(row);
+}
+
+void LxMeasureInfo::onCellSingleClicked(QModelIndex index)
+{
+    const int row = index.row();
+    if (row < 0 || row >= m_itemList.size())
+        return;
+    if (g_iMulti & MULTI_CONTROL) {
+        if (!m_chosenRows.removeOne(row))
+            m_chosenRows.append(row);
+        updateChoosenList(true);
+        emit postTableMsg(MMSG_APPENDED, row);
+    } else if (g_iMulti & MULTI_SHIFT) {
+        if (m_anchorRow == -1) {
+            m_anchorRow = row;
+            return;
+        }
+        addItem2List(m_anchorRow, row);
+        updateChoosenList(true);
+        emit postTableMsg(MMSG_RANGE, packRows(row, m_anchorRow));
+    } else {
+        // The grid's own current row shows the choice.
+        m_anchorRow = row;
+        m_chosenRows = {row};
+        emit postTableMsg(MMSG_CURRENT, row);
+    }
+}
+
+void LxMeasureInfo::onCellDoubleClicked(QModelIndex index)
+{
+    const int row = index.row();
+    if (row < 0 || row >= m_itemList.size())
+        return;
+    emit postTableMsg(MMSG_CURRENT, row);
+    // The stored index may be older than rows inserted above since; the row
+    // is what the edit is for.
+    tagShapeItem item = m_itemList.at(row);
+    item.index = row;
+    m_infoDialog->setShapeItem(item);
+    if (m_infoDialog->exec() == QDialog::Accepted)
+        modifyShapeItem(m_infoDialog->shapeItem());
+}
+
+void LxMeasureInfo::onContentChanged()
+{
+    auto* editor = qobject_cast<LxMeasureItem*>(sender());
+    m_table->setFocus(Qt::OtherFocusReason);
+    for (int row = 0; editor && row < m_table->rowCount(); ++row) {
+        for (int column = 0; column < m_table->columnCount(); ++column) {
+            if (m_table->cellWidget(row, column) == editor) {
+                m_table->setCurrentCell(row, column);
+                modifyShapeItemByIndex(row, column);
+                return;
+            }
+        }
+    }
+}
+
+void LxMeasureInfo::fillTableItems(int row, int firstColumn, const tagShapeItem& item)
+{
+    QList<LxMeasureItem*> editors;
+    for (int column = 0; column < COL_COUNT; ++column)
+        editors.append(qobject_cast<LxMeasureItem*>(m_table->cellWidget(row, firstColumn + column)));
+    if (editors.contains(nullptr))
+        return;
+    for (LxMeasureItem* editor : editors)
+        disconnect(editor, &LxMeasureItem::contentChanged, this, &LxMeasureInfo::onContentChanged);
+
+    editors[COL_VISIBLE]->setEditable(true);
+    editors[COL_VISIBLE]->setContent(item.visible);
+    editors[COL_LOCK]->setEditable(true);
+    editors[COL_LOCK]->setContent(item.lock);
+    editors[COL_TYPE]->setEditable(false);
+    editors[COL_TYPE]->setContent(typeToString(item.type));
+    editors[COL_NAME]->setEditable(true);
+    editors[COL_NAME]->setContent(item.name);
+    for (int field = 0; field < MEASURE_FIELD_COUNT; ++field)
+        fillMeasureField(editors[COL_FIRST_FIELD + field], field, item);
+    editors[COL_LINEWIDTH]->setEditable(true);
+    editors[COL_LINEWIDTH]->setContent(item.lineWidth);
+    editors[COL_LINECOLOR]->setEditable(true);
+    editors[COL_LINECOLOR]->setContent(item.lineColor);
+    editors[COL_LINESTYLE]->setEditable(true);
+    editors[COL_LINESTYLE]->setContent(static_cast<ePenStyle>(item.lineStyle));
+
+    for (LxMeasureItem* editor : editors) {
+        editor->setLock(item.lock);
+        connect(editor, &LxMeasureItem::contentChanged, this, &LxMeasureInfo::onContentChanged);
+    }
+}
+
+void LxMeasureInfo::updateChoosenList(bool focus)
+{
+    if (focus)
+        m_table->setFocus(Qt::OtherFocusReason);
+    QItemSelectionModel* model = m_table->selectionModel();
+    model->clear();
+    QItemSelection chosen;
+    for (int row : m_chosenRows) {
+        m_table->selectRow(row);
+        chosen.merge(model->selection(), QItemSelectionModel::Select);
+    }
+    model->select(chosen, QItemSelectionModel::Select);
+}
+
+void LxMeasureInfo::modifyShapeItemByIndex(int row, int column)
+{
+    const LxMeasureItem* editor = qobject_cast<LxMeasureItem*>(m_table->cellWidget(row, column));
+    if (!editor || row >= m_itemList.size())
+        return;
+    tagShapeItem item = m_itemList.at(row);
+    item.index = row;
+    switch (column) {
+    case COL_VISIBLE:
+        editor->getContent(&item.visible);
+        break;
+    case COL_LOCK:
+        editor->getContent(&item.lock);
+        break;
+    case COL_NAME:
+        editor->getContent(&item.name);
+        break;
+    case COL_LINEWIDTH:
+        editor->getContent(&item.lineWidth);
+        break;
+    case COL_LINECOLOR:
+        editor->getContent(&item.lineColor);
+        break;
+    case COL_LINESTYLE: {
+        auto style = static_cast<ePenStyle>(item.lineStyle);
+        editor->getContent(&style);
+        item.lineStyle = style;
+        break;
+    }
+    default:
+        if (column >= COL_FIRST_FIELD && column < COL_LINEWIDTH)
+            readMeasureField(*editor, column - COL_FIRST_FIELD, &item);
+        break;
+    }
+    storeChanged(row, item);
+}
+
+void LxMeasureInfo::storeChanged(int row, const tagShapeItem& item)
+{
+    if (row < 0 || row >= m_itemList.size() || item == m_itemList.at(row))
+        return;
+    m_itemList[row] = item;
+    emit postTableMsg(MMSG_REPAINT, row);
 }

@@ -1,0 +1,44 @@
+// A read-only grid whose cells hold property editors. It tells a single click
+// from a double click with a 200 ms timer: a first click makes a cell
+// current, a click on the current row opens the pressed cell's editor, and a
+// double click never starts an edit.
+#ifndef KELVRIX_INFOTABLE_H
+#define KELVRIX_INFOTABLE_H
+
+#include <QModelIndex>
+#include <QPersistentModelIndex>
+#include <QPoint>
+#include <QStringList>
+#include <QTableWidget>
+
+class QTimer;
+
+class InfoTable : public QTableWidget {
+    Q_OBJECT
+public:
+    // horizontal: one column per label (a result list); otherwise one row
+    // per label, with the labels as row headers (a property sheet).
+    InfoTable(const QStringList& labels, const bool& horizontal, QWidget* parent);
+
+signals:
+    void tableCellSingleClicked(QModelIndex index);
+    void tableCellDoubleClicked(QModelIndex index);
+
+public slots:
+    void onSingleClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Control+A is the owner's choice of all rows: the grid, in single
+    // selection, would take it and do nothing.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QTimer* m_timer;
+    // Follows row moves; invalid once its row is removed before the time-out.
+    QPersistentModelIndex m_pressIndex;
+    QPoint m_pressPos;
+};
+
+#endif

@@ -1,0 +1,461 @@
+// The result table: rows following the main window's calls, telling clicks
+// from double clicks, choosing rows with Control, Shift and the keys, in-cell
+// edits reported as changed records, and the property dialog on a double
+// click.
+#include "measure/lxshape.h"
+#include "measuretools/infobaseitem.h"
+#include "measuretools/infodialog.h"
+#include "measuretools/infotable.h"
+#include "measuretools/labelitem.h"
+#include "measuretools/lxmeasureinfo.h"
+#include "measuretools/lxmeasureitem.h"
+#include "measuretools/multikeys.h"
+#include "measuretools/penitems.h"
+#include "measuretools/texteditdialog.h"
+#include "tests/measuretools/resulttexts.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Column numbers of the cells the tests touch.
+enum { VISIBLE = 0, LOCK = 1, NAME = 3, LABEL = 4, TEXT = 5, START = 7, LENGTH = 12, COLOR = 17 };
+
+using Message = QPair<int, int>;
+
+class MeasureInfoTest : public ::testing::Test {
+protected:
+    MeasureInfoTest()
+    {
+        qRegisterMetaType<eMMsg>();
+        g_iMulti = 0;
+        LxShape::m_fW = 1920;
+        LxShape::m_fH = 1080;
+        info.resize(1600, 400);
+        info.show();
+        connect();
+    }
+    ~MeasureInfoTest() override
+    {
+        g_iMulti = 0;
+        TextEditDialog::setAnswerFunction(nullptr);
+    }
+
+    void connect()
+    {
+        QObject::connect(&info, &LxMeasureInfo::postTableMsg,
+                         [this](eMMsg msg, int value) { messages.append({int(msg), value}); });
+    }
+    static tagShapeItem item(int index, const QString& name)
+    {
+        tagShapeItem it;
+        it.index = index;
+        it.type = SHAPE_LINE;
+        it.name = name;
+        it.visible = true;
+        it.lineColor = QColor(QStringLiteral("blue"));
+        it.label = {0x08, 0x08};
+        it.start = {10, 20};
+        it.end = {110, 20};
+        it.length = 100;
+        it.center = {};
+        it.diameter = it.perimeter = it.area = it.angle = it.distance = it.width = -1;
+        return it;
+    }
+    void addRows(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            info.addShapeItem(item(i, QStringLiteral("L%1").arg(i + 1)));
+    }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const tagShapeItem& it : info.itemList())
+            list << it.name;
+        return list;
+    }
+    InfoTable* table() const { return info.findChild<InfoTable*>(); }
+    QTimer* timer() const { return table()->findChild<QTimer*>(); }
+    LxMeasureItem* cell(int row, int column) const
+    {
+        return qobject_cast<LxMeasureItem*>(table()->cellWidget(row, column));
+    }
+    QPoint cellCentre(int row, int column) const { return table()->visualRect(table()->model()->index(row, column)).center(); }
+    void press(QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(table()->viewport(), button, Qt::NoModifier, pos);
+        QTest::mouseRelease(table()->viewport(), button, Qt::NoModifier, pos);
+    }
+    // A plain click that the timer lets through.
+    void click(int row, int column = NAME, QPoint offset = QPoint())
+    {
+        press(cellCentre(row, column) + offset);
+        if (timer()->isActive())
+            table()->onSingleClicked();
+    }
+    void doubleClick(int row, int column = NAME)
+    {
+        const QPoint pos = cellCentre(row, column);
+        press(pos);
+        QMouseEvent event(QEvent::MouseButtonDblClick, pos, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table()->viewport(), &event);
+    }
+    void key(int k, QEvent::Type type = QEvent::KeyPress)
+    {
+        QKeyEvent event(type, k, Qt::NoModifier);
+        if (type == QEvent::KeyPress)
+            info.handleKeyPressEvent(&event, true);
+        else
+            info.handleKeyReleaseEvent(&event);
+    }
+    QList<int> selectedRows() const
+    {
+        QList<int> rows;
+        for (const QModelIndex& index : table()->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    // Runs answer on the property dialog once it is shown modally.
+    void answerDialog(std::function<void(InfoDialog&)> answer)
+    {
+        QTimer::singleShot(0, [answer] {
+            if (auto* dialog = qobject_cast<InfoDialog*>(QApplication::activeModalWidget()))
+                answer(*dialog);
+        });
+    }
+    static void type(LxMeasureItem* cell, const QString& text, int coordinate = 0)
+    {
+        InfoBaseItem* editor = cell->findChildren<InfoBaseItem*>().value(coordinate);
+        if (!editor)
+            editor = qobject_cast<InfoBaseItem*>(cell->editor());
+        editor->setEditState(true);
+        editor->findChild<QLineEdit*>()->setText(text);
+        editor->onEditingFinish();
+    }
+
+    IdTexts texts = resultTexts();
+    LxMeasureInfo info;
+    QList<Message> messages;
+};
+
+TEST_F(MeasureInfoTest, RowsAreInsertedRefreshedAndRemovedAsTheWindowSays)
+{
+    addRows(3);
+    info.addShapeItem(item(1, QStringLiteral("new")));
+    info.addShapeItem(item(9, QStringLiteral("end")));
+    info.addShapeItem(item(-1, QStringLiteral("end2")));
+    EXPECT_EQ(names(), (QStringList{"L1", "new", "L2", "L3", "end", "end2"}));
+    EXPECT_EQ(table()->rowCount(), 6);
+    EXPECT_EQ(table()->columnWidth(START), 140);
+    EXPECT_EQ(table()->columnWidth(VISIBLE), 60);
+
+    tagShapeItem changed = item(2, QStringLiteral("renamed"));
+    info.updateShapeItem(changed);
+    info.updateShapeItem(item(6, QStringLiteral("nowhere")));
+    info.updateShapeItem(item(-1, QStringLiteral("nowhere")));
+    EXPECT_EQ(names(), (QStringList{"L1", "new", "renamed", "L3", "end", "end2"}));
+    EXPECT_EQ(qobject_cast<InfoBaseItem*>(cell(2, NAME)->editor())->text(), QStringLiteral("renamed"));
+
+    info.rmShapeItem(6);
+    EXPECT_EQ(names().size(), 6) << "a row past the end removes nothing";
+    info.rmShapeItem(5, 2);
+    EXPECT_EQ(names(), (QStringList{"L1", "new"}));
+    info.rmShapeItem(1, 40);
+    EXPECT_EQ(names(), QStringList{"L1"}) << "capped at the last row";
+    info.rmShapeItem(-1);
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_EQ(table()->rowCount(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << "the window's calls post nothing";
+
+    const tagShapeItem empty = info.getShapeItem(0);
+    EXPECT_EQ(empty.index, 0);
+    EXPECT_TRUE(empty.name.isNull());
+    EXPECT_FALSE(empty.lineColor.isValid());
+    EXPECT_EQ(empty.length, 0);
+    EXPECT_EQ(empty.start, QPointF());
+}
+
+TEST_F(MeasureInfoTest, CellsShowTheRecordAndDashesForWhatTheShapeLacks)
+{
+    addRows(1);
+    auto shown = [&](int column) { return qobject_cast<InfoBaseItem*>(cell(0, column)->editor())->text(); };
+    EXPECT_EQ(shown(2), IdTexts::of("ids_line"));
+    EXPECT_EQ(shown(NAME), QStringLiteral("L1"));
+    EXPECT_EQ(shown(TEXT), QStringLiteral("--"));
+    EXPECT_EQ(shown(LENGTH), QStringLiteral("100.00"));
+    EXPECT_EQ(shown(9), QStringLiteral("--"));
+    EXPECT_FALSE(cell(0, TEXT)->isEditable()) << "a shape without text";
+    EXPECT_FALSE(cell(0, 6)->isEditable()) << "a shape without centre";
+    EXPECT_TRUE(cell(0, START)->isEditable());
+    EXPECT_EQ(qobject_cast<PenColorItem*>(cell(0, COLOR)->editor())->currentIndex(), 15);
+}
+
+TEST_F(MeasureInfoTest, AClickChoosesARowOnlyWhenTheTimerRunsOut)
+{
+    addRows(3);
+    press(cellCentre(1, NAME));
+    ASSERT_TRUE(timer()->isActive());
+    EXPECT_EQ(timer()->interval(), 200);
+    EXPECT_TRUE(messages.isEmpty()) << "a press alone chooses nothing";
+    EXPECT_TRUE(selectedRows().isEmpty());
+    table()->onSingleClicked();
+    EXPECT_EQ(messages, (QList<Message>{{MMSG_CURRENT, 1}}));
+    EXPECT_EQ(table()->currentRow(), 1);
+    EXPECT_EQ(info.chosenRows(), QList<int>{1});
+    EXPECT_TRUE(cell(1, NAME)->findChild<QLineEdit*>()->isHidden()) << "a first click edits nothing";
+}
+
+TEST_F(MeasureInfoTest, PressesOutsideACellOrWithTheRightButtonStartNoTimer)
+{
+    addRows(2);
+    click(0);
+    messages.clear();
+    press(QPoint(0, 0));
+    EXPECT_FALSE(timer()->isActive());
+    EXPECT_EQ(table()->currentRow(), -1) << "the current cell is cleared";
+    press(QPoint(5, table()->viewport()->height() - 5));
+    EXPECT_FALSE(timer()->isActive()) << "below the last row";
+    press(cellCentre(1, NAME), Qt::RightButton);
+    EXPECT_FALSE(timer()->isActive());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MeasureInfoTest, AClickOnTheCurrentRowEditsThePressedCell)
+{
+    addRows(2);
+    click(1, NAME);
+    click(1, NAME);
+    EXPECT_FALSE(cell(1, NAME)->findChild<QLineEdit*>()->isHidden());
+
+    QList<InfoBaseItem*> coordinates = cell(1, START)->findChildren<InfoBaseItem*>();
+    const int half = table()->columnWidth(START) / 2;
+    click(1, START, QPoint(-half / 2, 0));
+    EXPECT_FALSE(coordinates.at(0)->findChild<QLineEdit*>()->isHidden()) << "left half: x";
+    EXPECT_TRUE(coordinates.at(1)->findChild<QLineEdit*>()->isHidden());
+    coordinates.at(0)->onEditingFinish();
+    click(1, START, QPoint(half / 2, 0));
+    EXPECT_FALSE(coordinates.at(1)->findChild<QLineEdit*>()->isHidden()) << "right half: y";
+}
+
+TEST_F(MeasureInfoTest, ADoubleClickChoosesTheRowOnceAndOpensTheDialogWithoutEditing)
+{
+    addRows(3);
+    int shownDialogs = 0;
+    answerDialog([&](InfoDialog& dialog) {
+        ++shownDialogs;
+        EXPECT_EQ(dialog.shapeItem().name, QStringLiteral("L3"));
+        dialog.reject();
+    });
+    doubleClick(2);
+    EXPECT_FALSE(timer()->isActive()) << "the pending single click never fires";
+    EXPECT_EQ(shownDialogs, 1);
+    EXPECT_EQ(messages, (QList<Message>{{MMSG_CURRENT, 2}}));
+    EXPECT_EQ(table()->currentRow(), 2);
+    EXPECT_TRUE(cell(2, NAME)->findChild<QLineEdit*>()->isHidden());
+}
+
+TEST_F(MeasureInfoTest, AnAcceptedDialogPostsTheChangedRowOnly)
+{
+    addRows(2);
+    // The window inserted a row above without refreshing the others: row 1's
+    // stored record still says index 0.
+    info.addShapeItem(item(0, QStringLiteral("L0")));
+    ASSERT_EQ(info.getShapeItem(1).index, 0);
+
+    answerDialog([](InfoDialog& dialog) { dialog.onAccepted(); });
+    doubleClick(1);
+    EXPECT_EQ(messages, (QList<Message>{{MMSG_CURRENT, 1}})) << "OK without a change posts only 6";
+
+    messages.clear();
+    answerDialog([](InfoDialog& dialog) {
+        dialog.findChild<QLineEdit*>()->setText(QStringLiteral("edge"));
+        dialog.onAccepted();
+    });
+    doubleClick(1);
+    EXPECT_EQ(messages, (QList<Message>{{MMSG_CURRENT, 1}, {MMSG_REPAINT, 1}}));
+    EXPECT_EQ(names(), (QStringList{"L0", "edge", "L2"})) << "the edit lands on the clicked row";
+    EXPECT_EQ(info.getShapeItem(1).index, 1);
+}
+
+TEST_F(MeasureInfoTest, ControlShiftAndKeysChooseRows)
+{
+    addRows(7);
+    struct Step {
+        std::function<void()> act;
+        QList<Message> posted;
+        QList<int> chosen;
+    };
+    auto plain = [&](int row) { return [&, row] { g_iMulti = 0; click(row); }; };
+    auto shift = [&](int row) { return [&, row] { g_iMulti = MULTI_SHIFT; click(row); }; };
+    auto control = [&](int row) { return [&, row] { g_iMulti = MULTI_CONTROL; click(row); }; };
+    const Step steps[] = {
+        {shift(4), {}, {}},                                      // no anchor yet: only sets it
+        {shift(6), {{MMSG_RANGE, (6 << 16) | 4}}, {4, 5, 6}},
+        {plain(5), {{MMSG_CURRENT, 5}}, {5}},
+        {shift(2), {{MMSG_RANGE, (2 << 16) | 5}}, {2, 3, 4, 5}},
+        {control(3), {{MMSG_APPENDED, 3}}, {2, 4, 5}},           // already chosen: removed, still posted
+        {control(6), {{MMSG_APPENDED, 6}}, {2, 4, 5, 6}},
+        {[&] { g_iMulti = 0; key(Qt::Key_Escape); }, {{MMSG_RANGE, -1}}, {}},
+        {[&] { key(Qt::Key_Escape); }, {{MMSG_RANGE, -1}}, {}},   // even when nothing is chosen
+        {[&] { key(Qt::Key_A); }, {}, {}},                       // A without Control
+        {[&] { key(Qt::Key_Control); key(Qt::Key_A); }, {{MMSG_RANGE, 7 << 16}}, {0, 1, 2, 3, 4, 5, 6}},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        messages.clear();
+        step.act();
+        EXPECT_EQ(messages, step.posted) << "step " << n;
+        QList<int> chosen = info.chosenRows();
+        std::sort(chosen.begin(), chosen.end());
+        EXPECT_EQ(chosen, step.chosen) << "step " << n;
+        // The click that only set the anchor still made its row current.
+        if (n > 0) {
+            EXPECT_EQ(selectedRows(), step.chosen) << "step " << n;
+        }
+        ++n;
+    }
+    key(Qt::Key_Control, QEvent::KeyRelease);
+    EXPECT_EQ(g_iMulti, 0);
+}
+
+TEST_F(MeasureInfoTest, ChoosingAllOfAnEmptyTableAndTheWindowsChoices)
+{
+    key(Qt::Key_Control);
+    key(Qt::Key_A);
+    EXPECT_EQ(messages, (QList<Message>{{MMSG_RANGE, 0}}));
+    key(Qt::Key_Control, QEvent::KeyRelease);
+
+    addRows(4);
+    messages.clear();
+    info.choseShapeItem(2, true);
+    EXPECT_EQ(table()->currentRow(), 2);
+    EXPECT_EQ(info.chosenRows(), QList<int>{2});
+    info.choseShapeItem(0, false);
+    info.choseShapeItem(3, false);
+    info.choseShapeItem(0, false);
+    info.choseShapeItem(-1, false);
+    EXPECT_EQ(info.chosenRows(), (QList<int>{2, 3}));
+    EXPECT_EQ(selectedRows(), (QList<int>{2, 3}));
+    info.addItem2List(3, 1);
+    EXPECT_EQ(info.chosenRows(), (QList<int>{1, 2, 3}));
+    info.addItem2List(-1, 2);
+    EXPECT_TRUE(info.chosenRows().isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MeasureInfoTest, InCellEditsPostTheRowWhenTheRecordChanged)
+{
+    addRows(2);
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        bool posted;
+        std::function<bool(const tagShapeItem&)> stored;
+    } rows[] = {
+        {"same name", [&] { type(cell(1, NAME), QStringLiteral("L2")); }, false,
+         [](const tagShapeItem& it) { return it.name == "L2"; }},
+        {"new name", [&] { type(cell(1, NAME), QStringLiteral("edge")); }, true,
+         [](const tagShapeItem& it) { return it.name == "edge"; }},
+        {"point to origin",
+         [&] {
+             tagShapeItem onAxis = info.getShapeItem(1);
+             onAxis.start = {0, 20};
+             info.updateShapeItem(onAxis);
+             type(cell(1, START), "0", 1);
+         },
+         false, [](const tagShapeItem& it) { return it.start == QPointF(0, 20); }},
+        {"point beyond the image", [&] { type(cell(1, START), "-3"); type(cell(1, START), "5000", 1); }, true,
+         [](const tagShapeItem& it) { return it.start == QPointF(0, 1080); }},
+        {"hide", [&] { static_cast<QPushButton*>(cell(1, VISIBLE)->editor())->click(); }, true,
+         [](const tagShapeItem& it) { return !it.visible; }},
+        {"label none", [&] { static_cast<LabelItem*>(cell(1, LABEL)->editor())->setCurrentIndex(0); }, true,
+         [](const tagShapeItem& it) { return it.label.shown == 0 && it.label.supported == 0x08; }},
+        {"colour", [&] { static_cast<PenColorItem*>(cell(1, COLOR)->editor())->setCurrentIndex(3); }, true,
+         [](const tagShapeItem& it) { return it.lineColor == QColor("orangered"); }},
+    };
+    for (const auto& row : rows) {
+        messages.clear();
+        row.edit();
+        EXPECT_EQ(messages, (row.posted ? QList<Message>{{MMSG_REPAINT, 1}} : QList<Message>{})) << row.what;
+        EXPECT_TRUE(row.stored(info.getShapeItem(1))) << row.what;
+        EXPECT_EQ(info.getShapeItem(1).index, 1) << row.what;
+    }
+    EXPECT_EQ(info.getShapeItem(0).name, QStringLiteral("L1"));
+}
+
+TEST_F(MeasureInfoTest, RefillingARowReportsNothingAndHonoursItsLock)
+{
+    addRows(1);
+    tagShapeItem locked = item(0, QStringLiteral("fixed"));
+    locked.lock = true;
+    locked.label = {0x108, 0x100};
+    locked.lineColor = QColor(QStringLiteral("gold"));
+    info.updateShapeItem(locked);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_FALSE(cell(0, COLOR)->editor()->isEnabled());
+    EXPECT_FALSE(cell(0, VISIBLE)->editor()->isEnabled());
+    EXPECT_TRUE(cell(0, LOCK)->editor()->isEnabled()) << "a locked row can be unlocked";
+    type(cell(0, NAME), QStringLiteral("other"));
+    EXPECT_EQ(info.getShapeItem(0).name, QStringLiteral("fixed"));
+
+    info.setLockState(0, false);
+    EXPECT_TRUE(cell(0, COLOR)->editor()->isEnabled());
+    static_cast<QPushButton*>(cell(0, LOCK)->editor())->click();
+    EXPECT_EQ(messages, (QList<Message>{{MMSG_REPAINT, 0}}));
+    EXPECT_FALSE(info.getShapeItem(0).lock);
+}
+
+TEST_F(MeasureInfoTest, ColumnStatesApplyOnlyWithOneFlagPerColumn)
+{
+    auto flags = [](int count) { return QVector<bool>(count, true).toList(); };
+    QList<bool> states = flags(19);
+    states[NAME] = false;
+    info.setShapeItemStates(states);
+    EXPECT_TRUE(table()->isColumnHidden(NAME));
+    info.setShapeItemStates(flags(18));
+    EXPECT_TRUE(table()->isColumnHidden(NAME)) << "18 flags change nothing";
+    info.setShapeItemStates(flags(19));
+    EXPECT_FALSE(table()->isColumnHidden(NAME));
+}
+
+TEST_F(MeasureInfoTest, ATextCellIsEditedInTheTextDialog)
+{
+    tagShapeItem text = item(0, QStringLiteral("T1"));
+    text.type = SHAPE_TEXT;
+    text.text = QStringLiteral("old");
+    info.addShapeItem(text);
+    TextEditDialog::setAnswerFunction([](TextEditDialog& dialog) {
+        dialog.setTextString(QStringLiteral("new"));
+        dialog.onAccept();
+    });
+    click(0, TEXT);
+    click(0, TEXT);
+    // The second click edits before it reports the choice.
+    EXPECT_EQ(messages, (QList<Message>{{MMSG_CURRENT, 0}, {MMSG_REPAINT, 0}, {MMSG_CURRENT, 0}}));
+    EXPECT_EQ(info.getShapeItem(0).text, QStringLiteral("new"));
+}
+
+TEST_F(MeasureInfoTest, KeysTypedIntoTheGridReachTheTable)
+{
+    addRows(3);
+    QTest::keyPress(table(), Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClick(table(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyRelease(table(), Qt::Key_Control, Qt::NoModifier);
+    QTest::keyClick(table(), Qt::Key_Escape);
+    EXPECT_EQ(messages, (QList<Message>{{MMSG_RANGE, 3 << 16}, {MMSG_RANGE, -1}}));
+    EXPECT_EQ(g_iMulti, 0);
+}
+
+}  // namespace
