@@ -406,8 +406,9 @@ TEST_F(CalibDialogTest, ScaleBarAcceptsOnlyAPositiveLengthOnPress)
         QTest::mousePress(button(dialog, "ids_ok"), Qt::LeftButton);
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.typed.toStdString();
         EXPECT_EQ(messages.isEmpty(), c.accepted);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(messages, QStringList{"[ids_inputv]"});
+        }
     }
 
     LxScaleBarDlg infinite(false, 0, nullptr);
