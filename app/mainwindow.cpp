@@ -95,6 +95,7 @@ void MainWindow::createStatusBar()
         *item = new LxStatusBarItem(QString(), bar);
         bar->addPermanentWidget(*item, 0);
     }
+    connect(m_resItem, &LxStatusBarItem::itemDoubleClicked, this, &MainWindow::onResLabelDoubleClicked);
 }
 
 void MainWindow::createControlPanel()
@@ -204,8 +205,10 @@ void MainWindow::createToolBar()
     m_measureBar = new LxMeasureBar;
     addToolBar(m_measureBar);
     connect(m_measureBar, &LxMeasureBar::clicked, this, &MainWindow::onShapeClicked);
+    connect(m_measureBar, &LxMeasureBar::scaleBarClicked, this, &MainWindow::onScaleBarClicked);
     connect(m_measureBar, &LxMeasureBar::deleteAllClicked, this, &MainWindow::onDeleteAllClicked);
     connect(m_measureBar, &LxMeasureBar::saveWithLayer, this, &MainWindow::setWithLayer);
+    connect(m_measureBar, &LxMeasureBar::calibrationClicked, this, &MainWindow::onCalibrationClicked);
     connect(m_measureBar, &LxMeasureBar::curUnitChanged, this, &MainWindow::onUnitIndexChanged);
     connect(m_measureBar, &LxMeasureBar::curMagnifyChanged, this, &MainWindow::onMagnifyIndexChanged);
     connect(m_measureBar, &LxMeasureBar::exportClicked, this, &MainWindow::onExportClicked);
@@ -355,8 +358,11 @@ QString MainWindow::getSaveFileName(bool video)
 void MainWindow::onSetting()
 {
     m_setDlg->loadPages(*this);
-    if (m_setDlg->exec() == QDialog::Accepted)
-        m_setDlg->takePages(*this);
+    if (m_setDlg->exec() != QDialog::Accepted)
+        return;
+    m_setDlg->takePages(*this);
+    m_measureInfo->setShapeItemStates(m_measureStates);
+    m_measureBar->addCalibrations(m_calibrations);
 }
 
 void MainWindow::VexacamHotPlugCallback(void* ctx)

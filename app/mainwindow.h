@@ -11,11 +11,13 @@
 #include "views/lxauxrect.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
 class LxAdvBar;
 class LxAutoCaptureDlg;
+class LxCalibrationDlg;
 class LxCtrlPanel;
 class LxDockBar;
 class LxEdfView;
@@ -108,6 +110,8 @@ public:
     QComboBox* zoomBox() const { return m_zoomBox; }
     LxTriggerOptionDlg* triggerDlg() const { return m_triggerDlg; }
     LxAutoCaptureDlg* autoCapDlg() const { return m_autoCapDlg; }
+    // The calibration dialog opened last; null once it closed.
+    LxCalibrationDlg* calibrationDlg() const;
     // The main tool bar's actions: open, save, quick save, time-lapse,
     // options, about.
     QList<QAction*> mainActions() const;
@@ -142,6 +146,13 @@ public slots:
     void onUnitIndexChanged(int index);
     void onMagnifyIndexChanged(int index);
     void onNotifyProfile();
+
+    // Scale bar, calibration and the picture's resolution.
+    void onScaleBarClicked();
+    void onCalibrationClicked();
+    void onCalibrationComplete(Calibration calibration);
+    void onCalibrationApply(const double& resolution);
+    void onResLabelDoubleClicked();
 
     // The result table follows the current view's shapes.
     void resetMeasureStatus();
@@ -210,6 +221,9 @@ private:
     LxMeasureInfo* m_measureInfo = nullptr;
     LxMeasureBar* m_measureBar = nullptr;
     LxAdvBar* m_advBar = nullptr;
+    QPointer<LxCalibrationDlg> m_calibrationDlg;
+    // The manager whose calibration line the running calibration shows.
+    QPointer<LxMeasureManager> m_calibrationManager;
     bool m_capOem = false;
     std::unique_ptr<MainShapeContext> m_shapeContext;
 };

@@ -3,11 +3,11 @@
 #include "app/globals.h"
 #include "app/maploader.h"
 #include "app/resources.h"
+#include "measuretools/unitbox.h"
 
 #include <QActionGroup>
 #include <QComboBox>
 #include <QIcon>
-#include <QLineEdit>
 
 #include <algorithm>
 
@@ -57,9 +57,7 @@ const QList<ToolRow>& toolRows()
 // A list that shows its entries but takes no typing.
 QComboBox* readOnlyBox(const char* tip, QWidget* parent)
 {
-    auto* box = new QComboBox(parent);
-    box->setEditable(true);
-    box->lineEdit()->setReadOnly(true);
+    QComboBox* box = readOnlyComboBox(parent);
     box->setToolTip(g_ml->value(tip));
     return box;
 }
@@ -106,12 +104,7 @@ LxMeasureBar::LxMeasureBar(QWidget* parent)
 
     m_unitBox = readOnlyBox("ids_unit", this);
     m_unitBox->addItem(g_ml->value("ids_pixel"));
-    m_unitBox->addItem(g_ml->value("ids_nm") + QStringLiteral("(nm)"));
-    m_unitBox->addItem(g_ml->value("ids_um") + QLatin1Char('(') + g_ml->value("ids_abbrum") + QLatin1Char(')'));
-    m_unitBox->addItem(g_ml->value("ids_mm") + QStringLiteral("(mm)"));
-    m_unitBox->addItem(g_ml->value("ids_cm") + QStringLiteral("(cm)"));
-    m_unitBox->addItem(g_ml->value("ids_m") + QStringLiteral("(m)"));
-    m_unitBox->addItem(g_ml->value("ids_in") + QStringLiteral("(in)"));
+    m_unitBox->addItems(lengthUnitEntries(false));
     m_magnifyBox = readOnlyBox("ids_beilv", this);
     m_magnifyBox->setFixedWidth(DpiScale(90));
     resetMagnifyItem();

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QListWidget;
+class QListWidgetItem;
 
 class LxOptionPanel : public QWidget {
     Q_OBJECT
@@ -16,6 +17,10 @@ public:
     void setStates(const QList<bool>& states);
     // One flag per column, in column order: true when checked.
     QList<bool> getStates() const;
+
+public slots:
+    // Toggles the entry's check mark; the fixed entries never change.
+    void onItemClicked(QListWidgetItem* item);
 
 private:
     QListWidget* m_columnList = nullptr;

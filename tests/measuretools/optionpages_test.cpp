@@ -32,6 +32,7 @@ TEST(OptionPages, ColumnStatesOnlyFromAFullList)
 
 TEST(OptionPages, ShapeAndCalibrationPagesHandBackTheirLists)
 {
+    MapLoader texts;  // the pages' labels are looked up
     LxShapeSetPanel shapes;
     QList<tagShapeProperty> props;
     for (int i = 0; i < 25; ++i)
