@@ -1,15 +1,17 @@
-// Feeds synthetic pans to the stitching engine and prints one JSON line per
-// frame size: per-frame cost, processed frames per second, drop ratio,
-// placement error against the known path, mosaic PSNR against the scene and
-// peak memory, beside the same figures for OpenCV's own stitcher (SCANS mode,
-// at most 20 frames of the same pan) measured in the same run, and the ratios.
+// Feeds pans over the simulated scene (a serpentine and a closed loop) to the
+// stitching engine and prints one JSON line per frame size and path: per-frame
+// cost, processed frames per second, drop ratio, placement error against the
+// known path, mosaic PSNR against the scene and peak memory, beside the same
+// figures for OpenCV's own stitcher (SCANS mode, at most 20 frames of the same
+// pan) measured in the same run, and the ratios.
 //
-// With KELVRIX_BENCH_SHORT set only the 640 x 480 pan runs, shortened. The
+// With KELVRIX_BENCH_SHORT set only the 640 x 480 pans run, shortened. The
 // program fails (exit 1) when fewer than 95% of the frames of the 640 x 480
-// pan are placed within 1 pixel. KELVRIX_BENCH_SEED changes the fixed seed.
+// serpentine are placed within 1 pixel. KELVRIX_BENCH_SEED changes the fixed seed.
 #include "bench/stitch/stitchrun.h"
-#include "bench/stitch/synthpan.h"
 #include "imagepro/livestitch/lxprocessor.h"
+#include "simcam/scene/groundtruth.h"
+#include "simcam/scene/truthmetrics.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/stitching.hpp>
@@ -24,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,30 +74,17 @@ std::string num(double v)
     return text;
 }
 
-// PSNR over the pixels where mask is set.
-double maskedPsnr(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask)
-{
-    const int n = cv::countNonZero(mask);
-    if (n == 0)
-        return kNaN;
-    cv::Mat diff;
-    cv::absdiff(a, b, diff);
-    diff.setTo(cv::Scalar::all(0), mask == 0);
-    const double mse = cv::norm(diff, cv::NORM_L2SQR) / (3.0 * n);
-    return mse == 0.0 ? kNaN : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
 struct Figures
 {
     bool ok = true;
     std::string failure;
     double costMedian = kNaN, costP95 = kNaN, fps = kNaN, dropRatio = kNaN, psnr = kNaN, peakMiB = kNaN;
-    synthpan::PlacementStats placement;
+    simscene::PlacementStats placement;
     size_t frames = 0;
 };
 
 // Every frame waits for its report: cost per frame, placement and mosaic.
-Figures runLockStep(const synthpan::Pan& pan, size_t frames)
+Figures runLockStep(const simscene::Pan& pan, size_t frames)
 {
     Figures fig;
     const cv::Size fs = pan.frame(0).view().size();
@@ -110,7 +100,7 @@ Figures runLockStep(const synthpan::Pan& pan, size_t frames)
     std::vector<double> costs;
     std::vector<cv::Point2d> truth;
     for (size_t i = 0; i < frames; ++i) {
-        synthpan::Frame f = pan.frame(i);
+        simscene::Frame f = pan.frame(i);
         const Clock::time_point t0 = Clock::now();
         engine.pushBack(f.bytes.data(), f.width, f.height, 8, 0);
         if (!recorder.waitFor(i + 1)) {
@@ -131,23 +121,20 @@ Figures runLockStep(const synthpan::Pan& pan, size_t frames)
     fig.costMedian = percentile(costs, 0.5);
     fig.costP95 = percentile(costs, 0.95);
     fig.fps = busyMs > 0.0 ? 1000.0 * static_cast<double>(costs.size()) / busyMs : kNaN;
-    fig.placement = synthpan::placement(stitchrun::placedOffsets(recorder.reports()), truth);
+    fig.placement = simscene::placement(stitchrun::placedOffsets(recorder.reports()), truth);
 
     const stitchrun::Mosaic mosaic = stitchrun::readMosaic(engine);
-    if (!mosaic.image.empty()) {
-        cv::Mat mosaicPart, scenePart;
-        stitchrun::alignToScene(mosaic, pan.scene(), pan.origin(), mosaicPart, scenePart);
-        fig.psnr = cv::PSNR(mosaicPart, scenePart);
-    }
+    if (!mosaic.image.empty())
+        fig.psnr = simscene::mosaicPsnr(mosaic.image, pan.origin() + mosaic.offset, pan.scene());
     fig.peakMiB = statusMiB("VmHWM:") - baseMiB;
     return fig;
 }
 
 // Frames arrive at a camera's rate whether or not the engine keeps up.
-Figures runStream(const synthpan::Pan& pan, size_t frames, double rate)
+Figures runStream(const simscene::Pan& pan, size_t frames, double rate)
 {
     Figures fig;
-    std::vector<synthpan::Frame> shots;
+    std::vector<simscene::Frame> shots;
     for (size_t i = 0; i < frames; ++i)
         shots.push_back(pan.frame(i));
     const cv::Size fs(shots[0].width, shots[0].height);
@@ -177,7 +164,7 @@ Figures runStream(const synthpan::Pan& pan, size_t frames, double rate)
 }
 
 // OpenCV's stitcher in SCANS mode on at most maxFrames frames spread over the pan.
-Figures runReference(const synthpan::Pan& pan, size_t frames, size_t maxFrames)
+Figures runReference(const simscene::Pan& pan, size_t frames, size_t maxFrames)
 {
     Figures fig;
     std::vector<size_t> picked;
@@ -236,7 +223,7 @@ Figures runReference(const synthpan::Pan& pan, size_t frames, size_t maxFrames)
     }
     for (size_t i : picked)
         truth.push_back(pan.truth(i));
-    fig.placement = synthpan::placement(estimated, truth);
+    fig.placement = simscene::placement(estimated, truth);
 
     // Mosaic: find the panorama in the scene by its central patch, then compare
     // the pixels it covers.
@@ -246,13 +233,9 @@ Figures runReference(const synthpan::Pan& pan, size_t frames, size_t maxFrames)
     cv::matchTemplate(pan.scene(), pano(centre), score, cv::TM_CCOEFF_NORMED);
     cv::Point at;
     cv::minMaxLoc(score, nullptr, nullptr, nullptr, &at);
-    const cv::Point corner = at - centre.tl();
-    const cv::Rect inScene = cv::Rect(corner, pano.size()) & cv::Rect(0, 0, pan.scene().cols, pan.scene().rows);
-    const cv::Rect inPano = inScene - corner;
-    cv::Mat grey, covered;
-    cv::cvtColor(pano(inPano), grey, cv::COLOR_BGR2GRAY);
-    covered = grey > 0;
-    fig.psnr = maskedPsnr(pano(inPano), pan.scene()(inScene), covered);
+    cv::Mat grey;
+    cv::cvtColor(pano, grey, cv::COLOR_BGR2GRAY);
+    fig.psnr = simscene::mosaicPsnr(pano, at - centre.tl(), pan.scene(), grey > 0);
     return fig;
 }
 
@@ -296,44 +279,50 @@ int main()
     std::vector<cv::Size> sizes = {{640, 480}, {1280, 960}, {1920, 1080}};
     if (shortRun)
         sizes.resize(1);
+    const std::pair<simscene::PanSpec::Shape, const char*> paths[] = {
+        {simscene::PanSpec::Shape::Serpentine, "serpentine"}, {simscene::PanSpec::Shape::Loop, "loop"}};
 
     int exitCode = 0;
     for (const cv::Size& size : sizes) {
-        synthpan::PanSpec spec;
-        spec.frame = size;
-        spec.lanes = 3;
-        spec.laneLength = size.width;
-        spec.stepX = size.width / 27.3;
-        spec.laneGap = size.height * 0.55;
-        spec.stepY = size.height / 21.7;
-        spec.noise = 2.0;
-        spec.gain = 0.03;
-        spec.blurEvery = 19;
-        spec.seed = seed;
-        const synthpan::Pan pan(spec);
-        const size_t frames = pan.size();
+        for (const auto& [shape, pathName] : paths) {
+            simscene::PanSpec spec;
+            spec.shape = shape;
+            spec.frame = size;
+            spec.lanes = 3;
+            spec.laneLength = size.width;
+            spec.stepX = size.width / 27.3;
+            spec.laneGap = size.height * 0.55;
+            spec.stepY = size.height / 21.7;
+            spec.noise = 2.0;
+            spec.gain = 0.03;
+            spec.blurEvery = 19;
+            spec.seed = seed;
+            const simscene::Pan pan(spec);
+            const size_t frames = pan.size();
 
-        const Figures engine = runLockStep(pan, frames);
-        const Figures stream = runStream(pan, shortRun ? std::min<size_t>(frames, 40) : frames, 60.0);
-        const Figures reference = runReference(pan, frames, shortRun ? 10 : 20);
+            const Figures engine = runLockStep(pan, frames);
+            const Figures stream = runStream(pan, shortRun ? std::min<size_t>(frames, 40) : frames, 60.0);
+            const Figures reference = runReference(pan, frames, shortRun ? 10 : 20);
 
-        std::ostringstream line;
-        line << "{\"frame\":\"" << size.width << "x" << size.height << "\",\"seed\":" << seed
-             << ",\"short\":" << (shortRun ? "true" : "false") << ",\"engine\":" << figuresJson(engine)
-             << ",\"stream\":{\"camera_fps\":60,\"processed_fps\":" << num(stream.fps)
-             << ",\"drop_ratio\":" << num(stream.dropRatio) << "}"
-             << ",\"reference\":{\"method\":\"cv::Stitcher SCANS\",\"figures\":" << figuresJson(reference) << "}"
-             << ",\"ratios\":{\"cost_median\":" << num(ratio(engine.costMedian, reference.costMedian))
-             << ",\"fps\":" << num(ratio(engine.fps, reference.fps))
-             << ",\"peak_memory\":" << num(ratio(engine.peakMiB, reference.peakMiB))
-             << ",\"psnr_db_difference\":" << num(engine.psnr - reference.psnr) << "}}";
-        std::printf("%s\n", line.str().c_str());
-        std::fflush(stdout);
+            std::ostringstream line;
+            line << "{\"frame\":\"" << size.width << "x" << size.height << "\",\"path\":\"" << pathName
+                 << "\",\"seed\":" << seed << ",\"short\":" << (shortRun ? "true" : "false")
+                 << ",\"engine\":" << figuresJson(engine) << ",\"stream\":{\"camera_fps\":60,\"processed_fps\":"
+                 << num(stream.fps) << ",\"drop_ratio\":" << num(stream.dropRatio) << "}"
+                 << ",\"reference\":{\"method\":\"cv::Stitcher SCANS\",\"figures\":" << figuresJson(reference) << "}"
+                 << ",\"ratios\":{\"cost_median\":" << num(ratio(engine.costMedian, reference.costMedian))
+                 << ",\"fps\":" << num(ratio(engine.fps, reference.fps))
+                 << ",\"peak_memory\":" << num(ratio(engine.peakMiB, reference.peakMiB))
+                 << ",\"psnr_db_difference\":" << num(engine.psnr - reference.psnr) << "}}";
+            std::printf("%s\n", line.str().c_str());
+            std::fflush(stdout);
 
-        if (size == cv::Size(640, 480) && !(engine.ok && engine.placement.within1px >= 0.95)) {
-            std::fprintf(stderr, "bench_stitch: only %.1f%% of the 640x480 frames placed within 1 px\n",
-                         100.0 * engine.placement.within1px);
-            exitCode = 1;
+            const bool gate = size == cv::Size(640, 480) && shape == simscene::PanSpec::Shape::Serpentine;
+            if (gate && !(engine.ok && engine.placement.within1px >= 0.95)) {
+                std::fprintf(stderr, "bench_stitch: only %.1f%% of the 640x480 frames placed within 1 px\n",
+                             100.0 * engine.placement.within1px);
+                exitCode = 1;
+            }
         }
     }
     return exitCode;

@@ -77,13 +77,4 @@ Mosaic readMosaic(CLxProcessor& engine)
     return m;
 }
 
-void alignToScene(const Mosaic& mosaic, const cv::Mat& scene, cv::Point firstInScene, cv::Mat& mosaicPart,
-                  cv::Mat& scenePart)
-{
-    const cv::Point corner = firstInScene + mosaic.offset;
-    const cv::Rect inScene = cv::Rect(corner, mosaic.image.size()) & cv::Rect(0, 0, scene.cols, scene.rows);
-    scenePart = scene(inScene);
-    mosaicPart = mosaic.image(inScene - corner);
-}
-
 }  // namespace stitchrun

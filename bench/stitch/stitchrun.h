@@ -3,7 +3,6 @@
 #ifndef KELVRIX_BENCH_STITCHRUN_H
 #define KELVRIX_BENCH_STITCHRUN_H
 
-#include "bench/stitch/synthpan.h"
 #include "imagepro/livestitch/lxprocessor.h"
 
 #include <opencv2/core.hpp>
@@ -63,11 +62,6 @@ struct Mosaic
 
 // The stitched area after stopProcess; empty when nothing was stitched.
 Mosaic readMosaic(CLxProcessor& engine);
-
-// The scene part a mosaic shows, given where the first frame lies in the
-// scene, and the matching part of the mosaic.
-void alignToScene(const Mosaic& mosaic, const cv::Mat& scene, cv::Point firstInScene, cv::Mat& mosaicPart,
-                  cv::Mat& scenePart);
 
 }  // namespace stitchrun
 

@@ -1,5 +1,7 @@
 #include "simcam/scene/focusstack.h"
 
+#include "simcam/scene/specimen.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 namespace simscene {
 
 namespace {
-
-constexpr double kInFocusBlur = 0.7;  // sigma of the optics at best focus, in pixels
 
 // Smooth random values in -1..1 with features about cell pixels wide.
 cv::Mat smoothNoise(cv::RNG& rng, cv::Size size, int cell, int channels)
@@ -85,7 +85,7 @@ FocusStack::FocusStack(const FocusStackSettings& settings)
     while (m_sigmas.back() < settings.maxBlur)
         m_sigmas.push_back(m_sigmas.back() * 1.3);
     for (double defocus : m_sigmas) {
-        const double sigma = std::hypot(kInFocusBlur, defocus);
+        const double sigma = std::hypot(kOpticsBlur, defocus);
         cv::Mat blurred;
         cv::GaussianBlur(specimen, blurred, cv::Size(), sigma, sigma, cv::BORDER_REFLECT);
         cv::Mat level;

@@ -83,7 +83,7 @@ void drawCells(cv::RNG& rng, const cv::Mat& density, cv::Mat& cyto, cv::Mat& nuc
 void drawDebris(cv::RNG& rng, cv::Mat& dots)
 {
     const int area = dots.cols * dots.rows;
-    for (int i = area / 1500; i > 0; --i) {
+    for (int i = area / 600; i > 0; --i) {
         const cv::Point p(rng.uniform(0, dots.cols), rng.uniform(0, dots.rows));
         if (rng.uniform(0.0, 1.0) < 0.85) {
             cv::circle(dots, p, rng.uniform(1, 3), cv::Scalar(rng.uniform(100, 256)), cv::FILLED, cv::LINE_AA);
@@ -157,15 +157,19 @@ Specimen::Specimen(const SpecimenSpec& spec)
     const cv::Mat density = slowField(rng, size, {{512, 0.7f}, {128, 0.3f}});
     cv::Mat grain(size, CV_8U);
     rng.fill(grain, cv::RNG::UNIFORM, 0, 256);
-    // A faint stained matrix between the cells, so that no part of the slide is bare.
+    // A stained matrix between the cells, and debris on it, so that no part
+    // of the slide is bare: sparse areas still need detail to be matched on.
     cv::Mat cyto = slowField(rng, size, {{48, 0.6f}, {12, 0.4f}});
-    cyto.convertTo(cyto, CV_8U, 0.35, -20.0);
+    cyto.convertTo(cyto, CV_8U, 0.55, -20.0);
     cv::Mat nuc = cv::Mat::zeros(size, CV_8U);
     cv::Mat dots = cv::Mat::zeros(size, CV_8U);
     drawCells(rng, density, cyto, nuc);
     drawDebris(rng, dots);
 
     m_levels.push_back(compose(light, grain, cyto, nuc, dots));
+    // Seen through the optics: registration finds sub-pixel positions only on
+    // detail it can interpolate, and a lens passes no finer detail anyway.
+    cv::GaussianBlur(m_levels.front(), m_levels.front(), cv::Size(), kOpticsBlur);
     while (std::min(m_levels.back().cols, m_levels.back().rows) >= 64) {
         cv::Mat next;
         cv::pyrDown(m_levels.back(), next);

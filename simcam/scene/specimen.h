@@ -13,6 +13,10 @@
 
 namespace simscene {
 
+// Blur of the optics at best focus, sigma in pixels: no picture a lens forms
+// has detail finer than that.
+const double kOpticsBlur = 0.7;
+
 struct SpecimenSpec {
     uint32_t seed = 1;
     cv::Size size {4096, 3072};
@@ -20,9 +24,10 @@ struct SpecimenSpec {
     bool operator==(const SpecimenSpec& o) const { return seed == o.seed && size == o.size; }
 };
 
-// Pictures are R,G,B, 8 bits a channel. Level 0 is the all-in-focus specimen;
-// level k is level k-1 blurred and halved (a Gaussian pyramid), which is what
-// defocused views are rendered from. Immutable once built, so any thread may read it.
+// Pictures are R,G,B, 8 bits a channel. Level 0 is the all-in-focus specimen
+// as the optics show it; level k is level k-1 blurred and halved (a Gaussian
+// pyramid), which is what defocused views are rendered from. Immutable once
+// built, so any thread may read it.
 class Specimen {
 public:
     explicit Specimen(const SpecimenSpec& spec);

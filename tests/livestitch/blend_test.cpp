@@ -1,4 +1,4 @@
-#include "bench/stitch/synthpan.h"
+#include "simcam/scene/specimen.h"
 #include "imagepro/livestitch/lxmultiband.h"
 #include "imagepro/livestitch/lxoverlap.h"
 
@@ -26,8 +26,8 @@ bool same(const cv::Mat& a, const cv::Mat& b)
 TEST(MultiBandBlend, FullMasksReturnOneSideExactly)
 {
     // Odd sizes: every pyramid level is rebuilt at the exact size below it.
-    const cv::Mat left = synthpan::makeScene(cv::Size(101, 75), 3);
-    const cv::Mat right = synthpan::makeScene(cv::Size(101, 75), 4);
+    const cv::Mat left = simscene::Specimen({3, cv::Size(101, 75)}).allInFocus();
+    const cv::Mat right = simscene::Specimen({4, cv::Size(101, 75)}).allInFocus();
     for (int levels : {1, 3}) {
         EXPECT_TRUE(same(blended(left, right, cv::Mat(75, 101, CV_8U, cv::Scalar(255)), levels), left));
         EXPECT_TRUE(same(blended(left, right, cv::Mat::zeros(75, 101, CV_8U), levels), right));
@@ -56,8 +56,8 @@ class Overlap : public ::testing::Test
 protected:
     const cv::Size size{320, 240};
     const CLxOverlap overlap{3};  // the level limit of 320 x 240 frames
-    const cv::Mat frame = synthpan::makeScene(size, 11);
-    const cv::Mat old = synthpan::makeScene(size, 12);
+    const cv::Mat frame = simscene::Specimen({11, size}).allInFocus();
+    const cv::Mat old = simscene::Specimen({12, size}).allInFocus();
 };
 
 TEST_F(Overlap, EmptyCanvasTakesTheFrameUnchanged)
@@ -110,11 +110,13 @@ TEST_F(Overlap, BrightnessStepChoosesTheDepth)
 
     cv::Mat mask = cv::Mat::zeros(size, CV_8U);
     mask.colRange(0, 200).setTo(255);
-    const cv::Mat brighter = old + cv::Scalar::all(20);
+    // Dimmed first, so that no pixel of the brighter picture saturates.
+    const cv::Mat dim = old * 0.75;
+    const cv::Mat brighter = dim + cv::Scalar::all(20);
     int diff = 0;
-    overlap.diffBrightness(old, brighter, mask, diff);
+    overlap.diffBrightness(dim, brighter, mask, diff);
     EXPECT_NEAR(diff, 20, 1);
-    overlap.diffBrightness(old, brighter, cv::Mat::zeros(size, CV_8U), diff);
+    overlap.diffBrightness(dim, brighter, cv::Mat::zeros(size, CV_8U), diff);
     EXPECT_EQ(diff, 0);
 }
 
@@ -130,7 +132,7 @@ TEST_F(Overlap, CoverageTouchingOnlyACornerGivesOneLevel)
 
 TEST_F(Overlap, FlowCorrectionFindsTheShiftOfTheCoveredContent)
 {
-    const cv::Mat scene = synthpan::makeScene(cv::Size(400, 300), 21);
+    const cv::Mat scene = simscene::Specimen({21, cv::Size(400, 300)}).allInFocus();
     const cv::Mat canvasPart = scene(cv::Rect(40, 30, 320, 240));
     cv::Mat mask = cv::Mat::zeros(size, CV_8U);
     mask.colRange(0, 200).setTo(255);

@@ -1,4 +1,4 @@
-#include "bench/stitch/synthpan.h"
+#include "simcam/scene/specimen.h"
 #include "imagepro/livestitch/framequeue.h"
 #include "imagepro/livestitch/lxblend.h"
 
@@ -63,7 +63,7 @@ TEST(Canvas, GetDataRefusesEmptyOrOutsideRequests)
 
 TEST(Canvas, GrowingWhileFramesAreQueuedKeepsThemWhereTheyBelong)
 {
-    const cv::Mat scene = synthpan::makeScene(cv::Size(640, 480), 8);
+    const cv::Mat scene = simscene::Specimen({8, cv::Size(640, 480)}).allInFocus();
     CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
     const cv::Point corner(20, 20);
     for (int row = 0; row < 2; ++row) {
@@ -90,7 +90,7 @@ TEST(Canvas, GrowingWhileFramesAreQueuedKeepsThemWhereTheyBelong)
 
 TEST(Canvas, SmallMovesAreNotQueuedTwice)
 {
-    const cv::Mat frame = synthpan::makeScene(cv::Size(kFw, kFh), 9);
+    const cv::Mat frame = simscene::Specimen({9, cv::Size(kFw, kFh)}).allInFocus();
     CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
     int x = 100, y = 100;
     EXPECT_TRUE(blend.pushFrameToBlend(frame, x, y));
@@ -102,7 +102,7 @@ TEST(Canvas, SmallMovesAreNotQueuedTwice)
 
 TEST(FrameQueue, KeepsTheNewest21AndTakesTheSharpest)
 {
-    const cv::Mat sharp = synthpan::makeScene(cv::Size(320, 240), 2);
+    const cv::Mat sharp = simscene::Specimen({2, cv::Size(320, 240)}).allInFocus();
     cv::Mat soft;
     cv::GaussianBlur(sharp, soft, cv::Size(0, 0), 30.0);
 

@@ -1,6 +1,7 @@
 #include "bench/stitch/stitchrun.h"
-#include "bench/stitch/synthpan.h"
 #include "imagepro/livestitch/lxprocessor.h"
+#include "simcam/scene/groundtruth.h"
+#include "simcam/scene/truthmetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,10 @@ public:
     }
 
     // Pushes frames in the given order of the pan; false when the engine failed.
-    bool feed(const synthpan::Pan& pan, const std::vector<size_t>& order)
+    bool feed(const simscene::Pan& pan, const std::vector<size_t>& order)
     {
         for (size_t i : order) {
-            synthpan::Frame f = pan.frame(i);
+            simscene::Frame f = pan.frame(i);
             const size_t expected = recorder.reports().size() + 1;
             engine.pushBack(f.bytes.data(), f.width, f.height, 8, 0);
             if (!recorder.waitFor(expected))
@@ -47,23 +48,17 @@ public:
         return true;
     }
 
-    double psnr(const synthpan::Pan& pan, cv::Point firstInScene)
+    double psnr(const simscene::Pan& pan, cv::Point firstInScene)
     {
         const stitchrun::Mosaic mosaic = stitchrun::readMosaic(engine);
         if (mosaic.image.empty())
             return 0.0;
-        cv::Mat part, truth;
-        stitchrun::alignToScene(mosaic, pan.scene(), firstInScene, part, truth);
         // Over what was stitched: the canvas background is white and grey.
-        const cv::Mat background = (part == cv::Scalar::all(255)) | (part == cv::Scalar::all(204));
+        const cv::Mat background = (mosaic.image == cv::Scalar::all(255)) | (mosaic.image == cv::Scalar::all(204));
         std::vector<cv::Mat> channels;
         cv::split(background, channels);
         const cv::Mat covered = ~(channels[0] & channels[1] & channels[2]);
-        cv::Mat diff;
-        cv::absdiff(part, truth, diff);
-        diff.setTo(cv::Scalar::all(0), ~covered);
-        const double mse = cv::norm(diff, cv::NORM_L2SQR) / (3.0 * std::max(cv::countNonZero(covered), 1));
-        return 10.0 * std::log10(255.0 * 255.0 / std::max(mse, 1e-12));
+        return simscene::mosaicPsnr(mosaic.image, firstInScene + mosaic.offset, pan.scene(), covered);
     }
 
     cv::Size frame;
@@ -71,7 +66,7 @@ public:
     CLxProcessor engine;
 };
 
-std::vector<size_t> inOrder(const synthpan::Pan& pan)
+std::vector<size_t> inOrder(const simscene::Pan& pan)
 {
     std::vector<size_t> order(pan.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -79,9 +74,9 @@ std::vector<size_t> inOrder(const synthpan::Pan& pan)
     return order;
 }
 
-synthpan::PanSpec noisyPan()
+simscene::PanSpec noisyPan()
 {
-    synthpan::PanSpec spec;
+    simscene::PanSpec spec;
     spec.frame = cv::Size(640, 480);
     spec.lanes = 2;
     spec.laneLength = 500.0;
@@ -102,10 +97,18 @@ size_t count(const std::vector<eImageproStitchEvent>& events, eImageproStitchEve
 
 }  // namespace
 
-TEST(Engine, NoisyPanIsPlacedOnTheKnownPath)
+// A serpentine and a closed loop; the loop ends where it began, so drift
+// along it shows as the last frames' error.
+class NoisyPan : public ::testing::TestWithParam<simscene::PanSpec::Shape>
 {
-    const synthpan::Pan pan(noisyPan());
-    EngineRun run(pan.frame(0).view().size());
+};
+
+TEST_P(NoisyPan, IsPlacedOnTheKnownPath)
+{
+    simscene::PanSpec spec = noisyPan();
+    spec.shape = GetParam();
+    const simscene::Pan pan(spec);
+    EngineRun run(spec.frame);
     ASSERT_TRUE(run.feed(pan, inOrder(pan)));
 
     const std::vector<stitchrun::Report> reports = run.recorder.reports();
@@ -118,18 +121,24 @@ TEST(Engine, NoisyPanIsPlacedOnTheKnownPath)
     std::vector<cv::Point2d> truth;
     for (size_t i = 0; i < pan.size(); ++i)
         truth.push_back(pan.truth(i));
-    const synthpan::PlacementStats stats = synthpan::placement(stitchrun::placedOffsets(reports), truth);
+    const simscene::PlacementStats stats = simscene::placement(stitchrun::placedOffsets(reports), truth);
     EXPECT_GE(stats.within1px, 0.9);
     EXPECT_LE(stats.max, 2.0);
     EXPECT_EQ(run.engine.m_blend.failedBlendCount(), 0);
     EXPECT_GT(run.psnr(pan, pan.origin()), 28.0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Engine, NoisyPan,
+                         ::testing::Values(simscene::PanSpec::Shape::Serpentine, simscene::PanSpec::Shape::Loop),
+                         [](const ::testing::TestParamInfo<simscene::PanSpec::Shape>& info) {
+                             return info.param == simscene::PanSpec::Shape::Loop ? "Loop" : "Serpentine";
+                         });
+
 TEST(Engine, NoiseFreeMosaicIsExactAwayFromTheSeams)
 {
     // Whole-pixel steps as large as registration allows; each stop is shown
     // twice, so every position is blended once and every frame edge is a seam.
-    synthpan::PanSpec spec;
+    simscene::PanSpec spec;
     spec.frame = cv::Size(640, 480);
     spec.lanes = 2;
     spec.laneLength = 600.0;
@@ -138,7 +147,7 @@ TEST(Engine, NoiseFreeMosaicIsExactAwayFromTheSeams)
     spec.stepY = 140.0;
     spec.dwell = 0;
     spec.seed = 17;
-    const synthpan::Pan pan(spec);
+    const simscene::Pan pan(spec);
     std::vector<size_t> twice;
     for (size_t i = 0; i < pan.size(); ++i)
         twice.insert(twice.end(), {i, i});
@@ -147,10 +156,12 @@ TEST(Engine, NoiseFreeMosaicIsExactAwayFromTheSeams)
     ASSERT_EQ(run.engine.m_blend.blendedCount(), static_cast<int>(pan.size()));
 
     const stitchrun::Mosaic mosaic = stitchrun::readMosaic(run.engine);
-    cv::Mat part, truth;
-    stitchrun::alignToScene(mosaic, pan.scene(), pan.origin(), part, truth);
+    const cv::Point corner = pan.origin() + mosaic.offset;
+    const simscene::Overlay onScene = simscene::overlay(mosaic.image, corner, pan.scene());
+    const cv::Mat& part = onScene.mosaic;
+    const cv::Mat& truth = onScene.scene;
     ASSERT_EQ(part.size(), mosaic.image.size());
-    EXPECT_GT(cv::PSNR(part, truth), 40.0);
+    EXPECT_GT(simscene::mosaicPsnr(mosaic.image, corner, pan.scene()), 40.0);
 
     // Distance of every mosaic pixel to the nearest frame edge or uncovered pixel.
     cv::Mat inside(mosaic.image.size(), CV_8U, cv::Scalar(0));
@@ -172,11 +183,11 @@ TEST(Engine, CanvasGrowsLeftAndUpWhileFramesAreQueued)
 {
     // The pan played backwards leaves a canvas twice the frame size to the
     // left and to the top.
-    synthpan::PanSpec spec = noisyPan();
+    simscene::PanSpec spec = noisyPan();
     spec.lanes = 3;
     spec.laneLength = 800.0;
     spec.laneGap = 270.0;  // two turns climb 526 pixels
-    const synthpan::Pan pan(spec);
+    const simscene::Pan pan(spec);
     std::vector<size_t> order = inOrder(pan);
     std::reverse(order.begin(), order.end());
     EngineRun run(spec.frame, cv::Size(2 * 640, 2 * 480));
@@ -195,7 +206,7 @@ TEST(Engine, CanvasGrowsLeftAndUpWhileFramesAreQueued)
     for (size_t i : order)
         truth.push_back(pan.truth(i) - start);
     // A long pan drifts a little; content moved by a growth would be far off.
-    EXPECT_GE(synthpan::placement(stitchrun::placedOffsets(reports), truth).within1px, 0.8);
+    EXPECT_GE(simscene::placement(stitchrun::placedOffsets(reports), truth).within1px, 0.8);
     EXPECT_GT(run.psnr(pan, pan.origin() + cv::Point(start)), 22.0);
 }
 
@@ -203,7 +214,7 @@ TEST(Engine, FrameEndingAtTheCanvasEdgeIsWritten)
 {
     // The first frame sits at the centre of a canvas twice its size: its right
     // and bottom edges are the canvas's.
-    const synthpan::Pan pan(noisyPan());
+    const simscene::Pan pan(noisyPan());
     EngineRun run(cv::Size(640, 480), cv::Size(1280, 960));
     ASSERT_TRUE(run.feed(pan, {0}));
     EXPECT_EQ(run.engine.m_blend.blendedCount(), 1);
@@ -214,17 +225,17 @@ TEST(Engine, FrameEndingAtTheCanvasEdgeIsWritten)
 
 TEST(Engine, UnrelatedContentIsNeitherPlacedNorBlended)
 {
-    synthpan::PanSpec other = noisyPan();
+    simscene::PanSpec other = noisyPan();
     other.seed = 999;
-    const synthpan::Pan pan(noisyPan()), unrelated(other);
+    const simscene::Pan pan(noisyPan()), unrelated(other);
     EngineRun run(cv::Size(640, 480));
-    synthpan::Frame first = pan.frame(0);
+    simscene::Frame first = pan.frame(0);
     run.engine.pushBack(first.bytes.data(), 640, 480, 8, 0);
     ASSERT_TRUE(run.recorder.waitFor(1));
     // Failures below the lowest confidence add up until tracking is lost.
     size_t pushed = 1;
     while (pushed < 30 && run.recorder.events().empty()) {
-        synthpan::Frame f = unrelated.frame(pushed);
+        simscene::Frame f = unrelated.frame(pushed);
         run.engine.pushBack(f.bytes.data(), 640, 480, 8, 0);
         ASSERT_TRUE(run.recorder.waitFor(++pushed));
     }
@@ -240,9 +251,9 @@ TEST(Engine, UnrelatedContentIsNeitherPlacedNorBlended)
 
 TEST(Engine, PushBackCopiesSoTheBufferCanBeReusedAtOnce)
 {
-    const synthpan::Pan pan(noisyPan());
+    const simscene::Pan pan(noisyPan());
     EngineRun run(cv::Size(640, 480));
-    synthpan::Frame f = pan.frame(0);
+    simscene::Frame f = pan.frame(0);
     const cv::Mat original = f.view().clone();
     run.engine.pushBack(f.bytes.data(), 640, 480, 8, 0);
     std::fill(f.bytes.begin(), f.bytes.end(), 0);
@@ -257,15 +268,15 @@ TEST(Engine, RowsOfAnyStrideAreRead)
 {
     // Odd widths leave padding at the end of every row; a larger stride too.
     const cv::Size size(643, 481);
-    synthpan::PanSpec spec = noisyPan();
+    simscene::PanSpec spec = noisyPan();
     spec.frame = size;
     spec.lanes = 1;
     spec.laneLength = 120.0;
-    const synthpan::Pan pan(spec);
+    const simscene::Pan pan(spec);
     for (int extra : {0, 12}) {
         EngineRun run(size);
         for (size_t i = 0; i < pan.size(); ++i) {
-            synthpan::Frame f = pan.frame(i);
+            simscene::Frame f = pan.frame(i);
             std::vector<unsigned char> bytes(static_cast<size_t>(f.stride + extra) * size.height, 0);
             for (int row = 0; row < size.height; ++row)
                 std::copy_n(&f.bytes[static_cast<size_t>(row) * f.stride], f.stride,
@@ -277,7 +288,7 @@ TEST(Engine, RowsOfAnyStrideAreRead)
         std::vector<cv::Point2d> truth;
         for (size_t i = 0; i < pan.size(); ++i)
             truth.push_back(pan.truth(i));
-        EXPECT_GE(synthpan::placement(stitchrun::placedOffsets(run.recorder.reports()), truth).within1px, 0.9)
+        EXPECT_GE(simscene::placement(stitchrun::placedOffsets(run.recorder.reports()), truth).within1px, 0.9)
             << extra;
         EXPECT_GT(run.psnr(pan, pan.origin()), 28.0) << extra;
     }
@@ -297,11 +308,11 @@ TEST(Engine, FramesOfAnotherSizeAreDroppedAndCounted)
 TEST(Engine, FramesTooSmallToRegisterEndTheWorkerWithAnError)
 {
     // Smaller than the registration patch: the failure stays inside the engine.
-    synthpan::PanSpec spec = noisyPan();
+    simscene::PanSpec spec = noisyPan();
     spec.frame = cv::Size(150, 120);
-    const synthpan::Pan pan(spec);
+    const simscene::Pan pan(spec);
     EngineRun run(spec.frame);
-    synthpan::Frame f = pan.frame(0);
+    simscene::Frame f = pan.frame(0);
     run.engine.pushBack(f.bytes.data(), f.width, f.height, 8, 0);
     EXPECT_FALSE(run.recorder.waitFor(1));
     EXPECT_EQ(run.recorder.events(), std::vector<eImageproStitchEvent>{eStitchError});
@@ -329,8 +340,8 @@ TEST(Engine, CanvasThatCannotBeMadeLeavesTheEngineInert)
 
 TEST(Engine, DestructionJoinsWhileFramesAreQueued)
 {
-    const synthpan::Pan pan(noisyPan());
-    std::vector<synthpan::Frame> frames;
+    const simscene::Pan pan(noisyPan());
+    std::vector<simscene::Frame> frames;
     for (size_t i = 0; i < 25; ++i)
         frames.push_back(pan.frame(i));
     stitchrun::Recorder recorder;
@@ -339,7 +350,7 @@ TEST(Engine, DestructionJoinsWhileFramesAreQueued)
     recorder.attach(engine.get());
     engine->pushBack(frames[0].bytes.data(), 640, 480, 8, 0);  // before the start: ignored
     engine->startProcess();
-    for (synthpan::Frame& f : frames)
+    for (simscene::Frame& f : frames)
         engine->pushBack(f.bytes.data(), 640, 480, 8, 0);
     engine.reset();
     EXPECT_LT(recorder.reports().size(), frames.size());

@@ -1,4 +1,4 @@
-#include "bench/stitch/synthpan.h"
+#include "simcam/scene/specimen.h"
 #include "imagepro/livestitch/lxregister.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ const cv::Size kFrame(640, 480);
 class Registration : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { scene() = grey(synthpan::makeScene(cv::Size(1200, 900), 5)); }
+    static void SetUpTestSuite() { scene() = grey(simscene::Specimen({5, cv::Size(1200, 900)}).allInFocus()); }
     static cv::Mat& scene()
     {
         static cv::Mat s;

@@ -1,13 +1,16 @@
 // The simulated scene: the truth that composition checks itself against.
-// A view in focus is exactly the specimen at its field; the raster path
-// visits overlapping fields; defocus blurs with distance; settings act on the picture.
+// A view in focus is exactly the specimen at its field, and any view lies
+// where its field says; the raster path visits overlapping fields; defocus
+// blurs with distance; settings act on the picture.
 #include "simcam/scene/framesource.h"
 #include "simcam/scene/framestats.h"
 
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -45,6 +48,75 @@ TEST(Scene, AViewInFocusIsTheSpecimenAtItsField)
     cv::Mat binned;
     cv::resize(even.specimen().allInFocus()(half.field), binned, half.out, 0, 0, cv::INTER_AREA);
     EXPECT_EQ(cv::norm(produce(even, half, PictureSettings(), ChannelOrder::RGB, buf), binned, cv::NORM_INF), 0.0);
+}
+
+cv::Mat greyOf(const cv::Mat& rgb)
+{
+    cv::Mat grey, f;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    grey.convertTo(f, CV_32F);
+    return f;
+}
+
+View viewAtCorner(cv::Point2d corner, cv::Size field, cv::Size out, double focus)
+{
+    View v;
+    v.field = cv::Rect(cv::Point(cvFloor(corner.x), cvFloor(corner.y)), field);
+    v.subpixel = corner - cv::Point2d(v.field.tl());
+    v.out = out;
+    v.focus = focus;
+    return v;
+}
+
+TEST(Scene, ASubPixelCornerInterpolatesBetweenWholeOnes)
+{
+    const Specimen specimen({3, {400, 300}});
+    ViewRenderer renderer;
+    const cv::Size size(160, 120);
+    const auto seen = [&](cv::Point2d corner) {
+        cv::Mat f;
+        renderer.render(specimen, viewAtCorner(corner, size, size, 0.0)).convertTo(f, CV_32FC3);
+        return f;
+    };
+    const cv::Mat a = seen({40, 30}), right = seen({41, 30}), down = seen({40, 31}), both = seen({41, 31});
+    struct Row { cv::Point2d corner; cv::Mat expected; };
+    const Row rows[] = {
+        {{40.5, 30.0}, (a + right) / 2},
+        {{40.0, 30.5}, (a + down) / 2},
+        {{40.25, 30.75}, 0.75 * 0.25 * a + 0.25 * 0.25 * right + 0.75 * 0.75 * down + 0.25 * 0.75 * both},
+    };
+    for (const Row& row : rows)
+        EXPECT_LE(cv::norm(seen(row.corner), row.expected, cv::NORM_INF), 1.0) << row.corner;
+
+    // A fraction past the specimen's edge is held inside it, like a whole field.
+    const cv::Point2d edge(400 - size.width, 300 - size.height);
+    EXPECT_EQ(cv::norm(seen(edge + cv::Point2d(0.5, 0.5)), seen(edge), cv::NORM_INF), 0.0);
+}
+
+TEST(Scene, DefocusedViewsLieWhereTheirFieldIs)
+{
+    // Against the in-focus view of the same field blurred alike, at whole
+    // corners of either parity and a sub-pixel one, read out in full and binned.
+    const Specimen specimen({3, {900, 700}});
+    ViewRenderer renderer;
+    const cv::Size field(320, 240);
+    for (double focus : {4.0, 7.3, 18.6}) {  // one, one and a half, two and a half pyramid levels
+        for (cv::Point2d corner : {cv::Point2d(101, 75), cv::Point2d(102, 76), cv::Point2d(103, 77), cv::Point2d(101.5, 75.25)}) {
+            for (cv::Size out : {field, field / 2}) {
+                const cv::Mat defocused = greyOf(renderer.render(specimen, viewAtCorner(corner, field, out, focus)));
+                cv::Mat sharp = greyOf(renderer.render(specimen, viewAtCorner(corner, field, out, 0.0)));
+                const double sigma = 0.6 * std::pow(2.0, blurLevel(focus)) * out.width / field.width;
+                cv::GaussianBlur(sharp, sharp, cv::Size(), sigma);
+                cv::Mat shift = cv::Mat::eye(2, 3, CV_32F);
+                cv::findTransformECC(sharp, defocused, shift, cv::MOTION_TRANSLATION,
+                                     cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 100, 1e-5),
+                                     cv::noArray(), 5);
+                const double scale = static_cast<double>(field.width) / out.width;
+                EXPECT_LT(scale * std::hypot(shift.at<float>(0, 2), shift.at<float>(1, 2)), 0.15)
+                    << "focus " << focus << " corner " << corner << " out " << out;
+            }
+        }
+    }
 }
 
 TEST(Scene, TheSameSeedGivesTheSameSpecimen)
