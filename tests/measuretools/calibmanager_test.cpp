@@ -1,21 +1,20 @@
 // The calibration page of the options dialog: rows from the list, the
 // buttons' enabling, editing through the modal edit dialog, and deleting and
 // clearing only after an OK.
+#include "modaldialogs.h"
+
 #include "app/lxmessagebox.h"
 #include "measuretools/lxcalibeditdlg.h"
 #include "measuretools/lxcalibmanagerpanel.h"
 #include "tests/app/idtexts.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 namespace {
 
@@ -43,25 +42,6 @@ protected:
     }
     ~CalibManagerTest() override { LxMessageBox::setAnswerFunction(nullptr); }
 
-    // Runs the action; every modal edit dialog it opens is handed to answer.
-    // The number of dialogs that opened.
-    int withEditDialog(const std::function<void()>& action, const std::function<void(LxCalibEditDlg&)>& answer)
-    {
-        int opened = 0;
-        QTimer timer;
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<LxCalibEditDlg*>(QApplication::activeModalWidget())) {
-                ++opened;
-                answer(*dialog);
-                if (dialog->isVisible())
-                    dialog->reject();
-            }
-        });
-        timer.start();
-        action();
-        return opened;
-    }
     QStringList rowTexts() const
     {
         QStringList rows;
@@ -121,7 +101,7 @@ TEST_F(CalibManagerTest, EditingReplacesTheCurrentRowOnlyWhenAccepted)
     page.setCalibrations(three);
     table->setCurrentCell(1, 0);
     emit table->itemClicked(table->item(1, 0));
-    const int opened = withEditDialog([this] { edit->click(); }, [](LxCalibEditDlg& d) {
+    const int opened = testenv::answerModal<LxCalibEditDlg>([this] { edit->click(); }, [](LxCalibEditDlg& d) {
         // The resolution field: the one edit that is no list's own.
         for (QLineEdit* edit : d.findChildren<QLineEdit*>())
             if (!qobject_cast<QComboBox*>(edit->parent()))
@@ -134,7 +114,7 @@ TEST_F(CalibManagerTest, EditingReplacesTheCurrentRowOnlyWhenAccepted)
     EXPECT_EQ(page.m_calibrations.at(1).unit, 3);
 
     // A double click edits too; a cancelled edit changes nothing.
-    withEditDialog([this] { emit table->itemDoubleClicked(table->item(0, 0)); }, [](LxCalibEditDlg& d) {
+    testenv::answerModal<LxCalibEditDlg>([this] { emit table->itemDoubleClicked(table->item(0, 0)); }, [](LxCalibEditDlg& d) {
         d.findChild<QComboBox*>()->setEditText("5X");
         d.reject();
     });
@@ -173,7 +153,7 @@ TEST_F(CalibManagerTest, DeleteAndClearAskFirstAndActOnlyOnOk)
     clear->click();
     EXPECT_TRUE(page.m_calibrations.isEmpty());
     EXPECT_EQ(table->rowCount(), 0);
-    EXPECT_EQ(withEditDialog([this] { page.editCalibration(); }, [](LxCalibEditDlg&) {}), 0)
+    EXPECT_EQ(testenv::answerModal<LxCalibEditDlg>([this] { page.editCalibration(); }, [](LxCalibEditDlg&) {}), 0)
         << "Edit after Clear does nothing";
 }
 

@@ -1,6 +1,8 @@
 // The main window's scale bar, calibration, resolution and options handlers
 // on a real window with an opened picture: modal dialogs are answered from a
 // zero-time timer, message boxes by the scripted answers.
+#include "modaldialogs.h"
+
 #include "tests/mainwin/mainwinfixture.h"
 
 #include "app/lxsetdlg.h"
@@ -18,7 +20,6 @@
 #include "panels/lxctrlpanel.h"
 #include "views/lxview.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
@@ -27,9 +28,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QTimer>
 
-#include <functional>
 
 namespace {
 
@@ -55,26 +54,6 @@ protected:
         open(writeImage(QStringLiteral("calibrated.png"), QSize(400, 300)));
         window->m_curView->updateScale(100);
         return window->m_curView->getMManager();
-    }
-    // Runs the action; every modal dialog of type T it opens is handed to
-    // answer, and rejected when the answer left it open. The number opened.
-    template <typename T>
-    int answering(const std::function<void()>& action, const std::function<void(T&)>& answer)
-    {
-        int opened = 0;
-        QTimer timer;
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-                ++opened;
-                answer(*dialog);
-                if (dialog->isVisible())
-                    dialog->reject();
-            }
-        });
-        timer.start();
-        action();
-        return opened;
     }
     // The manager paints its calibration line only while one runs, and
     // reports its length when it does.
@@ -104,7 +83,7 @@ TEST_F(CalibWindowTest, ScaleBarLengthAndUnitReachTheManager)
     LxMeasureManager* manager = picture();
     manager->setMeasureMode(MODE_RECT);
     bool calibrated = true;
-    answering<LxScaleBarDlg>([this] { window->onScaleBarClicked(); }, [&](LxScaleBarDlg& d) {
+    testenv::answerModal<LxScaleBarDlg>([this] { window->onScaleBarClicked(); }, [&](LxScaleBarDlg& d) {
         calibrated = d.findChild<QComboBox*>() != nullptr;
         field(d, 0)->setText("25");
         d.onAccept();
@@ -117,7 +96,7 @@ TEST_F(CalibWindowTest, ScaleBarLengthAndUnitReachTheManager)
     window->addCalibration({"10X", 4000, 3});
     manager->setResolution(4000);
     int startUnit = -1;
-    answering<LxScaleBarDlg>([this] { window->onScaleBarClicked(); }, [&](LxScaleBarDlg& d) {
+    testenv::answerModal<LxScaleBarDlg>([this] { window->onScaleBarClicked(); }, [&](LxScaleBarDlg& d) {
         startUnit = d.getUnit();
         field(d, 0)->setText("2");
         d.onAccept();
@@ -126,8 +105,8 @@ TEST_F(CalibWindowTest, ScaleBarLengthAndUnitReachTheManager)
     EXPECT_EQ(manager->getShapeListRef().size(), 2);
 
     // Cancel, or a refused length, places nothing.
-    answering<LxScaleBarDlg>([this] { window->onScaleBarClicked(); }, [](LxScaleBarDlg& d) { d.reject(); });
-    answering<LxScaleBarDlg>([this] { window->onScaleBarClicked(); }, [](LxScaleBarDlg& d) {
+    testenv::answerModal<LxScaleBarDlg>([this] { window->onScaleBarClicked(); }, [](LxScaleBarDlg& d) { d.reject(); });
+    testenv::answerModal<LxScaleBarDlg>([this] { window->onScaleBarClicked(); }, [](LxScaleBarDlg& d) {
         field(d, 0)->setText("0");
         d.onAccept();
     });
@@ -246,7 +225,7 @@ TEST_F(CalibWindowTest, ResolutionDialogSetsThePictureResolution)
     window->addCalibration({"20X", 8000, 3});
     manager->setResolution(123);
     double shown = 0;
-    answering<LxReadCalibDlg>([this] { emit window->statusItems().last()->itemDoubleClicked(); },
+    testenv::answerModal<LxReadCalibDlg>([this] { emit window->statusItems().last()->itemDoubleClicked(); },
                               [&](LxReadCalibDlg& d) {
                                   shown = field(d, 0)->text().toDouble();
                                   box(d, 0)->setCurrentIndex(2);
@@ -256,7 +235,7 @@ TEST_F(CalibWindowTest, ResolutionDialogSetsThePictureResolution)
     EXPECT_DOUBLE_EQ(manager->resolution(), 8000);
     EXPECT_EQ(window->statusItems().last()->text(), window->m_curView->getCanvResInfo());
 
-    answering<LxReadCalibDlg>([this] { window->onResLabelDoubleClicked(); }, [](LxReadCalibDlg& d) {
+    testenv::answerModal<LxReadCalibDlg>([this] { window->onResLabelDoubleClicked(); }, [](LxReadCalibDlg& d) {
         field(d, 0)->setText("55");
         d.reject();
     });
@@ -273,13 +252,13 @@ TEST_F(CalibWindowTest, AcceptedOptionsRefillColumnsAndCalibrations)
         states[5] = false;
         d.optionPanel()->setStates(states);
     };
-    answering<LxSetDlg>([this] { window->onSetting(); }, [&](LxSetDlg& d) {
+    testenv::answerModal<LxSetDlg>([this] { window->onSetting(); }, [&](LxSetDlg& d) {
         edit(d);
         d.reject();
     });
     EXPECT_EQ(window->measureBar()->magnifyBox()->count(), 2) << "cancelled: nothing changes";
 
-    answering<LxSetDlg>([this] { window->onSetting(); }, [&](LxSetDlg& d) {
+    testenv::answerModal<LxSetDlg>([this] { window->onSetting(); }, [&](LxSetDlg& d) {
         edit(d);
         d.accept();
     });

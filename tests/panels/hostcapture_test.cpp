@@ -4,6 +4,7 @@
 // exposure times snapped to the light frequency, flips and camera errors.
 #include "hostfixture.h"
 
+#include "modaldialogs.h"
 #include "testenv.h"
 
 #include "app/lxautocapturedlg.h"
@@ -303,13 +304,13 @@ TEST_F(HostCapture, AnExactExposureTimeIsSnappedAndSentToTheCamera)
     ASSERT_NE(openModel("SC1080C"), nullptr);
     host()->onExpTimeStepChanged(10.0f);
     clearCalls();
-    QTimer::singleShot(0, [] {
-        auto* dialog = dynamic_cast<LxExpTimeEditDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->findChild<QDoubleSpinBox*>()->setValue(44.0);  // milliseconds
-        dialog->onAccepted();
-    });
-    host()->onValueExpTimeEdit();
+    const int opened = testenv::answerModal<LxExpTimeEditDialog>([this] { host()->onValueExpTimeEdit(); },
+                                                                 [](LxExpTimeEditDialog& dialog) {
+                                                                     // milliseconds
+                                                                     dialog.findChild<QDoubleSpinBox*>()->setValue(44.0);
+                                                                     dialog.onAccepted();
+                                                                 });
+    ASSERT_EQ(opened, 1);
     EXPECT_TRUE(calls().contains(QStringLiteral("put_ExpoTime 40000"))) << calls().join(", ").toStdString();
 }
 
