@@ -1,19 +1,16 @@
 #include "lxcalibeditdlg.h"
 
 #include "app/charfold.h"
-#include "app/dialogbuttons.h"
 #include "app/lxmessagebox.h"
 #include "app/maploader.h"
 #include "app/textformat.h"
+#include "measuretools/calibrows.h"
 #include "measuretools/unitbox.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -38,20 +35,9 @@ LxCalibEditDlg::LxCalibEditDlg(Calibration calibration, const QList<Calibration>
     m_unitBox->addItems(lengthUnitEntries(false));
     m_unitBox->setCurrentIndex(m_unit - 1);
 
-    auto* group = new QGroupBox(this);
-    auto* grid = new QGridLayout(group);
-    grid->addWidget(new QLabel(g_ml->value("ids_beilv"), group), 0, 0);
-    grid->addWidget(m_magnifyBox, 0, 1);
-    grid->addWidget(new QLabel(g_ml->value("ids_res"), group), 1, 0);
-    grid->addWidget(m_resEdit, 1, 1);
-    grid->addWidget(new QLabel(g_ml->value("IDD_CALIBRATE.pm"), group), 1, 2);
-    grid->addWidget(new QLabel(g_ml->value("ids_unit"), group), 2, 0);
+    QGridLayout* grid = layCalibrationRows(this, m_magnifyBox, m_resEdit, [this] { onAccept(); });
+    grid->addWidget(new QLabel(g_ml->value("ids_unit"), grid->parentWidget()), 2, 0);
     grid->addWidget(m_unitBox, 2, 1);
-
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(group);
-    main->addLayout(cancelOkRow(this, [this] { onAccept(); }));
-    findChild<QPushButton*>(QStringLiteral("cancelBtn"))->setAutoDefault(false);
     setFixedSize(sizeHint());
 }
 

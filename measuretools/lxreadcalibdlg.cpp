@@ -1,17 +1,12 @@
 #include "lxreadcalibdlg.h"
 
 #include "app/charfold.h"
-#include "app/dialogbuttons.h"
 #include "app/lxmessagebox.h"
 #include "app/maploader.h"
+#include "measuretools/calibrows.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -31,18 +26,7 @@ LxReadCalibDlg::LxReadCalibDlg(QList<Calibration> calibrations, double resolutio
     }
     m_resEdit->setText(QString::number(resolution, 'f', 2));
 
-    auto* group = new QGroupBox(this);
-    auto* grid = new QGridLayout(group);
-    grid->addWidget(new QLabel(g_ml->value("ids_beilv"), group), 0, 0);
-    grid->addWidget(m_magnifyBox, 0, 1);
-    grid->addWidget(new QLabel(g_ml->value("ids_res"), group), 1, 0);
-    grid->addWidget(m_resEdit, 1, 1);
-    grid->addWidget(new QLabel(g_ml->value("IDD_CALIBRATE.pm"), group), 1, 2);
-
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(group);
-    main->addLayout(cancelOkRow(this, [this] { onAccept(); }));
-    findChild<QPushButton*>(QStringLiteral("cancelBtn"))->setAutoDefault(false);
+    layCalibrationRows(this, m_magnifyBox, m_resEdit, [this] { onAccept(); });
     connect(m_magnifyBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &LxReadCalibDlg::onMagnificationIndexChanged);
     setFixedSize(sizeHint());
