@@ -285,7 +285,7 @@ VXRESULT UsbDevice::stop()
     return VX_S_OK;
 }
 
-VXRESULT UsbDevice::pullImage(void* buf, int bits, VexacamFrameInfo* info) const
+VXRESULT UsbDevice::pullImage(void* buf, int bits, VexacamFrameInfo* info)
 {
     if (bits != 24)
         return VX_E_INVALIDARG;
@@ -298,6 +298,8 @@ VXRESULT UsbDevice::pullImage(void* buf, int bits, VexacamFrameInfo* info) const
     }
     FrameMeta meta;
     if (!m_frames.copy(buf, expected, &meta))
+        return VX_E_UNEXPECTED;
+    if (buf && m_pulledSeq.exchange(meta.seq) == meta.seq)
         return VX_E_UNEXPECTED;
     fill(info, meta.size, meta.seq, meta.timestampUs);
     return VX_S_OK;

@@ -15,6 +15,7 @@
 #include "simcam/scene/whitebalance.h"
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace simcam {
@@ -32,8 +33,10 @@ public:
     VXRESULT startPull(PVEXACAM_EVENT_CALLBACK cb, void* ctx);
     VXRESULT stop();
     void close() { stop(); }
-    // 24 bits only; a null buffer asks the size.
-    VXRESULT pullImage(void* buf, int bits, VexacamFrameInfo* info) const;
+    // 24 bits only; a null buffer asks the size. Each frame is handed out
+    // once, as a camera's pull mode does: pulling again before the next frame
+    // fails, so image events that queued up behind a slow receiver drain.
+    VXRESULT pullImage(void* buf, int bits, VexacamFrameInfo* info);
     VXRESULT pullStill(void* buf, int bits, VexacamFrameInfo* info);
     VXRESULT snap(unsigned index);
 
@@ -119,6 +122,8 @@ private:
     IoLines m_io;
     Cooler m_cooler;
     unsigned m_resolution = 0;
+    // The number of the frame last handed out (frame numbers start at 1).
+    std::atomic<unsigned> m_pulledSeq {0};
     VexacamRect m_aeRect {};
     VexacamRect m_awbRect {};
     std::array<uint16_t, 4> m_levelLow {0, 0, 0, 0};

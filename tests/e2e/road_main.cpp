@@ -382,16 +382,13 @@ void startRoad()
     QTimer::singleShot(0, QCoreApplication::instance(), walkRoad);
 }
 
-// One colour USB camera on a still stage, no network camera. Ten frames a
-// second keep a sanitizer build on a loaded machine ahead of the camera while
-// it records: frames the window cannot keep up with queue in front of the
-// keys that stop the recording.
+// One colour USB camera on a still stage, no network camera.
 bool writeCameraConfig(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write("[scene]\npath = still\n[usb]\ncamera = SC1080C 10\n[net]\n");
+    file.write("[scene]\npath = still\n[usb]\ncamera = SC1080C\n[net]\n");
     return true;
 }
 
