@@ -382,13 +382,16 @@ void startRoad()
     QTimer::singleShot(0, QCoreApplication::instance(), walkRoad);
 }
 
-// One colour USB camera on a still stage, no network camera.
+// One colour USB camera on a still stage, no network camera. Ten frames a
+// second keep a sanitizer build on a loaded machine ahead of the camera while
+// it records: frames the window cannot keep up with queue in front of the
+// keys that stop the recording.
 bool writeCameraConfig(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write("[scene]\npath = still\n[usb]\ncamera = SC1080C\n[net]\n");
+    file.write("[scene]\npath = still\n[usb]\ncamera = SC1080C 10\n[net]\n");
     return true;
 }
 
