@@ -1,9 +1,9 @@
 #include "exe_main.h"
 
-#include "app/buildconfig.h"
-#include "app/globals.h"
+#include "base/buildconfig.h"
+#include "base/globals.h"
 #include "app/mainwindow.h"
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "camera/LXLibLoader.h"
 
 #include <QApplication>

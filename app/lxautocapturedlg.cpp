@@ -1,8 +1,8 @@
 #include "lxautocapturedlg.h"
 
-#include "app/dialogbuttons.h"
+#include "base/dialogbuttons.h"
 #include "app/lxsavepanel.h"
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

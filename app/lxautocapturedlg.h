@@ -4,7 +4,7 @@
 #ifndef KELVRIX_LXAUTOCAPTUREDLG_H
 #define KELVRIX_LXAUTOCAPTUREDLG_H
 
-#include "app/records.h"
+#include "base/records.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 #include "lxlangpanel.h"
 
-#include "app/buildconfig.h"
-#include "app/globals.h"
-#include "app/maploader.h"
-#include "app/textformat.h"
+#include "base/buildconfig.h"
+#include "base/globals.h"
+#include "base/maploader.h"
+#include "base/textformat.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "lxsavepanel.h"
 
-#include "app/folderdialog.h"
-#include "app/maploader.h"
+#include "base/folderdialog.h"
+#include "base/maploader.h"
 
 #include <QComboBox>
 #include <QDir>

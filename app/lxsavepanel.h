@@ -4,8 +4,8 @@
 #ifndef KELVRIX_LXSAVEPANEL_H
 #define KELVRIX_LXSAVEPANEL_H
 
-#include "app/clock.h"
-#include "app/records.h"
+#include "base/clock.h"
+#include "base/records.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
 #include "lxsetdlg.h"
 
-#include "app/dialogbuttons.h"
+#include "base/dialogbuttons.h"
 #include "app/lxlangpanel.h"
 #include "app/lxsavepanel.h"
 #include "app/mainsettings.h"
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "measuretools/lxcalibmanagerpanel.h"
 #include "measuretools/lxoptionpanel.h"
 #include "measuretools/lxshapesetpanel.h"

@@ -5,7 +5,7 @@
 #ifndef KELVRIX_LXSETDLG_H
 #define KELVRIX_LXSETDLG_H
 
-#include "app/records.h"
+#include "base/records.h"
 
 #include <QDialog>
 

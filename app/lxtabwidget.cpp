@@ -1,7 +1,7 @@
 #include "lxtabwidget.h"
 
-#include "app/lxmessagebox.h"
-#include "app/maploader.h"
+#include "base/lxmessagebox.h"
+#include "base/maploader.h"
 #include "views/lxview.h"
 
 #include <QCursor>

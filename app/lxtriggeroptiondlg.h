@@ -5,7 +5,7 @@
 #ifndef KELVRIX_LXTRIGGEROPTIONDLG_H
 #define KELVRIX_LXTRIGGEROPTIONDLG_H
 
-#include "app/records.h"
+#include "base/records.h"
 
 #include <QDialog>
 

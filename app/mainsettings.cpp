@@ -1,9 +1,9 @@
 #include "mainsettings.h"
 
-#include "app/columns.h"
-#include "app/globals.h"
-#include "app/settings.h"
-#include "app/shapenames.h"
+#include "base/columns.h"
+#include "base/globals.h"
+#include "base/settings.h"
+#include "base/shapenames.h"
 
 #include <QColor>
 #include <QDir>

@@ -4,7 +4,7 @@
 #ifndef KELVRIX_MAINSETTINGS_H
 #define KELVRIX_MAINSETTINGS_H
 
-#include "app/records.h"
+#include "base/records.h"
 
 #include <QList>
 #include <QLocale>

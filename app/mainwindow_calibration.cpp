@@ -2,10 +2,10 @@
 // on the measurement manager of the current view.
 #include "mainwindow.h"
 
-#include "app/lxmessagebox.h"
+#include "base/lxmessagebox.h"
 #include "app/lxstatusbaritem.h"
-#include "app/maploader.h"
-#include "app/textformat.h"
+#include "base/maploader.h"
+#include "base/textformat.h"
 #include "camera/lxcamera.h"
 #include "measure/lxmeasuremanager.h"
 #include "measuretools/lxcalibrationdlg.h"

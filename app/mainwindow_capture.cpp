@@ -5,7 +5,7 @@
 
 #include "app/lxautocapturedlg.h"
 #include "app/lxsavepanel.h"
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "camera/lxcamera.h"
 #include "panels/lxcapturepanel.h"
 #include "panels/lxctrlpanel.h"

@@ -4,11 +4,11 @@
 // rows of the result table.
 #include "mainwindow.h"
 
-#include "app/columns.h"
-#include "app/csvrow.h"
-#include "app/filedialog.h"
-#include "app/lxmessagebox.h"
-#include "app/maploader.h"
+#include "base/columns.h"
+#include "base/csvrow.h"
+#include "base/filedialog.h"
+#include "base/lxmessagebox.h"
+#include "base/maploader.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 #include "measuretools/lxmeasurebar.h"

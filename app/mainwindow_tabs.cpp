@@ -3,17 +3,18 @@
 // triggered frames, the trigger options, and the camera's errors and warnings.
 #include "mainwindow.h"
 
-#include "app/capturedframe.h"
-#include "app/filedialog.h"
-#include "app/globals.h"
-#include "app/lxmessagebox.h"
+#include "base/capturedframe.h"
+#include "base/filedialog.h"
+#include "base/globals.h"
+#include "base/lxmessagebox.h"
 #include "app/lxsavepanel.h"
 #include "app/lxstatusbaritem.h"
 #include "app/lxtabwidget.h"
 #include "app/lxtriggeroptiondlg.h"
-#include "app/maploader.h"
-#include "imagepro/lxedfview.h"
-#include "imagepro/lxstitchview.h"
+#include "base/maploader.h"
+#include "views/lxedfview.h"
+#include "views/lxstitchview.h"
+#include "measure/imagewriter.h"
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
@@ -323,7 +324,7 @@ void MainWindow::saveTriggeredFrame(const QImage& image)
             name = base + QStringLiteral("(%1)").arg(n) + ext;
     }
     // A series goes on after a failed write; the status bar says so.
-    if (!writeCapturedFrame(image, name))
+    if (!writeImage(image, name).written)
         statusBar()->showMessage(frameWriteFailureText(name));
 }
 

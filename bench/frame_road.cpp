@@ -7,7 +7,7 @@
 #include "app/lxsetdlg.h"
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxdfc.h"
 #include "camera/lxucamera.h"

@@ -3,7 +3,7 @@
 // same run ("ratio": main window time / bare window time). The camera
 // libraries are loaded once, as the program loads them once per run.
 #include "app/mainwindow.h"
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "camera/LXLibLoader.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "LXLibLoader.h"
 
-#include "app/buildconfig.h"
+#include "base/buildconfig.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

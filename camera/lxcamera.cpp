@@ -1,9 +1,9 @@
 #include "lxcamera.h"
 
-#include "app/clock.h"
-#include "app/maploader.h"
-#include "app/settings.h"
-#include "app/timeconv.h"
+#include "base/clock.h"
+#include "base/maploader.h"
+#include "base/settings.h"
+#include "base/timeconv.h"
 #include "camera/lxdfc.h"
 #include "imagepro/engine/framefmt.h"
 

@@ -11,7 +11,7 @@
 #ifndef KELVRIX_LXCAMERA_H
 #define KELVRIX_LXCAMERA_H
 
-#include "app/records.h"
+#include "base/records.h"
 #include "camera/sdk/vexacam.h"
 #include "camera/sdk/vexanam.h"
 #include "imagepro/livestitch/stitchtypes.h"

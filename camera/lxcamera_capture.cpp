@@ -3,22 +3,18 @@
 // writer, and driving the live composition engines.
 #include "lxcamera.h"
 
-#include "app/capturedframe.h"
-#include "app/clock.h"
-#include "app/lxmessagebox.h"
+#include "base/clock.h"
+#include "base/lxmessagebox.h"
 #include "app/mainwindow.h"
-#include "app/maploader.h"
-#include "app/saveformat.h"
+#include "base/maploader.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxdfc.h"
 #include "imagepro/engine/framefmt.h"
 #include "imagepro/livestitch/lxprocessor.h"
 #include "imagepro/liveedf/edfpro.h"
-#include "imagepro/lxedfview.h"
-#include "imagepro/lxstitchview.h"
-#include "measure/lxexiv2manager.h"
-#include "measure/lxmeasuremanager.h"
-#include "measure/lxshape.h"
+#include "views/lxedfview.h"
+#include "views/lxstitchview.h"
+#include "measure/imagewriter.h"
 
 #include <QMutexLocker>
 #include <QTimer>
@@ -103,34 +99,21 @@ void LxCamera::quickSaveFrame(QImage image)
     const QString name = g_mw->getSaveFileName(false);
     if (name.isEmpty())
         return;
-    if (isFitsName(name)) {
-        writeFitsImage(image, name);
-        return;
-    }
-    LxExiv2Manager* exif = LxExiv2Manager::sharedInstance();
-    exif->burnWatermark(view->getWatermark(), image);
-    LxMeasureManager* manager = view->getMManager();
+    ImageMarkup markup;
+    markup.watermark = view->getWatermark();
     const int preview = static_cast<int>(m_curParam[PARAM_PREVIEW_RES].value);
     const int snap = static_cast<int>(m_curParam[PARAM_SNAP_RES].value);
     if (preview != snap) {
         // A still of another size carries no shapes, only its own resolution:
         // the same field over its own number of pixels.
-        const double resolution = stillResolution(g_mw->getResolution(), image.width());
-        if (image.save(name, nullptr, 100))
-            exif->save(name, resolution, {});
-        return;
+        markup.storeShapes = true;
+        markup.resolution = stillResolution(g_mw->getResolution(), image.width());
+    } else {
+        markup.measures = view->getMManager();
+        markup.storeShapes = g_mw->m_withLayer;
+        markup.resolution = g_mw->getResolution();
     }
-    if (!g_mw->m_withLayer) {
-        // Burned from copies: burning changes the shapes' selection state.
-        QList<LxShape*> copies;
-        if (manager)
-            manager->getShapeList(copies);
-        exif->burn(copies, image);
-        qDeleteAll(copies);
-        image.save(name, nullptr, 100);
-    } else if (image.save(name, nullptr, 100)) {
-        exif->save(name, g_mw->getResolution(), manager ? manager->getShapeListRef() : QList<LxShape*>());
-    }
+    writeImage(image, name, markup);
 }
 
 QString LxCamera::nextVideoName()

@@ -1,9 +1,9 @@
 #include "lxncamera.h"
 
 #include "app/mainwindow.h"
-#include "app/maploader.h"
-#include "app/pixelbuffer.h"
-#include "app/settings.h"
+#include "base/maploader.h"
+#include "base/pixelbuffer.h"
+#include "base/settings.h"
 #include "camera/LXLibLoader.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "lxucamera.h"
 
 #include "app/mainwindow.h"
-#include "app/maploader.h"
-#include "app/settings.h"
+#include "base/maploader.h"
+#include "base/settings.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxdfc.h"
 #include "views/lxauxrect.h"

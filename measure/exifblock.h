@@ -13,7 +13,7 @@
 #ifndef KELVRIX_EXIFBLOCK_H
 #define KELVRIX_EXIFBLOCK_H
 
-#include "measure/shapetypes.h"
+#include "base/shapetypes.h"
 
 #include <QPointF>
 #include <QString>

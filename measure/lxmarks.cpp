@@ -1,6 +1,6 @@
 #include "lxmarks.h"
 
-#include "app/units.h"
+#include "base/units.h"
 
 #include <QFontMetricsF>
 #include <QLineF>

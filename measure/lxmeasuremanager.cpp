@@ -3,7 +3,7 @@
 // painting, the lists others take, and the freeing of shapes.
 #include "lxmeasuremanager.h"
 
-#include "app/shapenames.h"
+#include "base/shapenames.h"
 #include "measure/lxmarks.h"
 #include "measure/lxshape.h"
 #include "measure/lxshapefactory.h"

@@ -15,9 +15,9 @@
 #ifndef KELVRIX_LXMEASUREMANAGER_H
 #define KELVRIX_LXMEASUREMANAGER_H
 
-#include "app/units.h"
+#include "base/units.h"
 #include "measure/managertypes.h"
-#include "measure/shapetypes.h"
+#include "base/shapetypes.h"
 
 #include <QList>
 #include <QObject>

@@ -6,8 +6,8 @@
 #include "measure/lxshape.h"
 #include "measure/lxshapefactory.h"
 #include "measure/shapecontext.h"
-#include "measuretools/multikeys.h"
-#include "measuretools/texteditdialog.h"
+#include "measure/multikeys.h"
+#include "measure/texteditdialog.h"
 
 #include <QMouseEvent>
 #include <QPointer>

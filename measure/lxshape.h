@@ -6,7 +6,7 @@
 #ifndef KELVRIX_LXSHAPE_H
 #define KELVRIX_LXSHAPE_H
 
-#include "measure/shapetypes.h"
+#include "base/shapetypes.h"
 
 #include <QColor>
 #include <QFont>

@@ -2,7 +2,7 @@
 #ifndef KELVRIX_LXSHAPEFACTORY_H
 #define KELVRIX_LXSHAPEFACTORY_H
 
-#include "measure/shapetypes.h"
+#include "base/shapetypes.h"
 
 class LxShape;
 

@@ -2,7 +2,7 @@
 // information record. Measures stay in pixels until they get here.
 #include "lxshape.h"
 
-#include "app/units.h"
+#include "base/units.h"
 #include "measure/shapecontext.h"
 
 #include <QFontMetricsF>

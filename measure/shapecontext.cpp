@@ -1,6 +1,6 @@
 #include "shapecontext.h"
 
-#include "app/shapenames.h"
+#include "base/shapenames.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #ifndef KELVRIX_SHAPECONTEXT_H
 #define KELVRIX_SHAPECONTEXT_H
 
-#include "app/records.h"
-#include "app/units.h"
-#include "measure/shapetypes.h"
+#include "base/records.h"
+#include "base/units.h"
+#include "base/shapetypes.h"
 
 #include <QPointF>
 

@@ -1,6 +1,6 @@
 #include "buttonitems.h"
 
-#include "app/resources.h"
+#include "base/resources.h"
 
 #include <QIcon>
 

@@ -1,7 +1,7 @@
 #include "calibrows.h"
 
-#include "app/dialogbuttons.h"
-#include "app/maploader.h"
+#include "base/dialogbuttons.h"
+#include "base/maploader.h"
 
 #include <QComboBox>
 #include <QDialog>

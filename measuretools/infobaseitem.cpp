@@ -1,7 +1,7 @@
 #include "infobaseitem.h"
 
-#include "app/charfold.h"
-#include "measuretools/texteditdialog.h"
+#include "base/charfold.h"
+#include "measure/texteditdialog.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #ifndef KELVRIX_INFOBASEITEM_H
 #define KELVRIX_INFOBASEITEM_H
 
-#include "measuretools/itemtype.h"
+#include "base/itemtype.h"
 
 #include <QLabel>
 #include <QString>

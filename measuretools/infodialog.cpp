@@ -1,8 +1,8 @@
 #include "infodialog.h"
 
-#include "app/columns.h"
-#include "app/maploader.h"
-#include "app/shapenames.h"
+#include "base/columns.h"
+#include "base/maploader.h"
+#include "base/shapenames.h"
 #include "measuretools/infotable.h"
 #include "measuretools/lxmeasureitem.h"
 #include "measuretools/measurefields.h"

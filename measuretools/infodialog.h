@@ -5,7 +5,7 @@
 #ifndef KELVRIX_INFODIALOG_H
 #define KELVRIX_INFODIALOG_H
 
-#include "measure/shapetypes.h"
+#include "base/shapetypes.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "labelitem.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 #include <QSignalBlocker>
 

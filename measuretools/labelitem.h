@@ -4,7 +4,7 @@
 #ifndef KELVRIX_LABELITEM_H
 #define KELVRIX_LABELITEM_H
 
-#include "measure/shapetypes.h"
+#include "base/shapetypes.h"
 
 #include <QComboBox>
 

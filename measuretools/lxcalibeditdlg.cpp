@@ -1,9 +1,9 @@
 #include "lxcalibeditdlg.h"
 
-#include "app/charfold.h"
-#include "app/lxmessagebox.h"
-#include "app/maploader.h"
-#include "app/textformat.h"
+#include "base/charfold.h"
+#include "base/lxmessagebox.h"
+#include "base/maploader.h"
+#include "base/textformat.h"
 #include "measuretools/calibrows.h"
 #include "measuretools/unitbox.h"
 

@@ -3,7 +3,7 @@
 #ifndef KELVRIX_LXCALIBEDITDLG_H
 #define KELVRIX_LXCALIBEDITDLG_H
 
-#include "app/records.h"
+#include "base/records.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "lxcalibmanagerpanel.h"
 
-#include "app/lxmessagebox.h"
-#include "app/maploader.h"
+#include "base/lxmessagebox.h"
+#include "base/maploader.h"
 #include "measuretools/lxcalibeditdlg.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #ifndef KELVRIX_LXCALIBMANAGERPANEL_H
 #define KELVRIX_LXCALIBMANAGERPANEL_H
 
-#include "app/records.h"
+#include "base/records.h"
 
 #include <QList>
 #include <QWidget>

@@ -5,7 +5,7 @@
 #ifndef KELVRIX_LXCALIBRATIONDLG_H
 #define KELVRIX_LXCALIBRATIONDLG_H
 
-#include "app/records.h"
+#include "base/records.h"
 
 #include <QDialog>
 #include <QList>

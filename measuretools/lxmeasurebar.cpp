@@ -1,8 +1,8 @@
 #include "lxmeasurebar.h"
 
-#include "app/globals.h"
-#include "app/maploader.h"
-#include "app/resources.h"
+#include "base/globals.h"
+#include "base/maploader.h"
+#include "base/resources.h"
 #include "measuretools/unitbox.h"
 
 #include <QActionGroup>

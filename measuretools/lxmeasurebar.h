@@ -5,7 +5,7 @@
 #ifndef KELVRIX_LXMEASUREBAR_H
 #define KELVRIX_LXMEASUREBAR_H
 
-#include "app/records.h"
+#include "base/records.h"
 #include "measuretools/lxaction.h"
 
 #include <QList>

@@ -1,12 +1,12 @@
 #include "lxmeasureinfo.h"
 
-#include "app/columns.h"
-#include "app/shapenames.h"
+#include "base/columns.h"
+#include "base/shapenames.h"
 #include "measuretools/infodialog.h"
 #include "measuretools/infotable.h"
 #include "measuretools/lxmeasureitem.h"
 #include "measuretools/measurefields.h"
-#include "measuretools/multikeys.h"
+#include "measure/multikeys.h"
 
 #include <QHBoxLayout>
 #include <QItemSelection>

@@ -8,7 +8,7 @@
 #define KELVRIX_LXMEASUREINFO_H
 
 #include "measure/managertypes.h"
-#include "measure/shapetypes.h"
+#include "base/shapetypes.h"
 
 #include <QList>
 #include <QModelIndex>

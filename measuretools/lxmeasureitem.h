@@ -7,8 +7,8 @@
 #define KELVRIX_LXMEASUREITEM_H
 
 #include "measure/managertypes.h"
-#include "measure/shapetypes.h"
-#include "measuretools/itemtype.h"
+#include "base/shapetypes.h"
+#include "base/itemtype.h"
 
 #include <QColor>
 #include <QPoint>

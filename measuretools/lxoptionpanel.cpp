@@ -1,6 +1,6 @@
 #include "lxoptionpanel.h"
 
-#include "app/columns.h"
+#include "base/columns.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

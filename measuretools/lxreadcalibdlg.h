@@ -3,7 +3,7 @@
 #ifndef KELVRIX_LXREADCALIBDLG_H
 #define KELVRIX_LXREADCALIBDLG_H
 
-#include "app/records.h"
+#include "base/records.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "lxscalebardlg.h"
 
-#include "app/charfold.h"
-#include "app/lxmessagebox.h"
-#include "app/maploader.h"
+#include "base/charfold.h"
+#include "base/lxmessagebox.h"
+#include "base/maploader.h"
 #include "measuretools/unitbox.h"
 
 #include <QComboBox>

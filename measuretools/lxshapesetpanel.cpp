@@ -1,8 +1,8 @@
 #include "lxshapesetpanel.h"
 
-#include "app/maploader.h"
-#include "app/shapenames.h"
-#include "measuretools/itemtype.h"
+#include "base/maploader.h"
+#include "base/shapenames.h"
+#include "base/itemtype.h"
 #include "measuretools/lxmeasureitem.h"
 
 #include <QGridLayout>

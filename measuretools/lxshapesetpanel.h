@@ -4,7 +4,7 @@
 #ifndef KELVRIX_LXSHAPESETPANEL_H
 #define KELVRIX_LXSHAPESETPANEL_H
 
-#include "app/records.h"
+#include "base/records.h"
 #include "measure/managertypes.h"
 
 #include <QList>

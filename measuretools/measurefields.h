@@ -5,7 +5,7 @@
 #ifndef KELVRIX_MEASUREFIELDS_H
 #define KELVRIX_MEASUREFIELDS_H
 
-#include "measure/shapetypes.h"
+#include "base/shapetypes.h"
 
 #include <QPointF>
 

@@ -1,6 +1,6 @@
 #include "penitems.h"
 
-#include "app/resources.h"
+#include "base/resources.h"
 
 #include <QIcon>
 #include <QPixmap>

@@ -1,6 +1,6 @@
 #include "unitbox.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "exptimetext.h"
 
-#include "app/timeconv.h"
+#include "base/timeconv.h"
 
 QString expTimeText(uint64_t micros)
 {

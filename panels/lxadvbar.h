@@ -3,7 +3,7 @@
 #ifndef KELVRIX_LXADVBAR_H
 #define KELVRIX_LXADVBAR_H
 
-#include "app/records.h"
+#include "base/records.h"
 
 #include <QToolBar>
 

@@ -1,7 +1,7 @@
 #include "lxbitdepthpanel.h"
 
-#include "app/maploader.h"
-#include "app/textformat.h"
+#include "base/maploader.h"
+#include "base/textformat.h"
 #include "panels/radiocodes.h"
 
 #include <QGroupBox>

@@ -5,7 +5,7 @@
 #ifndef KELVRIX_LXCAPTUREPANEL_H
 #define KELVRIX_LXCAPTUREPANEL_H
 
-#include "app/records.h"
+#include "base/records.h"
 #include "camera/lxcamera.h"
 #include "panels/lxpanel.h"
 

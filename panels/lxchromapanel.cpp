@@ -1,6 +1,6 @@
 #include "lxchromapanel.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

@@ -10,7 +10,7 @@
 #ifndef KELVRIX_LXCTRLPANEL_H
 #define KELVRIX_LXCTRLPANEL_H
 
-#include "app/records.h"
+#include "base/records.h"
 #include "camera/lxcamera.h"
 #include "camera/sdk/vexacam.h"
 #include "camera/sdk/vexanam.h"

@@ -5,10 +5,10 @@
 // the processing tool bar and the customer panel's timed capture.
 #include "lxctrlpanel.h"
 
-#include "app/capturedframe.h"
+#include "base/capturedframe.h"
 #include "app/mainwindow.h"
-#include "app/saveformat.h"
-#include "measure/lxexiv2manager.h"
+#include "base/saveformat.h"
+#include "measure/imagewriter.h"
 #include "measure/lxmeasuremanager.h"
 #include "panels/lxcapturepanel.h"
 #include "panels/lxdfcpanel.h"
@@ -68,12 +68,11 @@ void LxCtrlPanel::onImageAutoCaptured(QImage image)
     const QString name = g_mw->getCaptureName();
     if (name.isEmpty())
         return;
-    if (!isFitsName(name)) {
-        if (LxVideoView* live = currentLivePage())
-            LxExiv2Manager::sharedInstance()->burnWatermark(live->getWatermark(), image);
-    }
+    ImageMarkup markup;
+    if (LxVideoView* live = currentLivePage())
+        markup.watermark = live->getWatermark();
     // The series goes on after a failed write; no box interrupts it.
-    if (!writeCapturedFrame(image, name))
+    if (!writeImage(image, name, markup).written)
         g_mw->statusBar()->showMessage(frameWriteFailureText(name));
 }
 

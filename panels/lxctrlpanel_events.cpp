@@ -5,7 +5,7 @@
 #include "lxctrlpanel.h"
 
 #include "app/mainwindow.h"
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "measure/lxmeasuremanager.h"
 #include "panels/lxcapturepanel.h"
 #include "panels/lxcolorpanel.h"

@@ -1,6 +1,6 @@
 #include "lxdfcpanel.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

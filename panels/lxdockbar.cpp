@@ -1,6 +1,6 @@
 #include "lxdockbar.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "panels/lxpanel.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "lxexppanel.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "panels/expcontrols.h"
 #include "panels/exptimetext.h"
 #include "panels/slidersetter.h"

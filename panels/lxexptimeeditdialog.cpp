@@ -1,10 +1,10 @@
 #include "lxexptimeeditdialog.h"
 
-#include "app/dialogbuttons.h"
-#include "app/lxmessagebox.h"
-#include "app/maploader.h"
-#include "app/textformat.h"
-#include "app/timeconv.h"
+#include "base/dialogbuttons.h"
+#include "base/lxmessagebox.h"
+#include "base/maploader.h"
+#include "base/textformat.h"
+#include "base/timeconv.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "lxflippanel.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

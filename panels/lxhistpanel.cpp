@@ -1,6 +1,6 @@
 #include "lxhistpanel.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "panels/lxhistwidget.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "lxllexppanel.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "panels/expcontrols.h"
 
 #include <QCheckBox>

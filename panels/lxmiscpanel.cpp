@@ -1,6 +1,6 @@
 #include "lxmiscpanel.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "panels/sliderrow.h"
 #include "panels/slidersetter.h"
 

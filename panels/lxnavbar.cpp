@@ -1,6 +1,6 @@
 #include "lxnavbar.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
 
 #include <QApplication>
 #include <QEvent>

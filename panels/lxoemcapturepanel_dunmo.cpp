@@ -1,10 +1,10 @@
 #include "lxoemcapturepanel_dunmo.h"
 
-#include "app/clock.h"
-#include "app/globals.h"
-#include "app/lxmessagebox.h"
-#include "app/maploader.h"
-#include "app/settings.h"
+#include "base/clock.h"
+#include "base/globals.h"
+#include "base/lxmessagebox.h"
+#include "base/maploader.h"
+#include "base/settings.h"
 #include "panels/lxctrlpanel.h"
 #include "panels/slidersetter.h"
 

@@ -1,7 +1,7 @@
 #include "lxpanel.h"
 
-#include "app/globals.h"
-#include "app/maploader.h"
+#include "base/globals.h"
+#include "base/maploader.h"
 #include "panels/lxnavbar.h"
 
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #include "lxpowerpanel.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "panels/radiocodes.h"
 
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #include "lxsamplepanel.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "panels/radiocodes.h"
 
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "lxtimerdialog.h"
 
-#include "app/globals.h"
-#include "app/maploader.h"
+#include "base/globals.h"
+#include "base/maploader.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

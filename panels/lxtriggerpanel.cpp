@@ -1,7 +1,7 @@
 #include "lxtriggerpanel.h"
 
-#include "app/maploader.h"
-#include "app/timeconv.h"
+#include "base/maploader.h"
+#include "base/timeconv.h"
 #include "panels/expcontrols.h"
 #include "panels/exptimetext.h"
 #include "panels/slidersetter.h"

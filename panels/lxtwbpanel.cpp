@@ -1,6 +1,6 @@
 #include "lxtwbpanel.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "panels/slidersetter.h"
 
 #include <QGridLayout>

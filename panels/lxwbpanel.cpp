@@ -2,7 +2,7 @@
 
 #include "panels/sliderrow.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 #include <QGridLayout>
 #include <QLabel>

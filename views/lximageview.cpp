@@ -1,6 +1,6 @@
 #include "lximageview.h"
 
-#include "app/saveformat.h"
+#include "base/saveformat.h"
 #include "measure/lxmeasuremanager.h"
 #include "views/lxpresentwidget.h"
 

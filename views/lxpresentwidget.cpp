@@ -1,6 +1,6 @@
 #include "lxpresentwidget.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 

@@ -1,12 +1,12 @@
 #include "lxview.h"
 
-#include "app/filedialog.h"
-#include "app/globals.h"
-#include "app/lxmessagebox.h"
+#include "base/filedialog.h"
+#include "base/globals.h"
+#include "base/lxmessagebox.h"
 #include "app/mainwindow.h"
-#include "app/maploader.h"
-#include "app/saveformat.h"
-#include "app/textformat.h"
+#include "base/maploader.h"
+#include "base/saveformat.h"
+#include "base/textformat.h"
 
 #include <QHBoxLayout>
 #include <QScrollBar>

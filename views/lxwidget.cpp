@@ -1,8 +1,7 @@
 #include "lxwidget.h"
 
-#include "app/capturedframe.h"
-#include "app/saveformat.h"
-#include "measure/lxexiv2manager.h"
+#include "base/saveformat.h"
+#include "measure/imagewriter.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 
@@ -58,39 +57,30 @@ QPointF LxWidget::mapToImageCoord(const QPointF& pt) const
 
 bool LxWidget::saveImage(const QString& path, bool withLayer)
 {
-    if (isFitsName(path))
-        return saveFits(path);
-
     // Everything is burned into a copy: until the file is written the canvas
     // keeps its picture, its shapes and their undo history.
-    LxExiv2Manager* exif = LxExiv2Manager::sharedInstance();
-    QImage picture = m_image.copy();
-    exif->burnWatermark(m_watermark, picture);
-    if (!withLayer) {
-        QList<LxShape*> copies;
-        m_pMManager->getShapeList(copies);
-        exif->burn(copies, picture);
-        qDeleteAll(copies);
-    }
-    if (!picture.save(path, nullptr, 100))
+    ImageMarkup markup;
+    markup.watermark = m_watermark;
+    markup.measures = m_pMManager;
+    markup.storeShapes = withLayer;
+    markup.resolution = m_pMManager->resolution();
+    const ImageWriteResult written = writeImage(m_image, path, markup);
+    if (!written.written)
         return false;
+    if (isFitsName(path))
+        return true;  // the page keeps its picture and shapes
 
-    m_image = picture;
+    m_image = written.picture;
     if (withLayer) {
         // A file without the block still holds the picture; the shapes then
         // stay unsaved, so closing the page asks again.
-        if (exif->save(path, m_pMManager->resolution(), m_pMManager->getShapeListRef()))
+        if (written.shapesStored)
             m_pMManager->undoStack()->clear();
     } else {
         m_pMManager->reSetMMager();
     }
     update();
     return true;
-}
-
-bool LxWidget::saveFits(const QString& path) const
-{
-    return writeFitsImage(m_image, path);
 }
 
 void LxWidget::onRecvMeasureMsg(eMMsg msg, int a, int b)

@@ -57,9 +57,6 @@ protected:
     QPoint m_offset;     // image pixels from the image centre to the point shown at the widget centre
     QPoint m_center;     // ((width - 1) / 2, (height - 1) / 2) of the picture
     QString m_watermark;
-
-private:
-    bool saveFits(const QString& path) const;
 };
 
 #endif

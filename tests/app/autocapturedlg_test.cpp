@@ -1,9 +1,9 @@
 // The time-lapse dialog: interval and count with their ranges, and what the
 // main window reads while a box is switched off.
-#include "app/clock.h"
+#include "base/clock.h"
 #include "app/lxautocapturedlg.h"
 #include "app/lxsavepanel.h"
-#include "idtexts.h"
+#include "tests/base/idtexts.h"
 #include "testenv.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The save rules: names from the naming rules, sub-folders, suffixes and the
 // "(n)" counter against existing files, with a fixed clock; and the panel
 // that edits the rules of one kind at a time.
-#include "app/clock.h"
-#include "app/folderdialog.h"
+#include "base/clock.h"
+#include "base/folderdialog.h"
 #include "app/lxsavepanel.h"
-#include "idtexts.h"
+#include "tests/base/idtexts.h"
 #include "testenv.h"
 
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // The options dialog: page choice, the language page, and the way its pages
 // carry the main window's settings in and out, through a restart.
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/lxlangpanel.h"
 #include "app/lxsavepanel.h"
 #include "app/lxsetdlg.h"
 #include "app/mainsettings.h"
-#include "app/settings.h"
-#include "idtexts.h"
+#include "base/settings.h"
+#include "tests/base/idtexts.h"
 #include "measuretools/lxcalibmanagerpanel.h"
 #include "measuretools/lxoptionpanel.h"
 #include "measuretools/lxshapesetpanel.h"

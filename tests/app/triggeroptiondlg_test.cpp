@@ -2,7 +2,7 @@
 // writes, the I/O page coming and going, and the show mode.
 #include "app/lxsavepanel.h"
 #include "app/lxtriggeroptiondlg.h"
-#include "idtexts.h"
+#include "tests/base/idtexts.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -6,9 +6,9 @@
 #include "app/lxsetdlg.h"
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "measuretools/lxmeasurebar.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "camera/LXLibLoader.h"
 #include "views/lxvideoview.h"
 

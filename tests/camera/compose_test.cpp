@@ -4,13 +4,13 @@
 // the fused result with the live frame in its inset.
 #include "camerafixture.h"
 
-#include "app/lxmessagebox.h"
+#include "base/lxmessagebox.h"
 #include "app/mainwindow.h"
-#include "imagepro/lxadditionwidget.h"
-#include "imagepro/lxedfview.h"
-#include "imagepro/lxedfwidget.h"
-#include "imagepro/lxstitchview.h"
-#include "imagepro/lxstitchwidget.h"
+#include "views/lxadditionwidget.h"
+#include "views/lxedfview.h"
+#include "views/lxedfwidget.h"
+#include "views/lxstitchview.h"
+#include "views/lxstitchwidget.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -3,12 +3,12 @@
 // the time-lapse series.
 #include "camerafixture.h"
 
-#include "app/clock.h"
-#include "app/lxmessagebox.h"
+#include "base/clock.h"
+#include "base/lxmessagebox.h"
 #include "app/lxsetdlg.h"
 #include "app/mainwindow.h"
-#include "app/maploader.h"
-#include "app/settings.h"
+#include "base/maploader.h"
+#include "base/settings.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>

@@ -5,7 +5,7 @@
 // thread before the next.
 #include "camerafixture.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxdfc.h"
 #include "views/lxauxrect.h"

@@ -6,12 +6,12 @@
 // Each step waits on a condition with its own limit and says how it ended; a
 // watchdog ends the process if the program stops answering.
 #include "app/exe_main.h"
-#include "app/filedialog.h"
-#include "app/lxmessagebox.h"
+#include "base/filedialog.h"
+#include "base/lxmessagebox.h"
 #include "app/lxstatusbaritem.h"
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "camera/lxcamera.h"
 #include "panels/lxcameralistpanel.h"
 #include "panels/lxctrlpanel.h"

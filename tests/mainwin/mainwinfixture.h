@@ -4,12 +4,12 @@
 #ifndef KELVRIX_TESTS_MAINWINFIXTURE_H
 #define KELVRIX_TESTS_MAINWINFIXTURE_H
 
-#include "app/globals.h"
-#include "app/lxmessagebox.h"
+#include "base/globals.h"
+#include "base/lxmessagebox.h"
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
-#include "app/maploader.h"
-#include "app/settings.h"
+#include "base/maploader.h"
+#include "base/settings.h"
 #include "camera/LXLibLoader.h"
 #include "simcam/simcam_test.h"
 

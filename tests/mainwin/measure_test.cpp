@@ -3,13 +3,13 @@
 // getters, the result rows follow the shapes, and the CSV export.
 #include "mainwinfixture.h"
 
-#include "app/filedialog.h"
+#include "base/filedialog.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 #include "measure/lxshapefactory.h"
 #include "measuretools/lxmeasurebar.h"
 #include "measuretools/lxmeasureinfo.h"
-#include "measuretools/multikeys.h"
+#include "measure/multikeys.h"
 #include "views/lximageview.h"
 
 #include <QComboBox>

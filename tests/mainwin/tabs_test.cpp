@@ -3,7 +3,7 @@
 // errors and warnings.
 #include "mainwinfixture.h"
 
-#include "app/filedialog.h"
+#include "base/filedialog.h"
 #include "app/lxsavepanel.h"
 #include "app/lxtriggeroptiondlg.h"
 #include "app/lxstatusbaritem.h"

@@ -2,7 +2,7 @@
 // undoable edit, the calibration line, scale bars, flips and copies.
 #include "managerfixture.h"
 
-#include "app/shapenames.h"
+#include "base/shapenames.h"
 #include "measure/lxline.h"
 #include "measure/lxmarks.h"
 

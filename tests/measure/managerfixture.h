@@ -5,8 +5,8 @@
 #define KELVRIX_TESTS_MANAGERFIXTURE_H
 
 #include "measure/lxmeasuremanager.h"
-#include "measuretools/multikeys.h"
-#include "measuretools/texteditdialog.h"
+#include "measure/multikeys.h"
+#include "measure/texteditdialog.h"
 #include "shapefixture.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 // The shape base: construction, points, moves, flips, handles, label texts,
 // the pen, the information record and the factory.
-#include "app/shapenames.h"
+#include "base/shapenames.h"
 #include "measure/lxarea.h"
 #include "measure/lxline.h"
 #include "measure/lxmarks.h"

@@ -5,7 +5,7 @@
 
 #include "measure/lxshape.h"
 #include "measure/shapecontext.h"
-#include "tests/app/idtexts.h"
+#include "tests/base/idtexts.h"
 
 #include <gtest/gtest.h>
 

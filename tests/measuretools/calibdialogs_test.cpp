@@ -1,12 +1,12 @@
 // The calibration, calibration-edit, resolution and scale-bar dialogs: what
 // they compute from the typed text, what they refuse with a message and
 // keep open, and what they report when they close.
-#include "app/lxmessagebox.h"
+#include "base/lxmessagebox.h"
 #include "measuretools/lxcalibeditdlg.h"
 #include "measuretools/lxcalibrationdlg.h"
 #include "measuretools/lxreadcalibdlg.h"
 #include "measuretools/lxscalebardlg.h"
-#include "tests/app/idtexts.h"
+#include "tests/base/idtexts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

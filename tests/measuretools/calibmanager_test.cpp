@@ -3,10 +3,10 @@
 // clearing only after an OK.
 #include "modaldialogs.h"
 
-#include "app/lxmessagebox.h"
+#include "base/lxmessagebox.h"
 #include "measuretools/lxcalibeditdlg.h"
 #include "measuretools/lxcalibmanagerpanel.h"
-#include "tests/app/idtexts.h"
+#include "tests/base/idtexts.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // The column page: a click toggles a column, except visibility, lock and
 // type, which are always shown.
-#include "app/columns.h"
+#include "base/columns.h"
 #include "measuretools/lxoptionpanel.h"
-#include "tests/app/idtexts.h"
+#include "tests/base/idtexts.h"
 
 #include <QListWidget>
 

@@ -1,7 +1,7 @@
 // The measurement tool bar: index clamping, the rebuilt magnification list,
 // drop-down alternatives, the layer/burn switch and what enabling touches;
 // the drop-down style's colours and entry size.
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "measuretools/iconproxystyle.h"
 #include "measuretools/lxmeasurebar.h"
 

@@ -9,9 +9,9 @@
 #include "measuretools/labelitem.h"
 #include "measuretools/lxmeasureinfo.h"
 #include "measuretools/lxmeasureitem.h"
-#include "measuretools/multikeys.h"
+#include "measure/multikeys.h"
 #include "measuretools/penitems.h"
-#include "measuretools/texteditdialog.h"
+#include "measure/texteditdialog.h"
 #include "tests/measuretools/resulttexts.h"
 
 #include <QApplication>

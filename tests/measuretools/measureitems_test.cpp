@@ -7,7 +7,7 @@
 #include "measuretools/labelitem.h"
 #include "measuretools/lxmeasureitem.h"
 #include "measuretools/penitems.h"
-#include "measuretools/texteditdialog.h"
+#include "measure/texteditdialog.h"
 #include "tests/measuretools/resulttexts.h"
 
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 // The measurement pages of the options dialog hand back what they were given.
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "measuretools/lxcalibmanagerpanel.h"
 #include "measuretools/lxoptionpanel.h"
 #include "measuretools/lxshapesetpanel.h"

@@ -3,7 +3,7 @@
 #ifndef KELVRIX_TESTS_RESULTTEXTS_H
 #define KELVRIX_TESTS_RESULTTEXTS_H
 
-#include "tests/app/idtexts.h"
+#include "tests/base/idtexts.h"
 
 inline IdTexts resultTexts()
 {

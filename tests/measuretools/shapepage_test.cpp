@@ -3,7 +3,7 @@
 // gives every type its own colour.
 #include "measuretools/lxmeasureitem.h"
 #include "measuretools/lxshapesetpanel.h"
-#include "tests/app/idtexts.h"
+#include "tests/base/idtexts.h"
 
 #include <QComboBox>
 #include <QSpinBox>

@@ -3,7 +3,7 @@
 // goes away.
 #include "netcamfixture.h"
 
-#include "app/lxmessagebox.h"
+#include "base/lxmessagebox.h"
 #include "app/lxsetdlg.h"
 #include "app/mainwindow.h"
 #include "camera/LXLibLoader.h"

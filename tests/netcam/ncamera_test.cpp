@@ -3,8 +3,8 @@
 // sends and the white-balance region.
 #include "netcamfixture.h"
 
-#include "app/maploader.h"
-#include "app/settings.h"
+#include "base/maploader.h"
+#include "base/settings.h"
 #include "camera/LXLibLoader.h"
 #include "views/lxauxrect.h"
 

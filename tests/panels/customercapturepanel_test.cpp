@@ -3,10 +3,10 @@
 // the mirrored focus slider, the light level and the watermark text.
 #include "hostfixture.h"
 
-#include "app/clock.h"
-#include "app/lxmessagebox.h"
-#include "app/maploader.h"
-#include "app/settings.h"
+#include "base/clock.h"
+#include "base/lxmessagebox.h"
+#include "base/maploader.h"
+#include "base/settings.h"
 #include "panels/lxoemcapturepanel_dunmo.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // frame, stopped early or run to its end.
 #include "hostfixture.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "panels/lxdfcpanel.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // calls for, the current time in them, and what OK takes, refuses and keeps.
 #include "panels/lxexptimeeditdialog.h"
 
-#include "app/lxmessagebox.h"
-#include "tests/app/idtexts.h"
+#include "base/lxmessagebox.h"
+#include "tests/base/idtexts.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 // drags past the other marker, the RGB merge and the channel box per mode.
 #include "camerafixture.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "panels/lxhistpanel.h"
 #include "panels/lxhistwidget.h"
 

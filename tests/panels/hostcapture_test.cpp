@@ -11,7 +11,7 @@
 #include "app/lxsavepanel.h"
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 #include "measure/lxshapefactory.h"

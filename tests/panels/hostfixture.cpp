@@ -1,6 +1,6 @@
 #include "hostfixture.h"
 
-#include "app/lxmessagebox.h"
+#include "base/lxmessagebox.h"
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
 #include "camera/LXLibLoader.h"

@@ -2,7 +2,7 @@
 // camera.
 #include "hostfixture.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 #include <QSignalSpy>
 

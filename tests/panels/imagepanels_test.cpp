@@ -4,7 +4,7 @@
 // they do not know, and the host carrying both directions for a real camera.
 #include "hostfixture.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "camera/lxucamera.h"
 #include "panels/lxbitdepthpanel.h"
 #include "panels/lxchromapanel.h"

@@ -6,7 +6,7 @@
 
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "panels/lxcapturepanel.h"
 #include "panels/lxexppanel.h"
 #include "panels/lxhistpanel.h"

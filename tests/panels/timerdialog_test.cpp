@@ -2,8 +2,8 @@
 // dialog by itself, run without waiting real seconds.
 #include "panels/lxtimerdialog.h"
 
-#include "app/globals.h"
-#include "tests/app/idtexts.h"
+#include "base/globals.h"
+#include "tests/base/idtexts.h"
 
 #include <QLabel>
 #include <QStringList>

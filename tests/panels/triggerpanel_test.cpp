@@ -4,7 +4,7 @@
 // simulated camera and back.
 #include "hostfixture.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "panels/lxtriggerpanel.h"
 
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 // what switching processing off leaves behind.
 #include "viewsfixture.h"
 
-#include "imagepro/lxadditionwidget.h"
-#include "imagepro/lxedfview.h"
-#include "imagepro/lxedfwidget.h"
+#include "views/lxadditionwidget.h"
+#include "views/lxedfview.h"
+#include "views/lxedfwidget.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 #include "measure/lxshapefactory.h"

@@ -2,7 +2,7 @@
 // nothing, quick saves and the names a save returns.
 #include "viewsfixture.h"
 
-#include "app/cfits.h"
+#include "base/cfits.h"
 #include "app/mainwindow.h"
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmeasuremanager.h"

@@ -4,8 +4,8 @@
 #include "viewsfixture.h"
 
 #include "imagepro/livestitch/lxprocessor.h"
-#include "imagepro/lxstitchview.h"
-#include "imagepro/lxstitchwidget.h"
+#include "views/lxstitchview.h"
+#include "views/lxstitchwidget.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 #include "measure/lxshapefactory.h"

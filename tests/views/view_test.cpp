@@ -2,9 +2,9 @@
 // prompt, and the page texts.
 #include "viewsfixture.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/mainwindow.h"
-#include "imagepro/lxedfview.h"
+#include "views/lxedfview.h"
 #include "measure/lxmeasuremanager.h"
 #include "measuretools/lxmeasurebar.h"
 #include "views/lximageview.h"

@@ -1,10 +1,10 @@
 #include "viewsfixture.h"
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "app/lxsavepanel.h"
 #include "app/lxsetdlg.h"
 #include "app/mainwindow.h"
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "camera/LXLibLoader.h"
 #include "testenv.h"
 

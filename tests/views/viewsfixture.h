@@ -5,9 +5,9 @@
 #ifndef KELVRIX_TESTS_VIEWSFIXTURE_H
 #define KELVRIX_TESTS_VIEWSFIXTURE_H
 
-#include "app/filedialog.h"
-#include "app/lxmessagebox.h"
-#include "tests/app/idtexts.h"
+#include "base/filedialog.h"
+#include "base/lxmessagebox.h"
+#include "tests/base/idtexts.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Filling language texts: well-formed texts give what printf gives, hostile
 // texts never reach printf and keep what is not theirs to fill.
-#include "app/textformat.h"
+#include "base/textformat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The text dialog: its buttons, the refusal of an empty text, markup in
 // the initial text, and the test seam.
-#include "measuretools/texteditdialog.h"
-#include "tests/app/idtexts.h"
+#include "measure/texteditdialog.h"
+#include "tests/base/idtexts.h"
 
 #include <QPushButton>
 

@@ -2,7 +2,7 @@
 #ifndef KELVRIX_CSVROW_H
 #define KELVRIX_CSVROW_H
 
-#include "measure/shapetypes.h"
+#include "base/shapetypes.h"
 
 #include <QPointF>
 #include <QString>

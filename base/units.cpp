@@ -1,6 +1,6 @@
 #include "units.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 QString getUnitStr(eUnit unit)
 {

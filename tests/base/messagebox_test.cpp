@@ -1,8 +1,8 @@
 // The message box's buttons, their order and default, its answers, and the
 // status-bar item.
-#include "app/lxmessagebox.h"
+#include "base/lxmessagebox.h"
 #include "app/lxstatusbaritem.h"
-#include "idtexts.h"
+#include "tests/base/idtexts.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "lxstitchwidget.h"
 
-#include "app/lxmessagebox.h"
+#include "base/lxmessagebox.h"
 #include "app/mainwindow.h"
-#include "app/maploader.h"
+#include "base/maploader.h"
 #include "imagepro/livestitch/lxprocessor.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"

@@ -3,7 +3,7 @@
 #ifndef KELVRIX_COLUMNS_H
 #define KELVRIX_COLUMNS_H
 
-#include "measuretools/itemtype.h"
+#include "base/itemtype.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "shapenames.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 namespace {
 

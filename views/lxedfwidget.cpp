@@ -1,7 +1,7 @@
 #include "lxedfwidget.h"
 
-#include "app/globals.h"
-#include "imagepro/lxadditionwidget.h"
+#include "base/globals.h"
+#include "views/lxadditionwidget.h"
 #include "measure/lxmeasuremanager.h"
 
 #include <QHBoxLayout>

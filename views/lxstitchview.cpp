@@ -1,6 +1,6 @@
 #include "lxstitchview.h"
 
-#include "imagepro/lxstitchwidget.h"
+#include "views/lxstitchwidget.h"
 
 #include <QScrollBar>
 

@@ -1,6 +1,6 @@
 #include "columns.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 namespace {
 

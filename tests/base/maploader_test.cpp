@@ -1,8 +1,8 @@
 // The language-file rules: which files are read, in which order, and which
 // elements of a file count.
-#include "app/maploader.h"
-#include "app/textformat.h"
-#include "app/buildconfig.h"
+#include "base/maploader.h"
+#include "base/textformat.h"
+#include "base/buildconfig.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -42,7 +42,7 @@ QString makeProgramDir(const std::map<std::string, QByteArray>& files, bool with
 
 QByteArray readLangFile(const char* name)
 {
-    QFile f(sourceRoot() + QStringLiteral("/tests/app/lang/") + QLatin1String(name));
+    QFile f(sourceRoot() + QStringLiteral("/tests/base/lang/") + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll();
 }
@@ -178,8 +178,8 @@ MapLoader& shippedEnglish()
 // Every id the program's sources name has a text in en.xml.
 TEST(EnglishFile, HasATextForEveryIdTheCodeUses)
 {
-    static const char* const kDirs[] = {"app", "views", "camera", "camera/uvc", "panels", "measure",
-                                        "measuretools", "imagepro", "platform"};
+    static const char* const kDirs[] = {"app",     "base",         "views",      "camera", "camera/uvc",
+                                        "panels",  "measure",      "measuretools", "platform"};
     const QRegularExpression literalId(
         QStringLiteral("\"(ids_[a-z0-9]+|IDD_[A-Z_]+\\.[a-z0-9]+|nccls|nccla)\""));
     QSet<QString> ids;

@@ -1,13 +1,13 @@
 // The shared helpers against their worked examples.
-#include "app/charfold.h"
-#include "app/columns.h"
-#include "app/csvrow.h"
-#include "app/pixelbuffer.h"
-#include "app/saveformat.h"
-#include "app/shapenames.h"
-#include "app/timeconv.h"
-#include "app/units.h"
-#include "idtexts.h"
+#include "base/charfold.h"
+#include "base/columns.h"
+#include "base/csvrow.h"
+#include "base/pixelbuffer.h"
+#include "base/saveformat.h"
+#include "base/shapenames.h"
+#include "base/timeconv.h"
+#include "base/units.h"
+#include "tests/base/idtexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "csvrow.h"
 
-#include "app/shapenames.h"
+#include "base/shapenames.h"
 
 #include <QStringList>
 

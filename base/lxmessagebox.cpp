@@ -1,7 +1,7 @@
 #include "lxmessagebox.h"
 
-#include "app/buildconfig.h"
-#include "app/maploader.h"
+#include "base/buildconfig.h"
+#include "base/maploader.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

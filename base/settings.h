@@ -4,7 +4,7 @@
 #ifndef KELVRIX_SETTINGS_H
 #define KELVRIX_SETTINGS_H
 
-#include "app/records.h"
+#include "base/records.h"
 
 #include <QSettings>
 

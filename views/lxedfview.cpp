@@ -1,6 +1,6 @@
 #include "lxedfview.h"
 
-#include "imagepro/lxedfwidget.h"
+#include "views/lxedfwidget.h"
 
 LxEdfView::LxEdfView(QWidget* parent, ePOS corner)
     : LxEdfView(new LxEdfWidget(nullptr, corner), parent)

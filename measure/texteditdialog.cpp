@@ -1,6 +1,6 @@
 #include "texteditdialog.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

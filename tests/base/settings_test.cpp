@@ -1,8 +1,8 @@
 // The settings store: single values with limits, and the main window's keys
 // with their defaults, limits and round trips through a new store object.
 #include "app/mainsettings.h"
-#include "app/settings.h"
-#include "app/shapenames.h"
+#include "base/settings.h"
+#include "base/shapenames.h"
 
 #include <QDir>
 #include <QStandardPaths>

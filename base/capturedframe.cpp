@@ -1,9 +1,8 @@
 #include "capturedframe.h"
 
-#include "app/cfits.h"
-#include "app/maploader.h"
-#include "app/saveformat.h"
-#include "app/textformat.h"
+#include "base/cfits.h"
+#include "base/maploader.h"
+#include "base/textformat.h"
 
 #include <QDir>
 
@@ -14,15 +13,6 @@ bool writeFitsImage(const QImage& image, const QString& fileName)
     // The writer reads 3 bytes a pixel with rows filled to 4 bytes, as RGB888 lays them out.
     const QImage rgb = image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
     return CFits::io().write(fileName.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8);
-}
-
-bool writeCapturedFrame(const QImage& image, const QString& fileName)
-{
-    if (image.isNull() || fileName.isEmpty())
-        return false;
-    if (isFitsName(fileName))
-        return writeFitsImage(image, fileName);
-    return image.save(fileName, nullptr, 100);
 }
 
 QString frameWriteFailureText(const QString& fileName)

@@ -1,6 +1,6 @@
 #include "settings.h"
 
-#include "app/buildconfig.h"
+#include "base/buildconfig.h"
 
 SettingsStore::SettingsStore()
     : QSettings(QString::fromUtf8(get__APP_ORG_NAME()), QString::fromUtf8(get__CFG_NAME()))

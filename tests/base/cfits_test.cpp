@@ -1,7 +1,7 @@
 // The FITS writer, checked by reading its files back through the FITS
 // library: header keys, planes per channel, literal file names, and that a
 // failed write leaves no file while an existing file is never touched.
-#include "app/cfits.h"
+#include "base/cfits.h"
 #include "testenv.h"
 
 #include <QDir>

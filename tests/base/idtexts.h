@@ -3,7 +3,7 @@
 #ifndef KELVRIX_TESTS_IDTEXTS_H
 #define KELVRIX_TESTS_IDTEXTS_H
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 #include <initializer_list>
 

@@ -1,6 +1,6 @@
 #include "dialogbuttons.h"
 
-#include "app/maploader.h"
+#include "base/maploader.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 #ifndef KELVRIX_SHAPENAMES_H
 #define KELVRIX_SHAPENAMES_H
 
-#include "measure/shapetypes.h"
+#include "base/shapetypes.h"
 
 #include <QColor>
 #include <QString>

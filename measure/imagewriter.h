@@ -1,0 +1,35 @@
+// The one way a still reaches a file: snapshots and pages saved by the user,
+// quick saves, time-lapse and triggered frames all go through writeImage.
+// A name ending in exactly ".fits" gets the bare pixels in a FITS file; any
+// other name the format its extension names at quality 100, with the
+// watermark burned in and the shapes stored in the file's measurement block
+// or burned into the pixels. GUI thread only (shapes paint with the GUI's
+// fonts).
+#ifndef KELVRIX_IMAGEWRITER_H
+#define KELVRIX_IMAGEWRITER_H
+
+#include <QImage>
+#include <QString>
+
+class LxMeasureManager;
+
+// What a saved still carries besides its pixels.
+struct ImageMarkup {
+    QString watermark;            // burned into the pixels; empty for none
+    const LxMeasureManager* measures = nullptr;  // the shapes; none when null
+    // True: the shapes and the resolution go into the file's measurement
+    // block. False: copies of the shapes are burned into the pixels and the
+    // file gets no block.
+    bool storeShapes = false;
+    double resolution = 0.0;      // pixels per metre for the block; 0 for none
+};
+
+struct ImageWriteResult {
+    bool written = false;         // the file holds the picture
+    bool shapesStored = false;    // ... and, when asked for, the measurement block
+    QImage picture;               // the pixels as written (watermark and burned shapes included)
+};
+
+ImageWriteResult writeImage(const QImage& image, const QString& fileName, const ImageMarkup& markup = {});
+
+#endif

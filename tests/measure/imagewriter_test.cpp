@@ -1,0 +1,126 @@
+// Every still goes through one writer: the exact extension chooses FITS or
+// the image formats; the watermark and the shapes are burned in or stored in
+// the measurement block as asked; a failed write says so.
+#include "base/cfits.h"
+#include "measure/imagewriter.h"
+#include "measure/lxarea.h"
+#include "measure/lxexiv2manager.h"
+#include "measure/lxmeasuremanager.h"
+#include "shapefixture.h"
+#include "testenv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+
+QImage grey(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(QColor(128, 128, 128));
+    return image;
+}
+
+TEST(ImageWriter, TheExactExtensionChoosesTheWriter)
+{
+    QTemporaryDir dir(testenv::scratchDir() + "/frames-XXXXXX");
+    const QImage image = grey(33, 17);
+    struct Row {
+        const char* name;
+        bool written;
+        bool fits;
+    };
+    const Row rows[] = {
+        {"a.fits", true, true},
+        {"b.png", true, false},
+        {"c.jpg", true, false},
+        // Upper case is not the FITS writer's; no image writer knows it either.
+        {"d.FITS", false, false},
+        {"no-extension", false, false},
+    };
+    for (const Row& row : rows) {
+        const QString path = dir.path() + '/' + row.name;
+        EXPECT_EQ(writeImage(image, path).written, row.written) << row.name;
+        EXPECT_EQ(QFile::exists(path), row.written) << row.name;
+        int32_t width = 0, height = 0, channels = 0, bitpix = 0;
+        void* data = CFits::io().read(path.toUtf8().constData(), width, height, channels, bitpix);
+        EXPECT_EQ(data != nullptr, row.fits) << row.name;
+        if (data) {
+            EXPECT_EQ(width, 33);
+            EXPECT_EQ(channels, 3);
+            std::free(data);
+        } else if (row.written) {
+            EXPECT_EQ(QImage(path).size(), image.size()) << row.name;
+        }
+    }
+}
+
+TEST(ImageWriter, NothingIsWrittenWithoutAnImageOrAName)
+{
+    QTemporaryDir dir(testenv::scratchDir() + "/frames-XXXXXX");
+    EXPECT_FALSE(writeImage(QImage(), dir.path() + "/a.png").written);
+    EXPECT_FALSE(QFile::exists(dir.path() + "/a.png"));
+    EXPECT_FALSE(writeImage(grey(4, 4), QString()).written);
+}
+
+class ImageWriterMarkup : public ShapeTest {
+protected:
+    ImageWriterMarkup()
+    {
+        auto rect = withPoints<LxRect>({QPointF(10, 10), QPointF(60, 40)});
+        manager.addExifShapes({rect.release()});
+    }
+    QTemporaryDir dir{testenv::scratchDir() + "/markup-XXXXXX"};
+    LxMeasureManager manager;
+};
+
+// Stored shapes leave the pixels alone and come back from the file; burned
+// shapes change the pixels and leave no block; the picture never changes.
+TEST_F(ImageWriterMarkup, ShapesAreStoredOrBurnedAsAsked)
+{
+    const QImage image = grey(100, 80);
+    for (const bool store : {true, false}) {
+        const QString path = dir.path() + (store ? "/stored.png" : "/burned.png");
+        ImageMarkup markup;
+        markup.measures = &manager;
+        markup.storeShapes = store;
+        markup.resolution = 2000.0;
+        const ImageWriteResult result = writeImage(image, path, markup);
+        ASSERT_TRUE(result.written) << store;
+        EXPECT_TRUE(result.shapesStored) << store;
+        EXPECT_EQ(result.picture == image, store) << store;
+        EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB888) == image, store) << store;
+        double resolution = 0;
+        const QList<LxShape*> loaded = LxExiv2Manager::sharedInstance()->load(path, resolution);
+        EXPECT_EQ(loaded.size(), store ? 1 : 0) << store;
+        qDeleteAll(loaded);
+    }
+    EXPECT_EQ(manager.getShapeListRef().size(), 1);
+}
+
+// FITS holds the bare pixels: no watermark, no shapes.
+TEST_F(ImageWriterMarkup, FitsGetsTheBarePicture)
+{
+    const QImage image = grey(40, 30);
+    ImageMarkup markup;
+    markup.watermark = QStringLiteral("Sample 12");
+    markup.measures = &manager;
+    const QString path = dir.path() + "/plain.fits";
+    const ImageWriteResult result = writeImage(image, path, markup);
+    ASSERT_TRUE(result.written);
+    EXPECT_EQ(result.picture, image);
+}
+
+TEST_F(ImageWriterMarkup, TheWatermarkIsBurnedIntoImageFormats)
+{
+    const QImage image = grey(200, 120);
+    ImageMarkup markup;
+    markup.watermark = QStringLiteral("Sample 12");
+    const ImageWriteResult result = writeImage(image, dir.path() + "/marked.png", markup);
+    ASSERT_TRUE(result.written);
+    EXPECT_NE(result.picture, image);
+}
+
+}  // namespace
