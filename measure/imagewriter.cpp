@@ -2,9 +2,39 @@
 
 #include "base/capturedframe.h"
 #include "base/saveformat.h"
+#include "base/wholefile.h"
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+
+namespace {
+
+// Encoded in memory first: some format handlers (TIFF) answer true after a
+// failed write to a file, and the file's error state does not survive their
+// seeks. One write of known length then tells the truth.
+bool saveChecked(const QImage& picture, const QString& path, const QByteArray& format)
+{
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(100);
+    if (!writer.write(picture))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool written = file.write(encoded) == encoded.size() && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+}  // namespace
 
 ImageWriteResult writeImage(const QImage& image, const QString& fileName, const ImageMarkup& markup)
 {
@@ -12,7 +42,7 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     if (image.isNull() || fileName.isEmpty())
         return result;
     if (isFitsName(fileName)) {
-        result.written = writeFitsImage(image, fileName);
+        result.written = writeWholeFile(fileName, [&](const QString& path) { return writeFitsImage(image, path); });
         result.shapesStored = result.written;
         result.picture = image;
         return result;
@@ -29,14 +59,22 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
         exif->burn(copies, picture);
         qDeleteAll(copies);
     }
-    if (!picture.save(fileName, nullptr, 100))
-        return result;
-    result.written = true;
-    result.picture = picture;
-    // A file without the block still holds the picture; the caller decides
-    // what unsaved shapes mean for it.
-    result.shapesStored = !markup.storeShapes || exif->save(fileName, markup.resolution,
-                                                               markup.measures ? markup.measures->getShapeListRef()
-                                                                               : QList<LxShape*>());
+    // The temporary file has no telling extension: the final name's says the format.
+    const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
+    bool shapesStored = !markup.storeShapes;
+    result.written = writeWholeFile(fileName, [&](const QString& path) {
+        if (!saveChecked(picture, path, format))
+            return false;
+        // A file without the block still holds the picture; the caller
+        // decides what unsaved shapes mean for it.
+        if (markup.storeShapes)
+            shapesStored = exif->save(path, markup.resolution,
+                                      markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>());
+        return true;
+    });
+    if (result.written) {
+        result.shapesStored = shapesStored;
+        result.picture = picture;
+    }
     return result;
 }

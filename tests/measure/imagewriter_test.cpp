@@ -9,10 +9,15 @@
 #include "shapefixture.h"
 #include "testenv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -63,6 +68,55 @@ TEST(ImageWriter, NothingIsWrittenWithoutAnImageOrAName)
     EXPECT_FALSE(writeImage(QImage(), dir.path() + "/a.png").written);
     EXPECT_FALSE(QFile::exists(dir.path() + "/a.png"));
     EXPECT_FALSE(writeImage(grey(4, 4), QString()).written);
+}
+
+// While it lives, files of this process cannot grow beyond the limit: a
+// write past it fails with EFBIG, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// A write that fails leaves nothing behind: no truncated file under the
+// name, no temporary file, and a file that stood there stays as it was.
+TEST(ImageWriter, AFailedWriteLeavesNoPartialFile)
+{
+    QTemporaryDir dir(testenv::scratchDir() + "/full-XXXXXX");
+    QImage noise(400, 300, QImage::Format_RGB888);
+    for (int y = 0; y < noise.height(); ++y)
+        QRandomGenerator(y).fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), noise.width() * 3 / 4);
+    for (const char* name : {"a.png", "b.jpg", "c.tif", "d.fits", "old.png"}) {
+        const QString path = dir.path() + '/' + name;
+        const bool existing = QString(name).startsWith("old");
+        if (existing)
+            ASSERT_TRUE(grey(8, 8).save(path));
+        {
+            FileSizeLimit limit(4096);
+            EXPECT_FALSE(writeImage(noise, path).written) << name;
+        }
+        EXPECT_EQ(QFile::exists(path), existing) << name;
+        if (existing)
+            EXPECT_EQ(QImage(path).size(), QSize(8, 8));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // Without the limit the same writes succeed.
+    EXPECT_TRUE(writeImage(noise, dir.path() + "/a.png").written);
 }
 
 class ImageWriterMarkup : public ShapeTest {

@@ -1,0 +1,19 @@
+// Files that are either complete or absent. A writer that opens files by
+// path (the image formats, the FITS library, the EXIF step) fills a
+// temporary file beside the final one, which is renamed into place only
+// when everything was written: a full disk, a size limit or an unwritable
+// folder leaves no truncated file under the final name, and an existing
+// file there stays untouched until the new one is whole.
+#ifndef KELVRIX_WHOLEFILE_H
+#define KELVRIX_WHOLEFILE_H
+
+#include <QString>
+
+#include <functional>
+
+// Calls write with the path of a new, not yet existing file in fileName's
+// folder; when it answers true, that file replaces fileName. False, with
+// the temporary file removed, when write fails or the rename does.
+bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write);
+
+#endif
