@@ -3,7 +3,7 @@
 // triggered frames, the trigger options, and the camera's errors and warnings.
 #include "mainwindow.h"
 
-#include "base/capturedframe.h"
+#include "base/imagefile.h"
 #include "base/filedialog.h"
 #include "base/globals.h"
 #include "base/lxmessagebox.h"
@@ -12,6 +12,7 @@
 #include "app/lxtabwidget.h"
 #include "app/lxtriggeroptiondlg.h"
 #include "base/maploader.h"
+#include "base/textformat.h"
 #include "views/lxedfview.h"
 #include "views/lxstitchview.h"
 #include "measure/imagewriter.h"
@@ -226,9 +227,17 @@ void MainWindow::onShowImage(const QFileInfo& file)
         return;
     if (isViewExist(file.fileName()))
         return;
-    const QImage image(file.filePath());
-    if (image.isNull())
+    const ImageFileRead read = readImageFile(file.filePath());
+    if (read.status != ImageFileRead::Ok) {
+        const QString name = QDir::toNativeSeparators(file.filePath());
+        const QString text = read.status == ImageFileRead::TooLarge
+                                 ? formatText(g_ml->value("ids_imagetoolarge"),
+                                              {name, static_cast<int>(kMaxOpenPixels / 1000000)})
+                                 : formatText(g_ml->value("ids_openfilefail"), {name});
+        LxMessageBox(this, text, MSG_OK, MSG_OK).display();
         return;
+    }
+    const QImage& image = read.image;
     LxImageView* view = createImageView(false);
     view->setFilePath(file.absoluteFilePath());
     double resolution = 0;

@@ -182,6 +182,31 @@ void* CFits::read(const char* path, int32_t& width, int32_t& height, int32_t& ch
     return data;
 }
 
+bool CFits::imageSize(const char* path, int64_t& width, int64_t& height, int32_t& channels)
+{
+    if (!path)
+        return false;
+    int status = 0;
+    fitsfile* file = nullptr;
+    if (fits_open_diskfile(&file, path, READONLY, &status)) {
+        report(status);
+        return false;
+    }
+    int bp = 0;
+    int naxis = 0;
+    LONGLONG axes[3] = {0, 0, 0};
+    fits_get_img_paramll(file, 3, &bp, &naxis, axes, &status);
+    int closeStatus = 0;
+    fits_close_file(file, &closeStatus);
+    const LONGLONG planes = naxis >= 3 ? axes[2] : 1;
+    if (status || axes[0] <= 0 || axes[1] <= 0 || planes < 1 || planes > 4)
+        return false;
+    width = axes[0];
+    height = axes[1];
+    channels = static_cast<int32_t>(planes);
+    return true;
+}
+
 int32_t CFits::bitpix2type(int32_t bitpix)
 {
     switch (bitpix) {

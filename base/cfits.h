@@ -25,6 +25,10 @@ public:
     // number of samples per pixel of the buffer (1 for a two-axis image).
     void* read(const char* path, int32_t& width, int32_t& height, int32_t& channels, int32_t& bitpix);
 
+    // The size the primary image of a FITS file declares, read from its
+    // header alone; false when the file holds no image the reader takes.
+    bool imageSize(const char* path, int64_t& width, int64_t& height, int32_t& channels);
+
     // The FITS library's data type for the samples of a BITPIX value.
     static int32_t bitpix2type(int32_t bitpix);
     static int32_t type2bitpix(int32_t type);

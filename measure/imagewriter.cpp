@@ -1,6 +1,6 @@
 #include "imagewriter.h"
 
-#include "base/capturedframe.h"
+#include "base/imagefile.h"
 #include "base/saveformat.h"
 #include "base/wholefile.h"
 #include "measure/lxexiv2manager.h"

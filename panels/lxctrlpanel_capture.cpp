@@ -5,7 +5,7 @@
 // the processing tool bar and the customer panel's timed capture.
 #include "lxctrlpanel.h"
 
-#include "base/capturedframe.h"
+#include "base/imagefile.h"
 #include "app/mainwindow.h"
 #include "base/saveformat.h"
 #include "measure/imagewriter.h"

@@ -2,6 +2,7 @@
 // nothing, titles and their numbers, saving and renaming, triggered frames,
 // errors and warnings.
 #include "mainwinfixture.h"
+#include "base/imagefile.h"
 
 #include "base/filedialog.h"
 #include "app/lxsavepanel.h"
@@ -73,7 +74,9 @@ TEST_F(MainWindowTest, AFileSavedInLayerModeOpensWithItsShapesAndResolution)
     EXPECT_TRUE(w.measureBar()->exportAction()->isEnabled());
 }
 
-TEST_F(MainWindowTest, FilesThatAreNoReadablePictureOpenNothingSilently)
+// A file that holds no picture the program can take opens no tab and says
+// which file it was.
+TEST_F(MainWindowTest, FilesThatAreNoReadablePictureOpenNothingAndSaySo)
 {
     MainWindow& w = build();
     const QString full = writeImage(QStringLiteral("full.png"), QSize(300, 200));
@@ -92,11 +95,27 @@ TEST_F(MainWindowTest, FilesThatAreNoReadablePictureOpenNothingSilently)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.content);
         file.close();
+        prompts.clear();
         open(file.fileName());
         EXPECT_EQ(w.tabWidget()->count(), 0) << c.name;
+        ASSERT_EQ(prompts.size(), 1) << c.name;
+        EXPECT_TRUE(prompts.first().text.contains(QLatin1String(c.name))) << c.name;
     }
+    prompts.clear();
     open(QString());
     EXPECT_EQ(w.tabWidget()->count(), 0);
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(MainWindowTest, AFitsFileOpensAsAnImageTab)
+{
+    MainWindow& w = build();
+    QImage picture(40, 30, QImage::Format_RGB888);
+    picture.fill(QColor(10, 120, 240));
+    const QString path = scratch.filePath(QStringLiteral("sky.fits"));
+    ASSERT_TRUE(writeFitsImage(picture, path));
+    open(path);
+    ASSERT_EQ(w.tabWidget()->count(), 1);
     EXPECT_TRUE(prompts.isEmpty());
 }
 
