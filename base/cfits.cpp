@@ -39,9 +39,34 @@ bool fitsInMemory(int64_t count, size_t size)
     return count > 0 && static_cast<uint64_t>(count) <= std::numeric_limits<size_t>::max() / 2 / size;
 }
 
+// Header values are printable ASCII (the library doubles quotes itself);
+// other bytes become '?' so that the header stays valid FITS.
+std::string headerText(const std::string& text)
+{
+    std::string out = text.substr(0, 68);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
+            c = '?';
+    return out;
+}
+
+void writeKeys(fitsfile* file, const FitsKeys& keys, int* status)
+{
+    if (!keys.dateObs.empty()) {
+        const std::string date = headerText(keys.dateObs);
+        fits_update_key_str(file, "DATE-OBS", date.c_str(), "start of the exposure, UTC", status);
+    }
+    if (keys.exposureSeconds >= 0)
+        fits_update_key_dbl(file, "EXPTIME", keys.exposureSeconds, -9, "exposure time [s]", status);
+    if (!keys.instrument.empty()) {
+        const std::string name = headerText(keys.instrument);
+        fits_update_key_str(file, "INSTRUME", name.c_str(), "camera", status);
+    }
+}
+
 template <typename T>
 bool writeImage(const char* path, int64_t width, int64_t height, const unsigned char* buffer, int32_t channels,
-                int32_t bitpix)
+                int32_t bitpix, const FitsKeys& keys)
 {
     const int64_t n = width * height;
     if (!fitsInMemory(n * channels, sizeof(T)))
@@ -69,6 +94,7 @@ bool writeImage(const char* path, int64_t width, int64_t height, const unsigned 
     }
     LONGLONG axes[3] = {width, height, channels};
     fits_create_imgll(file, bitpix, channels > 2 ? 3 : 2, axes, &status);
+    writeKeys(file, keys, &status);
     const int type = CFits::bitpix2type(bitpix);
     for (int32_t k = 1; k <= channels; ++k) {
         LONGLONG first[3] = {1, 1, k};
@@ -127,7 +153,7 @@ CFits& CFits::io()
 }
 
 bool CFits::write(const char* path, int32_t width, int32_t height, const void* buffer, int32_t channels,
-                  int32_t bitpix)
+                  int32_t bitpix, const FitsKeys& keys)
 {
     if (!path || !buffer || width <= 0 || height <= 0)
         return false;
@@ -136,7 +162,7 @@ bool CFits::write(const char* path, int32_t width, int32_t height, const void* b
         return false;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     return withSampleType(bitpix, false, [&](auto sample) {
-        return writeImage<decltype(sample)>(path, width, height, bytes, channels, bitpix);
+        return writeImage<decltype(sample)>(path, width, height, bytes, channels, bitpix, keys);
     });
 }
 

@@ -5,6 +5,15 @@
 #define KELVRIX_CFITS_H
 
 #include <cstdint>
+#include <string>
+
+// What a FITS header says of the picture besides its size; empty or negative
+// values are left out.
+struct FitsKeys {
+    std::string dateObs;         // DATE-OBS: the capture time, UTC, "YYYY-MM-DDThh:mm:ss"
+    double exposureSeconds = -1; // EXPTIME
+    std::string instrument;      // INSTRUME: the camera's name
+};
 
 class CFits {
 public:
@@ -18,7 +27,7 @@ public:
     // the write then fails. A file made by a failed write is removed. Errors of
     // the FITS library are reported on standard error.
     bool write(const char* path, int32_t width, int32_t height, const void* buffer, int32_t channels,
-               int32_t bitpix);
+               int32_t bitpix, const FitsKeys& keys = {});
 
     // Reads a FITS image into an interleaved buffer without row fill, which
     // the caller releases with free(); null on any failure. channels is the

@@ -1,6 +1,5 @@
 #include "imagefile.h"
 
-#include "base/cfits.h"
 #include "base/maploader.h"
 #include "base/saveformat.h"
 #include "base/textformat.h"
@@ -87,7 +86,7 @@ ImageFileRead readImageFile(const QString& path)
     return result;
 }
 
-bool writeFitsImage(const QImage& image, const QString& fileName)
+bool writeFitsImage(const QImage& image, const QString& fileName, const FitsKeys& keys)
 {
     if (image.isNull())
         return false;
@@ -95,7 +94,7 @@ bool writeFitsImage(const QImage& image, const QString& fileName)
     // lays them out; FITS keeps the bottom row first.
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888).mirrored(false, true);
     return CFits::io().write(QFile::encodeName(fileName).constData(), rgb.width(), rgb.height(), rgb.constBits(), 3,
-                             8);
+                             8, keys);
 }
 
 QString frameWriteFailureText(const QString& fileName)

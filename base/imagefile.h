@@ -5,6 +5,8 @@
 #ifndef KELVRIX_IMAGEFILE_H
 #define KELVRIX_IMAGEFILE_H
 
+#include "base/cfits.h"
+
 #include <QImage>
 #include <QString>
 
@@ -23,7 +25,7 @@ ImageFileRead readImageFile(const QString& path);
 
 // The picture as 8-bit RGB planes in a new FITS file, its bottom row first;
 // false when nothing was written.
-bool writeFitsImage(const QImage& image, const QString& fileName);
+bool writeFitsImage(const QImage& image, const QString& fileName, const FitsKeys& keys = {});
 
 // Tells the user that a file of a series could not be written; the series goes on.
 QString frameWriteFailureText(const QString& fileName);

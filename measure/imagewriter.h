@@ -8,6 +8,7 @@
 #ifndef KELVRIX_IMAGEWRITER_H
 #define KELVRIX_IMAGEWRITER_H
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 
@@ -22,6 +23,10 @@ struct ImageMarkup {
     // file gets no block.
     bool storeShapes = false;
     double resolution = 0.0;      // pixels per metre for the block; 0 for none
+    // What a FITS header tells of the picture; unknown values are left out.
+    QDateTime captured;           // the capture time
+    double exposureSeconds = -1;
+    QString camera;               // the camera's name
 };
 
 struct ImageWriteResult {

@@ -7,12 +7,15 @@
 #include "base/imagefile.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fitsio.h>
 
 namespace {
 
@@ -93,6 +96,39 @@ TEST_F(ImageFileTest, FitsComesBackAsSavedWithTheBottomRowFirstInTheFile)
     ASSERT_NE(raw, nullptr);
     EXPECT_EQ(std::memcmp(raw, picture.constScanLine(6), 13 * 3), 0);  // the file's first row: the bottom one
     std::free(raw);
+}
+
+// The header names the capture time, the exposure and the camera, and the
+// file passes the FITS verifier where it is installed.
+TEST_F(ImageFileTest, FitsHeaderCarriesWhatTheWriterKnows)
+{
+    FitsKeys keys;
+    keys.dateObs = "2026-12-13T21:30:05";
+    keys.exposureSeconds = 0.025;
+    keys.instrument = "Cam \"X\" \xc3\xa9";  // a quote and a byte outside ASCII
+    ASSERT_TRUE(writeFitsImage(gradient(8, 4), path("keys.fits"), keys));
+
+    fitsfile* file = nullptr;
+    int status = 0;
+    ASSERT_EQ(fits_open_diskfile(&file, path("keys.fits").toUtf8().constData(), READONLY, &status), 0);
+    char date[FLEN_VALUE] = {}, camera[FLEN_VALUE] = {};
+    double exposure = 0;
+    fits_read_key(file, TSTRING, "DATE-OBS", date, nullptr, &status);
+    fits_read_key(file, TDOUBLE, "EXPTIME", &exposure, nullptr, &status);
+    fits_read_key(file, TSTRING, "INSTRUME", camera, nullptr, &status);
+    fits_close_file(file, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_STREQ(date, "2026-12-13T21:30:05");
+    EXPECT_DOUBLE_EQ(exposure, 0.025);
+    EXPECT_STREQ(camera, "Cam \"X\" ??");
+
+    if (QStandardPaths::findExecutable(QStringLiteral("fitsverify")).isEmpty())
+        GTEST_SKIP() << "fitsverify is not installed";
+    QProcess verify;
+    verify.start(QStringLiteral("fitsverify"), {QStringLiteral("-q"), path("keys.fits")});
+    ASSERT_TRUE(verify.waitForFinished(30000));
+    const QString report = QString::fromLocal8Bit(verify.readAllStandardOutput());
+    EXPECT_TRUE(report.startsWith(QLatin1String("verification OK"))) << report.toStdString();
 }
 
 TEST_F(ImageFileTest, SixteenBitSinglePlaneFitsKeepsItsTopByte)
