@@ -116,6 +116,32 @@ void LxStitchWidget::present(void* canvas, int canvasW, int canvasH, int frameW,
     update();
 }
 
+QImage readMosaic(CLxBlend& blend, int width, int height, const QRect& part)
+{
+    QImage picture(width, height, QImage::Format_RGB888);
+    QImage coverage(width, height, QImage::Format_Grayscale8);
+    if (picture.isNull() || coverage.isNull()
+        || !blend.getData(picture.bits(), width, height, part.x(), part.y(), part.width(), part.height())
+        || !blend.getCoverage(coverage.bits(), width, height, part.x(), part.y(), part.width(), part.height()))
+        return QImage();
+    bool whole = true;
+    for (int y = 0; y < height && whole; ++y)
+        whole = std::all_of(coverage.constScanLine(y), coverage.constScanLine(y) + width, [](uchar c) { return c; });
+    if (whole)
+        return picture;
+    // Where no frame fell there is no picture: transparent, and black beneath
+    // for the formats and views that have no transparency.
+    QImage mosaic = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        const uchar* covered = coverage.constScanLine(y);
+        auto* pixels = reinterpret_cast<QRgb*>(mosaic.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (!covered[x])
+                pixels[x] = 0;
+    }
+    return mosaic;
+}
+
 void LxStitchWidget::present(const void* frame, int width, int height)
 {
     if (!frame || !m_started || m_roiRect.isEmpty() || width <= 0 || height <= 0)
@@ -160,11 +186,10 @@ void LxStitchWidget::updateRoiImage(bool force)
         m_roiImage = QImage();
         return;
     }
-    QImage view(w, h, QImage::Format_RGB888);
     // While the engine grows its canvas there is nothing to read: the old
     // picture stays until the next update fetches again.
-    if (view.isNull() || !m_processor->m_blend.getData(view.bits(), w, h, m_roiRect.left(), m_roiRect.top(),
-                                                       m_roiRect.width(), m_roiRect.height())) {
+    QImage view = readMosaic(m_processor->m_blend, w, h, m_roiRect);
+    if (view.isNull()) {
         m_roiDirty = true;
         return;
     }
@@ -191,14 +216,12 @@ void LxStitchWidget::endStitch()
 
     setCanvasSize(w, h);
     m_offset = QPoint(0, 0);
-    m_image = QImage(w, h, QImage::Format_RGB888);
+    emit canvasSizeChanged(m_fScale);
+    // Never show or save unread pixels: a failed read leaves no picture.
+    m_image = readMosaic(engine->m_blend, w, h, QRect(x, y, w, h));
     if (!m_image.isNull()) {
-        emit canvasSizeChanged(m_fScale);
-        if (engine->m_blend.getData(m_image.bits(), w, h, x, y, w, h)) {
-            update();
-            return;
-        }
-        m_image = QImage();  // never show or save unread pixels
+        update();
+        return;
     }
     LxMessageBox(g_mw, g_ml->value("ids_stitchfail"), MSG_OK, MSG_OK).display();
     update();

@@ -18,7 +18,13 @@
 #include <QFont>
 #include <QRect>
 
+class CLxBlend;
 class CLxProcessor;
+
+// The part of the engine's canvas scaled to width x height, as the page shows
+// and saves it: 8-bit RGB where frames cover all of it; else 32-bit with the
+// uncovered pixels transparent black. Null when the engine has nothing to read.
+QImage readMosaic(CLxBlend& blend, int width, int height, const QRect& part);
 
 class LxStitchWidget : public LxWidget {
     Q_OBJECT

@@ -191,24 +191,42 @@ bool CLxBlend::getData(void* dst, int w, int h, int x, int y, int rw, int rh)
 {
     if (m_expanding || !dst || w <= 0 || h <= 0)
         return false;
+    const bool rgb = m_format == eFmtRgb24;
+    cv::Mat target(h, w, rgb ? CV_8UC3 : CV_8UC4, dst, paddedStride(w, rgb ? 24 : 32));
+    return readResized(m_canvas, target, x, y, rw, rh, false);
+}
+
+bool CLxBlend::getCoverage(void* dst, int w, int h, int x, int y, int rw, int rh)
+{
+    if (m_expanding || !dst || w <= 0 || h <= 0)
+        return false;
+    cv::Mat target(h, w, CV_8UC1, dst, paddedStride(w, 8));
+    if (!readResized(m_mask, target, x, y, rw, rh, true))
+        return false;
+    cv::threshold(target, target, 0, 255, cv::THRESH_BINARY);
+    return true;
+}
+
+bool CLxBlend::readResized(const cv::Mat& plane, cv::Mat& target, int x, int y, int rw, int rh, bool nearest)
+{
     if (rw != 0 && (rw < 0 || rh <= 0))
         return false;
     try {
-        const bool rgb = m_format == eFmtRgb24;
-        cv::Mat target(h, w, rgb ? CV_8UC3 : CV_8UC4, dst, paddedStride(w, rgb ? 24 : 32));
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_canvas.empty())
+        if (plane.empty())
             return false;
-        cv::Mat source = m_canvas;
+        cv::Mat source = plane;
         if (rw != 0) {
             const cv::Rect rect(x, y, rw, rh);
-            if ((rect & cv::Rect(0, 0, m_canvas.cols, m_canvas.rows)) != rect)
+            if ((rect & cv::Rect(0, 0, plane.cols, plane.rows)) != rect)
                 return false;
-            source = m_canvas(rect);
+            source = plane(rect);
         }
-        const double area = static_cast<double>(m_canvas.rows) * m_canvas.cols;
-        const int interpolation = static_cast<double>(w) * h >= area ? cv::INTER_AREA : cv::INTER_CUBIC;
-        cv::resize(source, target, cv::Size(w, h), 0, 0, interpolation);
+        const double area = static_cast<double>(plane.rows) * plane.cols;
+        const int interpolation = nearest ? cv::INTER_NEAREST
+                                  : static_cast<double>(target.cols) * target.rows >= area ? cv::INTER_AREA
+                                                                                           : cv::INTER_CUBIC;
+        cv::resize(source, target, target.size(), 0, 0, interpolation);
         return true;
     } catch (const std::exception&) {
         return false;

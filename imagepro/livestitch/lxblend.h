@@ -69,6 +69,10 @@ public:
     // (4 for formats other than 0). False during a growth, for a null or empty
     // target and for a source rectangle that is empty or leaves the canvas.
     bool getData(void* dst, int w, int h, int x = 0, int y = 0, int rw = 0, int rh = 0);
+    // The coverage of the same part, resized the same way into dst: h rows of
+    // w bytes, rows padded to 4 bytes, 0 where no frame was blended and 255
+    // where one was. False in the same cases as getData.
+    bool getCoverage(void* dst, int w, int h, int x = 0, int y = 0, int rw = 0, int rh = 0);
     // The bounding box of all reported frames, clipped to the canvas; an empty
     // box (w = h = 0) while nothing has been blended.
     void getCropParams(int& x, int& y, int& w, int& h) const;
@@ -100,6 +104,9 @@ private:
     bool blend(const cv::Mat& frame, int& x, int& y);
     // Reads or writes the frame-sized region at a shift-free position.
     bool readAndWrite(cv::Mat& img, cv::Mat& mask, const int& x, const int& y, bool read);
+    // getData and getCoverage: the part of plane (the canvas or the mask)
+    // resized into target with the interpolation the caller picks for the scale.
+    bool readResized(const cv::Mat& plane, cv::Mat& target, int x, int y, int rw, int rh, bool nearest);
     void reportFailure(const std::exception& e);
 
     eImageproFormat m_format;

@@ -88,6 +88,32 @@ TEST(Canvas, GrowingWhileFramesAreQueuedKeepsThemWhereTheyBelong)
               0.0);
 }
 
+// Coverage tells blended pixels from the canvas pattern, part by part and
+// scaled as getData scales the picture.
+TEST(Canvas, CoverageMarksWhereFramesWereBlended)
+{
+    const cv::Mat frame = simscene::Specimen({5, cv::Size(kFw, kFh)}).allInFocus();
+    CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
+    int x = 100, y = 60;
+    ASSERT_TRUE(blend.pushFrameToBlend(frame, x, y));
+    blend.waitIdle();
+
+    const int stride = paddedStride(321, 8);
+    std::vector<unsigned char> bytes(static_cast<size_t>(stride) * 240);
+    ASSERT_TRUE(blend.getCoverage(bytes.data(), 321, 240, 0, 0, 321, 240));
+    const cv::Mat coverage(240, 321, CV_8U, bytes.data(), static_cast<size_t>(stride));
+    EXPECT_EQ(cv::countNonZero(coverage), kFw * kFh);
+    EXPECT_EQ(coverage.at<uchar>(60, 100), 255);
+    EXPECT_EQ(coverage.at<uchar>(60 + kFh - 1, 100 + kFw - 1), 255);
+    EXPECT_EQ(coverage.at<uchar>(59, 100), 0);
+    EXPECT_EQ(coverage.at<uchar>(60, 100 + kFw), 0);
+
+    ASSERT_TRUE(blend.getCoverage(bytes.data(), 320, 240));  // the whole canvas at half size
+    EXPECT_NEAR(cv::countNonZero(cv::Mat(240, 320, CV_8U, bytes.data(), static_cast<size_t>(paddedStride(320, 8)))),
+                kFw * kFh / 4, kFw + kFh);
+    EXPECT_FALSE(blend.getCoverage(bytes.data(), 100, 100, 600, 0, 100, 100));  // leaves the canvas
+}
+
 TEST(Canvas, SmallMovesAreNotQueuedTwice)
 {
     const cv::Mat frame = simscene::Specimen({9, cv::Size(kFw, kFh)}).allInFocus();

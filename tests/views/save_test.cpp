@@ -138,8 +138,10 @@ TEST_F(SaveTest, FitsTakesThePictureAsRgbWithoutShapesOrWatermark)
         &std::free);
     ASSERT_TRUE(data);
     ASSERT_EQ(std::vector<int32_t>({width, height, channels, bitpix}), std::vector<int32_t>({3, 2, 3, 8}));
+    // The file holds the bottom row first, as FITS viewers show it.
     EXPECT_EQ(std::vector<uchar>(data.get(), data.get() + 3), std::vector<uchar>({10, 20, 30}));
-    EXPECT_EQ(std::vector<uchar>(data.get() + 15, data.get() + 18), std::vector<uchar>({200, 100, 50}));
+    EXPECT_EQ(std::vector<uchar>(data.get() + 6, data.get() + 9), std::vector<uchar>({200, 100, 50}));
+    EXPECT_EQ(std::vector<uchar>(data.get() + 15, data.get() + 18), std::vector<uchar>({10, 20, 30}));
     EXPECT_EQ(shapeCount(), 1);
     EXPECT_TRUE(canUndo());
 }

@@ -4,6 +4,7 @@
 #include "viewsfixture.h"
 
 #include "imagepro/livestitch/lxprocessor.h"
+#include "measure/imagewriter.h"
 #include "views/lxstitchview.h"
 #include "views/lxstitchwidget.h"
 #include "measure/lxmeasuremanager.h"
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
@@ -317,6 +319,32 @@ TEST_F(StitchTest, EndingKeepsTheStitchedAreaAndDropsTheShapes)
     EXPECT_FALSE(track.last()[0].toBool());
     EXPECT_TRUE(bar(view, Qt::Horizontal)->isEnabled());
     EXPECT_TRUE(view.saveEnabled()) << "unsaved until saved once";
+}
+
+// Pixels no frame covered are no picture: transparent in the page and in
+// PNG, black in JPEG; covered pixels keep the frame.
+TEST(Mosaic, UncoveredAreasAreTransparentBlackNotThePattern)
+{
+    CLxBlend blend(eFmtRgb24, 64, 48, 320, 240, cv::Point(160, 120), [](void*, eImageproStitchEvent) {}, nullptr);
+    cv::Mat frame(48, 64, CV_8UC3, cv::Scalar(40, 90, 200));
+    int x = 100, y = 80;
+    ASSERT_TRUE(blend.pushFrameToBlend(frame, x, y));
+    blend.waitIdle();
+
+    const QImage whole = readMosaic(blend, 64, 48, QRect(100, 80, 64, 48));
+    EXPECT_EQ(whole.format(), QImage::Format_RGB888);
+    const QImage mosaic = readMosaic(blend, 100, 80, QRect(80, 60, 100, 80));
+    ASSERT_EQ(mosaic.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(mosaic.pixel(0, 0), 0u);
+    EXPECT_EQ(mosaic.pixel(99, 79), 0u);
+    EXPECT_EQ(mosaic.pixel(50, 40), qRgba(40, 90, 200, 255));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(writeImage(mosaic, dir.filePath("m.png")).written);
+    ASSERT_TRUE(writeImage(mosaic, dir.filePath("m.jpg")).written);
+    EXPECT_EQ(qAlpha(QImage(dir.filePath("m.png")).pixel(0, 0)), 0);
+    const QRgb jpeg = QImage(dir.filePath("m.jpg")).pixel(2, 2);
+    EXPECT_LT(qRed(jpeg) + qGreen(jpeg) + qBlue(jpeg), 30);
 }
 
 }  // namespace
