@@ -2,6 +2,7 @@
 
 #include "base/lxmessagebox.h"
 #include "base/maploader.h"
+#include "base/textformat.h"
 #include "views/lxview.h"
 
 #include <QCursor>
@@ -11,9 +12,15 @@
 
 namespace {
 
-unsigned askToSave(QWidget* parent, unsigned buttons)
+// Asks about the page at index, which comes to the front first so that the
+// user sees the picture the question names.
+unsigned askToSave(QTabWidget* tabs, int index, unsigned buttons)
 {
-    return LxMessageBox(parent, g_ml->value("IDD_PROMTSAVE.com"), buttons, MSG_YES).display();
+    tabs->setCurrentIndex(index);
+    const QString name = tabs->tabText(index).remove(QLatin1Char('*'));
+    const QString text = name.isEmpty() ? g_ml->value("IDD_PROMTSAVE.com")
+                                        : formatText(g_ml->value("IDD_PROMTSAVE.name"), {name});
+    return LxMessageBox(tabs, text, buttons, MSG_YES).display();
 }
 
 }  // namespace
@@ -46,7 +53,7 @@ void LxTabWidget::closeWidgetAt(int index)
         return;
     bool save = false;
     if (view->saveEnabled()) {
-        const unsigned answer = askToSave(this, MSG_YES | MSG_NO | MSG_CANCEL);
+        const unsigned answer = askToSave(this, index, MSG_YES | MSG_NO | MSG_CANCEL);
         if (answer != MSG_YES && answer != MSG_NO)
             return;
         save = answer == MSG_YES;
@@ -76,7 +83,7 @@ bool LxTabWidget::closeAll(int keep)
         unsigned answer = forAll;
         if (!forAll && view->saveEnabled()) {
             // The first page is the last one asked about: no answer for all.
-            answer = askToSave(this, i == 0 ? MSG_YES | MSG_NO | MSG_CANCEL
+            answer = askToSave(this, i, i == 0 ? MSG_YES | MSG_NO | MSG_CANCEL
                                             : MSG_YES | MSG_NO | MSG_YESTOALL | MSG_NOTOALL | MSG_CANCEL);
             if (answer != MSG_YES && answer != MSG_NO && answer != MSG_YESTOALL && answer != MSG_NOTOALL)
                 answer = MSG_CANCEL;

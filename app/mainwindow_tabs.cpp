@@ -205,7 +205,7 @@ void MainWindow::onCanUndoChanged(bool canUndo)
     if (!m_curView || sender() != m_curView)
         return;
     const bool savedPicture = m_curView->type() == VIEW_PROCESS
-                                  ? !m_curView->saveEnabled()
+                                  ? static_cast<LxProView*>(m_curView)->wasSaved()
                                   : m_curView->type() == VIEW_IMAGE && !static_cast<LxImageView*>(m_curView)->isUnsaved();
     if (!savedPicture)
         return;

@@ -1,5 +1,6 @@
 #include "lxproview.h"
 
+#include "base/saveformat.h"
 #include "measure/lxmeasuremanager.h"
 #include "views/lxwidget.h"
 
@@ -71,7 +72,16 @@ bool LxProView::saveWithFilePath(const QString& path, bool withLayer)
     if (!m_proCanvas->saveImage(path, withLayer))
         return false;
     m_saved = true;
+    m_path = path;
     return true;
+}
+
+QString LxProView::getSavePath()
+{
+    // FITS holds no shapes: a result saved as FITS asks for a file again.
+    if (!m_path.isEmpty() && saveSupportFormat(m_path))
+        return m_path;
+    return LxView::getSavePath();
 }
 
 QPoint LxProView::getOffsetPt()

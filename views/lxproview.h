@@ -30,9 +30,14 @@ public:
     QSize getCanvasSize() override;
     bool saveWithFilePath(const QString& path, bool withLayer) override;
     QPoint getOffsetPt() override;
+    // True once the result was written to a file.
+    bool wasSaved() const { return m_saved; }
+    // A saved result is saved again to its file, as an opened picture is.
+    QString getSavePath() override;
 
 protected:
     bool m_saved = false;  // set by a successful save
+    QString m_path;        // the file of the last save
 
 private:
     LxWidget* m_proCanvas;

@@ -167,9 +167,8 @@ QString LxView::saveImage(bool quick, bool withLayer, bool* writeFailed)
 
 bool LxView::saveOnClose()
 {
-    bool failed = false;
-    saveImage(false, g_mw->m_withLayer, &failed);
-    return !failed;
+    // A cancelled file dialog cancels the close, as a failed write does.
+    return !saveImage(false, g_mw->m_withLayer).isEmpty();
 }
 
 QString LxView::resolutionInfo(double pixelsPerMetre)

@@ -95,7 +95,8 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     // The save of a closing page, in the main window's layer mode; false
-    // only when the write failed (a cancelled dialog lets the page go).
+    // when nothing was saved (a cancelled dialog or a failed write), which
+    // keeps the page open.
     bool saveOnClose();
     // The status text of a page's resolution; "NA" without one.
     static QString resolutionInfo(double pixelsPerMetre);

@@ -3,6 +3,8 @@
 // the network library's end come only with a close that goes through.
 #include "mainwinfixture.h"
 
+#include "base/filedialog.h"
+#include "base/textformat.h"
 #include "views/lximageview.h"
 
 namespace {
@@ -53,9 +55,30 @@ TEST_F(CloseTest, TheFirstTabIsAskedWithYesNoAndCancelOnly)
     answers = {MSG_NO};
     EXPECT_TRUE(window->close());
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts.first().text, g_ml->value("IDD_PROMTSAVE.com"));
+    EXPECT_EQ(prompts.first().text, formatText(g_ml->value("IDD_PROMTSAVE.name"), {QStringLiteral("1")}))
+        << "the prompt names the picture";
     EXPECT_EQ(prompts.first().buttons, unsigned(MSG_YES | MSG_NO | MSG_CANCEL));
     EXPECT_TRUE(settingsWritten());
+}
+
+// A file dialog cancelled during a close cancels the close: no picture is
+// lost, whether the tab alone or the whole window was closing.
+TEST_F(CloseTest, ACancelledSaveDialogKeepsTheTabsAndTheWindow)
+{
+    build();
+    unsavedTabs(3);
+    setSaveFileAnswer([](const QString&, const QString&) { return QString(); });
+    answers = {MSG_YESTOALL};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("1*"), QStringLiteral("2*"), QStringLiteral("3*")}));
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 2) << "the tab asked about comes to the front";
+    EXPECT_FALSE(settingsWritten());
+
+    answers = {MSG_YES};
+    window->tabWidget()->closeWidgetAt(0);
+    EXPECT_EQ(window->tabWidget()->count(), 3);
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
+    setSaveFileAnswer(nullptr);
 }
 
 TEST_F(CloseTest, SavedPicturesCloseWithoutAPrompt)

@@ -3,6 +3,8 @@
 // what switching processing off leaves behind.
 #include "viewsfixture.h"
 
+#include "base/filedialog.h"
+
 #include "views/lxadditionwidget.h"
 #include "views/lxedfview.h"
 #include "views/lxedfwidget.h"
@@ -11,6 +13,7 @@
 #include "measure/lxshapefactory.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QUndoStack>
@@ -170,6 +173,31 @@ TEST_F(EdfTest, EndingHidesTheInsetAndForgetsTheEditsButNotTheResult)
     EXPECT_FALSE(page.getMManager()->undoStack()->canUndo());
     EXPECT_EQ(page.getMManager()->getShapeListRef().size(), 1) << "the shapes stay";
     EXPECT_TRUE(page.saveEnabled()) << "unsaved until saved once";
+}
+
+// A saved result is saved again to its own file, and an edit after the save
+// makes it unsaved again.
+TEST_F(EdfTest, ASavedResultKeepsItsFileForTheNextSave)
+{
+    QTemporaryDir dir;
+    LxEdfView page(nullptr, POS_BOTTOMLEFT);
+    page.setInitSize(64, 48);
+    QImage result(64, 48, QImage::Format_RGB888);
+    result.fill(Qt::darkGreen);
+    page.canvas()->present(result);
+    EXPECT_FALSE(page.wasSaved());
+
+    const QString path = dir.filePath("result.png");
+    ASSERT_TRUE(page.saveWithFilePath(path, true));
+    EXPECT_TRUE(page.wasSaved());
+    EXPECT_FALSE(page.saveEnabled());
+    EXPECT_EQ(page.getSavePath(), path);
+
+    LxShape* line = LxShapeFactory::createShape(SHAPE_LINE);
+    line->setPt(0, QPointF(1, 1));
+    line->setPt(1, QPointF(40, 1));
+    page.getMManager()->addShape(line);
+    EXPECT_TRUE(page.saveEnabled()) << "an edit after the save is unsaved";
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ protected:
     {
         std::vector<unsigned> buttons;
         for (const Prompt& p : prompts) {
-            EXPECT_EQ(p.text, IdTexts::of("IDD_PROMTSAVE.com"));
+            EXPECT_EQ(p.text, IdTexts::of("IDD_PROMTSAVE.name"));
             EXPECT_EQ(p.defaultButton, MSG_YES);
             buttons.push_back(p.buttons);
         }
@@ -187,7 +187,9 @@ TEST_F(TabWidgetTest, ClosingImagePagesWritesTheAnsweredFiles)
     EXPECT_TRUE(QFileInfo::exists(path("p0.png")));
 }
 
-TEST_F(TabWidgetTest, UnwritablePageStaysAndCancelledDialogCloses)
+// A save that does not happen, because the dialog was cancelled or the file
+// could not be written, keeps the page and stops the close.
+TEST_F(TabWidgetTest, CancelledDialogAndUnwritablePageBothStay)
 {
     auto* blocked = new LxImageView(true);
     blocked->present(QImage(8, 8, QImage::Format_RGB888));
@@ -197,10 +199,16 @@ TEST_F(TabWidgetTest, UnwritablePageStaysAndCancelledDialogCloses)
     tabs.addTab(blocked, "blocked");
     tabs.addTab(unnamed, "unnamed");
 
-    answerPrompts({MSG_YES, MSG_YES});
+    answerPrompts({MSG_YES});
     answerSaveDialogs({""});
     EXPECT_FALSE(tabs.closeAll(-1));
-    EXPECT_EQ(titles(), QStringList{"blocked"}) << "a cancelled dialog closes without saving";
+    EXPECT_EQ(titles(), (QStringList{"blocked", "unnamed"})) << "a cancelled dialog keeps the page";
+    EXPECT_EQ(prompts.size(), 1u);
+
+    prompts.clear();
+    answerPrompts({MSG_NO, MSG_YES});
+    EXPECT_FALSE(tabs.closeAll(-1));
+    EXPECT_EQ(titles(), QStringList{"blocked"});
     ASSERT_EQ(prompts.size(), 3u);
     EXPECT_EQ(prompts[2].text, "cannot save " + blocked->filePath());
 }

@@ -40,7 +40,7 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new MainWi
 }  // namespace
 
 ViewsTest::ViewsTest()
-    : texts({"IDD_PROMTSAVE.com", "IDD_SFT.com", "ids_allsupported", "ids_res", "IDD_CALIBRATE.pm",
+    : texts({"IDD_PROMTSAVE.com", "IDD_PROMTSAVE.name", "IDD_SFT.com", "ids_allsupported", "ids_res", "IDD_CALIBRATE.pm",
              "ids_whitebalance", "ids_autoe", "nccls", "nccla", "ids_abbrum"})
 {
     texts.table().insert(QStringLiteral("ids_savefilefail2"), QStringLiteral("cannot save %s"), false);
