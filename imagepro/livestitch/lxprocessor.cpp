@@ -18,6 +18,17 @@ int roundPos(double v)
     return static_cast<int>(std::round(v));
 }
 
+cv::Mat toGreyFloat(const cv::Mat& frame)
+{
+    cv::Mat grey, greyF;
+    if (frame.channels() > 1)
+        cv::cvtColor(frame, grey, cv::COLOR_RGB2GRAY);
+    else
+        grey = frame;
+    grey.convertTo(greyF, CV_32F);
+    return greyF;
+}
+
 }  // namespace
 
 CLxProcessor::CLxProcessor(int frameW, int frameH, long long canvasW, long long canvasH,
@@ -134,6 +145,7 @@ void CLxProcessor::threadProcess()
             }
             m_curSharpness = sharpness;
             processBuffer(frame);
+            ++m_processed;
         } catch (const std::exception& e) {
             m_running = false;
             doEventCallBack(isOutOfMemory(e) ? eStitchNoMemory : eStitchError);
@@ -142,35 +154,133 @@ void CLxProcessor::threadProcess()
     }
 }
 
+void CLxProcessor::setMRepairMode(bool on)
+{
+    if (on) {
+        m_repairRequest = false;
+        m_mode = 3;
+        doEventCallBack(eStitchRepairOn);
+        return;
+    }
+    int repairing = 3;
+    if (m_mode.compare_exchange_strong(repairing, 1))
+        doEventCallBack(eStitchRepairOff);
+}
+
+void CLxProcessor::doMRepair(bool request)
+{
+    if (m_mode == 3)
+        m_repairRequest = request;
+}
+
+bool CLxProcessor::setRefPos(int x, int y)
+{
+    PendingReference next;
+    eImageproStitchEvent event;
+    if (m_mode == 5) {
+        next.position = m_blend.viewToOffset(x, y);
+        event = eStitchRestartRefSet;
+    } else if (m_mode == 3) {
+        if (!m_blend.getRoiImg(x, y, next.frame, &next.position)) {
+            doEventCallBack(eStitchRepairRefOutside);
+            return false;
+        }
+        event = eStitchRepairRefTaken;
+    } else {
+        return false;
+    }
+    next.set = true;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_pending = next;
+    }
+    doEventCallBack(event);
+    return true;
+}
+
+void CLxProcessor::setRestartMode(bool on)
+{
+    if (on) {
+        m_mode = 5;
+        doEventCallBack(eStitchRestartOn);
+        return;
+    }
+    int restarting = 5;
+    if (m_mode.compare_exchange_strong(restarting, 1))
+        doEventCallBack(eStitchRestartOff);
+}
+
+void CLxProcessor::doRestart(bool request)
+{
+    int restarting = 5;
+    if (!m_mode.compare_exchange_strong(restarting, 1))
+        return;
+    m_restartRequest = request;
+    doEventCallBack(eStitchRestartOff);
+}
+
+void CLxProcessor::takePendingReference()
+{
+    PendingReference next;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        if (!m_pending.set)
+            return;
+        next = m_pending;
+        m_pending = PendingReference();
+    }
+    m_refPos = cv::Point2d(next.position);
+    if (next.frame.empty())
+        return;
+    // A repair registers against the canvas patch itself, grey image included,
+    // so that the next frames are placed relative to what the canvas shows there.
+    m_refFrame = next.frame;
+    m_refGray = toGreyFloat(next.frame);
+    m_curPos = m_refPos;
+    m_blend.jumpTo(next.position.x, next.position.y);
+}
+
 void CLxProcessor::processBuffer(const cv::Mat& frame)
 {
     if (frame.empty())
         return;
-    cv::Mat grey, greyF;
-    if (frame.channels() > 1)
-        cv::cvtColor(frame, grey, cv::COLOR_RGB2GRAY);
-    else
-        grey = frame.clone();
-    grey.convertTo(greyF, CV_32F);
+    takePendingReference();
+    const cv::Mat greyF = toGreyFloat(frame);
 
-    if (m_refFrame.empty()) {
+    if (m_refFrame.empty() || m_restartRequest) {
+        const bool restart = !m_refFrame.empty();
         m_refFrame = frame;
         m_refGray = greyF;
         const int pw = m_register.patchW(), ph = m_register.patchH();
         m_refSharpness = calFV(frame(cv::Rect((frame.cols - pw) / 2, (frame.rows - ph) / 2, pw, ph)));
-        doStitchCallBack(frame, roundPos(m_refPos.x + 0.05), roundPos(m_refPos.y + 0.05), eStitchPlaced,
-                         m_refSharpness);
+        const int x = roundPos(m_refPos.x + 0.05), y = roundPos(m_refPos.y + 0.05);
+        if (restart) {
+            // A new start where the caller said: not a jump away from the mosaic.
+            m_curPos = m_refPos;
+            m_blend.jumpTo(x, y);
+        }
+        doStitchCallBack(frame, x, y, eStitchPlaced, m_refSharpness);
+        m_restartRequest = false;
         return;
     }
 
     const int modeBefore = m_mode;
+    // The camera may have moved since it was last seen: these reports show
+    // where it was, and write nothing there.
+    if (modeBefore == 5)
+        doStitchCallBack(frame, roundPos(m_curPos.x), roundPos(m_curPos.y), eStitchPlaced, m_curSharpness, false);
+    else if (modeBefore == 3 && !m_repairRequest)
+        doStitchCallBack(frame, roundPos(m_curPos.x), roundPos(m_curPos.y), eStitchLost, m_curSharpness, false);
+
     double dx = 0.0, dy = 0.0;
     eImageproStitchQuality quality = m_register.doRegister(greyF, m_refGray, m_curSharpness, dx, dy);
     if (quality == eStitchPlaced || quality == eStitchMatched) {
         m_curPos = m_refPos + cv::Point2d(dx, dy);
-    } else if (quality == eStitchLost && m_mode != 2) {
-        m_mode = 2;
-        doEventCallBack(eStitchTrackLost);
+    } else if (quality == eStitchLost) {
+        // Lost in normal or restart mode; repair mode stays.
+        int mode = m_mode;
+        if ((mode == 1 || mode == 5) && m_mode.compare_exchange_strong(mode, 2))
+            doEventCallBack(eStitchTrackLost);
     }
 
     if (m_far) {
@@ -183,9 +293,16 @@ void CLxProcessor::processBuffer(const cv::Mat& frame)
             renewReference(frame, greyF, dx, dy);
     }
 
-    if (quality == eStitchPlaced && modeBefore == 2 && m_mode == 2) {
-        m_mode = 1;
+    int lost = 2;
+    if (quality == eStitchPlaced && modeBefore == 2 && m_mode.compare_exchange_strong(lost, 1))
         doEventCallBack(eStitchTrackRegained);
+
+    if (m_mode == 3 && m_repairRequest.exchange(false)) {
+        int repairing = 3;
+        if (quality != eStitchPlaced)
+            doEventCallBack(eStitchRepairFailed);
+        else if (m_mode.compare_exchange_strong(repairing, 1))
+            doEventCallBack(eStitchRepairOff);
     }
 }
 
@@ -218,7 +335,7 @@ void CLxProcessor::renewReference(const cv::Mat& frame, const cv::Mat& grey, dou
 }
 
 void CLxProcessor::doStitchCallBack(const cv::Mat& frame, int x, int y, eImageproStitchQuality quality,
-                                    double sharpness)
+                                    double sharpness, bool blend)
 {
     if (frame.empty())
         return;
@@ -226,7 +343,7 @@ void CLxProcessor::doStitchCallBack(const cv::Mat& frame, int x, int y, eImagepr
     const bool valid = m_blend.offsetToView(x, y, m_far, outside);
 
     bool sharp = true;
-    if (quality == eStitchPlaced && valid) {
+    if (quality == eStitchPlaced && valid && blend) {
         // Blend only frames at least about as sharp as the reference where they overlap it.
         int px = x, py = y;
         m_blend.offsetFromView(px, py);
@@ -249,7 +366,7 @@ void CLxProcessor::doStitchCallBack(const cv::Mat& frame, int x, int y, eImagepr
         m_register.resetGoodCount();
         m_refFrame = frame;
         m_refPos = m_curPos;
-    } else if (!m_far) {
+    } else if (!m_far && blend) {
         if (outside) {
             doEventCallBack(eStitchGrowing);
             m_sizeChanged = true;
