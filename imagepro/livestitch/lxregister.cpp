@@ -24,6 +24,36 @@ cv::Mat reduce(const cv::Mat& image, int scale)
     return small;
 }
 
+// Sub-pixel position of a correlation peak along one axis: the vertex of the
+// parabola through the peak and its two neighbours; 0 when it is not a peak.
+double parabolaVertex(float before, float at, float after)
+{
+    const double curve = static_cast<double>(before) - 2.0 * at + after;
+    if (curve >= 0.0)
+        return 0.0;
+    return std::max(-0.5, std::min(0.5, 0.5 * (static_cast<double>(before) - after) / curve));
+}
+
+// The features give whole-pixel corners; the correlation peak around their
+// offset places the frame to a fraction of a pixel, so that placements along
+// a long pan do not drift. Only a peak inside the window, near the feature
+// offset, is taken.
+void refineAtPeak(const cv::Mat& score, cv::Point peak, int originX, int originY, double& dx, double& dy)
+{
+    if (peak.x < 1 || peak.y < 1 || peak.x >= score.cols - 1 || peak.y >= score.rows - 1)
+        return;
+    const double px = originX + peak.x + parabolaVertex(score.at<float>(peak.y, peak.x - 1),
+                                                        score.at<float>(peak.y, peak.x),
+                                                        score.at<float>(peak.y, peak.x + 1));
+    const double py = originY + peak.y + parabolaVertex(score.at<float>(peak.y - 1, peak.x),
+                                                        score.at<float>(peak.y, peak.x),
+                                                        score.at<float>(peak.y + 1, peak.x));
+    if (std::abs(px - dx) > 2.0 || std::abs(py - dy) > 2.0)
+        return;
+    dx = px;
+    dy = py;
+}
+
 unsigned clockSeed()
 {
     return static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -118,8 +148,10 @@ double CLxRegister::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doubl
     cv::Mat score;
     cv::matchTemplate(ref(cv::Rect(wx, wy, spanW, spanH)), curPatch, score, cv::TM_CCOEFF_NORMED);
     double b = 0.0;
-    cv::minMaxLoc(score, nullptr, &b);
+    cv::Point peak;
+    cv::minMaxLoc(score, nullptr, &b, nullptr, &peak);
     a = 1.3 * cv::sum(score)[0] / m_tplH / m_tplW * 0.25;
+    refineAtPeak(score, peak, wx - p.x, wy - p.y, dx, dy);
     return b;
 }
 
