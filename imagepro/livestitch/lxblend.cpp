@@ -129,6 +129,31 @@ bool CLxBlend::getRoiImg(const int& x, const int& y, cv::Mat& out, cv::Point* of
     return true;
 }
 
+bool CLxBlend::coveredOverview(int scale, cv::Mat& image, cv::Mat& coverage, cv::Point& corner)
+{
+    // The bounding box is unshifted; the canvas image under the lock carries
+    // its own shift.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_canvas.empty() || m_blended == 0)
+        return false;
+    const cv::Rect box = cv::Rect(m_cropLeft + m_lockedShift.x, m_cropTop + m_lockedShift.y, m_cropRight - m_cropLeft,
+                                  m_cropBottom - m_cropTop) &
+                         cv::Rect(0, 0, m_canvas.cols, m_canvas.rows);
+    if (box.width < scale || box.height < scale)
+        return false;
+    const cv::Size small(box.width / scale, box.height / scale);
+    if (m_format == eFmtRgb24) {
+        cv::resize(m_canvas(box), image, small, 0, 0, cv::INTER_AREA);
+    } else {
+        cv::Mat rgb;
+        cv::cvtColor(m_canvas(box), rgb, cv::COLOR_BGRA2BGR);
+        cv::resize(rgb, image, small, 0, 0, cv::INTER_AREA);
+    }
+    cv::resize(m_mask(box), coverage, small, 0, 0, cv::INTER_AREA);
+    corner = cv::Point(box.x - m_lockedShift.x - m_originX, box.y - m_lockedShift.y - m_originY);
+    return true;
+}
+
 cv::Point CLxBlend::viewToOffset(int x, int y)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -73,6 +73,10 @@ public:
     // receives that position as an offset from the first frame, both taken
     // under one lock so that a growth cannot come between them.
     bool getRoiImg(const int& x, const int& y, cv::Mat& out, cv::Point* offset = nullptr);
+    // Worker thread: the stitched area reduced by scale (INTER_AREA), with its
+    // coverage reduced likewise; corner receives the area's top-left corner as
+    // an offset from the first frame. False while nothing is stitched.
+    bool coveredOverview(int scale, cv::Mat& image, cv::Mat& coverage, cv::Point& corner);
     // Any thread: a canvas position turned into an offset against the canvas
     // as it is now.
     cv::Point viewToOffset(int x, int y);

@@ -12,6 +12,14 @@
 namespace {
 
 const std::chrono::milliseconds kIdleWait(20);
+// Frames in a row that registration matched without placing, or failed, after
+// which the engine looks for the camera on the canvas.
+const int kStuckFrames = 8;
+// Reduction of the canvas overview, its least correlation for a relocation,
+// and how far the best peak must stand above any other.
+const int kOverviewScale = 10;
+const double kRelocateScore = 0.8;
+const double kRelocateMargin = 0.1;
 
 int roundPos(double v)
 {
@@ -230,14 +238,69 @@ void CLxProcessor::takePendingReference()
         m_pending = PendingReference();
     }
     m_refPos = cv::Point2d(next.position);
-    if (next.frame.empty())
-        return;
     // A repair registers against the canvas patch itself, grey image included,
     // so that the next frames are placed relative to what the canvas shows there.
-    m_refFrame = next.frame;
-    m_refGray = toGreyFloat(next.frame);
-    m_curPos = m_refPos;
-    m_blend.jumpTo(next.position.x, next.position.y);
+    if (!next.frame.empty())
+        useCanvasReference(next.frame, next.position);
+}
+
+void CLxProcessor::useCanvasReference(const cv::Mat& patch, cv::Point offset)
+{
+    m_refFrame = patch;
+    m_refGray = toGreyFloat(patch);
+    m_refPos = m_curPos = cv::Point2d(offset);
+    m_blend.jumpTo(offset.x, offset.y);
+    m_far = false;
+    m_unplacedRun = 0;
+}
+
+bool CLxProcessor::relocate(const cv::Mat& grey)
+{
+    // The overview changes only when a blend finished.
+    if (m_overviewBlends != m_blend.blendedCount()) {
+        m_overviewBlends = m_blend.blendedCount();
+        cv::Mat colour, coverage;
+        if (!m_blend.coveredOverview(kOverviewScale, colour, coverage, m_overviewCorner)) {
+            m_overview.release();
+            return false;
+        }
+        m_overview = toGreyFloat(colour);
+        cv::Mat whole = coverage == 255;
+        whole.convertTo(m_overviewCoverage, CV_32F, 1.0 / 255.0);
+    }
+    if (m_overview.empty())
+        return false;
+    cv::Mat small;
+    cv::resize(grey, small, cv::Size(grey.cols / kOverviewScale, grey.rows / kOverviewScale), 0, 0, cv::INTER_AREA);
+    if (small.cols < 2 || small.rows < 2 || m_overview.cols < small.cols || m_overview.rows < small.rows)
+        return false;
+
+    cv::Mat score, covered;
+    cv::matchTemplate(m_overview, small, score, cv::TM_CCOEFF_NORMED);
+    // Only windows that lie wholly on stitched content count.
+    cv::boxFilter(m_overviewCoverage, covered, CV_32F, small.size(), cv::Point(0, 0), true, cv::BORDER_CONSTANT);
+    score.setTo(-1.0f, covered(cv::Rect(0, 0, score.cols, score.rows)) < 0.999f);
+    score.setTo(-1.0f, score != score);  // flat windows correlate to nothing
+    double best = 0.0;
+    cv::Point peak;
+    cv::minMaxLoc(score, nullptr, &best, nullptr, &peak);
+    if (best < kRelocateScore)
+        return false;
+    // Unique: no other place of the canvas, beyond half a frame, matches about as well.
+    const cv::Rect near(peak.x - small.cols / 2, peak.y - small.rows / 2, small.cols + 1, small.rows + 1);
+    score(near & cv::Rect(0, 0, score.cols, score.rows)).setTo(-1.0f);
+    double second = 0.0;
+    cv::minMaxLoc(score, nullptr, &second);
+    if (best - second < kRelocateMargin)
+        return false;
+
+    const cv::Point offset = m_overviewCorner + kOverviewScale * peak;
+    const cv::Point canvas = offset - m_blend.viewToOffset(0, 0);
+    cv::Mat patch;
+    if (!m_blend.getRoiImg(canvas.x, canvas.y, patch))
+        return false;
+    useCanvasReference(patch, offset);
+    return true;
 }
 
 void CLxProcessor::processBuffer(const cv::Mat& frame)
@@ -274,6 +337,13 @@ void CLxProcessor::processBuffer(const cv::Mat& frame)
 
     double dx = 0.0, dy = 0.0;
     eImageproStitchQuality quality = m_register.doRegister(greyF, m_refGray, m_curSharpness, dx, dy);
+    m_unplacedRun = quality == eStitchPlaced ? 0 : m_unplacedRun + 1;
+    // Lost, or matched but never placed for a while (the reference patch may
+    // sit where the true match cannot be found): when the camera is over
+    // stitched ground, the canvas there becomes the reference.
+    const bool stuck = m_unplacedRun > kStuckFrames || modeBefore == 2;
+    if (quality != eStitchPlaced && stuck && m_mode != 3 && relocate(greyF))
+        quality = m_register.doRegister(greyF, m_refGray, m_curSharpness, dx, dy);
     if (quality == eStitchPlaced || quality == eStitchMatched) {
         m_curPos = m_refPos + cv::Point2d(dx, dy);
     } else if (quality == eStitchLost) {

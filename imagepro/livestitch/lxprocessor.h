@@ -97,6 +97,8 @@ private:
     void threadProcess();
     void processBuffer(const cv::Mat& frame);
     void takePendingReference();
+    bool relocate(const cv::Mat& grey);
+    void useCanvasReference(const cv::Mat& patch, cv::Point offset);
     void renewReference(const cv::Mat& frame, const cv::Mat& grey, double dx, double dy);
     // blend false: a report only; nothing is queued and the canvas does not grow.
     void doStitchCallBack(const cv::Mat& frame, int x, int y, eImageproStitchQuality quality, double sharpness,
@@ -131,6 +133,11 @@ private:
     double m_curSharpness = 0.0;
     bool m_firstPushed = false;
     bool m_far = false;
+    int m_unplacedRun = 0;              // frames in a row not placed
+    int m_overviewBlends = -1;          // blends the overview below was made after
+    cv::Mat m_overview;                 // the stitched area at 1/10 scale, grey, 32-bit float
+    cv::Mat m_overviewCoverage;         // 1 where that area is wholly covered, 32-bit float
+    cv::Point m_overviewCorner;         // its top-left corner as an offset
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_sizeChanged{true};
     std::atomic<bool> m_canvasUpdated{false};

@@ -48,19 +48,37 @@ double placedShare(const std::vector<stitchrun::Report>& reports, const simscene
     return static_cast<double>(good) / static_cast<double>(count);
 }
 
-}  // namespace
-
-TEST(Modes, TrackingLostOverUnrelatedFramesIsRegainedWhenThePanComesBack)
+simscene::PanSpec unrelatedPan()
 {
     simscene::PanSpec other = noisyPan();
     other.seed = 999;
-    const simscene::Pan pan(noisyPan()), unrelated(other);
-    EngineRun run(cv::Size(640, 480));
+    return other;
+}
+
+// A pan, frames of another scene, and an engine.
+class Modes : public ::testing::Test
+{
+protected:
+    // Unrelated frames until their failures add up to a loss.
+    void loseTracking()
+    {
+        for (size_t i = 1; i < unrelated.size() && run.engine.mode() != 2; ++i)
+            ASSERT_TRUE(run.push(unrelated, {i}));
+        ASSERT_EQ(run.engine.mode(), 2);
+    }
+
+    const simscene::Pan pan{noisyPan()};
+    const simscene::Pan unrelated{unrelatedPan()};
+    EngineRun run{cv::Size(640, 480)};
+};
+
+}  // namespace
+
+TEST_F(Modes, TrackingLostOverUnrelatedFramesIsRegainedWhenThePanComesBack)
+{
     ASSERT_TRUE(run.push(pan, range(0, 15)));
     const int blendedBefore = run.engine.m_blend.blendedCount();
-    // Long enough for the failures to add up to a loss.
-    ASSERT_TRUE(run.push(unrelated, range(30, 45)));
-    EXPECT_EQ(run.engine.mode(), 2);
+    loseTracking();
     const size_t back = run.recorder.reports().size();
     ASSERT_TRUE(run.feed(pan, range(16, pan.size() - 1)));
 
@@ -75,10 +93,29 @@ TEST(Modes, TrackingLostOverUnrelatedFramesIsRegainedWhenThePanComesBack)
     EXPECT_GT(run.psnr(pan, pan.origin()), 28.0);
 }
 
-TEST(Modes, RestartPlacesTheNextFrameAtTheChosenPositionAndContinuesTheMosaic)
+TEST_F(Modes, ACameraBackOverStitchedGroundElsewhereIsFoundOnTheCanvas)
 {
-    const simscene::Pan pan(noisyPan());
-    EngineRun run(cv::Size(640, 480));
+    ASSERT_TRUE(run.push(pan, range(0, 40)));
+    loseTracking();
+    // Back over the first lane, far from the frame where tracking was lost.
+    const size_t back = run.recorder.reports().size();
+    ASSERT_TRUE(run.feed(pan, range(4, 20)));
+
+    EXPECT_EQ(run.recorder.events(), (Events{eStitchTrackLost, eStitchTrackRegained}));
+    const std::vector<stitchrun::Report> reports = run.recorder.reports();
+    // Found within a few frames (the first ones touch the mosaic's edge),
+    // then placed as before the loss.
+    size_t found = back;
+    while (found < reports.size() && reports[found].quality != eStitchPlaced)
+        ++found;
+    EXPECT_LE(found - back, 5u);
+    ASSERT_LT(found, reports.size());
+    EXPECT_GE(placedShare(reports, pan, found, 4 + found - back, reports.size() - found), 0.9);
+    EXPECT_GT(run.psnr(pan, pan.origin()), 28.0);
+}
+
+TEST_F(Modes, RestartPlacesTheNextFrameAtTheChosenPositionAndContinuesTheMosaic)
+{
     ASSERT_TRUE(run.push(pan, range(0, 12)));
     run.engine.setRestartMode(true);
     EXPECT_EQ(run.engine.mode(), 5);
@@ -112,12 +149,8 @@ TEST(Modes, RestartPlacesTheNextFrameAtTheChosenPositionAndContinuesTheMosaic)
     EXPECT_GT(run.psnr(pan, pan.origin()), 27.0);
 }
 
-TEST(Modes, RepairAtAReferenceOnTheCanvasPlacesTheNextFrameThere)
+TEST_F(Modes, RepairAtAReferenceOnTheCanvasPlacesTheNextFrameThere)
 {
-    simscene::PanSpec other = noisyPan();
-    other.seed = 999;
-    const simscene::Pan pan(noisyPan()), unrelated(other);
-    EngineRun run(cv::Size(640, 480));
     ASSERT_TRUE(run.push(pan, range(0, 30)));
 
     run.engine.setMRepairMode(true);
@@ -151,9 +184,8 @@ TEST(Modes, RepairAtAReferenceOnTheCanvasPlacesTheNextFrameThere)
     EXPECT_GE(placedShare(reports, pan, attempt, 21, 10), 0.8);
 }
 
-TEST(Modes, SwitchesOutsideTheirModeChangeNothing)
+TEST_F(Modes, SwitchesOutsideTheirModeChangeNothing)
 {
-    EngineRun run(cv::Size(640, 480));
     ASSERT_EQ(run.engine.mode(), 1);
     run.engine.setMRepairMode(false);
     run.engine.setRestartMode(false);
