@@ -3,7 +3,8 @@
 // placement against the known path (share within 1 pixel, largest error,
 // frames never placed and the longest run of them), and for the first seed of
 // each size and path the cost per pushed frame (CPU of every engine thread,
-// registration and blending, drain included; push-to-report time beside it),
+// drain included, and of its registration and blending threads alone, the rest
+// being the image library's pool; push-to-report time beside it),
 // the drain time after the last frame, processed frames per second at a
 // camera's rate, mosaic PSNR against the scene and peak memory, beside the
 // same figures for OpenCV's scan stitcher measured in the same run and the
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <ctime>
+#include <pthread.h>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -67,6 +69,15 @@ double cpuSeconds(clockid_t clock)
     timespec t{};
     clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// CPU seconds of a running thread; NaN when its clock cannot be read.
+double threadCpuSeconds(pthread_t thread)
+{
+    clockid_t clock;
+    if (pthread_getcpuclockid(thread, &clock) != 0)
+        return kNaN;
+    return cpuSeconds(clock);
 }
 
 struct CpuMark
@@ -110,6 +121,7 @@ struct Figures
     bool ok = true;
     std::string failure;
     double cpuPerFrame = kNaN;                     // ms of CPU, all threads of the method, per frame
+    double workerCpu = kNaN, blendCpu = kNaN;      // ms per frame of the registration and blending threads
     double latencyMedian = kNaN, latencyP95 = kNaN;  // ms from push to report
     double drain = kNaN;                           // s from the last report until blending is done
     double fps = kNaN, dropRatio = kNaN, psnr = kNaN, peakMiB = kNaN;
@@ -156,6 +168,8 @@ Figures runLockStep(const simscene::Pan& pan, size_t frames, unsigned seed, bool
     engine.startProcess();
 
     const CpuMark cpu;
+    const double worker0 = threadCpuSeconds(engine.workerThread());
+    const double blend0 = threadCpuSeconds(engine.m_blend.blendThread());
     std::vector<double> latencies;
     for (size_t i = 0; i < frames; ++i) {
         const Clock::time_point t0 = Clock::now();
@@ -168,8 +182,13 @@ Figures runLockStep(const simscene::Pan& pan, size_t frames, unsigned seed, bool
         latencies.push_back(seconds(Clock::now() - t0) * 1000.0);
     }
     const Clock::time_point lastReport = Clock::now();
+    // The worker's clock goes with its thread: read it once its last frame is done.
+    while (fig.ok && engine.processedCount() < static_cast<int>(frames))
+        std::this_thread::yield();
+    const double workerCpu = threadCpuSeconds(engine.workerThread()) - worker0;
     engine.stopProcess();  // returns once every queued frame is blended
     fig.drain = seconds(Clock::now() - lastReport);
+    const double blendCpu = threadCpuSeconds(engine.m_blend.blendThread()) - blend0;
     const double engineCpu = cpu.othersSince();
 
     const std::vector<stitchrun::Report> reports = recorder.reports();
@@ -180,6 +199,8 @@ Figures runLockStep(const simscene::Pan& pan, size_t frames, unsigned seed, bool
         fig.failure = "frames were not all processed";
     }
     fig.cpuPerFrame = frames ? engineCpu * 1000.0 / static_cast<double>(frames) : kNaN;
+    fig.workerCpu = frames ? workerCpu * 1000.0 / static_cast<double>(frames) : kNaN;
+    fig.blendCpu = frames ? blendCpu * 1000.0 / static_cast<double>(frames) : kNaN;
     fig.latencyMedian = percentile(latencies, 0.5);
     fig.latencyP95 = percentile(latencies, 0.95);
     fig.placement = simscene::placement(stitchrun::placedOffsets(reports), truth);
@@ -324,6 +345,8 @@ std::string figuresJson(const Figures& f)
     if (!f.ok)
         out << ",\"failure\":" << quoted(f.failure);
     out << ",\"frames\":" << f.frames << ",\"cpu_ms_per_frame\":" << num(f.cpuPerFrame)
+        << ",\"cpu_ms_per_frame_registration_thread\":" << num(f.workerCpu)
+        << ",\"cpu_ms_per_frame_blending_thread\":" << num(f.blendCpu)
         << ",\"latency_ms_median\":" << num(f.latencyMedian) << ",\"latency_ms_p95\":" << num(f.latencyP95)
         << ",\"drain_s\":" << num(f.drain) << ",\"fps\":" << num(f.fps)
         << ",\"placement_px_mean\":" << num(f.placement.mean) << ",\"placement_px_p95\":" << num(f.placement.p95)

@@ -110,6 +110,8 @@ public:
     void stop();
 
     int blendedCount() const { return m_blended; }
+    // For measurements: the blending thread while it runs (its CPU clock).
+    std::thread::native_handle_type blendThread() { return m_thread.native_handle(); }
     int failedBlendCount() const { return m_failedBlends; }
 
 private:

@@ -84,6 +84,8 @@ public:
     void setSeedSource(std::function<unsigned()> seed);
     // Frames dropped for a size other than the run's, or unreadable.
     int badFrameCount() const { return m_badFrames; }
+    // For measurements: the worker's thread while it runs (its CPU clock).
+    std::thread::native_handle_type workerThread() { return m_thread.native_handle(); }
     // Frames the worker has finished with, reports and events sent.
     int processedCount() const { return m_processed; }
     // Frames dropped because the worker fell behind.
