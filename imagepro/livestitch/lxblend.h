@@ -3,9 +3,10 @@
 //
 // Threading contract:
 // - The engine's worker thread (one thread) calls offsetToView, offsetFromView,
-//   setSharp, pushFrameToBlend and expandImg; it alone writes the coordinate
-//   fields (shift, canvas size, bounding box, last positions). Once the worker
-//   has stopped, offsetFromView may be called from any thread.
+//   setSharp, pushFrameToBlend, expandImg, jumpTo and coveredOverview; it alone
+//   writes the coordinate fields (shift, canvas size, bounding box, last
+//   positions). Once the worker has stopped, offsetFromView may be called from
+//   any thread. getRoiImg and viewToOffset work on any thread, under the lock.
 // - The blending thread, started by the constructor, takes queued frames and
 //   blends them; it is the only caller of blend and readAndWrite.
 // - Any thread may call getData, canvasInfo, waitIdle and the counters; they
