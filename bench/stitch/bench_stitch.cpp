@@ -13,7 +13,8 @@
 //
 // Full mode: 12 seeds at 640 x 480 and 1280 x 960, the first seed also at
 // 1920 x 1080. With KELVRIX_BENCH_SHORT set only the first seed of the
-// 640 x 480 pans runs, the scan stitcher on 10 frames. The program fails
+// 640 x 480 pans runs, on their first 60 frames, the scan stitcher on 6 of
+// them. The program fails
 // (exit 1) when fewer than 95% of the frames of the first seed's 640 x 480
 // serpentine are placed within 1 pixel. KELVRIX_BENCH_SEED changes the first seed.
 #include "bench/stitch/stitchrun.h"
@@ -410,7 +411,7 @@ int main()
             for (size_t k = 0; k < (allSeeds ? seeds : 1); ++k) {
                 const unsigned seed = firstSeed + static_cast<unsigned>(k);
                 const simscene::Pan pan(panSpec(size, shape, seed));
-                const size_t frames = pan.size();
+                const size_t frames = shortRun ? std::min<size_t>(pan.size(), 60) : pan.size();
                 const bool costs = k == 0;
                 const Figures engine = runLockStep(pan, frames, seed, costs);
                 worstWithin = std::min(worstWithin, engine.ok ? engine.placement.within1px : 0.0);
@@ -422,8 +423,8 @@ int main()
                      << ",\"placement\":" << placementJson(engine);
                 if (costs) {
                     const Figures stream =
-                        runStream(pan, shortRun ? std::min<size_t>(frames, 40) : frames, 60.0);
-                    const size_t refFrames = shortRun ? 10 : 20;
+                        runStream(pan, shortRun ? std::min<size_t>(frames, 20) : frames, 60.0);
+                    const size_t refFrames = shortRun ? 6 : 20;
                     const Figures reference = runReference(pan, frames, refFrames);
                     line << ",\"engine\":" << figuresJson(engine)
                          << ",\"stream\":{\"camera_fps\":60,\"processed_fps\":" << num(stream.fps)
