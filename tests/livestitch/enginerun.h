@@ -44,8 +44,8 @@ public:
         engine.stopProcess();
         return true;
     }
-    // Pushes frames, each waiting until the worker is done with it; the engine
-    // keeps running.
+    // Pushes frames, each waiting until the worker and the blending thread are
+    // done with it; the engine keeps running.
     bool push(const simscene::Pan& pan, const std::vector<size_t>& order)
     {
         for (size_t i : order) {
@@ -55,9 +55,12 @@ public:
             engine.pushBack(f.bytes.data(), f.width, f.height, 8, 0);
             if (!recorder.waitFor(reported + 1))
                 return false;
-            // The worker finishes the frame after its report (mode changes, events).
+            // The worker finishes the frame after its report (mode changes,
+            // events); the canvas then holds every frame queued so far, so
+            // what is read from it does not depend on the blending thread's pace.
             while (engine.processedCount() == processed)
                 std::this_thread::yield();
+            engine.m_blend.waitIdle();
         }
         return true;
     }
