@@ -173,6 +173,11 @@ int LxMeasureManager::indexOf(LxShape* shape) const
     return shape ? m_shapes.indexOf(shape) : -1;
 }
 
+int LxMeasureManager::getCurShapeType() const
+{
+    return m_curShape ? m_curShape->m_type : 0;
+}
+
 // ---- adding and removing
 
 void LxMeasureManager::addShape(LxShape* shape)

@@ -80,6 +80,8 @@ public:
     // the list stands for the current shape. A negative index only clears.
     void choseShape(const int& first, const int& last);
     int indexOf(LxShape* shape) const;
+    // The current shape's type; 0 when there is none.
+    int getCurShapeType() const;
 
     // Adding and removing.
     void addShape(LxShape* shape);
@@ -151,6 +153,10 @@ public:
     void getShapeList(QList<LxShape*>& out) const;
     void getShapeItemList(QList<tagShapeItem>& out) const;
 
+    // Kept for the caller; the manager itself never reads it.
+    void setEndPointType(eEndPtType type) { m_endPtType = type; }
+    eEndPtType endPointType() const { return static_cast<eEndPtType>(m_endPtType); }
+
 signals:
     void postMeasureMsg(eMMsg msg, int a, int b);
     void postProfileMsg(QPointF start, QPointF end);
@@ -211,6 +217,7 @@ private:
     bool m_labelDragged = false;
     int m_handle = -1;
     double m_resolution = 0;
+    int m_endPtType = ENDPT_PLAIN;
     QSet<LxShape*> m_owned;           // every shape that ever entered the list and is not freed
 };
 

@@ -55,6 +55,35 @@ void RemoveShapeCommand::undo()
         m_manager->_addShape(m_shapes.at(i), m_indices.at(i));
 }
 
+AddAllShapesCommand::AddAllShapesCommand(LxMeasureManager* manager, const QList<LxShape*>& shapes)
+    : LxCommand(manager, shapes)
+{
+}
+
+void AddAllShapesCommand::redo()
+{
+    for (LxShape* shape : m_shapes)
+        m_manager->_addShape(shape, -1);
+}
+
+void AddAllShapesCommand::undo()
+{
+    QList<int> added;
+    bool othersListed = false;
+    const QList<LxShape*> listed = m_manager->getShapeListRef();
+    for (int i = 0; i < listed.size(); ++i) {
+        if (m_shapes.contains(listed.at(i)))
+            added.append(i);
+        else
+            othersListed = true;
+    }
+    // Shapes that were listed before the command stay listed.
+    if (othersListed)
+        m_manager->_rmShape(added);
+    else
+        m_manager->_rmAllShapes();
+}
+
 RemoveAllShapesCommand::RemoveAllShapesCommand(LxMeasureManager* manager, const QList<LxShape*>& shapes)
     : LxCommand(manager, shapes)
 {

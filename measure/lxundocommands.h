@@ -52,6 +52,15 @@ private:
     QList<int> m_indices;
 };
 
+// Appends shapes in order. Undo takes away exactly the shapes it added: the
+// whole list when nothing else is listed, else only its own.
+class AddAllShapesCommand : public LxCommand {
+public:
+    AddAllShapesCommand(LxMeasureManager* manager, const QList<LxShape*>& shapes);
+    void redo() override;
+    void undo() override;
+};
+
 class RemoveAllShapesCommand : public LxCommand {
 public:
     // shapes: the whole list.

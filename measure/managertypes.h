@@ -80,6 +80,12 @@ enum ePenStyle : int {
     PENSTYLE_DASHDOTDOT = 4,
 };
 
+// How the ends of a drawn line look. The manager stores the choice for its
+// caller and never reads it; no value is drawn differently yet.
+enum eEndPtType : int {
+    ENDPT_PLAIN = 0,
+};
+
 Q_DECLARE_METATYPE(eMMsg)
 
 #endif

@@ -1,13 +1,22 @@
 // Feeds pans over the simulated scene (a serpentine and a closed loop) to the
-// stitching engine and prints one JSON line per frame size and path: per-frame
-// cost, processed frames per second, drop ratio, placement error against the
-// known path, mosaic PSNR against the scene and peak memory, beside the same
-// figures for OpenCV's own stitcher (SCANS mode, at most 20 frames of the same
-// pan) measured in the same run, and the ratios.
+// stitching engine and prints one JSON line per frame size, path and seed:
+// placement against the known path (share within 1 pixel, largest error,
+// frames never placed and the longest run of them), and for the first seed of
+// each size and path the cost per pushed frame (CPU of every engine thread,
+// drain included, and of its registration and blending threads alone, the rest
+// being the image library's pool; push-to-report time beside it),
+// the drain time after the last frame, processed frames per second at a
+// camera's rate, mosaic PSNR against the scene and peak memory, beside the
+// same figures for OpenCV's scan stitcher measured in the same run and the
+// ratios. The scan stitcher sees at most 20 frames spread over the pan; its
+// cost per frame is over those.
 //
-// With KELVRIX_BENCH_SHORT set only the 640 x 480 pans run, shortened. The
-// program fails (exit 1) when fewer than 95% of the frames of the 640 x 480
-// serpentine are placed within 1 pixel. KELVRIX_BENCH_SEED changes the fixed seed.
+// Full mode: 12 seeds at 640 x 480 and 1280 x 960, the first seed also at
+// 1920 x 1080. With KELVRIX_BENCH_SHORT set only the first seed of the
+// 640 x 480 pans runs, on their first 60 frames, the scan stitcher on 6 of
+// them. The program fails
+// (exit 1) when fewer than 95% of the frames of the first seed's 640 x 480
+// serpentine are placed within 1 pixel. KELVRIX_BENCH_SEED changes the first seed.
 #include "bench/stitch/stitchrun.h"
 #include "imagepro/livestitch/lxprocessor.h"
 #include "simcam/scene/groundtruth.h"
@@ -22,6 +31,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ctime>
+#include <pthread.h>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -51,6 +62,38 @@ double statusMiB(const char* key)
     return 0.0;
 }
 
+// CPU seconds of the whole process, and of the calling thread: the engine's
+// threads (its worker, its blending thread and the image library's pool)
+// are the difference while the calling thread only pushes and waits.
+double cpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// CPU seconds of a running thread; NaN when its clock cannot be read.
+double threadCpuSeconds(pthread_t thread)
+{
+    clockid_t clock;
+    if (pthread_getcpuclockid(thread, &clock) != 0)
+        return kNaN;
+    return cpuSeconds(clock);
+}
+
+struct CpuMark
+{
+    double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    double self = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    // CPU seconds of every other thread since the mark.
+    double othersSince() const
+    {
+        return (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) - (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - self);
+    }
+    // CPU seconds of all threads since the mark.
+    double allSince() const { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process; }
+};
+
 double seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
@@ -78,55 +121,97 @@ struct Figures
 {
     bool ok = true;
     std::string failure;
-    double costMedian = kNaN, costP95 = kNaN, fps = kNaN, dropRatio = kNaN, psnr = kNaN, peakMiB = kNaN;
+    double cpuPerFrame = kNaN;                     // ms of CPU, all threads of the method, per frame
+    double workerCpu = kNaN, blendCpu = kNaN;      // ms per frame of the registration and blending threads
+    double latencyMedian = kNaN, latencyP95 = kNaN;  // ms from push to report
+    double drain = kNaN;                           // s from the last report until blending is done
+    double fps = kNaN, dropRatio = kNaN, psnr = kNaN, peakMiB = kNaN;
     simscene::PlacementStats placement;
     size_t frames = 0;
+    size_t unplaced = 0;       // frames never placed
+    size_t longestUnplaced = 0;  // the longest run of frames in a row never placed
+    size_t unplacedAtEnd = 0;  // the run of unplaced frames that ends the pan
 };
 
+void countUnplaced(const std::vector<stitchrun::Report>& reports, Figures& fig)
+{
+    size_t run = 0;
+    for (const stitchrun::Report& r : reports) {
+        if (r.quality == eStitchPlaced) {
+            run = 0;
+            continue;
+        }
+        ++fig.unplaced;
+        fig.longestUnplaced = std::max(fig.longestUnplaced, ++run);
+    }
+    fig.unplacedAtEnd = run;
+}
+
 // Every frame waits for its report: cost per frame, placement and mosaic.
-Figures runLockStep(const simscene::Pan& pan, size_t frames)
+// Frames are cut before the clocks start.
+Figures runLockStep(const simscene::Pan& pan, size_t frames, unsigned seed, bool quality)
 {
     Figures fig;
-    const cv::Size fs = pan.frame(0).view().size();
+    std::vector<simscene::Frame> shots;
+    std::vector<cv::Point2d> truth;
+    for (size_t i = 0; i < frames; ++i) {
+        shots.push_back(pan.frame(i));
+        truth.push_back(pan.truth(i));
+    }
+    const cv::Size fs(shots[0].width, shots[0].height);
     resetPeakMemory();
     const double baseMiB = statusMiB("VmRSS:");
     stitchrun::Recorder recorder;
     CLxProcessor engine(fs.width, fs.height, 8LL * fs.width, 8LL * fs.height, &stitchrun::Recorder::onStitch,
                         &stitchrun::Recorder::onEvent, &recorder, eFmtRgb24);
     recorder.attach(&engine);
-    engine.setSeedSource([] { return 20240601u; });
+    engine.setSeedSource([seed] { return 20240601u + seed - 1234u; });
     engine.startProcess();
 
-    std::vector<double> costs;
-    std::vector<cv::Point2d> truth;
+    const CpuMark cpu;
+    const double worker0 = threadCpuSeconds(engine.workerThread());
+    const double blend0 = threadCpuSeconds(engine.m_blend.blendThread());
+    std::vector<double> latencies;
     for (size_t i = 0; i < frames; ++i) {
-        simscene::Frame f = pan.frame(i);
         const Clock::time_point t0 = Clock::now();
-        engine.pushBack(f.bytes.data(), f.width, f.height, 8, 0);
+        engine.pushBack(shots[i].bytes.data(), shots[i].width, shots[i].height, 8, 0);
         if (!recorder.waitFor(i + 1)) {
             fig.ok = false;
             fig.failure = "engine reported an error or stalled";
             break;
         }
-        costs.push_back(seconds(Clock::now() - t0) * 1000.0);
-        truth.push_back(pan.truth(i));
+        latencies.push_back(seconds(Clock::now() - t0) * 1000.0);
     }
-    engine.stopProcess();
+    const Clock::time_point lastReport = Clock::now();
+    // The worker's clock goes with its thread: read it once its last frame is done.
+    while (fig.ok && engine.processedCount() < static_cast<int>(frames))
+        std::this_thread::yield();
+    const double workerCpu = threadCpuSeconds(engine.workerThread()) - worker0;
+    engine.stopProcess();  // returns once every queued frame is blended
+    fig.drain = seconds(Clock::now() - lastReport);
+    const double blendCpu = threadCpuSeconds(engine.m_blend.blendThread()) - blend0;
+    const double engineCpu = cpu.othersSince();
 
-    // Frames per second of the engine alone, without cutting the frames.
-    double busyMs = 0.0;
-    for (double c : costs)
-        busyMs += c;
-    fig.frames = costs.size();
-    fig.costMedian = percentile(costs, 0.5);
-    fig.costP95 = percentile(costs, 0.95);
-    fig.fps = busyMs > 0.0 ? 1000.0 * static_cast<double>(costs.size()) / busyMs : kNaN;
-    fig.placement = simscene::placement(stitchrun::placedOffsets(recorder.reports()), truth);
-
-    const stitchrun::Mosaic mosaic = stitchrun::readMosaic(engine);
-    if (!mosaic.image.empty())
-        fig.psnr = simscene::mosaicPsnr(mosaic.image, pan.origin() + mosaic.offset, pan.scene());
-    fig.peakMiB = statusMiB("VmHWM:") - baseMiB;
+    const std::vector<stitchrun::Report> reports = recorder.reports();
+    fig.frames = latencies.size();
+    // Each pushed frame must have been worked on: one report each, some blended.
+    if (fig.ok && (reports.size() != frames || engine.m_blend.blendedCount() == 0)) {
+        fig.ok = false;
+        fig.failure = "frames were not all processed";
+    }
+    fig.cpuPerFrame = frames ? engineCpu * 1000.0 / static_cast<double>(frames) : kNaN;
+    fig.workerCpu = frames ? workerCpu * 1000.0 / static_cast<double>(frames) : kNaN;
+    fig.blendCpu = frames ? blendCpu * 1000.0 / static_cast<double>(frames) : kNaN;
+    fig.latencyMedian = percentile(latencies, 0.5);
+    fig.latencyP95 = percentile(latencies, 0.95);
+    fig.placement = simscene::placement(stitchrun::placedOffsets(reports), truth);
+    countUnplaced(reports, fig);
+    if (quality) {
+        const stitchrun::Mosaic mosaic = stitchrun::readMosaic(engine);
+        if (!mosaic.image.empty())
+            fig.psnr = simscene::mosaicPsnr(mosaic.image, pan.origin() + mosaic.offset, pan.scene());
+        fig.peakMiB = statusMiB("VmHWM:") - baseMiB;
+    }
     return fig;
 }
 
@@ -181,6 +266,7 @@ Figures runReference(const simscene::Pan& pan, size_t frames, size_t maxFrames)
     cv::Ptr<cv::Stitcher> stitcher = cv::Stitcher::create(cv::Stitcher::SCANS);
     cv::Mat pano;
     const Clock::time_point t0 = Clock::now();
+    const CpuMark cpu;
     cv::Stitcher::Status status = cv::Stitcher::ERR_NEED_MORE_IMGS;
     try {
         status = stitcher->stitch(images, pano);
@@ -189,6 +275,7 @@ Figures runReference(const simscene::Pan& pan, size_t frames, size_t maxFrames)
         fig.failure = std::string("exception: ") + e.what();
     }
     const double elapsed = seconds(Clock::now() - t0);
+    const double cpuUsed = cpu.allSince();
     fig.peakMiB = statusMiB("VmHWM:") - baseMiB;
     fig.frames = images.size();
     if (fig.ok && status != cv::Stitcher::OK) {
@@ -198,8 +285,10 @@ Figures runReference(const simscene::Pan& pan, size_t frames, size_t maxFrames)
     if (!fig.ok)
         return fig;
 
-    // A whole run is one call: its cost per frame is the mean.
-    fig.costMedian = fig.costP95 = elapsed * 1000.0 / static_cast<double>(images.size());
+    // A whole run is one call: its cost per frame is the mean, in CPU of all
+    // its threads and in time.
+    fig.cpuPerFrame = cpuUsed * 1000.0 / static_cast<double>(images.size());
+    fig.latencyMedian = fig.latencyP95 = elapsed * 1000.0 / static_cast<double>(images.size());
     fig.fps = static_cast<double>(images.size()) / elapsed;
 
     // Placement: each estimated transform maps the panorama's reference image
@@ -256,11 +345,24 @@ std::string figuresJson(const Figures& f)
     out << "{\"ok\":" << (f.ok ? "true" : "false");
     if (!f.ok)
         out << ",\"failure\":" << quoted(f.failure);
-    out << ",\"frames\":" << f.frames << ",\"cost_ms_median\":" << num(f.costMedian)
-        << ",\"cost_ms_p95\":" << num(f.costP95) << ",\"fps\":" << num(f.fps)
+    out << ",\"frames\":" << f.frames << ",\"cpu_ms_per_frame\":" << num(f.cpuPerFrame)
+        << ",\"cpu_ms_per_frame_registration_thread\":" << num(f.workerCpu)
+        << ",\"cpu_ms_per_frame_blending_thread\":" << num(f.blendCpu)
+        << ",\"latency_ms_median\":" << num(f.latencyMedian) << ",\"latency_ms_p95\":" << num(f.latencyP95)
+        << ",\"drain_s\":" << num(f.drain) << ",\"fps\":" << num(f.fps)
         << ",\"placement_px_mean\":" << num(f.placement.mean) << ",\"placement_px_p95\":" << num(f.placement.p95)
         << ",\"placement_px_max\":" << num(f.placement.max) << ",\"placed_within_1px\":" << num(f.placement.within1px)
         << ",\"psnr_db\":" << num(f.psnr) << ",\"peak_mib\":" << num(f.peakMiB) << "}";
+    return out.str();
+}
+
+std::string placementJson(const Figures& f)
+{
+    std::ostringstream out;
+    out << "{\"ok\":" << (f.ok ? "true" : "false") << ",\"frames\":" << f.frames
+        << ",\"placed_within_1px\":" << num(f.placement.within1px) << ",\"placement_px_max\":" << num(f.placement.max)
+        << ",\"never_placed\":" << f.unplaced << ",\"longest_unplaced_run\":" << f.longestUnplaced
+        << ",\"unplaced_at_end\":" << f.unplacedAtEnd << "}";
     return out.str();
 }
 
@@ -269,13 +371,31 @@ double ratio(double a, double b)
     return std::isfinite(a) && std::isfinite(b) && b != 0.0 ? a / b : kNaN;
 }
 
+simscene::PanSpec panSpec(cv::Size size, simscene::PanSpec::Shape shape, unsigned seed)
+{
+    simscene::PanSpec spec;
+    spec.shape = shape;
+    spec.frame = size;
+    spec.lanes = 3;
+    spec.laneLength = size.width;
+    spec.stepX = size.width / 27.3;
+    spec.laneGap = size.height * 0.55;
+    spec.stepY = size.height / 21.7;
+    spec.noise = 2.0;
+    spec.gain = 0.03;
+    spec.blurEvery = 19;
+    spec.seed = seed;
+    return spec;
+}
+
 }  // namespace
 
 int main()
 {
     const bool shortRun = std::getenv("KELVRIX_BENCH_SHORT") != nullptr;
     const char* seedText = std::getenv("KELVRIX_BENCH_SEED");
-    const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 1234u;
+    const unsigned firstSeed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 1234u;
+    const size_t seeds = shortRun ? 1 : 12;
     std::vector<cv::Size> sizes = {{640, 480}, {1280, 960}, {1920, 1080}};
     if (shortRun)
         sizes.resize(1);
@@ -284,45 +404,52 @@ int main()
 
     int exitCode = 0;
     for (const cv::Size& size : sizes) {
+        const bool allSeeds = size.width < 1920;
         for (const auto& [shape, pathName] : paths) {
-            simscene::PanSpec spec;
-            spec.shape = shape;
-            spec.frame = size;
-            spec.lanes = 3;
-            spec.laneLength = size.width;
-            spec.stepX = size.width / 27.3;
-            spec.laneGap = size.height * 0.55;
-            spec.stepY = size.height / 21.7;
-            spec.noise = 2.0;
-            spec.gain = 0.03;
-            spec.blurEvery = 19;
-            spec.seed = seed;
-            const simscene::Pan pan(spec);
-            const size_t frames = pan.size();
+            double worstWithin = 1.0;
+            size_t worstEnd = 0;
+            for (size_t k = 0; k < (allSeeds ? seeds : 1); ++k) {
+                const unsigned seed = firstSeed + static_cast<unsigned>(k);
+                const simscene::Pan pan(panSpec(size, shape, seed));
+                const size_t frames = shortRun ? std::min<size_t>(pan.size(), 60) : pan.size();
+                const bool costs = k == 0;
+                const Figures engine = runLockStep(pan, frames, seed, costs);
+                worstWithin = std::min(worstWithin, engine.ok ? engine.placement.within1px : 0.0);
+                worstEnd = std::max(worstEnd, engine.unplacedAtEnd);
 
-            const Figures engine = runLockStep(pan, frames);
-            const Figures stream = runStream(pan, shortRun ? std::min<size_t>(frames, 40) : frames, 60.0);
-            const Figures reference = runReference(pan, frames, shortRun ? 10 : 20);
+                std::ostringstream line;
+                line << "{\"frame\":\"" << size.width << "x" << size.height << "\",\"path\":\"" << pathName
+                     << "\",\"seed\":" << seed << ",\"short\":" << (shortRun ? "true" : "false")
+                     << ",\"placement\":" << placementJson(engine);
+                if (costs) {
+                    const Figures stream =
+                        runStream(pan, shortRun ? std::min<size_t>(frames, 20) : frames, 60.0);
+                    const size_t refFrames = shortRun ? 6 : 20;
+                    const Figures reference = runReference(pan, frames, refFrames);
+                    line << ",\"engine\":" << figuresJson(engine)
+                         << ",\"stream\":{\"camera_fps\":60,\"processed_fps\":" << num(stream.fps)
+                         << ",\"drop_ratio\":" << num(stream.dropRatio) << "}"
+                         << ",\"reference\":{\"method\":\"cv::Stitcher SCANS\",\"frames_of_pan\":" << reference.frames
+                         << ",\"figures\":" << figuresJson(reference) << "}"
+                         << ",\"ratios\":{\"cpu_per_frame\":" << num(ratio(engine.cpuPerFrame, reference.cpuPerFrame))
+                         << ",\"peak_memory\":" << num(ratio(engine.peakMiB, reference.peakMiB))
+                         << ",\"psnr_db_difference\":" << num(engine.psnr - reference.psnr) << "}";
+                }
+                line << "}";
+                std::printf("%s\n", line.str().c_str());
+                std::fflush(stdout);
 
-            std::ostringstream line;
-            line << "{\"frame\":\"" << size.width << "x" << size.height << "\",\"path\":\"" << pathName
-                 << "\",\"seed\":" << seed << ",\"short\":" << (shortRun ? "true" : "false")
-                 << ",\"engine\":" << figuresJson(engine) << ",\"stream\":{\"camera_fps\":60,\"processed_fps\":"
-                 << num(stream.fps) << ",\"drop_ratio\":" << num(stream.dropRatio) << "}"
-                 << ",\"reference\":{\"method\":\"cv::Stitcher SCANS\",\"figures\":" << figuresJson(reference) << "}"
-                 << ",\"ratios\":{\"cost_median\":" << num(ratio(engine.costMedian, reference.costMedian))
-                 << ",\"fps\":" << num(ratio(engine.fps, reference.fps))
-                 << ",\"peak_memory\":" << num(ratio(engine.peakMiB, reference.peakMiB))
-                 << ",\"psnr_db_difference\":" << num(engine.psnr - reference.psnr) << "}}";
-            std::printf("%s\n", line.str().c_str());
-            std::fflush(stdout);
-
-            const bool gate = size == cv::Size(640, 480) && shape == simscene::PanSpec::Shape::Serpentine;
-            if (gate && !(engine.ok && engine.placement.within1px >= 0.95)) {
-                std::fprintf(stderr, "bench_stitch: only %.1f%% of the 640x480 frames placed within 1 px\n",
-                             100.0 * engine.placement.within1px);
-                exitCode = 1;
+                const bool gate = k == 0 && size == cv::Size(640, 480) && shape == simscene::PanSpec::Shape::Serpentine;
+                if (gate && !(engine.ok && engine.placement.within1px >= 0.95)) {
+                    std::fprintf(stderr, "bench_stitch: only %.1f%% of the 640x480 frames placed within 1 px\n",
+                                 100.0 * engine.placement.within1px);
+                    exitCode = 1;
+                }
             }
+            std::printf("{\"frame\":\"%dx%d\",\"path\":\"%s\",\"seeds\":%zu,\"worst_within_1px\":%s,"
+                        "\"worst_unplaced_at_end\":%zu}\n",
+                        size.width, size.height, pathName, allSeeds ? seeds : 1, num(worstWithin).c_str(), worstEnd);
+            std::fflush(stdout);
         }
     }
     return exitCode;

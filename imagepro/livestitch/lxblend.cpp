@@ -74,10 +74,7 @@ bool CLxBlend::offsetToView(int& x, int& y, bool& far, bool& outside)
 {
     x += m_originX;
     y += m_originY;
-    m_cropLeft = std::min(m_cropLeft, x);
-    m_cropRight = std::max(m_cropRight, x + m_frameW);
-    m_cropTop = std::min(m_cropTop, y);
-    m_cropBottom = std::max(m_cropBottom, y + m_frameH);
+    calTexSize(x, y);
     const bool valid = isValidFrame(x, y);
     if (m_lastPushX == -1 && m_lastPushY == -1) {
         // The first frame counts as moved.
@@ -92,6 +89,75 @@ bool CLxBlend::offsetToView(int& x, int& y, bool& far, bool& outside)
     if (x < 0 || x + m_frameW > m_canvasW || y < 0 || y + m_frameH > m_canvasH)
         outside = true;
     return valid;
+}
+
+void CLxBlend::calTexSize(const int& x, const int& y)
+{
+    m_cropLeft = std::min(m_cropLeft, x);
+    m_cropRight = std::max(m_cropRight, x + m_frameW);
+    m_cropTop = std::min(m_cropTop, y);
+    m_cropBottom = std::max(m_cropBottom, y + m_frameH);
+}
+
+bool CLxBlend::isOffsetInValid(const int& x, const int& y) const
+{
+    return x < 0 || y < 0 || x + m_frameW >= m_canvasW || y + m_frameH >= m_canvasH;
+}
+
+void CLxBlend::jumpTo(int x, int y)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lastPushX = x + m_originX + m_shiftX + m_frameW / 10 + 1;
+    m_lastPushY = y + m_originY + m_shiftY + m_frameH / 10 + 1;
+}
+
+bool CLxBlend::getRoiImg(const int& x, const int& y, cv::Mat& out, cv::Point* offset)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The canvas image and its shift as they are under the lock, not the
+    // worker's fields, which a growth may be changing.
+    if (m_canvas.empty() || x < 0 || y < 0 || x + m_frameW >= m_canvas.cols || y + m_frameH >= m_canvas.rows)
+        return false;
+    cv::Mat patch;
+    if (m_format == eFmtRgb24)
+        patch = m_canvas(cv::Rect(x, y, m_frameW, m_frameH)).clone();
+    else
+        cv::cvtColor(m_canvas(cv::Rect(x, y, m_frameW, m_frameH)), patch, cv::COLOR_BGRA2BGR);
+    out = patch;
+    if (offset)
+        *offset = cv::Point(x - m_lockedShift.x - m_originX, y - m_lockedShift.y - m_originY);
+    return true;
+}
+
+bool CLxBlend::coveredOverview(int scale, cv::Mat& image, cv::Mat& coverage, cv::Point& corner)
+{
+    // The bounding box is unshifted; the canvas image under the lock carries
+    // its own shift.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_canvas.empty() || m_blended == 0)
+        return false;
+    const cv::Rect box = cv::Rect(m_cropLeft + m_lockedShift.x, m_cropTop + m_lockedShift.y, m_cropRight - m_cropLeft,
+                                  m_cropBottom - m_cropTop) &
+                         cv::Rect(0, 0, m_canvas.cols, m_canvas.rows);
+    if (box.width < scale || box.height < scale)
+        return false;
+    const cv::Size small(box.width / scale, box.height / scale);
+    if (m_format == eFmtRgb24) {
+        cv::resize(m_canvas(box), image, small, 0, 0, cv::INTER_AREA);
+    } else {
+        cv::Mat rgb;
+        cv::cvtColor(m_canvas(box), rgb, cv::COLOR_BGRA2BGR);
+        cv::resize(rgb, image, small, 0, 0, cv::INTER_AREA);
+    }
+    cv::resize(m_mask(box), coverage, small, 0, 0, cv::INTER_AREA);
+    corner = cv::Point(box.x - m_lockedShift.x - m_originX, box.y - m_lockedShift.y - m_originY);
+    return true;
+}
+
+cv::Point CLxBlend::viewToOffset(int x, int y)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return cv::Point(x - m_lockedShift.x - m_originX, y - m_lockedShift.y - m_originY);
 }
 
 void CLxBlend::offsetFromView(int& x, int& y) const
@@ -144,27 +210,35 @@ bool CLxBlend::pushFrameToBlend(const cv::Mat& frame, int& x, int& y)
     return true;
 }
 
+void CLxBlend::calExtraOffset(int& outDx, int& outDy, const int& x, const int& y, const int& dw, const int& dh)
+{
+    outDx = outDy = 0;
+    if (x < 0) {
+        m_canvasW += dw;
+        m_shiftX += dw;
+        outDx = dw;
+    } else if (x + m_frameW > m_canvasW) {
+        m_canvasW += dw;
+    }
+    if (y < 0) {
+        m_canvasH += dh;
+        m_shiftY += dh;
+        outDy = dh;
+    } else if (y + m_frameH > m_canvasH) {
+        m_canvasH += dh;
+    }
+}
+
 void CLxBlend::expandImg(int& x, int& y)
 {
     m_expanding = true;
-    int grownW = m_canvasW, grownH = m_canvasH, gl = 0, gt = 0;
+    const int oldW = m_canvasW, oldH = m_canvasH, oldShiftX = m_shiftX, oldShiftY = m_shiftY;
+    int gl = 0, gt = 0;
+    calExtraOffset(gl, gt, x, y, 4 * m_frameW, 4 * m_frameH);
     try {
-        const int dw = 4 * m_frameW, dh = 4 * m_frameH;
-        if (x < 0) {
-            grownW += dw;
-            gl = dw;
-        } else if (x + m_frameW > m_canvasW) {
-            grownW += dw;
-        }
-        if (y < 0) {
-            grownH += dh;
-            gt = dh;
-        } else if (y + m_frameH > m_canvasH) {
-            grownH += dh;
-        }
-        // Allocate first: a failure leaves the old canvas and every field as they were.
-        cv::Mat mask = cv::Mat::zeros(grownH, grownW, CV_8U);
-        cv::Mat canvas(grownH, grownW, m_canvas.type());
+        // Allocate first: a failure leaves the old canvas as it was.
+        cv::Mat mask = cv::Mat::zeros(m_canvasH, m_canvasW, CV_8U);
+        cv::Mat canvas(m_canvasH, m_canvasW, m_canvas.type());
         fillPattern(canvas);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_canvas.copyTo(canvas(cv::Rect(gl, gt, m_canvas.cols, m_canvas.rows)));
@@ -172,17 +246,17 @@ void CLxBlend::expandImg(int& x, int& y)
         m_canvas = canvas;
         m_mask = mask;
         m_lockedShift += cv::Point(gl, gt);
+        m_lastPushX += gl;
+        m_lastPushY += gt;
     } catch (...) {
+        m_canvasW = oldW;
+        m_canvasH = oldH;
+        m_shiftX = oldShiftX;
+        m_shiftY = oldShiftY;
         m_expanding = false;
         throw;
     }
-    m_canvasW = grownW;
-    m_canvasH = grownH;
-    m_shiftX += gl;
-    m_shiftY += gt;
     m_expanding = false;
-    m_lastPushX += gl;
-    m_lastPushY += gt;
     x += gl;
     y += gt;
 }

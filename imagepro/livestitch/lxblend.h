@@ -3,9 +3,10 @@
 //
 // Threading contract:
 // - The engine's worker thread (one thread) calls offsetToView, offsetFromView,
-//   setSharp, pushFrameToBlend and expandImg; it alone writes the coordinate
-//   fields (shift, canvas size, bounding box, last positions). Once the worker
-//   has stopped, offsetFromView may be called from any thread.
+//   setSharp, pushFrameToBlend, expandImg, jumpTo and coveredOverview; it alone
+//   writes the coordinate fields (shift, canvas size, bounding box, last
+//   positions). Once the worker has stopped, offsetFromView may be called from
+//   any thread. getRoiImg and viewToOffset work on any thread, under the lock.
 // - The blending thread, started by the constructor, takes queued frames and
 //   blends them; it is the only caller of blend and readAndWrite.
 // - Any thread may call getData, canvasInfo, waitIdle and the counters; they
@@ -63,6 +64,34 @@ public:
     // and moves (x, y) into the grown canvas. Throws on failure (cv::Exception
     // or std::exception) and then leaves the canvas as it was.
     void expandImg(int& x, int& y);
+    // Worker thread, for a deliberate jump (a restart, a repair reference):
+    // frames near the offset (x, y) count as near the last queued frame, and
+    // a frame right there as moved.
+    void jumpTo(int x, int y);
+
+    // Any thread. A deep copy of the frame-sized canvas patch at canvas
+    // position (x, y) when it lies inside the canvas; offset, when given,
+    // receives that position as an offset from the first frame, both taken
+    // under one lock so that a growth cannot come between them.
+    bool getRoiImg(const int& x, const int& y, cv::Mat& out, cv::Point* offset = nullptr);
+    // Worker thread: the stitched area reduced by scale (INTER_AREA), with its
+    // coverage reduced likewise; corner receives the area's top-left corner as
+    // an offset from the first frame. False while nothing is stitched.
+    bool coveredOverview(int scale, cv::Mat& image, cv::Mat& coverage, cv::Point& corner);
+    // Any thread: a canvas position turned into an offset against the canvas
+    // as it is now.
+    cv::Point viewToOffset(int x, int y);
+    // True when a frame at canvas position (x, y) would not fit the canvas
+    // with a pixel to spare on the right and at the bottom.
+    bool isOffsetInValid(const int& x, const int& y) const;
+    // Worker thread: widens the bounding box by a frame at the unshifted
+    // position (x, y).
+    void calTexSize(const int& x, const int& y);
+    // Worker thread, as part of a growth only: grows the canvas size and shift
+    // fields by dw (dh) towards a frame at canvas position (x, y) that leaves
+    // the canvas; outDx (outDy) receives the growth on the left (top). The
+    // images are not touched: expandImg brings them in line.
+    void calExtraOffset(int& outDx, int& outDy, const int& x, const int& y, const int& dw, const int& dh);
 
     // Copies the canvas, or its part (x, y, rw, rh) when rw is not 0, resized
     // into dst: h rows of w pixels, rows padded to 4 bytes, 3 bytes per pixel
@@ -86,6 +115,8 @@ public:
     void stop();
 
     int blendedCount() const { return m_blended; }
+    // For measurements: the blending thread while it runs (its CPU clock).
+    std::thread::native_handle_type blendThread() { return m_thread.native_handle(); }
     int failedBlendCount() const { return m_failedBlends; }
 
 private:

@@ -4,49 +4,60 @@
 
 CLxMultiBandBlend::CLxMultiBandBlend(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask,
                                      int levels)
-    : m_levels(levels), m_left(left), m_right(right), m_blendMask(mask)
 {
+    setInputs(left, right, mask, levels);
+}
+
+void CLxMultiBandBlend::setInputs(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels)
+{
+    m_levels = levels;
+    m_left = left;
+    m_right = right;
+    m_blendMask = mask;
 }
 
 cv::Mat CLxMultiBandBlend::blend()
 {
     CV_Assert(m_left.size() == m_right.size());
     CV_Assert(m_left.size() == m_blendMask.size());
+    buildPyr();
+    blendLapPyrs();
+    return reconstructImgFromLapPyr();
+}
+
+void CLxMultiBandBlend::buildPyr()
+{
     buildLaplacianPyr(m_left, m_leftLapPyr, m_leftHighestLevel);
     buildLaplacianPyr(m_right, m_rightLapPyr, m_rightHighestLevel);
     buildGaussianPyr();
-    blendLapPyrs();
-    return reconstructImgFromLapPyr();
 }
 
 void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, std::vector<cv::Mat>& pyramid,
                                           cv::Mat& highest)
 {
-    pyramid.clear();
-    cv::Mat current = image;
+    // Resizing keeps the buffers of existing levels; OpenCV reuses a buffer
+    // of the right size and type.
+    pyramid.resize(m_levels);
+    m_down.resize(m_levels);
+    m_up.resize(m_levels);
+    const cv::Mat* current = &image;
     for (int level = 0; level < m_levels; ++level) {
-        cv::Mat down, up, detail;
-        cv::pyrDown(current, down);
-        cv::pyrUp(down, up, current.size());
-        cv::subtract(current, up, detail, cv::noArray(), CV_16S);
-        pyramid.push_back(detail);
-        current = down;
+        cv::pyrDown(*current, m_down[level]);
+        cv::pyrUp(m_down[level], m_up[level], current->size());
+        cv::subtract(*current, m_up[level], pyramid[level], cv::noArray(), CV_16S);
+        current = &m_down[level];
     }
-    current.convertTo(highest, CV_16S);
+    current->convertTo(highest, CV_16S);
 }
 
 void CLxMultiBandBlend::buildGaussianPyr()
 {
     CV_Assert(m_leftLapPyr.size() > 0);
-    m_maskGaussianPyr.clear();
-    m_maskGaussianPyr.push_back(m_blendMask);
-    cv::Mat current = m_blendMask;
+    m_maskGaussianPyr.resize(m_levels + 1);
+    m_maskGaussianPyr[0] = m_blendMask;
     for (int level = 1; level <= m_levels; ++level) {
         const cv::Size size = level < m_levels ? m_leftLapPyr[level].size() : m_leftHighestLevel.size();
-        cv::Mat down;
-        cv::pyrDown(current, down, size);
-        m_maskGaussianPyr.push_back(down);
-        current = down;
+        cv::pyrDown(m_maskGaussianPyr[level - 1], m_maskGaussianPyr[level], size);
     }
 }
 
@@ -64,9 +75,10 @@ void CLxMultiBandBlend::blendLapPyrs()
     cv::Mat mixed = m_leftHighestLevel.mul(maskF) + m_rightHighestLevel.mul(inverse);
     mixed.convertTo(m_resultHighestLevel, CV_16S, 255.0);
 
-    m_resultLapPyr.clear();
+    m_resultLapPyr.resize(m_levels);
     for (int level = 0; level < m_levels; ++level) {
-        cv::Mat result = m_leftLapPyr[level].clone();
+        cv::Mat& result = m_resultLapPyr[level];
+        m_leftLapPyr[level].copyTo(result);
         const cv::Mat& right = m_rightLapPyr[level];
         const cv::Mat& mask = m_maskGaussianPyr[level];
         for (int y = 0; y < result.rows; ++y) {
@@ -87,17 +99,18 @@ void CLxMultiBandBlend::blendLapPyrs()
                     out[c] = static_cast<short>((out[c] * weight + r[c] * (255 - weight)) / 255);
             }
         }
-        m_resultLapPyr.push_back(result);
     }
 }
 
 cv::Mat CLxMultiBandBlend::reconstructImgFromLapPyr()
 {
-    cv::Mat current = m_resultHighestLevel;
+    m_expanded.resize(m_levels);
+    m_collapsed.resize(m_levels);
+    const cv::Mat* current = &m_resultHighestLevel;
     for (int level = m_levels - 1; level >= 0; --level) {
-        cv::Mat up;
-        cv::pyrUp(current, up, m_resultLapPyr[level].size());
-        cv::add(up, m_resultLapPyr[level], current, cv::noArray(), CV_16S);
+        cv::pyrUp(*current, m_expanded[level], m_resultLapPyr[level].size());
+        cv::add(m_expanded[level], m_resultLapPyr[level], m_collapsed[level], cv::noArray(), CV_16S);
+        current = &m_collapsed[level];
     }
-    return current;
+    return *current;
 }

@@ -115,7 +115,7 @@ cv::Rect CLxOverlap::findSearchErea(const cv::Mat& img, const cv::Mat& coverage)
 }
 
 void CLxOverlap::fillOverlapArea(const cv::Mat& old, const cv::Mat& mask, const cv::Mat& frame,
-                                 cv::Mat& out) const
+                                 cv::Mat& out)
 {
     int diff = 0;
     diffBrightness(old, frame, mask, diff);
@@ -144,8 +144,8 @@ void CLxOverlap::fillOverlapArea(const cv::Mat& old, const cv::Mat& mask, const 
         if (inner.width > 0 && inner.height > 0)
             weights(inner).setTo(0);
     }
-    CLxMultiBandBlend blender(left, frame, weights, levels);
-    blender.blend().convertTo(out, CV_8UC3);
+    m_blender.setInputs(left, frame, weights, levels);
+    m_blender.blend().convertTo(out, CV_8UC3);
 }
 
 void CLxOverlap::diffBrightness(const cv::Mat& old, const cv::Mat& frame, const cv::Mat& mask,

@@ -3,10 +3,12 @@
 // it (a plain copy over empty canvas, else multi-band blending across a band
 // whose width and depth follow the covered area and the brightness step).
 //
-// Threading: stateless apart from the constant level limit; the canvas's
-// blending thread is its only user.
+// Threading: the canvas's blending thread is its only user; it keeps the
+// multi-band blender's buffers between frames.
 #ifndef KELVRIX_LIVESTITCH_LXOVERLAP_H
 #define KELVRIX_LIVESTITCH_LXOVERLAP_H
+
+#include "imagepro/livestitch/lxmultiband.h"
 
 #include <opencv2/core.hpp>
 
@@ -27,7 +29,7 @@ public:
     // (-1, -1) when no square qualifies.
     cv::Rect findSearchErea(const cv::Mat& img, const cv::Mat& coverage) const;
     // Composes frame over old (covered where mask is 255) into out.
-    void fillOverlapArea(const cv::Mat& old, const cv::Mat& mask, const cv::Mat& frame, cv::Mat& out) const;
+    void fillOverlapArea(const cv::Mat& old, const cv::Mat& mask, const cv::Mat& frame, cv::Mat& out);
     // Mean brightness of frame minus that of old over the covered pixels.
     void diffBrightness(const cv::Mat& old, const cv::Mat& frame, const cv::Mat& mask, int& diff) const;
     // Blend band and pyramid depth from the coverage shape; true when the
@@ -39,6 +41,7 @@ public:
 
 private:
     int m_maxLevels;
+    CLxMultiBandBlend m_blender;  // kept, so that its pyramids keep their buffers
 };
 
 #endif

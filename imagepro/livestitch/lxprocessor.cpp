@@ -12,10 +12,29 @@
 namespace {
 
 const std::chrono::milliseconds kIdleWait(20);
+// Frames in a row that registration matched without placing, or failed, after
+// which the engine looks for the camera on the canvas.
+const int kStuckFrames = 8;
+// Reduction of the canvas overview, its least correlation for a relocation,
+// and how far the best peak must stand above any other.
+const int kOverviewScale = 10;
+const double kRelocateScore = 0.8;
+const double kRelocateMargin = 0.1;
 
 int roundPos(double v)
 {
     return static_cast<int>(std::round(v));
+}
+
+cv::Mat toGreyFloat(const cv::Mat& frame)
+{
+    cv::Mat grey, greyF;
+    if (frame.channels() > 1)
+        cv::cvtColor(frame, grey, cv::COLOR_RGB2GRAY);
+    else
+        grey = frame;
+    grey.convertTo(greyF, CV_32F);
+    return greyF;
 }
 
 }  // namespace
@@ -134,6 +153,7 @@ void CLxProcessor::threadProcess()
             }
             m_curSharpness = sharpness;
             processBuffer(frame);
+            ++m_processed;
         } catch (const std::exception& e) {
             m_running = false;
             doEventCallBack(isOutOfMemory(e) ? eStitchNoMemory : eStitchError);
@@ -142,35 +162,195 @@ void CLxProcessor::threadProcess()
     }
 }
 
+void CLxProcessor::setMRepairMode(bool on)
+{
+    if (on) {
+        m_repairRequest = false;
+        m_mode = 3;
+        doEventCallBack(eStitchRepairOn);
+        return;
+    }
+    int repairing = 3;
+    if (m_mode.compare_exchange_strong(repairing, 1))
+        doEventCallBack(eStitchRepairOff);
+}
+
+void CLxProcessor::doMRepair(bool request)
+{
+    if (m_mode == 3)
+        m_repairRequest = request;
+}
+
+bool CLxProcessor::setRefPos(int x, int y)
+{
+    PendingReference next;
+    eImageproStitchEvent event;
+    if (m_mode == 5) {
+        next.position = m_blend.viewToOffset(x, y);
+        event = eStitchRestartRefSet;
+    } else if (m_mode == 3) {
+        if (!m_blend.getRoiImg(x, y, next.frame, &next.position)) {
+            doEventCallBack(eStitchRepairRefOutside);
+            return false;
+        }
+        event = eStitchRepairRefTaken;
+    } else {
+        return false;
+    }
+    next.set = true;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        m_pending = next;
+    }
+    doEventCallBack(event);
+    return true;
+}
+
+void CLxProcessor::setRestartMode(bool on)
+{
+    if (on) {
+        m_mode = 5;
+        doEventCallBack(eStitchRestartOn);
+        return;
+    }
+    int restarting = 5;
+    if (m_mode.compare_exchange_strong(restarting, 1))
+        doEventCallBack(eStitchRestartOff);
+}
+
+void CLxProcessor::doRestart(bool request)
+{
+    int restarting = 5;
+    if (!m_mode.compare_exchange_strong(restarting, 1))
+        return;
+    m_restartRequest = request;
+    doEventCallBack(eStitchRestartOff);
+}
+
+void CLxProcessor::takePendingReference()
+{
+    PendingReference next;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        if (!m_pending.set)
+            return;
+        next = m_pending;
+        m_pending = PendingReference();
+    }
+    m_refPos = cv::Point2d(next.position);
+    // A repair registers against the canvas patch itself, grey image included,
+    // so that the next frames are placed relative to what the canvas shows there.
+    if (!next.frame.empty())
+        useCanvasReference(next.frame, next.position);
+}
+
+void CLxProcessor::useCanvasReference(const cv::Mat& patch, cv::Point offset)
+{
+    m_refFrame = patch;
+    m_refGray = toGreyFloat(patch);
+    m_refPos = m_curPos = cv::Point2d(offset);
+    m_blend.jumpTo(offset.x, offset.y);
+    m_far = false;
+    m_unplacedRun = 0;
+}
+
+bool CLxProcessor::relocate(const cv::Mat& grey)
+{
+    // The overview changes only when a blend finished.
+    if (m_overviewBlends != m_blend.blendedCount()) {
+        m_overviewBlends = m_blend.blendedCount();
+        cv::Mat colour, coverage;
+        if (!m_blend.coveredOverview(kOverviewScale, colour, coverage, m_overviewCorner)) {
+            m_overview.release();
+            return false;
+        }
+        m_overview = toGreyFloat(colour);
+        cv::Mat whole = coverage == 255;
+        whole.convertTo(m_overviewCoverage, CV_32F, 1.0 / 255.0);
+    }
+    if (m_overview.empty())
+        return false;
+    cv::Mat small;
+    cv::resize(grey, small, cv::Size(grey.cols / kOverviewScale, grey.rows / kOverviewScale), 0, 0, cv::INTER_AREA);
+    if (small.cols < 2 || small.rows < 2 || m_overview.cols < small.cols || m_overview.rows < small.rows)
+        return false;
+
+    cv::Mat score, covered;
+    cv::matchTemplate(m_overview, small, score, cv::TM_CCOEFF_NORMED);
+    // Only windows that lie wholly on stitched content count.
+    cv::boxFilter(m_overviewCoverage, covered, CV_32F, small.size(), cv::Point(0, 0), true, cv::BORDER_CONSTANT);
+    score.setTo(-1.0f, covered(cv::Rect(0, 0, score.cols, score.rows)) < 0.999f);
+    score.setTo(-1.0f, score != score);  // flat windows correlate to nothing
+    double best = 0.0;
+    cv::Point peak;
+    cv::minMaxLoc(score, nullptr, &best, nullptr, &peak);
+    if (best < kRelocateScore)
+        return false;
+    // Unique: no other place of the canvas, beyond half a frame, matches about as well.
+    const cv::Rect near(peak.x - small.cols / 2, peak.y - small.rows / 2, small.cols + 1, small.rows + 1);
+    score(near & cv::Rect(0, 0, score.cols, score.rows)).setTo(-1.0f);
+    double second = 0.0;
+    cv::minMaxLoc(score, nullptr, &second);
+    if (best - second < kRelocateMargin)
+        return false;
+
+    const cv::Point offset = m_overviewCorner + kOverviewScale * peak;
+    const cv::Point canvas = offset - m_blend.viewToOffset(0, 0);
+    cv::Mat patch;
+    if (!m_blend.getRoiImg(canvas.x, canvas.y, patch))
+        return false;
+    useCanvasReference(patch, offset);
+    return true;
+}
+
 void CLxProcessor::processBuffer(const cv::Mat& frame)
 {
     if (frame.empty())
         return;
-    cv::Mat grey, greyF;
-    if (frame.channels() > 1)
-        cv::cvtColor(frame, grey, cv::COLOR_RGB2GRAY);
-    else
-        grey = frame.clone();
-    grey.convertTo(greyF, CV_32F);
+    takePendingReference();
+    const cv::Mat greyF = toGreyFloat(frame);
 
-    if (m_refFrame.empty()) {
+    if (m_refFrame.empty() || m_restartRequest) {
+        const bool restart = !m_refFrame.empty();
         m_refFrame = frame;
         m_refGray = greyF;
         const int pw = m_register.patchW(), ph = m_register.patchH();
         m_refSharpness = calFV(frame(cv::Rect((frame.cols - pw) / 2, (frame.rows - ph) / 2, pw, ph)));
-        doStitchCallBack(frame, roundPos(m_refPos.x + 0.05), roundPos(m_refPos.y + 0.05), eStitchPlaced,
-                         m_refSharpness);
+        const int x = roundPos(m_refPos.x + 0.05), y = roundPos(m_refPos.y + 0.05);
+        if (restart) {
+            // A new start where the caller said: not a jump away from the mosaic.
+            m_curPos = m_refPos;
+            m_blend.jumpTo(x, y);
+        }
+        doStitchCallBack(frame, x, y, eStitchPlaced, m_refSharpness);
+        m_restartRequest = false;
         return;
     }
 
     const int modeBefore = m_mode;
+    // The camera may have moved since it was last seen: these reports show
+    // where it was, and write nothing there.
+    if (modeBefore == 5)
+        doStitchCallBack(frame, roundPos(m_curPos.x), roundPos(m_curPos.y), eStitchPlaced, m_curSharpness, false);
+    else if (modeBefore == 3 && !m_repairRequest)
+        doStitchCallBack(frame, roundPos(m_curPos.x), roundPos(m_curPos.y), eStitchLost, m_curSharpness, false);
+
     double dx = 0.0, dy = 0.0;
     eImageproStitchQuality quality = m_register.doRegister(greyF, m_refGray, m_curSharpness, dx, dy);
+    m_unplacedRun = quality == eStitchPlaced ? 0 : m_unplacedRun + 1;
+    // Lost, or matched but never placed for a while (the reference patch may
+    // sit where the true match cannot be found): when the camera is over
+    // stitched ground, the canvas there becomes the reference.
+    const bool stuck = m_unplacedRun > kStuckFrames || modeBefore == 2;
+    if (quality != eStitchPlaced && stuck && m_mode != 3 && relocate(greyF))
+        quality = m_register.doRegister(greyF, m_refGray, m_curSharpness, dx, dy);
     if (quality == eStitchPlaced || quality == eStitchMatched) {
         m_curPos = m_refPos + cv::Point2d(dx, dy);
-    } else if (quality == eStitchLost && m_mode != 2) {
-        m_mode = 2;
-        doEventCallBack(eStitchTrackLost);
+    } else if (quality == eStitchLost) {
+        // Lost in normal or restart mode; repair mode stays.
+        int mode = m_mode;
+        if ((mode == 1 || mode == 5) && m_mode.compare_exchange_strong(mode, 2))
+            doEventCallBack(eStitchTrackLost);
     }
 
     if (m_far) {
@@ -183,9 +363,16 @@ void CLxProcessor::processBuffer(const cv::Mat& frame)
             renewReference(frame, greyF, dx, dy);
     }
 
-    if (quality == eStitchPlaced && modeBefore == 2 && m_mode == 2) {
-        m_mode = 1;
+    int lost = 2;
+    if (quality == eStitchPlaced && modeBefore == 2 && m_mode.compare_exchange_strong(lost, 1))
         doEventCallBack(eStitchTrackRegained);
+
+    if (m_mode == 3 && m_repairRequest.exchange(false)) {
+        int repairing = 3;
+        if (quality != eStitchPlaced)
+            doEventCallBack(eStitchRepairFailed);
+        else if (m_mode.compare_exchange_strong(repairing, 1))
+            doEventCallBack(eStitchRepairOff);
     }
 }
 
@@ -218,7 +405,7 @@ void CLxProcessor::renewReference(const cv::Mat& frame, const cv::Mat& grey, dou
 }
 
 void CLxProcessor::doStitchCallBack(const cv::Mat& frame, int x, int y, eImageproStitchQuality quality,
-                                    double sharpness)
+                                    double sharpness, bool blend)
 {
     if (frame.empty())
         return;
@@ -226,7 +413,7 @@ void CLxProcessor::doStitchCallBack(const cv::Mat& frame, int x, int y, eImagepr
     const bool valid = m_blend.offsetToView(x, y, m_far, outside);
 
     bool sharp = true;
-    if (quality == eStitchPlaced && valid) {
+    if (quality == eStitchPlaced && valid && blend) {
         // Blend only frames at least about as sharp as the reference where they overlap it.
         int px = x, py = y;
         m_blend.offsetFromView(px, py);
@@ -249,7 +436,7 @@ void CLxProcessor::doStitchCallBack(const cv::Mat& frame, int x, int y, eImagepr
         m_register.resetGoodCount();
         m_refFrame = frame;
         m_refPos = m_curPos;
-    } else if (!m_far) {
+    } else if (!m_far && blend) {
         if (outside) {
             doEventCallBack(eStitchGrowing);
             m_sizeChanged = true;

@@ -10,8 +10,12 @@
 // - pushBack may be called from any one frame thread at any time; it copies the
 //   frame before it returns, so the caller may reuse its buffer at once. Frames
 //   are ignored before startProcess, after stopProcess and after a failure.
+// - The repair and restart operations (setMRepairMode, setRefPos, doMRepair,
+//   setRestartMode, doRestart) may be called from one controlling thread at
+//   any time; their events (9, 10, 13, 14, 22, 23, 25) arrive on that thread.
+//   A reference set by setRefPos takes effect with the worker's next frame.
 // - The stitch callback runs on the worker after every processed frame; the
-//   event callback runs on the worker (events 1 to 5, 7, 8), on the blending
+//   event callback runs on the worker (events 1 to 5, 7, 8, 10, 24), on the blending
 //   thread (1 and 2 for a failed blend), or on the controlling thread inside
 //   the constructor (2 or 1: no canvas) and startProcess (1: no thread). Both
 //   get the user pointer and are called with no engine lock held. Receivers
@@ -35,6 +39,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 class CLxProcessor
@@ -57,10 +62,32 @@ public:
     void stopProcess();
     void getCropParams(int& x, int& y, int& w, int& h);
 
+    // Repair: frames are reported as lost (3) at the last position until a
+    // requested attempt (doMRepair) places one against the reference, which
+    // setRefPos takes from the canvas. Entering sends 9, leaving 10.
+    void setMRepairMode(bool on);
+    void doMRepair(bool request);
+    // Canvas coordinates. In repair mode the frame-sized canvas patch there
+    // becomes the reference (22; 23 and false when it leaves the canvas); in
+    // restart mode the position is where the next reference goes (25). False
+    // in other modes.
+    bool setRefPos(int x, int y);
+    // Restart: every frame is first reported as placed where the camera was
+    // last seen (a report only: it is not blended there); doRestart(true) makes the next frame a new reference at the
+    // position set by setRefPos. Entering sends 13, leaving 14.
+    void setRestartMode(bool on);
+    void doRestart(bool request);
+    // 1 normal, 2 tracking lost, 3 repair, 5 restart; 0 before startProcess.
+    int mode() const { return m_mode; }
+
     // Seeds the registration's random sampling; call before startProcess.
     void setSeedSource(std::function<unsigned()> seed);
     // Frames dropped for a size other than the run's, or unreadable.
     int badFrameCount() const { return m_badFrames; }
+    // For measurements: the worker's thread while it runs (its CPU clock).
+    std::thread::native_handle_type workerThread() { return m_thread.native_handle(); }
+    // Frames the worker has finished with, reports and events sent.
+    int processedCount() const { return m_processed; }
     // Frames dropped because the worker fell behind.
     int queueDropCount() const { return m_queue.dropped(); }
 
@@ -71,8 +98,13 @@ private:
     static void blendCallBack(void* user, eImageproStitchEvent event);
     void threadProcess();
     void processBuffer(const cv::Mat& frame);
+    void takePendingReference();
+    bool relocate(const cv::Mat& grey);
+    void useCanvasReference(const cv::Mat& patch, cv::Point offset);
     void renewReference(const cv::Mat& frame, const cv::Mat& grey, double dx, double dy);
-    void doStitchCallBack(const cv::Mat& frame, int x, int y, eImageproStitchQuality quality, double sharpness);
+    // blend false: a report only; nothing is queued and the canvas does not grow.
+    void doStitchCallBack(const cv::Mat& frame, int x, int y, eImageproStitchQuality quality, double sharpness,
+                          bool blend = true);
     void doEventCallBack(eImageproStitchEvent event);
 
     int m_frameW, m_frameH;
@@ -83,7 +115,18 @@ private:
     StitchCallback m_stitchCallback;
     StitchEventCallback m_eventCallback;
     void* m_user;
-    std::atomic<int> m_mode{0};         // 1 normal, 2 tracking lost; 0 before startProcess
+    std::atomic<int> m_mode{0};         // 1 normal, 2 tracking lost, 3 repair, 5 restart; 0 before startProcess
+    std::atomic<bool> m_repairRequest{false};
+    std::atomic<bool> m_restartRequest{false};
+    // A reference set by the controlling thread, taken over by the worker.
+    struct PendingReference
+    {
+        bool set = false;
+        cv::Point position;  // offset from the first frame
+        cv::Mat frame;       // a canvas patch (repair); empty for a restart position
+    };
+    std::mutex m_pendingMutex;
+    PendingReference m_pending;         // guarded by m_pendingMutex
     cv::Point2d m_curPos;               // worker only, like everything below up to the atomics
     cv::Point2d m_refPos;
     cv::Mat m_refFrame;
@@ -92,10 +135,16 @@ private:
     double m_curSharpness = 0.0;
     bool m_firstPushed = false;
     bool m_far = false;
+    int m_unplacedRun = 0;              // frames in a row not placed
+    int m_overviewBlends = -1;          // blends the overview below was made after
+    cv::Mat m_overview;                 // the stitched area at 1/10 scale, grey, 32-bit float
+    cv::Mat m_overviewCoverage;         // 1 where that area is wholly covered, 32-bit float
+    cv::Point m_overviewCorner;         // its top-left corner as an offset
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_sizeChanged{true};
     std::atomic<bool> m_canvasUpdated{false};
     std::atomic<int> m_badFrames{0};
+    std::atomic<int> m_processed{0};
 };
 
 #endif

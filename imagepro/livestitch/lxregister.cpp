@@ -24,6 +24,37 @@ cv::Mat reduce(const cv::Mat& image, int scale)
     return small;
 }
 
+// Sub-pixel position of a correlation peak along one axis: the vertex of the
+// parabola through the peak and its two neighbours; 0 when it is not a peak.
+double parabolaVertex(float before, float at, float after)
+{
+    const double curve = static_cast<double>(before) - 2.0 * at + after;
+    if (curve >= 0.0)
+        return 0.0;
+    return std::max(-0.5, std::min(0.5, 0.5 * (static_cast<double>(before) - after) / curve));
+}
+
+// The features give whole-pixel corners; the correlation peak around their
+// offset places the frame to a fraction of a pixel, so that placements along
+// a long pan do not drift. Each axis is refined where the peak has neighbours
+// along it, and only near the feature offset.
+void refineAtPeak(const cv::Mat& score, cv::Point peak, int originX, int originY, double& dx, double& dy)
+{
+    const float at = score.at<float>(peak.y, peak.x);
+    if (peak.x >= 1 && peak.x < score.cols - 1) {
+        const double px = originX + peak.x +
+                          parabolaVertex(score.at<float>(peak.y, peak.x - 1), at, score.at<float>(peak.y, peak.x + 1));
+        if (std::abs(px - dx) <= 2.0)
+            dx = px;
+    }
+    if (peak.y >= 1 && peak.y < score.rows - 1) {
+        const double py = originY + peak.y +
+                          parabolaVertex(score.at<float>(peak.y - 1, peak.x), at, score.at<float>(peak.y + 1, peak.x));
+        if (std::abs(py - dy) <= 2.0)
+            dy = py;
+    }
+}
+
 unsigned clockSeed()
 {
     return static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -108,18 +139,28 @@ double CLxRegister::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doubl
     dx = r.x + refOrigin.x - p.x;
     dy = r.y + refOrigin.y - p.y;
 
-    const int spanW = m_patchW + 2 * m_marginX, spanH = m_patchH + 2 * m_marginY;
+    // The search window is cut back where it leaves the reference rather than
+    // moved inwards, which could leave the true match just outside; moved
+    // only when too little would remain.
     int wx = std::max(static_cast<int>(p.x + dx - m_marginX), 0);
-    if (wx + spanW > cols)
-        wx = cols - spanW - 1;
     int wy = std::max(static_cast<int>(p.y + dy - m_marginY), 0);
-    if (wy + spanH > rows)
+    int spanW = std::min(m_patchW + 2 * m_marginX, cols - wx);
+    int spanH = std::min(m_patchH + 2 * m_marginY, rows - wy);
+    if (spanW < m_patchW + 2) {
+        spanW = m_patchW + 2 * m_marginX;
+        wx = cols - spanW - 1;
+    }
+    if (spanH < m_patchH + 2) {
+        spanH = m_patchH + 2 * m_marginY;
         wy = rows - spanH - 1;
+    }
     cv::Mat score;
     cv::matchTemplate(ref(cv::Rect(wx, wy, spanW, spanH)), curPatch, score, cv::TM_CCOEFF_NORMED);
     double b = 0.0;
-    cv::minMaxLoc(score, nullptr, &b);
+    cv::Point peak;
+    cv::minMaxLoc(score, nullptr, &b, nullptr, &peak);
     a = 1.3 * cv::sum(score)[0] / m_tplH / m_tplW * 0.25;
+    refineAtPeak(score, peak, wx - p.x, wy - p.y, dx, dy);
     return b;
 }
 
@@ -394,6 +435,9 @@ std::pair<double, double> CLxRegister::templateMatch(const cv::Mat& cur, const c
     const cv::Point2d c = weightedCentroid(r, peak, cv::Size(5, 5), noMean);
     dx = m_searchPos.x - m_tplPos.x + c.x;
     dy = m_searchPos.y - m_tplPos.y + c.y;
+    // The centroid of a broad peak leans towards the whole pixel; the parabola
+    // through the peak does not, and a renewed reference would carry the lean.
+    refineAtPeak(r, peak, m_searchPos.x - m_tplPos.x, m_searchPos.y - m_tplPos.y, dx, dy);
     const double a = cv::mean(r, r > 0)[0];
 
     // Second peak, outside a block around the first.

@@ -24,6 +24,14 @@ enum eImageproStitchEvent : int {
     eStitchGrown = 5,
     eStitchTrackLost = 7,
     eStitchTrackRegained = 8,
+    eStitchRepairOn = 9,
+    eStitchRepairOff = 10,         // switched off, or a repair attempt placed its frame
+    eStitchRestartOn = 13,
+    eStitchRestartOff = 14,        // switched off, or a restart was requested
+    eStitchRepairRefTaken = 22,    // the repair reference was taken from the canvas
+    eStitchRepairRefOutside = 23,  // the repair reference position leaves the canvas
+    eStitchRepairFailed = 24,
+    eStitchRestartRefSet = 25,
 };
 
 // (user, canvas, step, canvasW, canvasH, frameW, frameH, type, x, y, quality,

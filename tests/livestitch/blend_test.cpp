@@ -51,11 +51,37 @@ TEST(MultiBandBlend, ConstantInputsStayConstantAcrossTheSeam)
         EXPECT_GE(row.at<cv::Vec3b>(0, x)[0], row.at<cv::Vec3b>(0, x - 1)[0]) << x;
 }
 
+TEST(MultiBandBlend, ABlenderUsedAgainGivesWhatAFreshOneGives)
+{
+    // Deeper, then shallower, then another size: no level of an earlier blend may leak in.
+    const cv::Mat a = simscene::Specimen({5, cv::Size(101, 75)}).allInFocus();
+    const cv::Mat b = simscene::Specimen({6, cv::Size(101, 75)}).allInFocus();
+    const cv::Mat c = simscene::Specimen({7, cv::Size(64, 48)}).allInFocus();
+    const cv::Mat d = simscene::Specimen({8, cv::Size(64, 48)}).allInFocus();
+    cv::Mat halves = cv::Mat::zeros(75, 101, CV_8U);
+    halves.colRange(0, 50).setTo(255);
+    cv::Mat corner = cv::Mat::zeros(48, 64, CV_8U);
+    corner(cv::Rect(0, 0, 30, 20)).setTo(200);
+    struct Case
+    {
+        cv::Mat left, right, mask;
+        int levels;
+    };
+    const Case cases[] = {{a, b, halves, 4}, {b, a, halves, 1}, {c, d, corner, 2}, {a, b, halves, 3}};
+    CLxMultiBandBlend reused;
+    for (const Case& k : cases) {
+        reused.setInputs(k.left, k.right, k.mask, k.levels);
+        cv::Mat again;
+        reused.blend().convertTo(again, CV_8UC3);
+        EXPECT_TRUE(same(again, blended(k.left, k.right, k.mask, k.levels))) << k.levels;
+    }
+}
+
 class Overlap : public ::testing::Test
 {
 protected:
     const cv::Size size{320, 240};
-    const CLxOverlap overlap{3};  // the level limit of 320 x 240 frames
+    CLxOverlap overlap{3};  // the level limit of 320 x 240 frames
     const cv::Mat frame = simscene::Specimen({11, size}).allInFocus();
     const cv::Mat old = simscene::Specimen({12, size}).allInFocus();
 };

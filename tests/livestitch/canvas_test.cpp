@@ -126,6 +126,40 @@ TEST(Canvas, SmallMovesAreNotQueuedTwice)
     EXPECT_TRUE(blend.pushFrameToBlend(frame, farX, farY));
 }
 
+TEST(Canvas, PatchesForAReferenceComeOnlyFromInsideTheCanvas)
+{
+    CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
+    // A frame must keep a pixel to spare on the right and at the bottom.
+    struct Row { int x, y; bool fits; };
+    const Row rows[] = {{0, 0, true}, {639 - kFw, 479 - kFh, true}, {640 - kFw, 0, false},
+                        {0, 480 - kFh, false}, {-1, 0, false}, {0, -1, false}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(blend.isOffsetInValid(r.x, r.y), !r.fits) << r.x << " " << r.y;
+        cv::Mat patch;
+        cv::Point offset;
+        EXPECT_EQ(blend.getRoiImg(r.x, r.y, patch, &offset), r.fits) << r.x << " " << r.y;
+        if (r.fits) {
+            EXPECT_EQ(patch.size(), cv::Size(kFw, kFh));
+            EXPECT_EQ(offset, cv::Point(r.x - 320, r.y - 240));
+        }
+    }
+
+    // After growing to the left and up, the same content is found at its new
+    // canvas position with the same offset.
+    const cv::Mat frame = simscene::Specimen({9, cv::Size(kFw, kFh)}).allInFocus();
+    int x = 100, y = 100;
+    ASSERT_TRUE(blend.pushFrameToBlend(frame, x, y));
+    blend.waitIdle();
+    int gx = -5, gy = -5;
+    blend.expandImg(gx, gy);
+    cv::Mat patch;
+    cv::Point offset;
+    ASSERT_TRUE(blend.getRoiImg(100 + 4 * kFw, 100 + 4 * kFh, patch, &offset));
+    EXPECT_EQ(cv::norm(patch, frame, cv::NORM_INF), 0.0);
+    EXPECT_EQ(offset, cv::Point(100 - 320, 100 - 240));
+    EXPECT_EQ(blend.viewToOffset(100 + 4 * kFw, 100 + 4 * kFh), offset);
+}
+
 TEST(FrameQueue, KeepsTheNewest21AndTakesTheSharpest)
 {
     const cv::Mat sharp = simscene::Specimen({2, cv::Size(320, 240)}).allInFocus();

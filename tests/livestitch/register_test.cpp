@@ -51,7 +51,29 @@ TEST_F(Registration, FullRegistrationRecoversKnownOffsets)
     CLxRegister reg(kFrame.width, kFrame.height);
     double dx = 1.0, dy = 1.0;
     EXPECT_EQ(reg.doRegister(ref(), ref(), 0.5, dx, dy), eStitchPlaced);  // a frame equal to its reference
-    EXPECT_EQ(cv::Point2d(dx, dy), cv::Point2d(0, 0));
+    EXPECT_NEAR(dx, 0.0, 0.01);
+    EXPECT_NEAR(dy, 0.0, 0.01);
+}
+
+TEST_F(Registration, OffsetsBetweenPixelsAreFoundToAFractionOfAPixel)
+{
+    // Whole-pixel corners alone would leave up to half a pixel here, and a
+    // long pan would add such errors up.
+    const cv::Point2d shifts[] = {{37.4, -21.3}, {-150.5, 60.25}, {12.7, 8.6}};
+    for (const cv::Point2d& d : shifts) {
+        // Content at reference position p lies at p - d in the current frame.
+        const std::vector<double> move{1, 0, -(250 + d.x), 0, 1, -(200 + d.y)};
+        cv::Mat curFrame;
+        cv::warpAffine(scene(), curFrame, cv::Mat(2, 3, CV_64F, const_cast<double*>(move.data())), kFrame,
+                       cv::INTER_CUBIC);
+        CLxRegister reg(kFrame.width, kFrame.height);
+        reg.setSeedSource(fixedSeed);
+        double dx = 0.0, dy = 0.0;
+        const eImageproStitchQuality q = reg.doRegister(curFrame, ref(), 0.5, dx, dy);
+        EXPECT_TRUE(q == eStitchPlaced || q == eStitchMatched) << d;
+        EXPECT_NEAR(dx, d.x, 0.2) << d;
+        EXPECT_NEAR(dy, d.y, 0.2) << d;
+    }
 }
 
 TEST_F(Registration, CoarseAndTemplatePathsRecoverKnownOffsets)

@@ -5,6 +5,7 @@
 #include "base/shapenames.h"
 #include "measure/lxline.h"
 #include "measure/lxmarks.h"
+#include "measure/lxundocommands.h"
 
 #include <cmath>
 #include <memory>
@@ -397,6 +398,61 @@ TEST_F(ManagerEditTest, FileShapesBecomeTheListWithoutUndo)
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items.at(1).index, 1);
     EXPECT_EQ(items.at(1).type, SHAPE_POINT);
+}
+
+TEST_F(ManagerEditTest, AddingAWholeListIsOneUndoStepThatLeavesEarlierShapes)
+{
+    auto makeLine = [](double y) {
+        auto* line = new LxArbLine;
+        line->setPt(0, QPointF(10, y));
+        line->setPt(1, QPointF(90, y));
+        return line;
+    };
+    LxShape* a = makeLine(10);
+    LxShape* b = makeLine(20);
+    stack().push(new AddAllShapesCommand(&manager, {a, b}));
+    EXPECT_EQ(take(), (std::vector<Msg>{msg(MMSG_CURRENT), msg(MMSG_INSERTED, 0), msg(MMSG_CURRENT),
+                                        msg(MMSG_INSERTED, 1)}));
+    EXPECT_EQ(names(), (QStringList{"L1", "L2"}));
+    EXPECT_EQ(manager.curShape(), b);
+
+    stack().undo();
+    EXPECT_EQ(take(), (std::vector<Msg>{msg(MMSG_CURRENT), msg(MMSG_REMOVED, -1), msg(MMSG_REPAINT)}));
+    EXPECT_EQ(count(), 0);
+    stack().redo();
+    EXPECT_EQ(names(), (QStringList{"L1", "L2"}));
+
+    // Added after a drawn rectangle, its undo takes back only its own shapes.
+    manager.reSetMMager();
+    draw(MODE_RECT, {{300, 300}, {400, 400}});
+    manager.setMeasureMode(MODE_SELECT);
+    LxShape* rect = at(0);
+    LxShape* c = makeLine(30);
+    stack().push(new AddAllShapesCommand(&manager, {c}));
+    EXPECT_EQ(names(), (QStringList{"R1", "L1"}));
+    take();
+    stack().undo();
+    EXPECT_EQ(take().front(), msg(MMSG_REMOVED, 1));
+    ASSERT_EQ(count(), 1);
+    EXPECT_EQ(at(0), rect);
+    EXPECT_EQ(manager.curShape(), rect);
+}
+
+TEST_F(ManagerEditTest, CurrentShapeTypeAndEndPointType)
+{
+    EXPECT_EQ(manager.getCurShapeType(), 0);
+    draw(MODE_RECT, {{300, 300}, {400, 400}});
+    draw(MODE_ARROW, {{500, 500}, {600, 600}});
+    manager.setMeasureMode(MODE_SELECT);
+    EXPECT_EQ(manager.getCurShapeType(), SHAPE_ARROW);
+    manager.choseShape(0, false);
+    EXPECT_EQ(manager.getCurShapeType(), SHAPE_RECT);
+    manager.setCurShape(nullptr);
+    EXPECT_EQ(manager.getCurShapeType(), 0);
+
+    EXPECT_EQ(manager.endPointType(), ENDPT_PLAIN);
+    manager.setEndPointType(static_cast<eEndPtType>(3));
+    EXPECT_EQ(manager.endPointType(), 3);
 }
 
 TEST_F(ManagerEditTest, CopiesAreNewShapesOwnedByTheCaller)
