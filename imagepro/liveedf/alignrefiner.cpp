@@ -99,16 +99,28 @@ void CAlignRefiner::solve(const cv::Mat& imageLevel, double cx, double cy, bool 
     }
 }
 
+int CAlignRefiner::finestLevel(const std::vector<cv::Mat>& refPyr)
+{
+    int finest = 0;
+    while (finest + 1 < static_cast<int>(refPyr.size()) && refPyr[finest].cols > kFinestWidth)
+        ++finest;
+    return finest;
+}
+
+int CAlignRefiner::startLevel(const std::vector<cv::Mat>& refPyr)
+{
+    return std::min(static_cast<int>(refPyr.size()) - 1, finestLevel(refPyr) + 1);
+}
+
 void CAlignRefiner::refine(const std::vector<cv::Mat>& imagePyr, const std::vector<cv::Mat>& refPyr, float& dx,
                            float& dy, float& scale)
 {
-    const int levels = static_cast<int>(std::min(imagePyr.size(), refPyr.size()));
-    int finest = 0;
-    while (finest + 1 < levels && refPyr[finest].cols > kFinestWidth)
-        ++finest;
-    if (levels == 0 || refPyr[finest].cols < 16 || refPyr[finest].rows < 16)
+    if (refPyr.empty() || imagePyr.size() != refPyr.size())
         return;
-    const int coarsest = std::min(levels - 1, finest + 1);
+    const int finest = finestLevel(refPyr);
+    if (refPyr[finest].cols < 16 || refPyr[finest].rows < 16)
+        return;
+    const int coarsest = startLevel(refPyr);
     const double cx0 = refPyr[0].cols / 2, cy0 = refPyr[0].rows / 2;
 
     Fit withScale{dx, dy, scale};

@@ -23,8 +23,12 @@ public:
     // leave the values as they are.
     void refine(const std::vector<cv::Mat>& imagePyr, const std::vector<cv::Mat>& refPyr, float& dx, float& dy,
                 float& scale);
+    // The coarsest level refine works on: a whole-pixel search need not go finer.
+    static int startLevel(const std::vector<cv::Mat>& refPyr);
 
 private:
+    static int finestLevel(const std::vector<cv::Mat>& refPyr);
+
     struct Fit {
         double dx, dy, scale;  // in the level's pixels
         double sse = 0.0;      // sum of squared residuals at the final parameters

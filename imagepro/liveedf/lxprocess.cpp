@@ -61,7 +61,9 @@ void CLxProcess::estimate(const cv::Mat& image, const cv::Mat& reference, AlignS
     buildGrayPyramids(image, reference, scratch.imagePyr, scratch.refPyr);
     int wholeDx = 0, wholeDy = 0;
     scale = 1.0f;
-    searchTransParams(scratch.imagePyr, scratch.refPyr, wholeDx, wholeDy, scale);
+    // The whole-pixel search stops where the refinement starts.
+    searchTransParams(scratch.imagePyr, scratch.refPyr, wholeDx, wholeDy, scale,
+                      CAlignRefiner::startLevel(scratch.refPyr));
     dx = static_cast<float>(wholeDx);
     dy = static_cast<float>(wholeDy);
     scratch.refiner.refine(scratch.imagePyr, scratch.refPyr, dx, dy, scale);
@@ -163,12 +165,20 @@ void CLxProcess::buildGrayPyramids(const cv::Mat& image, const cv::Mat& referenc
 }
 
 void CLxProcess::searchTransParams(const std::vector<cv::Mat>& imagePyr, const std::vector<cv::Mat>& refPyr,
-                                   int& dx, int& dy, float& scale)
+                                   int& dx, int& dy, float& scale, int finestLevel)
 {
     // A coarse level has few samples, and a magnification of a percent moves
     // them by a fraction of a pixel: only a clear drop of the score counts.
     const auto clearlyBelow = [](int64_t score, int64_t best) { return score + score / 50 < best; };
     for (int level = static_cast<int>(refPyr.size()) - 1; level >= 0; --level) {
+        if (level < finestLevel) {
+            // Finer levels are left to the refinement: only carry the shift down.
+            if (level > 0) {
+                dx *= 2;
+                dy *= 2;
+            }
+            continue;
+        }
         const cv::Mat& ref = refPyr[level];
         const cv::Mat& img = imagePyr[level];
         const float step = std::max(0.01f, 1.0f / static_cast<float>(ref.cols));

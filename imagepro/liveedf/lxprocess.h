@@ -72,8 +72,10 @@ private:
                          float& scale);
     static void buildGrayPyramids(const cv::Mat& image, const cv::Mat& reference, std::vector<cv::Mat>& imagePyr,
                                   std::vector<cv::Mat>& refPyr);
+    // Searches from the coarsest level down to finestLevel; dx and dy come
+    // back in full-resolution pixels.
     static void searchTransParams(const std::vector<cv::Mat>& imagePyr, const std::vector<cv::Mat>& refPyr, int& dx,
-                                  int& dy, float& scale);
+                                  int& dy, float& scale, int finestLevel = 0);
     static void resample(const cv::Mat& source, cv::Mat& image, float dx, float dy, float scale);
 
     std::unique_ptr<CEdfFuser> m_fuser;
