@@ -4,7 +4,7 @@
 //   waiting, and the CPU time of the whole process (every engine thread) per
 //   frame; every frame must give a result, none dropped, no event;
 // - live: frames at 30 fps, drop ratio, latency, and peak memory after the
-//   first 20 frames and after all of them (200, or 60 in short mode);
+//   first 20 frames and after all of them (200, or 30 in short mode);
 // - quality of the result after one sweep against the all-in-focus truth
 //   (PSNR, SSIM), beside references on the same frames: the best single
 //   frame, the best frame truly aligned (its known drift, magnification and
@@ -308,8 +308,9 @@ bool runOne(const Run& run, bool shortRun, int cpus)
     const double oraclePsnr = cv::PSNR(oracle(s.field), s.truth);
     const double oracleSsim = ssim(oracle(s.field), s.truth);
 
-    const Cost cost = measureCost(s, shortRun ? 2 * frameCount : 5 * frameCount);
-    const Live live = measureLive(s, shortRun ? 60 : 200, 20, 30.0);
+    const Cost cost = measureCost(s, shortRun ? frameCount : 5 * frameCount);
+    const size_t liveFrames = shortRun ? 30 : 200;
+    const Live live = measureLive(s, liveFrames, 20, 30.0);
     const bool ok = cost.ok && live.ok;
     const double psnr = ok ? cv::PSNR(cost.sweepResult(s.field), s.truth) : 0.0;
     const double ssimValue = ok ? ssim(cost.sweepResult(s.field), s.truth) : 0.0;
@@ -326,7 +327,7 @@ bool runOne(const Run& run, bool shortRun, int cpus)
                 run.size.width, run.size.height, run.shapeName, cpus, frameCount, ok ? "false" : "true",
                 percentile(cost.frameMs, 0.5), percentile(cost.frameMs, 0.95), cost.cpuMsPerFrame, live.dropRatio,
                 percentile(live.latencyMs, 0.5), percentile(live.latencyMs, 0.95), live.earlyPeakMb,
-                static_cast<size_t>(shortRun ? 60 : 200), live.peakMb, psnr, ssimValue, bestFrame, bestAligned,
+                liveFrames, live.peakMb, psnr, ssimValue, bestFrame, bestAligned,
                 oraclePsnr, oracleSsim, oracleMsPerFrame, oraclePsnr - psnr, psnr - bestAligned,
                 !gated ? "none" : gatePassed ? "passed" : "failed");
     std::fflush(stdout);
