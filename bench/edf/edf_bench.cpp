@@ -4,7 +4,7 @@
 //   waiting, and the CPU time of the whole process (every engine thread) per
 //   frame; every frame must give a result, none dropped, no event;
 // - live: frames at 30 fps, drop ratio, latency, and peak memory after the
-//   first 20 frames and after all of them (200, or 30 in short mode);
+//   first 20 fused frames and after all frames (200, or 30 in short mode);
 // - quality of the result after one sweep against the all-in-focus truth
 //   (PSNR, SSIM), beside references on the same frames: the best single
 //   frame, the best frame truly aligned (its known drift, magnification and
@@ -143,6 +143,11 @@ struct Results {
         ++self->events;
         self->arrived.notify_all();
     }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return times.size();
+    }
     // True when n results came and nothing went wrong.
     bool wait(size_t n)
     {
@@ -229,7 +234,9 @@ struct Live {
     double earlyPeakMb = 0.0, peakMb = 0.0;
 };
 
-// Frames at the camera's pace; the worker keeps up or drops the oldest.
+// Frames at the camera's pace; the worker keeps up or drops the oldest. The
+// early peak is taken once 20 frames were fused, when every buffer the
+// engine reuses exists; the late one after all frames.
 Live measureLive(const Stack& s, size_t length, size_t early, double cameraFps)
 {
     Live live;
@@ -253,7 +260,7 @@ Live measureLive(const Stack& s, size_t length, size_t early, double cameraFps)
             // A full queue keeps the last three pushes: the one dropped came three before.
             if (engine.droppedFrames() > dropsBefore && i >= 3)
                 dropped[i - 3] = true;
-            if (i + 1 == early)
+            if (live.earlyPeakMb == 0.0 && results.count() >= early)
                 live.earlyPeakMb = memoryMb("VmHWM") - baseMb;
         }
         const size_t kept = std::count(dropped.begin(), dropped.end(), false);
@@ -266,6 +273,8 @@ Live measureLive(const Stack& s, size_t length, size_t early, double cameraFps)
         }
     }
     live.peakMb = memoryMb("VmHWM") - baseMb;
+    if (live.earlyPeakMb == 0.0)  // fewer results than that in the whole run
+        live.earlyPeakMb = live.peakMb;
     live.dropRatio = static_cast<double>(std::count(dropped.begin(), dropped.end(), true)) / order.size();
     return live;
 }
@@ -320,7 +329,7 @@ bool runOne(const Run& run, bool shortRun, int cpus)
     std::printf("{\"bench\":\"edf\",\"size\":\"%dx%d\",\"depth\":\"%s\",\"cpus\":%d,\"frames\":%d,\"failed\":%s,"
                 "\"frame_ms_median\":%.2f,\"frame_ms_p95\":%.2f,\"cpu_ms_per_frame\":%.2f,"
                 "\"camera_fps\":30,\"drop_ratio\":%.3f,\"latency_ms_median\":%.1f,\"latency_ms_p95\":%.1f,"
-                "\"peak_mb_20_frames\":%.1f,\"peak_mb_%zu_frames\":%.1f,"
+                "\"peak_mb_20_fused\":%.1f,\"peak_mb_%zu_frames\":%.1f,"
                 "\"psnr_db\":%.2f,\"ssim\":%.4f,\"best_frame_psnr_db\":%.2f,\"best_aligned_frame_psnr_db\":%.2f,"
                 "\"oracle_psnr_db\":%.2f,\"oracle_ssim\":%.4f,\"oracle_ms_per_frame\":%.2f,"
                 "\"psnr_below_oracle_db\":%.2f,\"psnr_over_best_aligned_db\":%.2f,\"gate\":\"%s\"}\n",
@@ -331,6 +340,14 @@ bool runOne(const Run& run, bool shortRun, int cpus)
                 oraclePsnr, oracleSsim, oracleMsPerFrame, oraclePsnr - psnr, psnr - bestAligned,
                 !gated ? "none" : gatePassed ? "passed" : "failed");
     std::fflush(stdout);
+    if (!ok)
+        std::fprintf(stderr, "edf %dx%d %s: the engine failed or missed frames\n", run.size.width, run.size.height,
+                     run.shapeName);
+    else if (!gatePassed)
+        std::fprintf(stderr,
+                     "edf %dx%d %s: %.2f dB, below the best aligned frame (%.2f dB) or more than 3 dB under"
+                     " the aligned oracle (%.2f dB)\n",
+                     run.size.width, run.size.height, run.shapeName, psnr, bestAligned, oraclePsnr);
     return ok && gatePassed;
 }
 

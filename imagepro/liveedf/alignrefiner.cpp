@@ -8,8 +8,9 @@ namespace {
 
 // Levels wider than this are refined on a sparser grid of samples.
 constexpr double kSamplesPerLevel = 40000.0;
-// The finest level refined is the first no wider than this: finer levels add
-// cost, not precision, once the shift is known to a few hundredths of a pixel.
+// The finest level refined is the first no wider than this. Finer levels carry
+// more of the unequal defocus of frame and reference, which pulls the fit
+// off; on the synthetic focus stacks this width gave the closest estimates.
 constexpr int kFinestWidth = 500;
 // A magnification must lower the residual by this many times the residual
 // variance: three standard deviations of its estimate.
@@ -37,7 +38,8 @@ void CAlignRefiner::solve(const cv::Mat& imageLevel, double cx, double cy, bool 
                           Fit& fit) const
 {
     const int w = imageLevel.cols, h = imageLevel.rows;
-    const int stride = std::max(1, static_cast<int>(std::lround(std::sqrt(w * static_cast<double>(h) / kSamplesPerLevel))));
+    const double area = static_cast<double>(w) * h;
+    const int stride = std::max(1, static_cast<int>(std::lround(std::sqrt(area / kSamplesPerLevel))));
     for (int it = 0; it <= iterations; ++it) {
         // The normal equations' upper triangle and right side, summed in
         // double over float terms.
@@ -155,7 +157,12 @@ void CAlignRefiner::refine(const std::vector<cv::Mat>& imagePyr, const std::vect
         chosen.dx /= f;
         chosen.dy /= f;
     }
-    if (!std::isfinite(chosen.dx) || !std::isfinite(chosen.dy) || !std::isfinite(chosen.scale))
+    // A fit that ran away (a frame with too little texture) keeps the
+    // whole-pixel result: the search has already placed it within a pixel
+    // or two of the start level.
+    const double reach = std::ldexp(2.0, coarsest);
+    if (!std::isfinite(chosen.dx) || !std::isfinite(chosen.dy) || !(chosen.scale > 0.9 && chosen.scale < 1.1)
+        || std::abs(chosen.dx - dx) > reach || std::abs(chosen.dy - dy) > reach)
         return;
     dx = static_cast<float>(chosen.dx);
     dy = static_cast<float>(chosen.dy);

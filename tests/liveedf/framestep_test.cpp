@@ -68,9 +68,10 @@ TEST(FrameStep, BalanceMovesBothTowardsTheirMean)
     EXPECT_EQ(image.at<cv::Vec3b>(199, 199)[0], 255);       // 300 saturates
 }
 
-TEST(FrameStep, TinyFramesNeitherHangNorChange)
+TEST(FrameStep, TinyAndFlatFramesNeitherHangNorRunAway)
 {
-    for (const cv::Size size : {cv::Size(1, 1), cv::Size(3, 2), cv::Size(99, 7)}) {
+    // Too small to refine, or without any texture to align on.
+    for (const cv::Size size : {cv::Size(1, 1), cv::Size(3, 2), cv::Size(99, 7), cv::Size(320, 240)}) {
         cv::Mat image(size, CV_8UC3, cv::Scalar::all(40)), reference(size, CV_8UC3, cv::Scalar::all(80));
         CLxProcess::balanceBrightness(image, reference);
         int dx = 0, dy = 0;
@@ -78,6 +79,11 @@ TEST(FrameStep, TinyFramesNeitherHangNorChange)
         CLxProcess::calTransParams(image, reference, dx, dy, scale);
         EXPECT_GT(scale, 0.9f);
         EXPECT_LT(scale, 1.1f);
+        float fdx = 0.0f, fdy = 0.0f;
+        CLxProcess::estimateAlignment(image, reference, fdx, fdy, scale);
+        EXPECT_TRUE(std::isfinite(fdx) && std::isfinite(fdy)) << size;
+        EXPECT_GT(scale, 0.9f) << size;
+        EXPECT_LT(scale, 1.1f) << size;
     }
 }
 
