@@ -37,18 +37,18 @@ void CPyrFuser::buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scra
 
 void CPyrFuser::fusePyr(const std::vector<cv::Mat>& pyr, cv::Mat& out)
 {
-    Scratch scratch;
-    fusePyrInto(pyr, out, scratch);
+    std::vector<cv::Mat> collapse;
+    fusePyrInto(pyr, out, collapse);
 }
 
-void CPyrFuser::fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, Scratch& scratch)
+void CPyrFuser::fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, std::vector<cv::Mat>& collapse)
 {
-    scratch.collapse.resize(pyr.size());
+    collapse.resize(pyr.size());
     const cv::Mat* current = &pyr.back();
     for (int i = static_cast<int>(pyr.size()) - 2; i >= 0; --i) {
-        cv::pyrUp(*current, scratch.collapse[i], pyr[i].size());
-        cv::add(pyr[i], scratch.collapse[i], scratch.collapse[i]);
-        current = &scratch.collapse[i];
+        cv::pyrUp(*current, collapse[i], pyr[i].size());
+        cv::add(pyr[i], collapse[i], collapse[i]);
+        current = &collapse[i];
     }
     current->convertTo(out, CV_8U, 255.0);
 }
@@ -115,7 +115,7 @@ void CPyrFuser::threadFuse2(Params2& p)
                 a[x] = std::fabs(f[x]) > std::fabs(a[x]) ? f[x] : a[x];
         }
     }
-    fusePyrInto(*p.acc, s.output, s);
+    fusePyrInto(*p.acc, s.output, s.fresh);  // the frame's pyramid is spent: collapse in its buffers
 }
 
 void CPyrFuser::genWeightMat(const cv::Mat& frame, std::vector<cv::Mat>& grayPyr,
@@ -160,5 +160,5 @@ void CPyrFuser::threadFuse1(Params1& p)
         cv::Mat mixed = s.fresh[i].mul(w) + (*p.acc)[i].mul(1.0 - w);
         mixed.copyTo((*p.acc)[i]);  // into the accumulated level's own pixels
     }
-    fusePyrInto(*p.acc, s.output, s);
+    fusePyrInto(*p.acc, s.output, s.fresh);  // the frame's pyramid is spent: collapse in its buffers
 }

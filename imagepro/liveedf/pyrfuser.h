@@ -36,8 +36,7 @@ private:
         cv::Mat plane;                     // the frame's channel, 8-bit
         cv::Mat base;                      // the same as float
         std::vector<cv::Mat> down;         // the pyramid's low-pass levels
-        std::vector<cv::Mat> fresh;        // the frame's Laplacian pyramid
-        std::vector<cv::Mat> collapse;     // the collapse, level by level
+        std::vector<cv::Mat> fresh;        // the frame's Laplacian pyramid, then its collapse
         cv::Mat output;                    // the fused channel, 8-bit
     };
     struct Params1 {  // one channel of method 1
@@ -51,9 +50,11 @@ private:
         Scratch* scratch = nullptr;
     };
 
-    // buildPyr and fusePyr into the buffers of scratch; pyr holds kLevels images.
+    // buildPyr into pyr (kLevels images) with the buffers of scratch, and
+    // fusePyr with collapse as the buffers of its levels; both reuse what the
+    // vectors already hold.
     static void buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scratch& scratch);
-    static void fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, Scratch& scratch);
+    static void fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, std::vector<cv::Mat>& collapse);
 
     void fuse1(const cv::Mat& frame, cv::Mat& output);
     void fuse2(const cv::Mat& frame, cv::Mat& output);
