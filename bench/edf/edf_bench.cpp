@@ -1,19 +1,34 @@
 // Feeds the synthetic focus stack to the depth-of-field engine and prints one
-// JSON line per frame size and depth map: per-frame cost, throughput, drops
-// and latency at a camera's pace, peak memory, and PSNR and SSIM against the
-// all-in-focus truth, beside a simple offline reference measured in the same
-// run (per pixel, the frame with the largest Laplacian energy). With
-// KELVRIX_BENCH_SHORT set it runs once at 640 x 480.
+// JSON line per frame size, depth map and number of cores:
+// - cost: wall-clock time per frame (median, p95) with a frame always
+//   waiting, and the CPU time of the whole process (every engine thread) per
+//   frame; every frame must give a result, none dropped, no event;
+// - live: frames at 30 fps, drop ratio, latency, and peak memory after the
+//   first 20 fused frames and after all frames (200, or 30 in short mode);
+// - quality of the result after one sweep against the all-in-focus truth
+//   (PSNR, SSIM), beside references on the same frames: the best single
+//   frame, the best frame truly aligned (its known drift, magnification and
+//   gain undone), and the aligned oracle (per pixel the truly aligned frame
+//   of largest Laplacian energy, its choice map median-smoothed).
+// The process exits non-zero when a run failed or when the 640 x 480 result
+// falls below the best truly aligned frame or more than 3 dB below the
+// oracle. With KELVRIX_BENCH_SHORT set it runs 640 x 480 only, on all cores.
+#include "edftruth.h"
 #include "imagepro/liveedf/edfpro.h"
 #include "simcam/scene/focusstack.h"
 
 #include <opencv2/imgproc.hpp>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <malloc.h>
 #include <mutex>
@@ -38,6 +53,14 @@ double percentile(std::vector<double> v, double p)
     return v[static_cast<size_t>(p * (v.size() - 1) + 0.5)];
 }
 
+// CPU time of every thread of this process, in ms.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // Resident memory of this process, in MiB: "VmRSS" now or "VmHWM" at its peak.
 double memoryMb(const char* key)
 {
@@ -50,8 +73,8 @@ double memoryMb(const char* key)
     return 0.0;
 }
 
-// Starts a new peak: from here on VmHWM measures only what follows, and
-// memory freed before is no longer resident.
+// Starts a new peak from what is alive now: the heap left by earlier runs
+// goes back to the system once, then VmHWM measures only what follows.
 void resetPeak()
 {
     malloc_trim(0);
@@ -92,18 +115,25 @@ double ssim(const cv::Mat& a, const cv::Mat& b)
     return sum / ca.size();
 }
 
-// The engine's callbacks: when each result came and the last one's pixels.
+// The engine's callbacks: when each result came, and a copy of one chosen result.
 struct Results {
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<Clock::time_point> times;
+    size_t keepAt = 0;  // 1-based number of the result to copy
+    cv::Mat kept;
     int events = 0;
+    int emptyResults = 0;
 
-    static void onResult(void* user, int, void*, int, int, int, int)
+    static void onResult(void* user, int, void* data, int stride, int width, int height, int type)
     {
         Results* self = static_cast<Results*>(user);
         std::lock_guard<std::mutex> lock(self->mutex);
         self->times.push_back(Clock::now());
+        if (!data || width <= 0 || height <= 0)
+            ++self->emptyResults;
+        else if (self->times.size() == self->keepAt)
+            self->kept = cv::Mat(height, width, type, data, static_cast<size_t>(stride)).clone();
         self->arrived.notify_all();
     }
     static void onEvent(void* user, eImageproEdfEvent)
@@ -113,11 +143,17 @@ struct Results {
         ++self->events;
         self->arrived.notify_all();
     }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return times.size();
+    }
+    // True when n results came and nothing went wrong.
     bool wait(size_t n)
     {
         std::unique_lock<std::mutex> lock(mutex);
         return arrived.wait_for(lock, std::chrono::seconds(60), [&] { return times.size() >= n || events > 0; })
-               && events == 0;
+               && events == 0 && emptyResults == 0;
     }
 };
 
@@ -131,107 +167,84 @@ std::vector<uchar> cameraBuffer(const cv::Mat& rgb)
     return buffer;
 }
 
-void push(CEdfPro& engine, std::vector<uchar>& buffer, const cv::Mat& frame)
+// Frame indices sweeping the focus back and forth.
+std::vector<int> sweepOrder(int frameCount, size_t length)
 {
-    engine.pushBack(buffer.data(), frame.cols, frame.rows, 24, 0);
-}
-
-struct Reference {
-    std::vector<double> frameMs;
-    cv::Mat result;
-    double peakMb = 0.0;
-};
-
-// Offline: per pixel, the frame whose local Laplacian energy is largest.
-Reference laplacianReference(const std::vector<cv::Mat>& frames)
-{
-    Reference ref;
-    resetPeak();
-    const double before = memoryMb("VmRSS");
-    cv::Mat bestEnergy;
-    for (const cv::Mat& frame : frames) {
-        const Clock::time_point start = Clock::now();
-        cv::Mat gray, lap, energy;
-        cv::cvtColor(frame, gray, cv::COLOR_RGB2GRAY);
-        cv::Laplacian(gray, lap, CV_32F, 3);
-        cv::boxFilter(lap.mul(lap), energy, CV_32F, cv::Size(5, 5));
-        if (bestEnergy.empty()) {
-            bestEnergy = energy;
-            ref.result = frame.clone();
-        } else {
-            cv::Mat better = energy > bestEnergy;
-            energy.copyTo(bestEnergy, better);
-            frame.copyTo(ref.result, better);
-        }
-        ref.frameMs.push_back(ms(Clock::now() - start));
-    }
-    ref.peakMb = memoryMb("VmHWM") - before;
-    return ref;
-}
-
-struct Run {
-    int width, height;
-    simscene::DepthShape shape;
-    const char* shapeName;
-};
-
-void runOne(const Run& run, int frameCount, int sweeps, double cameraFps)
-{
-    simscene::FocusStackSettings settings;
-    settings.width = run.width;
-    settings.height = run.height;
-    settings.frames = frameCount;
-    settings.shape = run.shape;
-    const simscene::FocusStack stack(settings);
-    std::vector<cv::Mat> frames;
-    std::vector<std::vector<uchar>> buffers;
-    for (int k = 0; k < stack.frameCount(); ++k) {
-        frames.push_back(stack.frame(k));
-        buffers.push_back(cameraBuffer(frames.back()));
-    }
-    const cv::Rect field = stack.commonField();
-    const cv::Mat truth = stack.allInFocus()(field);
-    double bestFrame = 0.0;
-    for (const cv::Mat& f : frames)
-        bestFrame = std::max(bestFrame, cv::PSNR(f(field), truth));
-
-    // Cost: one frame always waiting, so the worker never idles and the
-    // gaps between results are the per-frame cost. Nothing is dropped.
-    resetPeak();
-    const double baseMb = memoryMb("VmRSS");
-    std::vector<double> frameMs;
-    cv::Mat fused;
-    double throughput = 0.0;
-    bool failed = false;
-    {
-        Results results;
-        CEdfPro engine(EDF_METHOD_PYRAMID_MAX, &Results::onResult, &Results::onEvent, &results, eImageproFormat(0));
-        engine.startProcess();
-        const Clock::time_point start = Clock::now();
-        push(engine, buffers[0], frames[0]);
-        for (size_t k = 1; k < frames.size() && !failed; ++k) {
-            push(engine, buffers[k], frames[k]);
-            failed = !results.wait(k);
-        }
-        failed = failed || !results.wait(frames.size());
-        throughput = frames.size() / std::chrono::duration<double>(Clock::now() - start).count();
-        for (size_t k = 1; k < results.times.size(); ++k)
-            frameMs.push_back(ms(results.times[k] - results.times[k - 1]));
-        fused.create(run.height, run.width, CV_8UC3);
-        engine.readData(fused.data, run.width * 3);
-    }
-
-    // Live: frames at the camera's pace while the focus sweeps back and forth.
     std::vector<int> order;
-    for (int s = 0; s < sweeps; ++s) {
-        for (int k = 0; k < frameCount; ++k)
+    for (int s = 0; order.size() < length; ++s) {
+        for (int k = 0; k < frameCount && order.size() < length; ++k)
             order.push_back(s % 2 == 0 ? k : frameCount - 1 - k);
     }
+    return order;
+}
+
+struct Stack {
+    simscene::FocusStack stack;
+    std::vector<cv::Mat> frames;
+    std::vector<std::vector<uchar>> buffers;
+    cv::Rect field;
+    cv::Mat truth;
+};
+
+struct Cost {
+    bool ok = false;
+    std::vector<double> frameMs;
+    double cpuMsPerFrame = 0.0;
+    cv::Mat sweepResult;  // the result once every frame was fused once
+};
+
+// Frames back to back: one is always queued behind the one in work, so the
+// gaps between results are the cost of a frame.
+Cost measureCost(const Stack& s, size_t length)
+{
+    Cost cost;
+    const std::vector<int> order = sweepOrder(static_cast<int>(s.frames.size()), length);
+    Results results;
+    results.keepAt = s.frames.size();
+    CEdfPro engine(EDF_METHOD_PYRAMID_MAX, &Results::onResult, &Results::onEvent, &results, eImageproFormat(0));
+    const double cpuStart = processCpuMs();
+    engine.startProcess();
+    auto push = [&](size_t i) {
+        const cv::Mat& f = s.frames[order[i]];
+        engine.pushBack(const_cast<uchar*>(s.buffers[order[i]].data()), f.cols, f.rows, 24, 0);
+    };
+    push(0);
+    bool ok = true;
+    for (size_t i = 1; i < order.size() && ok; ++i) {
+        push(i);
+        ok = results.wait(i);
+    }
+    ok = ok && results.wait(order.size());
+    engine.stopProcess();
+    const double cpuMs = processCpuMs() - cpuStart;
+    // Every push did its work: a result each, none dropped or refused.
+    cost.ok = ok && results.times.size() == order.size() && engine.droppedFrames() == 0
+              && engine.rejectedFrames() == 0 && !results.kept.empty();
+    cost.cpuMsPerFrame = cpuMs / order.size();
+    for (size_t k = 1; k < results.times.size(); ++k)
+        cost.frameMs.push_back(ms(results.times[k] - results.times[k - 1]));
+    cost.sweepResult = results.kept;
+    return cost;
+}
+
+struct Live {
+    bool ok = false;
+    double dropRatio = 0.0;
+    std::vector<double> latencyMs;
+    double earlyPeakMb = 0.0, peakMb = 0.0;
+};
+
+// Frames at the camera's pace; the worker keeps up or drops the oldest. The
+// early peak is taken once 20 frames were fused, when every buffer the
+// engine reuses exists; the late one after all frames.
+Live measureLive(const Stack& s, size_t length, size_t early, double cameraFps)
+{
+    Live live;
+    const std::vector<int> order = sweepOrder(static_cast<int>(s.frames.size()), length);
     std::vector<Clock::time_point> pushTimes;
     std::vector<bool> dropped(order.size(), false);
-    double firstSweepMb = 0.0;
-    double resultsPerSecond = 0.0;
-    std::vector<double> latencyMs;
+    resetPeak();
+    const double baseMb = memoryMb("VmRSS");
     {
         Results results;
         CEdfPro engine(EDF_METHOD_PYRAMID_MAX, &Results::onResult, &Results::onEvent, &results, eImageproFormat(0));
@@ -242,76 +255,164 @@ void runOne(const Run& run, int frameCount, int sweeps, double cameraFps)
             std::this_thread::sleep_until(start + period * static_cast<int>(i));
             const long long dropsBefore = engine.droppedFrames();
             pushTimes.push_back(Clock::now());
-            push(engine, buffers[order[i]], frames[order[i]]);
+            const cv::Mat& f = s.frames[order[i]];
+            engine.pushBack(const_cast<uchar*>(s.buffers[order[i]].data()), f.cols, f.rows, 24, 0);
             // A full queue keeps the last three pushes: the one dropped came three before.
             if (engine.droppedFrames() > dropsBefore && i >= 3)
                 dropped[i - 3] = true;
-            if (static_cast<int>(i) == frameCount - 1)
-                firstSweepMb = memoryMb("VmHWM") - baseMb;
+            if (live.earlyPeakMb == 0.0 && results.count() >= early)
+                live.earlyPeakMb = memoryMb("VmHWM") - baseMb;
         }
         const size_t kept = std::count(dropped.begin(), dropped.end(), false);
-        failed = !results.wait(kept) || failed;
-        const double seconds = std::chrono::duration<double>(results.times.back() - start).count();
-        resultsPerSecond = results.times.size() / seconds;
+        live.ok = results.wait(kept) && results.times.size() == kept;
         // Results come in push order, skipping the dropped frames.
         size_t r = 0;
         for (size_t i = 0; i < order.size() && r < results.times.size(); ++i) {
             if (!dropped[i])
-                latencyMs.push_back(ms(results.times[r++] - pushTimes[i]));
+                live.latencyMs.push_back(ms(results.times[r++] - pushTimes[i]));
         }
     }
-    const double peakMb = memoryMb("VmHWM") - baseMb;
-    const size_t dropCount = std::count(dropped.begin(), dropped.end(), true);
-
-    const Reference ref = laplacianReference(frames);
-    const double psnr = cv::PSNR(fused(field), truth);
-    const double refPsnr = cv::PSNR(ref.result(field), truth);
-    const double ssimValue = ssim(fused(field), truth);
-    const double refSsim = ssim(ref.result(field), truth);
-    const double cost = percentile(frameMs, 0.5);
-    const double refCost = percentile(ref.frameMs, 0.5);
-
-    std::printf("{\"bench\":\"edf\",\"size\":\"%dx%d\",\"depth\":\"%s\",\"frames\":%d,\"failed\":%s,"
-                "\"frame_ms_median\":%.2f,\"frame_ms_p95\":%.2f,\"throughput_per_s\":%.1f,"
-                "\"camera_fps\":%.0f,\"results_per_s\":%.1f,\"drop_ratio\":%.3f,"
-                "\"latency_ms_median\":%.1f,\"latency_ms_p95\":%.1f,"
-                "\"peak_mb_first_sweep\":%.1f,\"peak_mb\":%.1f,"
-                "\"psnr_db\":%.2f,\"ssim\":%.4f,\"best_frame_psnr_db\":%.2f,"
-                "\"ref_frame_ms_median\":%.2f,\"ref_frame_ms_p95\":%.2f,\"ref_peak_mb\":%.1f,"
-                "\"ref_psnr_db\":%.2f,\"ref_ssim\":%.4f,"
-                "\"cost_ratio\":%.2f,\"psnr_gain_db\":%.2f,\"ssim_ratio\":%.3f}\n",
-                run.width, run.height, run.shapeName, frameCount, failed ? "true" : "false", cost,
-                percentile(frameMs, 0.95), throughput, cameraFps, resultsPerSecond,
-                static_cast<double>(dropCount) / order.size(), percentile(latencyMs, 0.5),
-                percentile(latencyMs, 0.95), firstSweepMb, peakMb, psnr, ssimValue, bestFrame, refCost,
-                percentile(ref.frameMs, 0.95), ref.peakMb, refPsnr, refSsim, refCost > 0 ? cost / refCost : 0.0,
-                psnr - refPsnr, refSsim > 0 ? ssimValue / refSsim : 0.0);
-    std::fflush(stdout);
+    live.peakMb = memoryMb("VmHWM") - baseMb;
+    if (live.earlyPeakMb == 0.0)  // fewer results than that in the whole run
+        live.earlyPeakMb = live.peakMb;
+    live.dropRatio = static_cast<double>(std::count(dropped.begin(), dropped.end(), true)) / order.size();
+    return live;
 }
 
-}  // namespace
+struct Run {
+    cv::Size size;
+    simscene::DepthShape shape;
+    const char* shapeName;
+};
 
-int main()
+// Returns false when the run failed or, at 640 x 480, missed the quality gate.
+bool runOne(const Run& run, bool shortRun, int cpus)
 {
-    // Images go straight to and from the system, so resident memory follows
-    // what is alive instead of what the allocator kept from an earlier run.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    const bool shortRun = std::getenv("KELVRIX_BENCH_SHORT") != nullptr;
-    const cv::Size sizes[] = {{640, 480}, {1280, 960}, {1920, 1080}};
+    const int frameCount = 12;
+    simscene::FocusStackSettings settings;
+    settings.width = run.size.width;
+    settings.height = run.size.height;
+    settings.frames = frameCount;
+    settings.shape = run.shape;
+    Stack s{simscene::FocusStack(settings), {}, {}, {}, {}};
+    for (int k = 0; k < frameCount; ++k) {
+        s.frames.push_back(s.stack.frame(k));
+        s.buffers.push_back(cameraBuffer(s.frames.back()));
+    }
+    s.field = s.stack.commonField();
+    s.truth = s.stack.allInFocus()(s.field);
+
+    // References on the same frames.
+    double bestFrame = 0.0, bestAligned = 0.0;
+    std::vector<cv::Mat> aligned;
+    const Clock::time_point oracleStart = Clock::now();
+    for (int k = 0; k < frameCount; ++k)
+        aligned.push_back(edftest::alignedToTruth(s.stack, s.frames[k], k));
+    const cv::Mat oracle = edftest::alignedOracle(aligned);
+    const double oracleMsPerFrame = ms(Clock::now() - oracleStart) / frameCount;
+    for (int k = 0; k < frameCount; ++k) {
+        bestFrame = std::max(bestFrame, cv::PSNR(s.frames[k](s.field), s.truth));
+        bestAligned = std::max(bestAligned, cv::PSNR(aligned[k](s.field), s.truth));
+    }
+    const double oraclePsnr = cv::PSNR(oracle(s.field), s.truth);
+    const double oracleSsim = ssim(oracle(s.field), s.truth);
+
+    const Cost cost = measureCost(s, shortRun ? frameCount : 5 * frameCount);
+    const size_t liveFrames = shortRun ? 30 : 200;
+    const Live live = measureLive(s, liveFrames, 20, 30.0);
+    const bool ok = cost.ok && live.ok;
+    const double psnr = ok ? cv::PSNR(cost.sweepResult(s.field), s.truth) : 0.0;
+    const double ssimValue = ok ? ssim(cost.sweepResult(s.field), s.truth) : 0.0;
+    const bool gated = run.size == cv::Size(640, 480);
+    const bool gatePassed = !gated || (psnr >= bestAligned && psnr >= oraclePsnr - 3.0);
+
+    std::printf("{\"bench\":\"edf\",\"size\":\"%dx%d\",\"depth\":\"%s\",\"cpus\":%d,\"frames\":%d,\"failed\":%s,"
+                "\"frame_ms_median\":%.2f,\"frame_ms_p95\":%.2f,\"cpu_ms_per_frame\":%.2f,"
+                "\"camera_fps\":30,\"drop_ratio\":%.3f,\"latency_ms_median\":%.1f,\"latency_ms_p95\":%.1f,"
+                "\"peak_mb_20_fused\":%.1f,\"peak_mb_%zu_frames\":%.1f,"
+                "\"psnr_db\":%.2f,\"ssim\":%.4f,\"best_frame_psnr_db\":%.2f,\"best_aligned_frame_psnr_db\":%.2f,"
+                "\"oracle_psnr_db\":%.2f,\"oracle_ssim\":%.4f,\"oracle_ms_per_frame\":%.2f,"
+                "\"psnr_below_oracle_db\":%.2f,\"psnr_over_best_aligned_db\":%.2f,\"gate\":\"%s\"}\n",
+                run.size.width, run.size.height, run.shapeName, cpus, frameCount, ok ? "false" : "true",
+                percentile(cost.frameMs, 0.5), percentile(cost.frameMs, 0.95), cost.cpuMsPerFrame, live.dropRatio,
+                percentile(live.latencyMs, 0.5), percentile(live.latencyMs, 0.95), live.earlyPeakMb,
+                liveFrames, live.peakMb, psnr, ssimValue, bestFrame, bestAligned,
+                oraclePsnr, oracleSsim, oracleMsPerFrame, oraclePsnr - psnr, psnr - bestAligned,
+                !gated ? "none" : gatePassed ? "passed" : "failed");
+    std::fflush(stdout);
+    if (!ok)
+        std::fprintf(stderr, "edf %dx%d %s: the engine failed or missed frames\n", run.size.width, run.size.height,
+                     run.shapeName);
+    else if (!gatePassed)
+        std::fprintf(stderr,
+                     "edf %dx%d %s: %.2f dB, below the best aligned frame (%.2f dB) or more than 3 dB under"
+                     " the aligned oracle (%.2f dB)\n",
+                     run.size.width, run.size.height, run.shapeName, psnr, bestAligned, oraclePsnr);
+    return ok && gatePassed;
+}
+
+bool runAll(bool shortRun, int cpus)
+{
+    const cv::Size sizes[] = {{640, 480}, {1280, 960}, {1920, 1080}, {3840, 2160}};
     const struct {
         simscene::DepthShape shape;
         const char* name;
     } shapes[] = {{simscene::DepthShape::TiltedPlane, "tilted"},
                   {simscene::DepthShape::Step, "step"},
                   {simscene::DepthShape::Hemisphere, "hemisphere"}};
+    bool ok = true;
     for (const cv::Size& size : sizes) {
         for (const auto& s : shapes) {
-            runOne({size.width, size.height, s.shape, s.name}, 12, shortRun ? 2 : 4, 30.0);
+            ok = runOne({size, s.shape, s.name}, shortRun, cpus) && ok;
             if (shortRun)
-                break;
+                return ok;
         }
-        if (shortRun)
-            break;
     }
-    return 0;
+    return ok;
+}
+
+int allowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof(set), &set);
+    return CPU_COUNT(&set);
+}
+
+// Keeps this process on the first two of its CPUs; threads started later inherit it.
+void pinToTwoCpus()
+{
+    cpu_set_t set, two;
+    CPU_ZERO(&set);
+    CPU_ZERO(&two);
+    sched_getaffinity(0, sizeof(set), &set);
+    for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c) {
+        if (CPU_ISSET(c, &set)) {
+            CPU_SET(c, &two);
+            ++n;
+        }
+    }
+    sched_setaffinity(0, sizeof(two), &two);
+}
+
+}  // namespace
+
+int main()
+{
+    const bool shortRun = std::getenv("KELVRIX_BENCH_SHORT") != nullptr;
+    bool ok = true;
+    if (!shortRun && allowedCpus() > 2) {
+        // The two-core figures come from a child pinned before any thread
+        // exists, so every thread it starts stays on those two cores.
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            pinToTwoCpus();
+            std::_Exit(runAll(false, allowedCpus()) ? 0 : 1);
+        }
+        int status = 0;
+        ok = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    ok = runAll(shortRun, allowedCpus()) && ok;
+    return ok ? 0 : 1;
 }

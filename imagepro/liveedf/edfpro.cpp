@@ -3,7 +3,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -39,7 +38,12 @@ bool CEdfPro::startProcess()
 
 void CEdfPro::stopProcess()
 {
-    m_running = false;
+    {
+        // Under the queue lock, so that a worker about to wait sees it.
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_running = false;
+    }
+    m_queueChanged.notify_all();
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -60,12 +64,15 @@ void CEdfPro::pushBack(void* data, int width, int height, int bits, int stride)
         ++m_dropped;
         return;
     }
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (m_queue.size() >= kQueueLimit) {
-        m_queue.pop_front();  // the result follows the newest frames
-        ++m_dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_queue.size() >= kQueueLimit) {
+            m_queue.pop_front();  // the result follows the newest frames
+            ++m_dropped;
+        }
+        m_queue.push_back(std::move(frame));
     }
-    m_queue.push_back(std::move(frame));
+    m_queueChanged.notify_one();
 }
 
 void CEdfPro::readData(void* dest, int rowBytes)
@@ -97,16 +104,17 @@ void CEdfPro::threadProcess()
     do {
         cv::Mat frame;
         {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
-            if (!m_queue.empty()) {
+            // Woken by the next frame instead of polling, so a frame that
+            // arrives at an idle worker is handled at once.
+            std::unique_lock<std::mutex> lock(m_queueMutex);
+            m_queueChanged.wait(lock, [this] { return !m_queue.empty() || !m_running; });
+            if (m_running && !m_queue.empty()) {  // a stop discards what is queued
                 frame = m_queue.front();
                 m_queue.pop_front();
             }
         }
-        if (frame.empty()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (frame.empty())
             continue;
-        }
         try {
             doEdfCallBack(frame);
         } catch (const cv::Exception& e) {

@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -32,6 +33,8 @@ typedef void (*EdfEventCallback)(void* user, eImageproEdfEvent event);
 // - startProcess, stopProcess and the destructor belong to the owner's
 //   thread; the destructor returns after the frame in progress and discards
 //   the queued ones.
+// - The worker waits on a condition variable while the queue is empty:
+//   pushBack and a stop wake it at once.
 // - sceneChanged and processBuffer run on the calling thread, which must not
 //   use them concurrently; processBuffer only while the worker is not running.
 // No exception leaves the worker: errors end it with event 1, or 2 when
@@ -78,6 +81,7 @@ private:
 
     const eImageproFormat m_format;
     std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;  // a frame queued or the run stopped
     std::mutex m_resultMutex;
     std::thread m_worker;
     std::deque<cv::Mat> m_queue;

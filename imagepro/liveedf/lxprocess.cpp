@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 CLxProcess::CLxProcess(eImageproEdfMethod method)
@@ -20,30 +21,66 @@ CLxProcess::~CLxProcess() = default;
 
 void CLxProcess::init(const cv::Mat& frame)
 {
-    if (m_fuser)
-        m_fuser->init(frame);
+    if (!m_fuser)
+        return;
+    m_fuser->init(frame);
+    // The first frame is the geometry every later frame is aligned to, the
+    // second one included: fused unaligned, it would blur the reference that
+    // all the others are measured against.
+    frame.copyTo(m_reference);
 }
 
 void CLxProcess::process(cv::Mat& frame, cv::Mat& output)
 {
     if (!m_reference.empty()) {
         balanceBrightness(frame, m_reference);
-        alignment(frame, m_reference);
+        align(frame, m_reference, m_scratch);
     }
     if (m_fuser) {
         m_fuser->doFuse(frame, output);
-        m_reference = output.clone();
+        output.copyTo(m_reference);  // into the last frame's buffer
     }
 }
 
 void CLxProcess::alignment(cv::Mat& image, cv::Mat& reference)
 {
+    AlignScratch scratch;
+    align(image, reference, scratch);
+}
+
+void CLxProcess::estimateAlignment(const cv::Mat& image, const cv::Mat& reference, float& dx, float& dy,
+                                   float& scale)
+{
+    AlignScratch scratch;
+    estimate(image, reference, scratch, dx, dy, scale);
+}
+
+void CLxProcess::estimate(const cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch, float& dx,
+                          float& dy, float& scale)
+{
+    buildGrayPyramids(image, reference, scratch.imagePyr, scratch.refPyr);
+    int wholeDx = 0, wholeDy = 0;
+    scale = 1.0f;
+    // The whole-pixel search stops where the refinement starts.
+    searchTransParams(scratch.imagePyr, scratch.refPyr, wholeDx, wholeDy, scale,
+                      CAlignRefiner::startLevel(scratch.refPyr));
+    dx = static_cast<float>(wholeDx);
+    dy = static_cast<float>(wholeDy);
+    scratch.refiner.refine(scratch.imagePyr, scratch.refPyr, dx, dy, scale);
+}
+
+void CLxProcess::align(cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch)
+{
     if (image.empty() || reference.empty())
         return;
-    int dx = 0, dy = 0;
-    float scale = 1.0f;
-    calTransParams(image, reference, dx, dy, scale);
-    transImg(image, -dx, -dy, 1.0f / scale);
+    float dx = 0.0f, dy = 0.0f, scale = 1.0f;
+    estimate(image, reference, scratch, dx, dy, scale);
+    if (dx == 0.0f && dy == 0.0f && scale == 1.0f)
+        return;
+    // The exact inverse of the model: the frame at cx + dx + (u - cx) / scale
+    // is what the reference shows at u.
+    image.copyTo(scratch.source);
+    resample(scratch.source, image, -dx * scale, -dy * scale, 1.0f / scale);
 }
 
 void CLxProcess::balanceBrightness(cv::Mat& image, cv::Mat& reference)
@@ -100,20 +137,48 @@ int64_t CLxProcess::calcL1Norm(const cv::Mat& refLevel, const cv::Mat& level, co
 
 void CLxProcess::calTransParams(const cv::Mat& image, const cv::Mat& reference, int& dx, int& dy, float& scale)
 {
-    std::vector<cv::Mat> imagePyr(1), refPyr(1);
+    std::vector<cv::Mat> imagePyr, refPyr;
+    buildGrayPyramids(image, reference, imagePyr, refPyr);
+    searchTransParams(imagePyr, refPyr, dx, dy, scale);
+}
+
+void CLxProcess::buildGrayPyramids(const cv::Mat& image, const cv::Mat& reference, std::vector<cv::Mat>& imagePyr,
+                                   std::vector<cv::Mat>& refPyr)
+{
+    // Levels are reused in place when the frame size stays the same.
+    imagePyr.resize(std::max<size_t>(1, imagePyr.size()));
+    refPyr.resize(imagePyr.size());
     cv::cvtColor(image, imagePyr[0], cv::COLOR_RGB2GRAY);
     cv::cvtColor(reference, refPyr[0], cv::COLOR_RGB2GRAY);
-    for (;;) {
-        cv::Mat refDown, imageDown;
-        cv::pyrDown(refPyr.back(), refDown);
-        if (refDown.cols < 33 || refDown.rows < 33)
-            break;
-        cv::pyrDown(imagePyr.back(), imageDown);
-        refPyr.push_back(refDown);
-        imagePyr.push_back(imageDown);
+    size_t levels = 1;
+    while ((refPyr[levels - 1].cols + 1) / 2 >= 33 && (refPyr[levels - 1].rows + 1) / 2 >= 33) {
+        if (refPyr.size() <= levels) {
+            refPyr.emplace_back();
+            imagePyr.emplace_back();
+        }
+        cv::pyrDown(refPyr[levels - 1], refPyr[levels]);
+        cv::pyrDown(imagePyr[levels - 1], imagePyr[levels]);
+        ++levels;
     }
+    refPyr.resize(levels);
+    imagePyr.resize(levels);
+}
 
+void CLxProcess::searchTransParams(const std::vector<cv::Mat>& imagePyr, const std::vector<cv::Mat>& refPyr,
+                                   int& dx, int& dy, float& scale, int finestLevel)
+{
+    // A coarse level has few samples, and a magnification of a percent moves
+    // them by a fraction of a pixel: only a clear drop of the score counts.
+    const auto clearlyBelow = [](int64_t score, int64_t best) { return score + score / 50 < best; };
     for (int level = static_cast<int>(refPyr.size()) - 1; level >= 0; --level) {
+        if (level < finestLevel) {
+            // Finer levels are left to the refinement: only carry the shift down.
+            if (level > 0) {
+                dx *= 2;
+                dy *= 2;
+            }
+            continue;
+        }
         const cv::Mat& ref = refPyr[level];
         const cv::Mat& img = imagePyr[level];
         const float step = std::max(0.01f, 1.0f / static_cast<float>(ref.cols));
@@ -129,7 +194,7 @@ void CLxProcess::calTransParams(const cv::Mat& image, const cv::Mat& reference, 
                 if (c >= upper)
                     break;
                 const int64_t score = calcL1Norm(ref, img, dx, dy, c);
-                if (score < best) {
+                if (clearlyBelow(score, best)) {
                     best = score;
                     bestScale = c;
                     improved = true;
@@ -142,7 +207,7 @@ void CLxProcess::calTransParams(const cv::Mat& image, const cv::Mat& reference, 
                 if (c <= lower)
                     break;
                 const int64_t score = calcL1Norm(ref, img, dx, dy, c);
-                if (score < best) {
+                if (clearlyBelow(score, best)) {
                     best = score;
                     bestScale = c;
                     improved = true;
@@ -174,19 +239,35 @@ void CLxProcess::calTransParams(const cv::Mat& image, const cv::Mat& reference, 
 
 void CLxProcess::transImg(cv::Mat& image, const int& dx, const int& dy, const float& scale)
 {
-    const cv::Mat source = image.clone();
+    transImg(image, static_cast<float>(dx), static_cast<float>(dy), scale);
+}
+
+void CLxProcess::transImg(cv::Mat& image, float dx, float dy, float scale)
+{
+    if (image.empty() || (dx == 0.0f && dy == 0.0f && scale == 1.0f))
+        return;
+    resample(image.clone(), image, dx, dy, scale);
+}
+
+void CLxProcess::resample(const cv::Mat& source, cv::Mat& image, float dx, float dy, float scale)
+{
+    if (!(scale > 0.0f))
+        return;
     const int w = image.cols, h = image.rows;
-    const size_t pixelBytes = image.elemSize();
-    for (int i = 0; i < h; ++i) {
-        const int sy = static_cast<int>(static_cast<float>(i - dy - h / 2) * scale + h / 2);
-        if (sy < 0 || sy >= h)
-            continue;
-        const uchar* src = source.ptr<uchar>(sy);
-        uchar* dst = image.ptr<uchar>(i);
-        for (int j = 0; j < w; ++j) {
-            const int sx = static_cast<int>(static_cast<float>(j - dx - w / 2) * scale + w / 2);
-            if (sx >= 0 && sx < w)
-                std::copy_n(src + sx * pixelBytes, pixelBytes, dst + j * pixelBytes);
-        }
-    }
+    const double cx = w / 2, cy = h / 2;
+    // Pixels whose source lies inside the image form one rectangle: j with
+    // 0 <= (j - dx - cx) * scale + cx <= w - 1, i likewise.
+    const auto inside = [scale](double d, double c, int n, int& first, int& last) {
+        first = std::max(0, static_cast<int>(std::ceil(d + c - c / scale)));
+        last = std::min(n - 1, static_cast<int>(std::floor(d + c + (n - 1 - c) / scale)));
+        return first <= last;
+    };
+    int j0, j1, i0, i1;
+    if (!inside(dx, cx, w, j0, j1) || !inside(dy, cy, h, i0, i1))
+        return;
+    const cv::Rect area(j0, i0, j1 - j0 + 1, i1 - i0 + 1);
+    const cv::Matx23d toSource(scale, 0.0, (j0 - dx - cx) * scale + cx, 0.0, scale, (i0 - dy - cy) * scale + cy);
+    cv::Mat target = image(area);
+    cv::warpAffine(source, target, toSource, area.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_REPLICATE);
 }

@@ -4,18 +4,21 @@
 #ifndef KELVRIX_LXPROCESS_H
 #define KELVRIX_LXPROCESS_H
 
+#include "imagepro/liveedf/alignrefiner.h"
 #include "imagepro/liveedf/edftypes.h"
 
 #include <opencv2/core.hpp>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CEdfFuser;
 
 // Threading: one thread at a time (the engine's worker) calls every member;
-// the fuser may start and join channel threads inside process. Nothing is
-// caught here: image-library errors reach the caller.
+// the fuser's channel workers run inside process and are done when it
+// returns. Nothing is caught here: image-library errors reach the caller.
+// The static members keep no state and may run on any thread.
 //
 // Alignment model: the frame pixel (x, y) shows what the reference shows at
 // (cx + (x - dx - cx) * scale, cy + (y - dy - cy) * scale), with cx, cy the
@@ -27,7 +30,8 @@ public:
     CLxProcess(const CLxProcess&) = delete;
     CLxProcess& operator=(const CLxProcess&) = delete;
 
-    // Seeds the fuser with the first frame of a run.
+    // Seeds the fuser with the first frame of a run and keeps a copy as the
+    // reference the next frame is balanced and aligned against.
     void init(const cv::Mat& frame);
     // Balances and aligns frame in place, fuses it into output and keeps a
     // copy of output as the reference for the next frame. Without a fuser
@@ -36,19 +40,47 @@ public:
 
     // Scales both images in place to their common sampled mean brightness.
     static void balanceBrightness(cv::Mat& image, cv::Mat& reference);
-    // Coarse-to-fine search of the alignment, starting from the values passed in.
+    // Coarse-to-fine whole-pixel search of the alignment, starting from the
+    // values passed in. A magnification is taken only when it lowers the
+    // score clearly, not by the noise of a few samples.
     static void calTransParams(const cv::Mat& image, const cv::Mat& reference, int& dx, int& dy, float& scale);
-    // Nearest-pixel resampling in place; pixels whose source lies outside keep their values.
+    // Resamples in place under the model: pixel (i, j) takes the image at
+    // ((j - dx - cx) * scale + cx, (i - dy - cy) * scale + cy), bilinear;
+    // pixels whose source lies outside keep their values. (0, 0, 1) leaves
+    // the image as it is.
     static void transImg(cv::Mat& image, const int& dx, const int& dy, const float& scale);
+    static void transImg(cv::Mat& image, float dx, float dy, float scale);
     // Sampled sum of squared differences of two equally sized gray levels.
     static int64_t calcL1Norm(const cv::Mat& refLevel, const cv::Mat& level, const int& dx, const int& dy,
                               const float& scale);
-    // Searches the alignment of image against reference and undoes it.
+    // The alignment of image against reference to a fraction of a pixel: the
+    // whole-pixel search refined by least squares. An identical image gives
+    // (0, 0, 1).
+    static void estimateAlignment(const cv::Mat& image, const cv::Mat& reference, float& dx, float& dy, float& scale);
+    // Estimates the alignment of image against reference and undoes it.
     static void alignment(cv::Mat& image, cv::Mat& reference);
 
 private:
+    // Buffers of one alignment, kept from frame to frame by the step.
+    struct AlignScratch {
+        std::vector<cv::Mat> imagePyr, refPyr;  // gray pyramids
+        CAlignRefiner refiner;
+        cv::Mat source;  // the frame before resampling
+    };
+    static void align(cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch);
+    static void estimate(const cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch, float& dx, float& dy,
+                         float& scale);
+    static void buildGrayPyramids(const cv::Mat& image, const cv::Mat& reference, std::vector<cv::Mat>& imagePyr,
+                                  std::vector<cv::Mat>& refPyr);
+    // Searches from the coarsest level down to finestLevel; dx and dy come
+    // back in full-resolution pixels.
+    static void searchTransParams(const std::vector<cv::Mat>& imagePyr, const std::vector<cv::Mat>& refPyr, int& dx,
+                                  int& dy, float& scale, int finestLevel = 0);
+    static void resample(const cv::Mat& source, cv::Mat& image, float dx, float dy, float scale);
+
     std::unique_ptr<CEdfFuser> m_fuser;
     cv::Mat m_reference;
+    AlignScratch m_scratch;
 };
 
 #endif

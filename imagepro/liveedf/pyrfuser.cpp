@@ -3,8 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cfloat>
-#include <exception>
-#include <thread>
+#include <cmath>
 
 CPyrFuser::CPyrFuser(int method)
     : m_method(method)
@@ -13,40 +12,57 @@ CPyrFuser::CPyrFuser(int method)
 
 void CPyrFuser::buildPyr(const cv::Mat& img, std::vector<cv::Mat>& pyr)
 {
+    Scratch scratch;
+    std::vector<cv::Mat> levels;
+    buildPyrInto(img, levels, scratch);
+    pyr.insert(pyr.end(), levels.begin(), levels.end());
+}
+
+void CPyrFuser::buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scratch& scratch)
+{
     CV_Assert(img.depth() == CV_8UC1);
-    cv::Mat current;
-    img.convertTo(current, CV_32F, 1.0f / 255.0f);
+    pyr.resize(kLevels);
+    scratch.down.resize(kLevels - 1);
+    img.convertTo(scratch.base, CV_32F, 1.0f / 255.0f);
+    const cv::Mat* current = &scratch.base;
     for (int i = 0; i < kLevels - 1; ++i) {
-        cv::Mat down, up;
-        cv::pyrDown(current, down);
-        cv::pyrUp(down, up, current.size());
-        pyr.push_back(current - up);
-        current = down;
+        cv::pyrDown(*current, scratch.down[i]);
+        // The detail is the level less its low-pass, computed where it stays.
+        cv::pyrUp(scratch.down[i], pyr[i], current->size());
+        cv::subtract(*current, pyr[i], pyr[i]);
+        current = &scratch.down[i];
     }
-    pyr.push_back(current);
+    current->copyTo(pyr[kLevels - 1]);
 }
 
 void CPyrFuser::fusePyr(const std::vector<cv::Mat>& pyr, cv::Mat& out)
 {
-    cv::Mat current = pyr.back().clone();
+    std::vector<cv::Mat> collapse;
+    fusePyrInto(pyr, out, collapse);
+}
+
+void CPyrFuser::fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, std::vector<cv::Mat>& collapse)
+{
+    collapse.resize(pyr.size());
+    const cv::Mat* current = &pyr.back();
     for (int i = static_cast<int>(pyr.size()) - 2; i >= 0; --i) {
-        cv::Mat up;
-        cv::pyrUp(current, up, pyr[i].size());
-        current = pyr[i] + up;
+        cv::pyrUp(*current, collapse[i], pyr[i].size());
+        cv::add(pyr[i], collapse[i], collapse[i]);
+        current = &collapse[i];
     }
-    current.convertTo(out, CV_8U, 255.0);
+    current->convertTo(out, CV_8U, 255.0);
 }
 
 void CPyrFuser::init(const cv::Mat& frame)
 {
     CV_Assert(frame.channels() <= 3);
-    std::vector<cv::Mat> channels;
-    cv::split(frame, channels);
-    m_channels = static_cast<int>(channels.size());
+    m_channels = frame.channels();
     for (int c = 0; c < 3; ++c) {
         m_pyr[c].clear();
-        if (c < m_channels)
-            buildPyr(channels[c], m_pyr[c]);
+        if (c < m_channels) {
+            cv::extractChannel(frame, m_scratch[c].plane, c);
+            buildPyrInto(m_scratch[c].plane, m_pyr[c], m_scratch[c]);
+        }
     }
 }
 
@@ -59,72 +75,60 @@ void CPyrFuser::doFuse(const cv::Mat& frame, cv::Mat& output)
 }
 
 template <typename Params>
-void CPyrFuser::runChannels(Params* params, int n, void (*work)(Params&))
+void CPyrFuser::runChannels(const cv::Mat& frame, Params* params, void (*work)(Params&), cv::Mat& output)
 {
-    std::exception_ptr errors[3];
-    std::vector<std::thread> workers;
-    try {
-        for (int c = 0; c < n; ++c) {
-            workers.emplace_back([&params, &errors, work, c] {
-                try {
-                    work(params[c]);
-                } catch (...) {
-                    errors[c] = std::current_exception();
-                }
-            });
-        }
-    } catch (...) {
-        // A thread that could not start: the started ones still have to end.
-        for (std::thread& t : workers)
-            t.join();
-        throw;
-    }
-    for (std::thread& t : workers)
-        t.join();
-    for (int c = 0; c < n; ++c) {
-        if (errors[c])
-            std::rethrow_exception(errors[c]);
-    }
+    const std::function<void(int)> job = [&](int c) {
+        cv::extractChannel(frame, m_scratch[c].plane, c);
+        work(params[c]);
+    };
+    m_workers.run(m_channels, job);
+    std::vector<cv::Mat> planes;
+    for (int c = 0; c < m_channels; ++c)
+        planes.push_back(m_scratch[c].output);
+    cv::merge(planes, output);
 }
 
 void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
 {
     CV_Assert(frame.channels() == m_channels);
-    std::vector<cv::Mat> inputs;
-    cv::split(frame, inputs);
     Params2 params[3];
     for (int c = 0; c < m_channels; ++c) {
-        params[c].input = inputs[c];
-        params[c].acc = m_pyr[c];
+        params[c].acc = &m_pyr[c];
+        params[c].scratch = &m_scratch[c];
     }
-    runChannels(params, m_channels, &CPyrFuser::threadFuse2);
-
-    std::vector<cv::Mat> outputs;
-    for (int c = 0; c < m_channels; ++c)
-        outputs.push_back(params[c].output);
-    cv::merge(outputs, output);
+    runChannels(frame, params, &CPyrFuser::threadFuse2, output);
 }
 
 void CPyrFuser::threadFuse2(Params2& p)
 {
-    std::vector<cv::Mat> fresh;
-    buildPyr(p.input, fresh);
+    Scratch& s = *p.scratch;
+    buildPyrInto(s.plane, s.fresh, s);
     for (int i = 0; i < kLevels; ++i) {
         // Strictly larger magnitude wins; on a tie the accumulated value stays.
-        cv::Mat wins;
-        cv::compare(cv::abs(fresh[i]), cv::abs(p.acc[i]), wins, cv::CMP_GT);
-        fresh[i].copyTo(p.acc[i], wins);
+        cv::Mat& acc = (*p.acc)[i];
+        const cv::Mat& fresh = s.fresh[i];
+        CV_Assert(fresh.size() == acc.size() && fresh.type() == acc.type());  // a frame of the run's size
+        for (int y = 0; y < acc.rows; ++y) {
+            const float* f = fresh.ptr<float>(y);
+            float* a = acc.ptr<float>(y);
+            for (int x = 0; x < acc.cols; ++x)
+                a[x] = std::fabs(f[x]) > std::fabs(a[x]) ? f[x] : a[x];
+        }
     }
-    fusePyr(p.acc, p.output);
+    fusePyrInto(*p.acc, s.output, s.fresh);  // the frame's pyramid is spent: collapse in its buffers
 }
 
-void CPyrFuser::genWeightMat(const std::vector<cv::Mat>& channels, std::vector<cv::Mat>& grayPyr,
+void CPyrFuser::genWeightMat(const cv::Mat& frame, std::vector<cv::Mat>& grayPyr,
                              std::vector<cv::Mat>& meanDetail) const
 {
+    std::vector<cv::Mat> channels;
+    cv::split(frame, channels);
     const double n = static_cast<double>(channels.size());
     cv::Mat gray = channels[0] / n + channels[1] / n;
     gray = gray + channels[2] / n;
+    grayPyr.clear();
     buildPyr(gray, grayPyr);
+    meanDetail.clear();
     for (int e = 0; e < kLevels; ++e) {
         cv::Mat sum = cv::abs(m_pyr[0][e]) + cv::abs(m_pyr[1][e]);
         sum = sum + cv::abs(m_pyr[2][e]);
@@ -135,34 +139,26 @@ void CPyrFuser::genWeightMat(const std::vector<cv::Mat>& channels, std::vector<c
 void CPyrFuser::fuse1(const cv::Mat& frame, cv::Mat& output)
 {
     CV_Assert(frame.channels() == 3 && m_channels == 3);
-    std::vector<cv::Mat> inputs;
-    cv::split(frame, inputs);
-    std::vector<cv::Mat> grayPyr, meanDetail;
-    genWeightMat(inputs, grayPyr, meanDetail);
+    genWeightMat(frame, m_grayPyr, m_meanDetail);
     Params1 params[3];
     for (int c = 0; c < 3; ++c) {
-        params[c].input = inputs[c];
-        params[c].grayPyr = &grayPyr;
-        params[c].meanDetail = &meanDetail;
-        params[c].acc = m_pyr[c];
+        params[c].grayPyr = &m_grayPyr;
+        params[c].meanDetail = &m_meanDetail;
+        params[c].acc = &m_pyr[c];
+        params[c].scratch = &m_scratch[c];
     }
-    runChannels(params, 3, &CPyrFuser::threadFuse1);
-
-    std::vector<cv::Mat> outputs;
-    for (int c = 0; c < 3; ++c)
-        outputs.push_back(params[c].output);
-    cv::merge(outputs, output);
+    runChannels(frame, params, &CPyrFuser::threadFuse1, output);
 }
 
 void CPyrFuser::threadFuse1(Params1& p)
 {
-    std::vector<cv::Mat> fresh;
-    buildPyr(p.input, fresh);
+    Scratch& s = *p.scratch;
+    buildPyrInto(s.plane, s.fresh, s);
     for (int i = 0; i < kLevels; ++i) {
         const cv::Mat g = cv::abs((*p.grayPyr)[i]);
         cv::Mat w = g / (g + (*p.meanDetail)[i] + FLT_MIN);
-        cv::Mat mixed = fresh[i].mul(w) + p.acc[i].mul(1.0 - w);
-        mixed.copyTo(p.acc[i]);  // into the accumulated level's own pixels
+        cv::Mat mixed = s.fresh[i].mul(w) + (*p.acc)[i].mul(1.0 - w);
+        mixed.copyTo((*p.acc)[i]);  // into the accumulated level's own pixels
     }
-    fusePyr(p.acc, p.output);
+    fusePyrInto(*p.acc, s.output, s.fresh);  // the frame's pyramid is spent: collapse in its buffers
 }

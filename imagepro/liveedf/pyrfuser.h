@@ -3,15 +3,18 @@
 #ifndef KELVRIX_PYRFUSER_H
 #define KELVRIX_PYRFUSER_H
 
+#include "imagepro/liveedf/channelworkers.h"
 #include "imagepro/liveedf/edffuser.h"
 
 #include <vector>
 
 // Threading: init and doFuse run on the caller's thread (the engine's
-// worker). doFuse starts one thread per colour channel and joins them all
-// before it returns; an exception raised in a channel thread is kept and
-// rethrown by doFuse after the join, so none outlives the call or escapes a
-// channel thread. Frames have at most three channels (method 1: exactly three).
+// worker). doFuse hands one job per colour channel to the fuser's channel
+// workers, threads that live as long as the fuser, and returns when all have
+// ended; an exception raised in a channel job is rethrown by doFuse, so none
+// escapes a worker. Frames have at most three channels (method 1: exactly
+// three). The pyramids and planes of a frame are kept and reused by the next
+// one, so a run of equally sized frames allocates them once.
 class CPyrFuser : public CEdfFuser {
 public:
     static constexpr int kLevels = 8;  // 7 detail levels and the residual
@@ -28,33 +31,47 @@ public:
     static void fusePyr(const std::vector<cv::Mat>& pyr, cv::Mat& out);
 
 private:
+    // The images one channel needs for a frame, reused from frame to frame.
+    struct Scratch {
+        cv::Mat plane;                     // the frame's channel, 8-bit
+        cv::Mat base;                      // the same as float
+        std::vector<cv::Mat> down;         // the pyramid's low-pass levels
+        std::vector<cv::Mat> fresh;        // the frame's Laplacian pyramid, then its collapse
+        cv::Mat output;                    // the fused channel, 8-bit
+    };
     struct Params1 {  // one channel of method 1
-        cv::Mat input;
-        cv::Mat output;
         const std::vector<cv::Mat>* grayPyr = nullptr;
         const std::vector<cv::Mat>* meanDetail = nullptr;
-        std::vector<cv::Mat> acc;  // headers over the fuser's own pyramid
+        std::vector<cv::Mat>* acc = nullptr;  // the fuser's own pyramid of the channel
+        Scratch* scratch = nullptr;
     };
     struct Params2 {  // one channel of method 0
-        cv::Mat input;
-        cv::Mat output;
-        std::vector<cv::Mat> acc;
+        std::vector<cv::Mat>* acc = nullptr;
+        Scratch* scratch = nullptr;
     };
+
+    // buildPyr into pyr (kLevels images) with the buffers of scratch, and
+    // fusePyr with collapse as the buffers of its levels; both reuse what the
+    // vectors already hold.
+    static void buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scratch& scratch);
+    static void fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, std::vector<cv::Mat>& collapse);
 
     void fuse1(const cv::Mat& frame, cv::Mat& output);
     void fuse2(const cv::Mat& frame, cv::Mat& output);
     static void threadFuse1(Params1& p);
     static void threadFuse2(Params2& p);
-    void genWeightMat(const std::vector<cv::Mat>& channels, std::vector<cv::Mat>& grayPyr,
-                      std::vector<cv::Mat>& meanDetail) const;
-    // Runs work on each of the first n records in its own thread and joins
-    // them; rethrows the first channel's exception after every join.
+    void genWeightMat(const cv::Mat& frame, std::vector<cv::Mat>& grayPyr, std::vector<cv::Mat>& meanDetail) const;
+    // Splits frame into the scratch planes on the channel workers, runs work
+    // on each channel's record, and merges the fused planes into output.
     template <typename Params>
-    static void runChannels(Params* params, int n, void (*work)(Params&));
+    void runChannels(const cv::Mat& frame, Params* params, void (*work)(Params&), cv::Mat& output);
 
     std::vector<cv::Mat> m_pyr[3];
+    Scratch m_scratch[3];
+    std::vector<cv::Mat> m_grayPyr, m_meanDetail;  // method 1
     int m_channels = 0;
     int m_method;
+    CChannelWorkers m_workers;  // last: joined before the buffers they use go
 };
 
 #endif

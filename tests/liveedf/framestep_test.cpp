@@ -1,10 +1,10 @@
 // The frame step: resampling, brightness balance and the alignment search.
 #include "edftestutil.h"
 #include "imagepro/liveedf/lxprocess.h"
-#include "imagepro/liveedf/pyrfuser.h"
 #include "simcam/scene/focusstack.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 
@@ -41,6 +41,15 @@ TEST(FrameStep, ResamplingReadsWhereTheModelSays)
             }
         }
     }
+    // Between pixels the value is interpolated: a ramp of 4 a column moved by
+    // a quarter column reads 1 less.
+    cv::Mat ramp(h, w, CV_8UC3);
+    for (int j = 0; j < w; ++j)
+        ramp.col(j).setTo(cv::Scalar::all(4 * j));
+    cv::Mat moved = ramp.clone();
+    CLxProcess::transImg(moved, 0.25f, 0.0f, 1.0f);
+    EXPECT_EQ(moved.at<cv::Vec3b>(5, 10), cv::Vec3b(39, 39, 39));
+    EXPECT_EQ(moved.at<cv::Vec3b>(5, 0), ramp.at<cv::Vec3b>(5, 0));  // its source lies outside
     // The 8 rightmost columns keep their own pixels when the picture moves left.
     cv::Mat img = source.clone();
     CLxProcess::transImg(img, -8, 0, 1.0f);
@@ -59,9 +68,10 @@ TEST(FrameStep, BalanceMovesBothTowardsTheirMean)
     EXPECT_EQ(image.at<cv::Vec3b>(199, 199)[0], 255);       // 300 saturates
 }
 
-TEST(FrameStep, TinyFramesNeitherHangNorChange)
+TEST(FrameStep, TinyAndFlatFramesNeitherHangNorRunAway)
 {
-    for (const cv::Size size : {cv::Size(1, 1), cv::Size(3, 2), cv::Size(99, 7)}) {
+    // Too small to refine, or without any texture to align on.
+    for (const cv::Size size : {cv::Size(1, 1), cv::Size(3, 2), cv::Size(99, 7), cv::Size(320, 240)}) {
         cv::Mat image(size, CV_8UC3, cv::Scalar::all(40)), reference(size, CV_8UC3, cv::Scalar::all(80));
         CLxProcess::balanceBrightness(image, reference);
         int dx = 0, dy = 0;
@@ -69,6 +79,11 @@ TEST(FrameStep, TinyFramesNeitherHangNorChange)
         CLxProcess::calTransParams(image, reference, dx, dy, scale);
         EXPECT_GT(scale, 0.9f);
         EXPECT_LT(scale, 1.1f);
+        float fdx = 0.0f, fdy = 0.0f;
+        CLxProcess::estimateAlignment(image, reference, fdx, fdy, scale);
+        EXPECT_TRUE(std::isfinite(fdx) && std::isfinite(fdy)) << size;
+        EXPECT_GT(scale, 0.9f) << size;
+        EXPECT_LT(scale, 1.1f) << size;
     }
 }
 
@@ -81,26 +96,40 @@ TEST(FrameStep, IdenticalFrameNeedsNoAlignment)
     EXPECT_EQ(dx, 0);
     EXPECT_EQ(dy, 0);
     EXPECT_EQ(scale, 1.0f);
+    float fdx = 1.0f, fdy = 1.0f;
+    CLxProcess::estimateAlignment(frame, frame, fdx, fdy, scale);
+    EXPECT_EQ(fdx, 0.0f);
+    EXPECT_EQ(fdy, 0.0f);
+    EXPECT_EQ(scale, 1.0f);
+    cv::Mat image = frame.clone(), reference = frame.clone();
+    CLxProcess::alignment(image, reference);
+    EXPECT_EQ(cv::norm(image, frame, cv::NORM_INF), 0.0);
 }
 
-TEST(FrameStep, AlignmentRecoversTheStackDrift)
+// Frames of the synthetic stack against its all-in-focus image: defocused,
+// drifted by a fraction of a pixel and magnified, as focus racking does.
+TEST(FrameStep, AlignmentRecoversTheStackDriftAndMagnification)
 {
-    simscene::FocusStackSettings settings;
-    settings.width = 320;
-    settings.height = 240;
-    settings.frames = 6;
-    settings.drift = 9.0;
-    settings.magnification = 0.0;
-    settings.shape = simscene::DepthShape::Step;
-    const simscene::FocusStack stack(settings);
-    for (int k = 1; k < stack.frameCount(); ++k) {
-        int dx = 0, dy = 0;
-        float scale = 1.0f;
-        CLxProcess::calTransParams(stack.frame(k), stack.allInFocus(), dx, dy, scale);
-        // A whole-pixel search on defocused frames: within a pixel and a half.
-        EXPECT_LT(std::abs(dx - stack.truth(k).dx), 1.5) << "frame " << k;
-        EXPECT_LT(std::abs(dy - stack.truth(k).dy), 1.5) << "frame " << k;
-        EXPECT_NEAR(scale, 1.0f, 0.015f) << "frame " << k;
+    struct Case {
+        simscene::DepthShape shape;
+        double magnification;
+    };
+    for (const Case& c : {Case{simscene::DepthShape::TiltedPlane, 0.0}, Case{simscene::DepthShape::Step, 0.002},
+                          Case{simscene::DepthShape::Hemisphere, 0.02}}) {
+        simscene::FocusStackSettings settings;
+        settings.frames = 4;
+        settings.drift = 9.0;
+        settings.magnification = c.magnification;
+        settings.shape = c.shape;
+        const simscene::FocusStack stack(settings);
+        for (int k = 1; k < stack.frameCount(); ++k) {
+            float dx = 0, dy = 0, scale = 1.0f;
+            CLxProcess::estimateAlignment(stack.frame(k), stack.allInFocus(), dx, dy, scale);
+            const simscene::FrameTruth& t = stack.truth(k);
+            EXPECT_LT(std::abs(dx - t.dx), 0.1) << "magnification " << c.magnification << ", frame " << k;
+            EXPECT_LT(std::abs(dy - t.dy), 0.1) << "magnification " << c.magnification << ", frame " << k;
+            EXPECT_NEAR(scale, 1.0 / t.scale, 0.0005) << "magnification " << c.magnification << ", frame " << k;
+        }
     }
 }
 
@@ -117,22 +146,25 @@ TEST(FrameStep, AlignmentFindsMagnification)
     EXPECT_LE(std::abs(dy), 1);
 }
 
-TEST(FrameStep, SecondFrameIsFusedAsItComes)
+TEST(FrameStep, SecondFrameIsAlignedToTheFirst)
 {
-    // No reference yet: neither balanced nor aligned, so the step's output is
-    // exactly the fuser's.
-    const cv::Mat first = edftest::texture(cv::Size(160, 120), 12);
+    // The second frame shows the first moved by a fraction of a pixel and
+    // darker: balanced and aligned, it fuses back into the first.
+    const cv::Mat first = edftest::texture(cv::Size(320, 240), 12);
     cv::Mat second;
-    cv::Mat(edftest::texture(cv::Size(160, 120), 13) * 0.5).copyTo(second);
+    const cv::Matx23d moved(1.0, 0.0, 2.4, 0.0, 1.0, -1.3);
+    cv::warpAffine(first, second, moved, first.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    second.convertTo(second, CV_8U, 0.8);
     CLxProcess step(EDF_METHOD_PYRAMID_MAX);
-    CPyrFuser fuser(0);
     step.init(first);
-    fuser.init(first);
-    cv::Mat viaStep, viaFuser, secondCopy = second.clone();
-    step.process(second, viaStep);
-    fuser.doFuse(secondCopy, viaFuser);
-    EXPECT_EQ(cv::norm(viaStep, viaFuser, cv::NORM_INF), 0.0);
-    EXPECT_EQ(cv::norm(second, secondCopy, cv::NORM_INF), 0.0);
+    cv::Mat fused;
+    step.process(second, fused);
+    const cv::Rect inner(8, 8, first.cols - 16, first.rows - 16);
+    // Both were brought to their common brightness; undo that before comparing.
+    cv::Mat rescaled;
+    fused.convertTo(rescaled, CV_8U, cv::sum(first)[0] / cv::sum(fused)[0]);
+    const double meanError = cv::norm(rescaled(inner), first(inner), cv::NORM_L1) / inner.area() / 3.0;
+    EXPECT_LT(meanError, 3.0);
 }
 
 }  // namespace

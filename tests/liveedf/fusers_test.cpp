@@ -91,13 +91,16 @@ TEST(PyrFuser, SoftWeightsIgnoreAFrameWithoutDetail)
 
 TEST(PyrFuser, ChannelThreadErrorsReachTheCaller)
 {
-    // A frame of another size fails inside the channel threads; the error
+    // A frame of another size fails inside the channel workers; the error
     // must come back to the caller instead of ending the process.
     for (int method : {0, 1}) {
         CPyrFuser fuser(method);
         fuser.init(edftest::texture(cv::Size(64, 64), 5));
         cv::Mat out;
         EXPECT_THROW(fuser.doFuse(edftest::texture(cv::Size(80, 64), 5), out), cv::Exception) << method;
+        // The channel workers outlive the error and fuse the next frame.
+        EXPECT_NO_THROW(fuser.doFuse(edftest::texture(cv::Size(64, 64), 6), out)) << method;
+        EXPECT_EQ(out.size(), cv::Size(64, 64)) << method;
     }
 }
 
