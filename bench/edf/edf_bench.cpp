@@ -30,7 +30,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <malloc.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -73,11 +72,11 @@ double memoryMb(const char* key)
     return 0.0;
 }
 
-// Starts a new peak from what is alive now: the heap left by earlier runs
-// goes back to the system once, then VmHWM measures only what follows.
+// Starts a new peak from the resident memory of now: VmHWM then measures
+// only what follows (the heap of earlier runs stays as the allocator keeps it,
+// as it would in the program).
 void resetPeak()
 {
-    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
