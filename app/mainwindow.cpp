@@ -349,7 +349,7 @@ void MainWindow::onInfoBtnClicked()
 
 QString MainWindow::getSaveFileName(bool video)
 {
-    const QString name = m_setDlg->savePanel()->getFileName(video);
+    const QString name = m_setDlg->savePanel()->rules().getFileName(video);
     if (name.isEmpty())
         handleWarning(WARN_MAKE_PATH);
     return name;
