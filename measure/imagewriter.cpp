@@ -1,10 +1,14 @@
 #include "imagewriter.h"
 
+#include "base/baselog.h"
 #include "base/capturedframe.h"
 #include "base/saveformat.h"
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
+#include "measure/measurelog.h"
+
+#include <QImageWriter>
 
 ImageWriteResult writeImage(const QImage& image, const QString& fileName, const ImageMarkup& markup)
 {
@@ -29,8 +33,12 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
         exif->burn(copies, picture);
         qDeleteAll(copies);
     }
-    if (!picture.save(fileName, nullptr, 100))
+    QImageWriter out(fileName);
+    out.setQuality(100);
+    if (!out.write(picture)) {
+        warnNotWritten(lcMeasure(), fileName, out.errorString());
         return result;
+    }
     result.written = true;
     result.picture = picture;
     // A file without the block still holds the picture; the caller decides
@@ -38,5 +46,7 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     result.shapesStored = !markup.storeShapes || exif->save(fileName, markup.resolution,
                                                                markup.measures ? markup.measures->getShapeListRef()
                                                                                : QList<LxShape*>());
+    if (!result.shapesStored)
+        warnNotWritten(lcMeasure(), fileName, QStringLiteral("shapes not stored"));
     return result;
 }
