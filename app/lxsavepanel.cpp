@@ -4,8 +4,6 @@
 #include "base/maploader.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,17 +17,6 @@
 
 namespace {
 
-// Name parts of the date rules 0 to 3.
-const char* const kDateRules[] = {"yyMMddHHmmss", "yyyyMMddHHmmss", "yy-MM-dd-HH-mm-ss", "yyyy-MM-dd-HH-mm-ss"};
-const int kCounterRule = 4;
-
-QString datePart(int rule, const QDateTime& when)
-{
-    if (rule < 0 || rule >= kCounterRule)
-        return QString();
-    return when.toString(QLatin1String(kDateRules[rule]));
-}
-
 QString text(const char* id)
 {
     return g_ml->value(id);
@@ -41,9 +28,6 @@ LxSavePanel::LxSavePanel(bool showKind, QWidget* parent)
     : QWidget(parent)
     , m_showKind(showKind)
 {
-    m_param.imageRules = kCounterRule;
-    m_param.videoRules = kCounterRule;
-
     auto* main = new QVBoxLayout(this);
     if (m_showKind) {
         m_imageBtn = new QRadioButton(text("ids_quicksave"), this);
@@ -81,7 +65,7 @@ LxSavePanel::LxSavePanel(bool showKind, QWidget* parent)
     m_rulesCombo->addItems({QStringLiteral("yymmddHHMMSS"), QStringLiteral("yyyymmddHHMMSS"),
                             QStringLiteral("yy-mm-dd-HH-MM-SS"), QStringLiteral("yyyy-mm-dd-HH-MM-SS"),
                             text("ids_nameformatnnnn")});
-    m_rulesCombo->setCurrentIndex(kCounterRule);
+    m_rulesCombo->setCurrentIndex(m_rules.kind(false).rules);
     m_prefixEdit = new QLineEdit(fileBox);
     m_typeCombo = new QComboBox(fileBox);
     fillTypeList(false);
@@ -136,82 +120,13 @@ LxSavePanel::LxSavePanel(bool showKind, QWidget* parent)
 
 void LxSavePanel::setParams(SSParam param)
 {
-    m_param = std::move(param);
+    m_rules.setParams(std::move(param));
     setImageMode(!videoShown());
-}
-
-QString LxSavePanel::getFileName(bool video)
-{
-    updateExampleLabel();
-
-    // One moment for the sub-folder and the name, so that both agree at midnight.
-    const QDateTime now = currentDateTime();
-    const KindRules r = rulesOf(video);
-    const QString folder = getPath(video, now);
-    // Without a base folder the names would land in the file-system root.
-    if (r.path.isEmpty() || !QDir().mkpath(folder))
-        return QString();
-
-    QString name = datePart(r.rules, now);
-    if (r.rules == kCounterRule) {
-        ++m_counter;
-        name = QStringLiteral("%1").arg(m_counter, 4, 10, QLatin1Char('0'));
-    }
-    return fixDuplicate(video, folder + QLatin1Char('/') + r.prefix + name);
-}
-
-QString LxSavePanel::getPath(bool video, const QDateTime& when) const
-{
-    const KindRules r = rulesOf(video);
-    return r.path + getSubPathString(r.subPath, when);
-}
-
-QString LxSavePanel::getSubPathString(int subPath, const QDateTime& when)
-{
-    switch (subPath) {
-    case 1:
-        return QLatin1Char('/') + when.toString(QStringLiteral("yyMMdd"));
-    case 2:
-        return when.toString(QStringLiteral("/yy/MM/dd"));
-    default:
-        return QString();
-    }
-}
-
-QString LxSavePanel::getRuleString(int rule, const QDateTime& when)
-{
-    const QString part = datePart(rule, when);
-    return part.isEmpty() ? QStringLiteral("0001") : part;
-}
-
-QString LxSavePanel::getTypeString(int type, bool video)
-{
-    if (video)
-        return type == 0 ? QStringLiteral(".mp4") : QStringLiteral(".ser");
-    switch (type) {
-    case 1: return QStringLiteral(".png");
-    case 2: return QStringLiteral(".tif");
-    case 3: return QStringLiteral(".fits");
-    default: return QStringLiteral(".jpg");
-    }
-}
-
-QString LxSavePanel::appendSuffix(bool video, const QString& text) const
-{
-    return text + getTypeString(rulesOf(video).type, video);
-}
-
-QString LxSavePanel::fixDuplicate(bool video, const QString& base) const
-{
-    QString candidate = appendSuffix(video, base);
-    for (int n = 1; QFileInfo::exists(candidate); ++n)
-        candidate = appendSuffix(video, base + QStringLiteral("(%1)").arg(n));
-    return candidate;
 }
 
 void LxSavePanel::setImageMode(bool image)
 {
-    const KindRules r = rulesOf(!image);
+    const SaveRules::Kind r = m_rules.kind(!image);
     m_pathEdit->setText(r.path);
     m_prefixEdit->setText(r.prefix);
     m_subPathCombo->setCurrentIndex(r.subPath);
@@ -229,11 +144,7 @@ void LxSavePanel::setImageMode(bool image)
 
 void LxSavePanel::updateExampleLabel()
 {
-    const bool video = videoShown();
-    const KindRules r = rulesOf(video);
-    const QDateTime now = currentDateTime();
-    m_exampleLabel->setText(getPath(video, now) + QLatin1Char('/') + r.prefix + getRuleString(r.rules, now)
-                            + getTypeString(r.type, video));
+    m_exampleLabel->setText(m_rules.exampleName(videoShown()));
 }
 
 void LxSavePanel::onBrowsePath()
@@ -248,12 +159,12 @@ void LxSavePanel::onBrowsePath()
         return;
     }
     m_pathEdit->setText(chosen);
-    editShownRules([&chosen](KindRules& r) { r.path = chosen; });
+    editShownRules([&chosen](SaveRules::Kind& r) { r.path = chosen; });
 }
 
 void LxSavePanel::onCurPrefixChanged(const QString& prefix)
 {
-    editShownRules([&prefix](KindRules& r) { r.prefix = prefix; });
+    editShownRules([&prefix](SaveRules::Kind& r) { r.prefix = prefix; });
 }
 
 // A list left without an entry (a stored rule beyond the list) keeps the rule
@@ -261,19 +172,19 @@ void LxSavePanel::onCurPrefixChanged(const QString& prefix)
 void LxSavePanel::onCurSubPathChanged(int index)
 {
     if (index >= 0)
-        editShownRules([index](KindRules& r) { r.subPath = index; });
+        editShownRules([index](SaveRules::Kind& r) { r.subPath = index; });
 }
 
 void LxSavePanel::onCurRulesChanged(int index)
 {
     if (index >= 0)
-        editShownRules([index](KindRules& r) { r.rules = index; });
+        editShownRules([index](SaveRules::Kind& r) { r.rules = index; });
 }
 
 void LxSavePanel::onCurTypeChanged(int index)
 {
     if (index >= 0)
-        editShownRules([index](KindRules& r) { r.type = index; });
+        editShownRules([index](SaveRules::Kind& r) { r.type = index; });
 }
 
 void LxSavePanel::onImageClicked(bool checked)
@@ -288,32 +199,11 @@ void LxSavePanel::onVideoClicked(bool checked)
     setImageMode(!checked);
 }
 
-LxSavePanel::KindRules LxSavePanel::rulesOf(bool video) const
+void LxSavePanel::editShownRules(const std::function<void(SaveRules::Kind&)>& change)
 {
-    const SSParam& p = m_param;
-    if (video)
-        return {p.videoPath, p.videoSubPath, p.videoPrefix, p.videoRules, p.videoType};
-    return {p.imagePath, p.imageSubPath, p.imagePrefix, p.imageRules, p.imageType};
-}
-
-void LxSavePanel::editShownRules(const std::function<void(KindRules&)>& change)
-{
-    KindRules r = rulesOf(videoShown());
+    SaveRules::Kind r = m_rules.kind(videoShown());
     change(r);
-    SSParam& p = m_param;
-    if (videoShown()) {
-        p.videoPath = r.path;
-        p.videoSubPath = r.subPath;
-        p.videoPrefix = r.prefix;
-        p.videoRules = r.rules;
-        p.videoType = r.type;
-    } else {
-        p.imagePath = r.path;
-        p.imageSubPath = r.subPath;
-        p.imagePrefix = r.prefix;
-        p.imageRules = r.rules;
-        p.imageType = r.type;
-    }
+    m_rules.setKind(videoShown(), r);
     updateExampleLabel();
 }
 

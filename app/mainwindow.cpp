@@ -13,6 +13,7 @@
 #include "base/maploader.h"
 #include "base/resources.h"
 #include "camera/LXLibLoader.h"
+#include "camera/camlog.h"
 #include "measure/lxmeasuremanager.h"
 #include "measuretools/lxmeasurebar.h"
 #include "measuretools/lxmeasureinfo.h"
@@ -66,7 +67,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     g_lib->Vexacam_HotPlug(&MainWindow::VexacamHotPlugCallback, this);
     connect(this, &MainWindow::vexanamEvent, m_ctrlPanel, &LxCtrlPanel::notifyEvent);
-    g_lib->Vexanam_Init(&MainWindow::VexanamEventCallback, this);
+    LIBCALL(Vexanam_Init, &MainWindow::VexanamEventCallback, this);
     g_lib->Vexanam_PriFlag(0, 1);
     if (!get__SUPPORT_NAM())
         g_lib->Vexanam_PriFlag(0, 2);
@@ -349,7 +350,7 @@ void MainWindow::onInfoBtnClicked()
 
 QString MainWindow::getSaveFileName(bool video)
 {
-    const QString name = m_setDlg->savePanel()->getFileName(video);
+    const QString name = m_setDlg->savePanel()->rules().getFileName(video);
     if (name.isEmpty())
         handleWarning(WARN_MAKE_PATH);
     return name;

@@ -17,7 +17,7 @@ QString MainWindow::getCaptureName()
 {
     if (m_capOem)
         return getSaveFileName(false);
-    return m_autoCapDlg->savePanel()->getFileName(false);
+    return m_autoCapDlg->savePanel()->rules().getFileName(false);
 }
 
 int MainWindow::getCaptureNum() const
@@ -51,7 +51,7 @@ void MainWindow::onAutoCap()
         if (!m_capOem) {
             m_autoCapAct->setIcon(QIcon(QStringLiteral(":/images/acstart.svg")));
             m_autoCapAct->setToolTip(g_ml->value("ids_videostarttimelapse"));
-            m_autoCapDlg->savePanel()->resetCounter();
+            m_autoCapDlg->savePanel()->rules().resetCounter();
         }
         camera->enableAutoCapture(false);
         return;

@@ -4,6 +4,9 @@
 // rows of the result table.
 #include "mainwindow.h"
 
+#include "app/applog.h"
+#include "base/baselog.h"
+
 #include "base/columns.h"
 #include "base/csvrow.h"
 #include "base/filedialog.h"
@@ -228,9 +231,15 @@ void MainWindow::onExportClicked()
     if (name.isEmpty())
         return;
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+        warnNotWritten(lcApp(), name, file.errorString());
         return;
-    QTextStream(&file) << text;
+    }
+    QTextStream stream(&file);
+    stream << text;
+    stream.flush();
+    if (stream.status() != QTextStream::Ok || !file.flush())
+        warnNotWritten(lcApp(), name, file.errorString());
     file.close();
     m_workDir = QFileInfo(name).absolutePath();
 }

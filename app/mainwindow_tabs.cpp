@@ -319,19 +319,13 @@ void MainWindow::onMultiTrigger(const QImage& image)
 
 void MainWindow::saveTriggeredFrame(const QImage& image)
 {
-    QString name = m_triggerDlg->savePanel()->getFileName(false);
+    QString name = m_triggerDlg->savePanel()->rules().getFileName(false);
     if (name.isEmpty()) {
         handleWarning(WARN_MAKE_PATH);
         return;
     }
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
     // Another writer may have taken the name since it was made.
-    if (QFileInfo::exists(name)) {
-        const QString base = dot >= 0 ? name.left(dot) : name;
-        const QString ext = dot >= 0 ? name.mid(dot) : QString();
-        for (int n = 0; QFileInfo::exists(name); ++n)
-            name = base + QStringLiteral("(%1)").arg(n) + ext;
-    }
+    name = SaveRules::renumberIfTaken(name);
     // A series goes on after a failed write; the status bar says so.
     if (!writeImage(image, name).written)
         statusBar()->showMessage(frameWriteFailureText(name));

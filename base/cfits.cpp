@@ -1,5 +1,7 @@
 #include "cfits.h"
 
+#include "base/baselog.h"
+
 #include <fitsio.h>
 
 #include <cstdint>
@@ -27,10 +29,18 @@ R withSampleType(int32_t bitpix, R fallback, F&& f)
     }
 }
 
-void report(int status)
+// The library's text for a status; its message stack is emptied for the next call.
+QString statusText(int status)
 {
-    if (status)
-        fits_report_error(stderr, status);
+    char text[FLEN_STATUS] = {};
+    fits_get_errstatus(status, text);
+    fits_clear_errmsg();
+    return QString::fromLatin1(text);
+}
+
+void reportUnread(const char* path, int status)
+{
+    qCWarning(lcBase, "cannot read %s: %s", path, qUtf8Printable(statusText(status)));
 }
 
 // True when count samples of size bytes can be addressed at all.
@@ -64,17 +74,19 @@ void writeKeys(fitsfile* file, const FitsKeys& keys, int* status)
     }
 }
 
+// An empty text when the file was written, else why not.
 template <typename T>
-bool writeImage(const char* path, int64_t width, int64_t height, const unsigned char* buffer, int32_t channels,
-                int32_t bitpix, const FitsKeys& keys)
+QString writeImage(const char* path, int64_t width, int64_t height, const unsigned char* buffer, int32_t channels,
+                   int32_t bitpix, const FitsKeys& keys)
 {
+    const QString noMemory = QStringLiteral("out of memory");
     const int64_t n = width * height;
     if (!fitsInMemory(n * channels, sizeof(T)))
-        return false;
+        return noMemory;
     // Split before the file exists, so that a failed allocation leaves nothing behind.
     std::unique_ptr<T[]> planes(new (std::nothrow) T[static_cast<size_t>(n * channels)]);
     if (!planes)
-        return false;
+        return noMemory;
     const int64_t stride = sizeof(T) == 1 ? ((width * channels * 8 + 31) / 32) * 4
                                           : width * channels * static_cast<int64_t>(sizeof(T));
     T* rowPlanes[4];
@@ -88,10 +100,8 @@ bool writeImage(const char* path, int64_t width, int64_t height, const unsigned 
     fitsfile* file = nullptr;
     // The disk-file call takes the name literally: "img(1).fits" is no filter
     // expression, and an existing file makes it fail instead of being replaced.
-    if (fits_create_diskfile(&file, path, &status)) {
-        report(status);
-        return false;
-    }
+    if (fits_create_diskfile(&file, path, &status))
+        return statusText(status);
     LONGLONG axes[3] = {width, height, channels};
     fits_create_imgll(file, bitpix, channels > 2 ? 3 : 2, axes, &status);
     writeKeys(file, keys, &status);
@@ -105,10 +115,9 @@ bool writeImage(const char* path, int64_t width, int64_t height, const unsigned 
     if (!status)
         status = closeStatus;
     if (!status)
-        return true;
-    report(status);
+        return QString();
     std::remove(path);
-    return false;
+    return statusText(status);
 }
 
 template <typename T>
@@ -155,15 +164,24 @@ CFits& CFits::io()
 bool CFits::write(const char* path, int32_t width, int32_t height, const void* buffer, int32_t channels,
                   int32_t bitpix, const FitsKeys& keys)
 {
-    if (!path || !buffer || width <= 0 || height <= 0)
+    if (!path)
         return false;
-    // Two channels would need a third axis that a two-axis image lacks.
-    if (channels != 1 && channels != 3 && channels != 4)
-        return false;
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    return withSampleType(bitpix, false, [&](auto sample) {
-        return writeImage<decltype(sample)>(path, width, height, bytes, channels, bitpix, keys);
-    });
+    QString failure;
+    if (!buffer || width <= 0 || height <= 0) {
+        failure = QStringLiteral("no picture");
+    } else if (channels != 1 && channels != 3 && channels != 4) {
+        // Two channels would need a third axis that a two-axis image lacks.
+        failure = QStringLiteral("%1 channels").arg(channels);
+    } else {
+        const auto* bytes = static_cast<const unsigned char*>(buffer);
+        failure = withSampleType(bitpix, QStringLiteral("BITPIX %1").arg(bitpix), [&](auto sample) {
+            return writeImage<decltype(sample)>(path, width, height, bytes, channels, bitpix, keys);
+        });
+    }
+    if (failure.isEmpty())
+        return true;
+    warnNotWritten(lcBase(), QString::fromUtf8(path), failure);
+    return false;
 }
 
 void* CFits::read(const char* path, int32_t& width, int32_t& height, int32_t& channels, int32_t& bitpix)
@@ -173,7 +191,7 @@ void* CFits::read(const char* path, int32_t& width, int32_t& height, int32_t& ch
     int status = 0;
     fitsfile* file = nullptr;
     if (fits_open_diskfile(&file, path, READONLY, &status)) {
-        report(status);
+        reportUnread(path, status);
         return nullptr;
     }
     int bp = 0;
@@ -195,7 +213,7 @@ void* CFits::read(const char* path, int32_t& width, int32_t& height, int32_t& ch
     if (!status)
         status = closeStatus;
     if (status) {
-        report(status);
+        reportUnread(path, status);
         std::free(data);
         return nullptr;
     }
@@ -215,7 +233,7 @@ bool CFits::imageSize(const char* path, int64_t& width, int64_t& height, int32_t
     int status = 0;
     fitsfile* file = nullptr;
     if (fits_open_diskfile(&file, path, READONLY, &status)) {
-        report(status);
+        reportUnread(path, status);
         return false;
     }
     int bp = 0;

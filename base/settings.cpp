@@ -1,10 +1,18 @@
 #include "settings.h"
 
+#include "base/baselog.h"
 #include "base/buildconfig.h"
 
 SettingsStore::SettingsStore()
     : QSettings(QString::fromUtf8(get__APP_ORG_NAME()), QString::fromUtf8(get__CFG_NAME()))
 {
+}
+
+SettingsStore::~SettingsStore()
+{
+    sync();
+    if (status() == QSettings::AccessError)
+        warnNotWritten(lcBase(), fileName(), QStringLiteral("access denied"));
 }
 
 void cfgWrite(const char* group, const char* key, int64_t value)

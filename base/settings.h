@@ -11,9 +11,11 @@
 #include <cstdint>
 
 // The store under the build's organisation and configuration names.
+// A store that could not be written is logged when it goes.
 class SettingsStore : public QSettings {
 public:
     SettingsStore();
+    ~SettingsStore() override;
 };
 
 // Stores one integer under group/key.

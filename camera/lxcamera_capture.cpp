@@ -8,6 +8,7 @@
 #include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "camera/LXLibLoader.h"
+#include "camera/camlog.h"
 #include "camera/lxdfc.h"
 #include "imagepro/engine/framefmt.h"
 #include "imagepro/livestitch/lxprocessor.h"
@@ -143,7 +144,7 @@ void LxCamera::doImageRecord(void* frame, int width, int height)
 {
     QMutexLocker lock(&m_recordLock);
     if (m_recording && m_videoWriter && QSize(width, height) == m_videoSize)
-        g_lib->Vexanam_WriteVideo(m_videoWriter, frame, static_cast<unsigned>(m_frameClock.elapsed()));
+        LIBCALL(Vexanam_WriteVideo, m_videoWriter, frame, static_cast<unsigned>(m_frameClock.elapsed()));
 }
 
 void LxCamera::enableAutoCapture(bool on)
@@ -349,6 +350,8 @@ void LxCamera::onShowStitchImage(void* data, int outW, int outH, int curW, int c
 
 void LxCamera::onDoStitchEvent(int event)
 {
+    if (event == eStitchError || event == eStitchNoMemory || event == eStitchGrowFailed)
+        qCWarning(lcCamera, "stitching engine: error event %d", event);
     auto* view = qobject_cast<LxStitchView*>(g_mw->processingView());
     if (!m_stitch || !view)
         return;
@@ -384,6 +387,8 @@ void LxCamera::onShowEdfImage(int, void*, int, int outW, int outH, int)
 
 void LxCamera::onDoEdfEvent(int event)
 {
+    if (event == EDF_EVENT_ERROR || event == EDF_EVENT_OUT_OF_MEMORY)
+        qCWarning(lcCamera, "depth-of-field engine: error event %d", event);
     if (m_edf && qobject_cast<LxEdfView*>(g_mw->processingView()) &&
         (event == EDF_EVENT_ERROR || event == EDF_EVENT_OUT_OF_MEMORY))
         doProcessError();

@@ -5,6 +5,7 @@
 #include "base/pixelbuffer.h"
 #include "base/settings.h"
 #include "camera/LXLibLoader.h"
+#include "camera/camlog.h"
 
 namespace {
 
@@ -301,7 +302,7 @@ void LxNCamera::stopRec()
     if (!m_recording)
         return;
     m_recording = false;
-    g_lib->Vexanam_Record(m_handle, nullptr);
+    LIBCALL(Vexanam_Record, m_handle, nullptr);
     emit stopedRecVideo(0, videoName());
 }
 
@@ -310,7 +311,7 @@ void LxNCamera::onRecordVideoClicked(bool)
     if (!m_handle)
         return;
     int width = m_header.width, height = m_header.height;
-    g_lib->Vexanam_get_Size(m_handle, &width, &height);
+    LIBCALL(Vexanam_get_Size, m_handle, &width, &height);
     doRecVideo(width, height);
     emit sendEvent(EVENT_REPAINT, 0);
 }
@@ -328,7 +329,7 @@ void LxNCamera::onCurPreviewResIndexChanged(int index)
     if (index < 0 || !m_handle || index == m_curParam[PARAM_PREVIEW_RES].value)
         return;
     m_curParam[PARAM_PREVIEW_RES].value = m_curParam[PARAM_SNAP_RES].value = index;
-    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_RESOLUTION, index);
+    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_RESOLUTION, index);
     // The device takes a new resolution only when it is opened again, and it
     // needs a moment before it answers; the GUI keeps running meanwhile.
     closeDevice();
@@ -349,7 +350,7 @@ void LxNCamera::reopen()
     }
     m_frameCount = 0;
     reCalAuxRect();
-    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_CHROME, static_cast<int>(m_curParam[PARAM_MONO].value));
+    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_CHROME, static_cast<int>(m_curParam[PARAM_MONO].value));
     emit sendEvent(EVENT_PREVIEW_RES, 0);
     m_frameClock.start();
 }
@@ -358,7 +359,7 @@ void LxNCamera::reopen()
 
 void LxNCamera::putEntry(unsigned id, int entry, int value)
 {
-    g_lib->Vexanam_put_Para(m_handle, id, value);
+    LIBCALL(Vexanam_put_Para, m_handle, id, value);
     m_curParam[entry].value = value;
 }
 
@@ -375,7 +376,7 @@ void LxNCamera::sendDefault(unsigned id)
 {
     const ParaLink& l = *linkOf(id);
     const int value = static_cast<int>(m_dftParam[l.entry].value);
-    g_lib->Vexanam_put_Para(m_handle, id, value);
+    LIBCALL(Vexanam_put_Para, m_handle, id, value);
     emit sendEvent(static_cast<eEvent>(l.event), value);
 }
 
@@ -444,7 +445,7 @@ void LxNCamera::onAWBStateChanged(int state)
 void LxNCamera::onWBClicked(bool)
 {
     if (m_handle)
-        g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_AWB, 1);
+        LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_AWB, 1);
 }
 
 void LxNCamera::onWBDftClicked(bool)
@@ -465,7 +466,7 @@ void LxNCamera::onWBTempValueChanged(int value)
     if (!m_handle)
         return;
     if (!m_curParam[PARAM_AUTOWB].value)
-        g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_TEMP, value);
+        LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_TEMP, value);
     emit sendEvent(EVENT_WBTEMP, value);
     m_curParam[PARAM_WBTEMP].value = value;
 }
@@ -531,9 +532,9 @@ void LxNCamera::onLightFrequencyClicked(int id, bool)
 {
     if (!m_handle || id == -1)
         return;
-    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_HZ, id);
+    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_HZ, id);
     if (id != 2)
-        g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_AEXPO, 1);
+        LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_AEXPO, 1);
     m_curParam[PARAM_LIGHTFREQ].value = id;
 }
 
@@ -565,7 +566,7 @@ void LxNCamera::onSharpnessValueChanged(int value)
 {
     if (!m_handle || !m_curParam[PARAM_SHARPNESS].supported)
         return;
-    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_SHARPNESS, value);
+    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_SHARPNESS, value);
     emit sendEvent(EVENT_SHARPNESS, value);
 }
 
@@ -573,7 +574,7 @@ void LxNCamera::onDenoiseValueChanged(int value)
 {
     if (!m_handle || !m_curParam[PARAM_DENOISE].supported)
         return;
-    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_DENOISE, value);
+    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_DENOISE, value);
     emit sendEvent(EVENT_DENOISE, value);
 }
 
@@ -622,10 +623,10 @@ void LxNCamera::onAuxRectChanged(const QRect& rect, eAuxRectType type)
         return;
     m_wbRect = rect;
     const QRect r = mirrored(rect);
-    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_WBROILEFT, r.left());
-    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_WBROITOP, r.top());
-    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_WBROIWIDTH, r.width());
-    g_lib->Vexanam_put_Para(m_handle, VEXANAM_PARA_WBROIHEIGHT, r.height());
+    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_WBROILEFT, r.left());
+    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_WBROITOP, r.top());
+    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_WBROIWIDTH, r.width());
+    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_WBROIHEIGHT, r.height());
 }
 
 void LxNCamera::reCalAuxRect()

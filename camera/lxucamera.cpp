@@ -4,6 +4,7 @@
 #include "base/maploader.h"
 #include "base/settings.h"
 #include "camera/LXLibLoader.h"
+#include "camera/camlog.h"
 #include "camera/lxdfc.h"
 #include "views/lxauxrect.h"
 #include "views/lxvideoview.h"
@@ -86,7 +87,7 @@ int LxUCamera::frameRateLimit(int64_t pixels)
 void LxUCamera::putFrameRateLimit()
 {
     const int limit = m_triggerMode ? 0 : frameRateLimit(static_cast<int64_t>(m_header.width) * m_header.height);
-    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_FRAMERATE, limit);
+    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_FRAMERATE, limit);
 }
 
 // ---- opening, settings, closing ----
@@ -256,37 +257,37 @@ void LxUCamera::setParams(CameraParam* params)
     auto v = [&](int i) { return static_cast<int>(p[i].value); };
     auto on = [&](int i) { return p[i].supported; };
     if (on(PARAM_PREVIEW_RES))
-        g_lib->Vexacam_put_eSize(h, static_cast<unsigned>(v(PARAM_PREVIEW_RES)));
+        LIBCALL(Vexacam_put_eSize, h, static_cast<unsigned>(v(PARAM_PREVIEW_RES)));
     if (on(PARAM_AUTOEXP))
-        g_lib->Vexacam_put_AutoExpoEnable(h, v(PARAM_AUTOEXP));
+        LIBCALL(Vexacam_put_AutoExpoEnable, h, v(PARAM_AUTOEXP));
     if (on(PARAM_AETARGET))
-        g_lib->Vexacam_put_AutoExpoTarget(h, static_cast<unsigned short>(v(PARAM_AETARGET)));
+        LIBCALL(Vexacam_put_AutoExpoTarget, h, static_cast<unsigned short>(v(PARAM_AETARGET)));
     if (on(PARAM_EXPTIME))
-        g_lib->Vexacam_put_ExpoTime(h, static_cast<unsigned>(v(PARAM_EXPTIME)));
+        LIBCALL(Vexacam_put_ExpoTime, h, static_cast<unsigned>(v(PARAM_EXPTIME)));
     if (on(PARAM_GAIN))
-        g_lib->Vexacam_put_ExpoAGain(h, static_cast<unsigned short>(v(PARAM_GAIN)));
+        LIBCALL(Vexacam_put_ExpoAGain, h, static_cast<unsigned short>(v(PARAM_GAIN)));
     if (on(PARAM_HUE))
-        g_lib->Vexacam_put_Hue(h, v(PARAM_HUE));
+        LIBCALL(Vexacam_put_Hue, h, v(PARAM_HUE));
     if (on(PARAM_SATURATION))
-        g_lib->Vexacam_put_Saturation(h, v(PARAM_SATURATION));
+        LIBCALL(Vexacam_put_Saturation, h, v(PARAM_SATURATION));
     if (on(PARAM_BRIGHTNESS))
-        g_lib->Vexacam_put_Brightness(h, v(PARAM_BRIGHTNESS));
+        LIBCALL(Vexacam_put_Brightness, h, v(PARAM_BRIGHTNESS));
     if (on(PARAM_CONTRAST))
-        g_lib->Vexacam_put_Contrast(h, v(PARAM_CONTRAST));
+        LIBCALL(Vexacam_put_Contrast, h, v(PARAM_CONTRAST));
     if (on(PARAM_GAMMA))
-        g_lib->Vexacam_put_Gamma(h, v(PARAM_GAMMA));
+        LIBCALL(Vexacam_put_Gamma, h, v(PARAM_GAMMA));
     if (on(PARAM_SPEED))
-        g_lib->Vexacam_put_Speed(h, static_cast<unsigned short>(v(PARAM_SPEED)));
+        LIBCALL(Vexacam_put_Speed, h, static_cast<unsigned short>(v(PARAM_SPEED)));
     if (on(PARAM_HFLIP))
-        g_lib->Vexacam_put_HFlip(h, v(PARAM_HFLIP));
+        LIBCALL(Vexacam_put_HFlip, h, v(PARAM_HFLIP));
     if (on(PARAM_VFLIP))
-        g_lib->Vexacam_put_VFlip(h, v(PARAM_VFLIP));
+        LIBCALL(Vexacam_put_VFlip, h, v(PARAM_VFLIP));
     if (on(PARAM_LIGHTFREQ))
-        g_lib->Vexacam_put_HZ(h, v(PARAM_LIGHTFREQ));
+        LIBCALL(Vexacam_put_HZ, h, v(PARAM_LIGHTFREQ));
     if (on(PARAM_BINSKIP))
-        g_lib->Vexacam_put_Mode(h, v(PARAM_BINSKIP));
+        LIBCALL(Vexacam_put_Mode, h, v(PARAM_BINSKIP));
     if (on(PARAM_MONO))
-        g_lib->Vexacam_put_Chrome(h, v(PARAM_MONO));
+        LIBCALL(Vexacam_put_Chrome, h, v(PARAM_MONO));
     const std::pair<int, unsigned> options[] = {{PARAM_BITDEPTH, VEXACAM_OPTION_BITDEPTH},
                                                 {PARAM_TEC, VEXACAM_OPTION_TEC},
                                                 {PARAM_TECTARGET, VEXACAM_OPTION_TECTARGET},
@@ -294,10 +295,10 @@ void LxUCamera::setParams(CameraParam* params)
                                                 {PARAM_CONVGAIN, VEXACAM_OPTION_CG}};
     for (const auto& [entry, option] : options) {
         if (on(entry))
-            g_lib->Vexacam_put_Option(h, option, v(entry));
+            LIBCALL(Vexacam_put_Option, h, option, v(entry));
     }
     if (on(PARAM_WBTEMP) && on(PARAM_WBTINT))
-        g_lib->Vexacam_put_TempTint(h, v(PARAM_WBTEMP), v(PARAM_WBTINT));
+        LIBCALL(Vexacam_put_TempTint, h, v(PARAM_WBTEMP), v(PARAM_WBTINT));
     delete params;
 }
 
@@ -584,7 +585,7 @@ void LxUCamera::onRecordVideoClicked(bool)
     if (!m_handle)
         return;
     int width = m_header.width, height = m_header.height;
-    g_lib->Vexacam_get_Size(m_handle, &width, &height);
+    LIBCALL(Vexacam_get_Size, m_handle, &width, &height);
     doRecVideo(width, height);
     emit sendEvent(EVENT_REPAINT, 0);
 }
@@ -628,11 +629,11 @@ void LxUCamera::onCurPreviewResIndexChanged(int index)
         showBlackFrame();
         if (ioLines() && (flags() & VEXACAM_FLAG_TRIGGER_EXTERNAL)) {
             m_triggerCmd = TRIGGER_MULTIPLE;
-            g_lib->Vexacam_IoControl(m_handle, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE,
-                                     static_cast<int>(m_curParam[PARAM_TRIGSOURCE].value), nullptr);
-            g_lib->Vexacam_IoControl(m_handle, 0, VEXACAM_IOCONTROL_BURSTCOUNTER,
-                                     static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value), nullptr);
-            g_lib->Vexacam_put_ExpoTime(m_handle, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
+            LIBCALL(Vexacam_IoControl, m_handle, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE,
+                    static_cast<int>(m_curParam[PARAM_TRIGSOURCE].value), nullptr);
+            LIBCALL(Vexacam_IoControl, m_handle, 0, VEXACAM_IOCONTROL_BURSTCOUNTER,
+                    static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value), nullptr);
+            LIBCALL(Vexacam_put_ExpoTime, m_handle, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
         }
     }
     m_frameClock.start();
@@ -646,7 +647,7 @@ void LxUCamera::onAutoExpStateChanged(int state)
         return;
     const bool on = state == 2;  // a ticked check box
     m_curParam[PARAM_AUTOEXP].value = on;
-    g_lib->Vexacam_put_AutoExpoEnable(m_handle, on);
+    LIBCALL(Vexacam_put_AutoExpoEnable, m_handle, on);
     showExposureRect(on);
 }
 
@@ -655,7 +656,7 @@ void LxUCamera::onExpTgtValueChanged(int value)
     if (!m_handle)
         return;
     emit sendEvent(EVENT_AETARGET, value);
-    g_lib->Vexacam_put_AutoExpoTarget(m_handle, static_cast<unsigned short>(value));
+    LIBCALL(Vexacam_put_AutoExpoTarget, m_handle, static_cast<unsigned short>(value));
     m_curParam[PARAM_AETARGET].value = value;
 }
 
@@ -664,7 +665,7 @@ void LxUCamera::onExpTimeValueChanged(int value)
     if (!m_handle)
         return;
     emit sendEvent(EVENT_EXPTIME, value);
-    g_lib->Vexacam_put_ExpoTime(m_handle, static_cast<unsigned>(value));
+    LIBCALL(Vexacam_put_ExpoTime, m_handle, static_cast<unsigned>(value));
     m_curParam[PARAM_EXPTIME].value = value;
 }
 
@@ -673,7 +674,7 @@ void LxUCamera::onExpGainValueChanged(int value)
     if (!m_handle)
         return;
     emit sendEvent(EVENT_GAIN, value);
-    g_lib->Vexacam_put_ExpoAGain(m_handle, static_cast<unsigned short>(value));
+    LIBCALL(Vexacam_put_ExpoAGain, m_handle, static_cast<unsigned short>(value));
     m_curParam[PARAM_GAIN].value = value;
 }
 
@@ -686,7 +687,7 @@ void LxUCamera::onPanelHideStatusChanged(int status)
 void LxUCamera::onWBClicked(bool)
 {
     if (m_handle)
-        g_lib->Vexacam_AwbOnce(m_handle, &LxUCamera::whiteBalanceCallback, this);
+        LIBCALL(Vexacam_AwbOnce, m_handle, &LxUCamera::whiteBalanceCallback, this);
 }
 
 void LxUCamera::onWBDftClicked(bool)
@@ -695,7 +696,7 @@ void LxUCamera::onWBDftClicked(bool)
         return;
     const int temperature = static_cast<int>(m_dftParam[PARAM_WBTEMP].value);
     const int tint = static_cast<int>(m_dftParam[PARAM_WBTINT].value);
-    g_lib->Vexacam_put_TempTint(m_handle, temperature, tint);
+    LIBCALL(Vexacam_put_TempTint, m_handle, temperature, tint);
     emit sendEvent(EVENT_WBTINT, tint);
     emit sendEvent(EVENT_WBTEMP, temperature);
     emit sendEvent(EVENT_REPAINT, 2);
@@ -707,8 +708,8 @@ void LxUCamera::onWBTempValueChanged(int value)
         return;
     int temperature = static_cast<int>(m_curParam[PARAM_WBTEMP].value);
     int tint = static_cast<int>(m_curParam[PARAM_WBTINT].value);
-    g_lib->Vexacam_get_TempTint(m_handle, &temperature, &tint);
-    g_lib->Vexacam_put_TempTint(m_handle, value, tint);
+    LIBCALL(Vexacam_get_TempTint, m_handle, &temperature, &tint);
+    LIBCALL(Vexacam_put_TempTint, m_handle, value, tint);
     emit sendEvent(EVENT_WBTEMP, value);
     m_curParam[PARAM_WBTEMP].value = value;
 }
@@ -719,8 +720,8 @@ void LxUCamera::onWBTintValueChanged(int value)
         return;
     int temperature = static_cast<int>(m_curParam[PARAM_WBTEMP].value);
     int tint = static_cast<int>(m_curParam[PARAM_WBTINT].value);
-    g_lib->Vexacam_get_TempTint(m_handle, &temperature, &tint);
-    g_lib->Vexacam_put_TempTint(m_handle, temperature, value);
+    LIBCALL(Vexacam_get_TempTint, m_handle, &temperature, &tint);
+    LIBCALL(Vexacam_put_TempTint, m_handle, temperature, value);
     emit sendEvent(EVENT_WBTINT, value);
     m_curParam[PARAM_WBTINT].value = value;
 }
@@ -730,50 +731,50 @@ void LxUCamera::onColorDftClicked(bool)
     if (!m_handle)
         return;
     auto dft = [this](int entry) { return static_cast<int>(m_dftParam[entry].value); };
-    putColour(g_lib->Vexacam_put_Hue, EVENT_HUE, dft(PARAM_HUE));
-    putColour(g_lib->Vexacam_put_Saturation, EVENT_SATURATION, dft(PARAM_SATURATION));
-    putColour(g_lib->Vexacam_put_Brightness, EVENT_BRIGHTNESS, dft(PARAM_BRIGHTNESS));
-    putColour(g_lib->Vexacam_put_Contrast, EVENT_CONTRAST, dft(PARAM_CONTRAST));
-    putColour(g_lib->Vexacam_put_Gamma, EVENT_GAMMA, dft(PARAM_GAMMA));
+    putColour(LIBOP(Vexacam_put_Hue), EVENT_HUE, dft(PARAM_HUE));
+    putColour(LIBOP(Vexacam_put_Saturation), EVENT_SATURATION, dft(PARAM_SATURATION));
+    putColour(LIBOP(Vexacam_put_Brightness), EVENT_BRIGHTNESS, dft(PARAM_BRIGHTNESS));
+    putColour(LIBOP(Vexacam_put_Contrast), EVENT_CONTRAST, dft(PARAM_CONTRAST));
+    putColour(LIBOP(Vexacam_put_Gamma), EVENT_GAMMA, dft(PARAM_GAMMA));
     emit sendEvent(EVENT_REPAINT, 3);
 }
 
-bool LxUCamera::putColour(VXRESULT (*put)(HVexacam, int), eEvent event, int value)
+bool LxUCamera::putColour(const char* call, VXRESULT (*put)(HVexacam, int), eEvent event, int value)
 {
     if (!m_handle)
         return false;
-    put(m_handle, value);
+    checkLibResult(call, put(m_handle, value));
     emit sendEvent(event, value);
     return true;
 }
 
 void LxUCamera::onHueValueChanged(int value)
 {
-    if (putColour(g_lib->Vexacam_put_Hue, EVENT_HUE, value))
+    if (putColour(LIBOP(Vexacam_put_Hue), EVENT_HUE, value))
         m_curParam[PARAM_HUE].value = value;
 }
 
 void LxUCamera::onSatValueChanged(int value)
 {
-    if (putColour(g_lib->Vexacam_put_Saturation, EVENT_SATURATION, value))
+    if (putColour(LIBOP(Vexacam_put_Saturation), EVENT_SATURATION, value))
         m_curParam[PARAM_SATURATION].value = value;
 }
 
 void LxUCamera::onBriValueChanged(int value)
 {
-    if (putColour(g_lib->Vexacam_put_Brightness, EVENT_BRIGHTNESS, value))
+    if (putColour(LIBOP(Vexacam_put_Brightness), EVENT_BRIGHTNESS, value))
         m_curParam[PARAM_BRIGHTNESS].value = value;
 }
 
 void LxUCamera::onContrastValueChanged(int value)
 {
-    if (putColour(g_lib->Vexacam_put_Contrast, EVENT_CONTRAST, value))
+    if (putColour(LIBOP(Vexacam_put_Contrast), EVENT_CONTRAST, value))
         m_curParam[PARAM_CONTRAST].value = value;
 }
 
 void LxUCamera::onGammaValueChanged(int value)
 {
-    if (putColour(g_lib->Vexacam_put_Gamma, EVENT_GAMMA, value))
+    if (putColour(LIBOP(Vexacam_put_Gamma), EVENT_GAMMA, value))
         m_curParam[PARAM_GAMMA].value = value;
 }
 
@@ -781,7 +782,7 @@ void LxUCamera::onLightFrequencyClicked(int id, bool)
 {
     if (id == -1 || !m_handle)
         return;
-    g_lib->Vexacam_put_HZ(m_handle, id);
+    LIBCALL(Vexacam_put_HZ, m_handle, id);
     m_curParam[PARAM_LIGHTFREQ].value = id;
 }
 
@@ -789,7 +790,7 @@ void LxUCamera::onSubsampleClicked(int id, bool)
 {
     if (id == -1 || !m_handle)
         return;
-    g_lib->Vexacam_put_Mode(m_handle, id);
+    LIBCALL(Vexacam_put_Mode, m_handle, id);
     m_curParam[PARAM_BINSKIP].value = id;
 }
 
@@ -797,7 +798,7 @@ void LxUCamera::onBitdepthClicked(int id, bool)
 {
     if (id == -1 || !m_handle)
         return;
-    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_BITDEPTH, id);
+    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_BITDEPTH, id);
     m_curParam[PARAM_BITDEPTH].value = id;
 }
 
@@ -805,7 +806,7 @@ void LxUCamera::onGainClicked(int id, bool)
 {
     if (id == -1 || !m_handle)
         return;
-    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_CG, id);
+    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_CG, id);
     m_curParam[PARAM_CONVGAIN].value = id;
 }
 
@@ -813,7 +814,7 @@ void LxUCamera::onFrameSpeedLevelChanged(int level)
 {
     if (!m_handle)
         return;
-    g_lib->Vexacam_put_Speed(m_handle, static_cast<unsigned short>(level));
+    LIBCALL(Vexacam_put_Speed, m_handle, static_cast<unsigned short>(level));
     m_curParam[PARAM_SPEED].value = level;
 }
 
@@ -822,7 +823,7 @@ void LxUCamera::onColorModeClicked(int, bool checked)
     if (!m_handle)
         return;
     const int mono = checked ? 0 : 1;
-    g_lib->Vexacam_put_Chrome(m_handle, mono);
+    LIBCALL(Vexacam_put_Chrome, m_handle, mono);
     emit sendEvent(EVENT_MONO, mono);
     m_curParam[PARAM_MONO].value = mono;
 }
@@ -832,7 +833,7 @@ void LxUCamera::onVFlipClicked(bool on)
     if (!m_handle)
         return;
     m_curParam[PARAM_VFLIP].value = on;
-    g_lib->Vexacam_put_VFlip(m_handle, on);
+    LIBCALL(Vexacam_put_VFlip, m_handle, on);
     reCalAuxRect();
 }
 
@@ -841,7 +842,7 @@ void LxUCamera::onHFlipClicked(bool on)
     if (!m_handle)
         return;
     m_curParam[PARAM_HFLIP].value = on;
-    g_lib->Vexacam_put_HFlip(m_handle, on);
+    LIBCALL(Vexacam_put_HFlip, m_handle, on);
     reCalAuxRect();
 }
 
@@ -851,14 +852,14 @@ void LxUCamera::installHistCb(PVEXACAM_HISTOGRAM_CALLBACK callback, void* contex
 {
     if (!m_handle)
         return;
-    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_HISTOGRAM, callback ? 1 : 0);
-    g_lib->Vexacam_GetHistogram(m_handle, callback, context);
+    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_HISTOGRAM, callback ? 1 : 0);
+    LIBCALL(Vexacam_GetHistogram, m_handle, callback, context);
 }
 
 void LxUCamera::onLevelChanged(unsigned short* low, unsigned short* high)
 {
     if (m_handle)
-        g_lib->Vexacam_put_LevelRange(m_handle, low, high);
+        LIBCALL(Vexacam_put_LevelRange, m_handle, low, high);
 }
 
 void LxUCamera::onCurHistChanneltIndexChanged(int index)
@@ -866,7 +867,7 @@ void LxUCamera::onCurHistChanneltIndexChanged(int index)
     if (index < 0 || !m_handle)
         return;
     int mono = 0;
-    g_lib->Vexacam_get_Chrome(m_handle, &mono);
+    LIBCALL(Vexacam_get_Chrome, m_handle, &mono);
     emit sendEvent(EVENT_HISTCHANNEL, mono ? 4 : index);
 }
 
@@ -876,7 +877,7 @@ void LxUCamera::onHistDftClicked(bool)
         return;
     unsigned short low[4] = {0, 0, 0, 0}, high[4] = {255, 255, 255, 255};
     emit histLevelChanged(low, high);
-    g_lib->Vexacam_put_LevelRange(m_handle, low, high);
+    LIBCALL(Vexacam_put_LevelRange, m_handle, low, high);
 }
 
 void LxUCamera::onHistAutoClicked(bool)
@@ -884,8 +885,8 @@ void LxUCamera::onHistAutoClicked(bool)
     if (!m_handle)
         return;
     unsigned short low[4] = {0, 0, 0, 0}, high[4] = {255, 255, 255, 255};
-    g_lib->Vexacam_LevelRangeAuto(m_handle);
-    g_lib->Vexacam_get_LevelRange(m_handle, low, high);
+    LIBCALL(Vexacam_LevelRangeAuto, m_handle);
+    LIBCALL(Vexacam_get_LevelRange, m_handle, low, high);
     emit histLevelChanged(low, high);
 }
 
@@ -895,10 +896,10 @@ void LxUCamera::onTecStatusChanged(bool on, int target)
 {
     if (!m_handle || !m_curParam[PARAM_TEC].supported)
         return;
-    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_TEC, on ? 1 : 0);
+    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_TEC, on ? 1 : 0);
     m_curParam[PARAM_TEC].value = on;
     if (on) {
-        g_lib->Vexacam_put_Temperature(m_handle, static_cast<short>(target * 10));
+        LIBCALL(Vexacam_put_Temperature, m_handle, static_cast<short>(target * 10));
         m_curParam[PARAM_TECTARGET].value = target * 10;
     }
 }
@@ -907,7 +908,7 @@ void LxUCamera::onTecTempChanged(int target)
 {
     if (!m_handle || !m_curParam[PARAM_TECTARGET].supported)
         return;
-    g_lib->Vexacam_put_Temperature(m_handle, static_cast<short>(target * 10));
+    LIBCALL(Vexacam_put_Temperature, m_handle, static_cast<short>(target * 10));
     m_curParam[PARAM_TECTARGET].value = target * 10;
 }
 
@@ -915,7 +916,7 @@ void LxUCamera::onFanSpeedLevelChanged(int level)
 {
     if (!m_handle || !m_curParam[PARAM_FAN].supported)
         return;
-    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_FAN, level);
+    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_FAN, level);
     m_curParam[PARAM_FAN].value = level;
 }
 
@@ -925,7 +926,7 @@ void LxUCamera::onFocusValueChanged(int value)
     if (!m_handle || value < p.minimum || value > p.maximum)
         return;
     m_curParam[PARAM_FOCUS].value = value;
-    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_FOCUSPOS, value);
+    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_FOCUSPOS, value);
 }
 
 void LxUCamera::onLightValueChanged(int value)
@@ -934,13 +935,13 @@ void LxUCamera::onLightValueChanged(int value)
     if (!m_handle || value < p.minimum || value > p.maximum)
         return;
     m_curParam[PARAM_LIGHT].value = value;
-    g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_LIGHT, value);
+    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_LIGHT, value);
 }
 
 void LxUCamera::setLightStatus(const bool& on)
 {
     if (m_handle)
-        g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_LIGHT, on ? static_cast<int>(m_curParam[PARAM_LIGHT].value) : 0);
+        LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_LIGHT, on ? static_cast<int>(m_curParam[PARAM_LIGHT].value) : 0);
 }
 
 // ---- trigger ----
@@ -954,28 +955,28 @@ void LxUCamera::onCaptureModeChanged(bool video)
         killTriggerTimer();
         m_triggerMode = 0;
         putFrameRateLimit();
-        g_lib->Vexacam_put_Option(h, VEXACAM_OPTION_TRIGGER, 0);
-        g_lib->Vexacam_put_ExpoTime(h, static_cast<unsigned>(m_curParam[PARAM_EXPTIME].value));
-        g_lib->Vexacam_put_AutoExpoEnable(h, static_cast<int>(m_curParam[PARAM_AUTOEXP].value));
+        LIBCALL(Vexacam_put_Option, h, VEXACAM_OPTION_TRIGGER, 0);
+        LIBCALL(Vexacam_put_ExpoTime, h, static_cast<unsigned>(m_curParam[PARAM_EXPTIME].value));
+        LIBCALL(Vexacam_put_AutoExpoEnable, h, static_cast<int>(m_curParam[PARAM_AUTOEXP].value));
         return;
     }
     m_triggerMode = 1;
     putFrameRateLimit();
-    g_lib->Vexacam_put_AutoExpoEnable(h, 0);
+    LIBCALL(Vexacam_put_AutoExpoEnable, h, 0);
     int mode = 1;
     if (ioLines())
         mode = (flags() & VEXACAM_FLAG_TRIGGER_EXTERNAL) ? 2 : 1;
     else
         mode = m_curParam[PARAM_TRIGSOURCE].value != 0 ? 2 : 1;
-    g_lib->Vexacam_put_Option(h, VEXACAM_OPTION_TRIGGER, mode);
+    LIBCALL(Vexacam_put_Option, h, VEXACAM_OPTION_TRIGGER, mode);
     setIOControl(g_mw->m_ioParam);
     if (mode == 2 && ioLines()) {
         m_triggerCmd = TRIGGER_MULTIPLE;
-        g_lib->Vexacam_IoControl(h, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE,
-                                 static_cast<int>(m_curParam[PARAM_TRIGSOURCE].value), nullptr);
-        g_lib->Vexacam_IoControl(h, 0, VEXACAM_IOCONTROL_BURSTCOUNTER,
-                                 static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value), nullptr);
-        g_lib->Vexacam_put_ExpoTime(h, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
+        LIBCALL(Vexacam_IoControl, h, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE,
+                static_cast<int>(m_curParam[PARAM_TRIGSOURCE].value), nullptr);
+        LIBCALL(Vexacam_IoControl, h, 0, VEXACAM_IOCONTROL_BURSTCOUNTER,
+                static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value), nullptr);
+        LIBCALL(Vexacam_put_ExpoTime, h, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
     }
 }
 
@@ -988,24 +989,24 @@ void LxUCamera::onEventTrigger(eTriggerType type)
     m_triggerCmd = type;
     killTriggerTimer();
     if (type == TRIGGER_STOP) {
-        g_lib->Vexacam_Trigger(h, 0);
+        LIBCALL(Vexacam_Trigger, h, 0);
         return;
     }
-    g_lib->Vexacam_put_ExpoTime(h, static_cast<unsigned>(time.value));
+    LIBCALL(Vexacam_put_ExpoTime, h, static_cast<unsigned>(time.value));
     if (type == TRIGGER_SINGLE) {
-        g_lib->Vexacam_Trigger(h, 1);
+        LIBCALL(Vexacam_Trigger, h, 1);
         return;
     }
     if (type == TRIGGER_MULTIPLE)
         m_triggeredFrames = 0;
     if (m_curParam[PARAM_TRIGNUMBER].supported) {
         const int count = type == TRIGGER_MULTIPLE ? static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value) : 0xffff;
-        g_lib->Vexacam_Trigger(h, static_cast<unsigned short>(count));
+        LIBCALL(Vexacam_Trigger, h, static_cast<unsigned short>(count));
         return;
     }
     // The camera cannot count frames: trigger one at a time until the series is done.
     m_triggerTimer = startTimer(static_cast<int>(time.value / 1000 + 500), Qt::CoarseTimer);
-    g_lib->Vexacam_Trigger(h, 1);
+    LIBCALL(Vexacam_Trigger, h, 1);
 }
 
 void LxUCamera::timerEvent(QTimerEvent* event)
@@ -1042,7 +1043,7 @@ void LxUCamera::onTriggerTimeChanged(unsigned long long time)
     }
     p.value = static_cast<int64_t>(time);
     if (!softwareSource())
-        g_lib->Vexacam_put_ExpoTime(m_handle, static_cast<unsigned>(time));
+        LIBCALL(Vexacam_put_ExpoTime, m_handle, static_cast<unsigned>(time));
 }
 
 void LxUCamera::onTriggerSourceChanged(int source)
@@ -1052,13 +1053,13 @@ void LxUCamera::onTriggerSourceChanged(int source)
     killTriggerTimer();
     m_curParam[PARAM_TRIGSOURCE].value = source;
     if (!ioLines()) {
-        g_lib->Vexacam_put_Option(m_handle, VEXACAM_OPTION_TRIGGER, source ? 2 : 1);
+        LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_TRIGGER, source ? 2 : 1);
         return;
     }
     int mode = 0;
     if (g_lib->Vexacam_get_Option(m_handle, VEXACAM_OPTION_TRIGGER, &mode) == kOk && mode == 2) {
         m_triggerCmd = TRIGGER_MULTIPLE;
-        g_lib->Vexacam_IoControl(m_handle, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE, source, nullptr);
+        LIBCALL(Vexacam_IoControl, m_handle, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE, source, nullptr);
     }
 }
 
@@ -1069,7 +1070,7 @@ void LxUCamera::onTriggerNumberChanged(int number)
     stParam& p = m_curParam[PARAM_TRIGNUMBER];
     p.value = qBound<int64_t>(p.minimum, number, p.maximum);
     if (!softwareSource())
-        g_lib->Vexacam_IoControl(m_handle, 0, VEXACAM_IOCONTROL_BURSTCOUNTER, static_cast<int>(p.value), nullptr);
+        LIBCALL(Vexacam_IoControl, m_handle, 0, VEXACAM_IOCONTROL_BURSTCOUNTER, static_cast<int>(p.value), nullptr);
 }
 
 void LxUCamera::setIOControl(const IOParam& io)
@@ -1097,13 +1098,13 @@ void LxUCamera::setIOControl(const IOParam& io)
         {line, VEXACAM_IOCONTROL_PWMSOURCE, io.pulseSource},
     };
     for (const auto& c : controls)
-        g_lib->Vexacam_IoControl(m_handle, c.line, c.code, c.value, nullptr);
+        LIBCALL(Vexacam_IoControl, m_handle, c.line, c.code, c.value, nullptr);
 }
 
 void LxUCamera::resetCounter()
 {
     if (m_handle)
-        g_lib->Vexacam_IoControl(m_handle, 0, VEXACAM_IOCONTROL_RESETCOUNTER, 0, nullptr);
+        LIBCALL(Vexacam_IoControl, m_handle, 0, VEXACAM_IOCONTROL_RESETCOUNTER, 0, nullptr);
 }
 
 // ---- regions ----
@@ -1128,7 +1129,7 @@ QRect LxUCamera::fromDevice(const VexacamRect& rect) const
 void LxUCamera::loadAuxRect()
 {
     int w = 0, h = 0;
-    g_lib->Vexacam_get_Size(m_handle, &w, &h);
+    LIBCALL(Vexacam_get_Size, m_handle, &w, &h);
     const int left = (w - 320) / 2, top = (h - 240) / 2;
     const QByteArray group = section();
     auto load = [&](const char* prefix) {
@@ -1152,10 +1153,10 @@ void LxUCamera::onAuxRectChanged(const QRect& rect, eAuxRectType type)
     const VexacamRect r = toDevice(rect);
     if (type == AUXRECT_WB) {
         m_wbRect = rect;
-        g_lib->Vexacam_put_AWBAuxRect(m_handle, &r);
+        LIBCALL(Vexacam_put_AWBAuxRect, m_handle, &r);
     } else if (type == AUXRECT_EXP) {
         m_expRect = rect;
-        g_lib->Vexacam_put_AEAuxRect(m_handle, &r);
+        LIBCALL(Vexacam_put_AEAuxRect, m_handle, &r);
     }
 }
 

@@ -104,8 +104,8 @@ private:
     void onExposureChanged();
     void onTempTintChanged();
     void onWhiteBalanced(int temperature, int tint);
-    // Puts one colour setting and reports it; false while closed.
-    bool putColour(VXRESULT (*put)(HVexacam, int), eEvent event, int value);
+    // Puts one colour setting (the named call) and reports it; false while closed.
+    bool putColour(const char* call, VXRESULT (*put)(HVexacam, int), eEvent event, int value);
 
     uint64_t flags() const { return m_device.model->flag; }
     unsigned ioLines() const { return m_device.model->ioctrol; }

@@ -1,11 +1,13 @@
 #include "imagewriter.h"
 
+#include "base/baselog.h"
 #include "base/imagefile.h"
 #include "base/saveformat.h"
 #include "base/wholefile.h"
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
+#include "measure/measurelog.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,8 +18,9 @@ namespace {
 
 // Encoded in memory first: some format handlers (TIFF) answer true after a
 // failed write to a file, and the file's error state does not survive their
-// seeks. One write of known length then tells the truth.
-bool saveChecked(const QImage& picture, const QString& path, const QByteArray& format)
+// seeks. One write of known length then tells the truth. An empty text when
+// the file was written, else why not.
+QString saveChecked(const QImage& picture, const QString& path, const QByteArray& format)
 {
     QByteArray encoded;
     QBuffer buffer(&encoded);
@@ -25,13 +28,13 @@ bool saveChecked(const QImage& picture, const QString& path, const QByteArray& f
     QImageWriter writer(&buffer, format);
     writer.setQuality(100);
     if (!writer.write(picture))
-        return false;
+        return writer.errorString();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return file.errorString();
     const bool written = file.write(encoded) == encoded.size() && file.flush();
     file.close();
-    return written && file.error() == QFileDevice::NoError;
+    return written && file.error() == QFileDevice::NoError ? QString() : file.errorString();
 }
 
 }  // namespace
@@ -68,8 +71,11 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
     bool shapesStored = !markup.storeShapes;
     result.written = writeWholeFile(fileName, [&](const QString& path) {
-        if (!saveChecked(picture, path, format))
+        const QString failure = saveChecked(picture, path, format);
+        if (!failure.isEmpty()) {
+            warnNotWritten(lcMeasure(), fileName, failure);
             return false;
+        }
         // A file without the block still holds the picture; the caller
         // decides what unsaved shapes mean for it.
         if (markup.storeShapes)
@@ -80,6 +86,8 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     if (result.written) {
         result.shapesStored = shapesStored;
         result.picture = picture;
+        if (!shapesStored)
+            warnNotWritten(lcMeasure(), fileName, QStringLiteral("shapes not stored"));
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include "measure/exifblock.h"
 #include "measure/lxmarks.h"
 #include "measure/lxshapefactory.h"
+#include "measure/measurelog.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -123,7 +124,8 @@ bool storeBlock(const QString& path, const uchar* file, qint64 size, const uchar
 
 LxExiv2Manager::LxExiv2Manager()
 {
-    // The program keeps no log; Exiv2's warnings would go to standard error.
+    // Exiv2's own warnings would go to standard error; the failures that
+    // matter reach the program's log through the callers.
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
 }
 
@@ -152,7 +154,8 @@ bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<L
         return false;
     try {
         return storeBlock(path, bytes, size, block.get(), length);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcMeasure, "EXIF: %s", e.what());
         return false;
     }
 }

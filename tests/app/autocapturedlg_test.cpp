@@ -87,7 +87,7 @@ TEST_F(AutoCaptureDlgTest, FramesAreNamedByTheImageRules)
     p.videoPath = dir.path() + "/videos";
     p.videoRules = 4;
     dlg.setParams(p);
-    EXPECT_EQ(dlg.savePanel()->getFileName(false), dir.path() + "/250303140509.png");
+    EXPECT_EQ(dlg.savePanel()->rules().getFileName(false), dir.path() + "/250303140509.png");
     EXPECT_EQ(dlg.savePanel()->getParams().videoPath, p.videoPath) << "the video rules pass through";
     setClock(nullptr);
 }

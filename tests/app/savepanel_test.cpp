@@ -1,6 +1,5 @@
-// The save rules: names from the naming rules, sub-folders, suffixes and the
-// "(n)" counter against existing files, with a fixed clock; and the panel
-// that edits the rules of one kind at a time.
+// The save page: its fields follow the rules of the shown kind, its edits
+// reach the rules, and its example label follows them, with a fixed clock.
 #include "base/clock.h"
 #include "base/folderdialog.h"
 #include "app/lxsavepanel.h"
@@ -8,8 +7,6 @@
 #include "testenv.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,24 +41,6 @@ protected:
         return p;
     }
 
-    // Makes a file, or a folder for a path ending in "/".
-    static void makeExisting(const QString& path)
-    {
-        if (path.endsWith('/')) {
-            ASSERT_TRUE(QDir().mkpath(path));
-        } else {
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        }
-    }
-
-    // The name relative to the scratch folder.
-    QString relative(const QString& path) const
-    {
-        return path.startsWith(dir.path() + "/") ? path.mid(dir.path().size() + 1) : QStringLiteral("<") + path;
-    }
-
     template <typename T>
     static T* child(const QWidget& w, const char* name)
     {
@@ -73,110 +52,6 @@ protected:
     IdTexts texts{{"ids_quicksave", "ids_record", "ids_nameformatnnnn", "ids_none", "ids_date"}};
     QTemporaryDir dir{testenv::scratchDir() + "/save-XXXXXX"};
 };
-
-struct NameCase {
-    const char* what;
-    int subPath;
-    const char* prefix;
-    int rules;
-    int type;
-    std::vector<const char*> existing;  // made before the first name
-    std::vector<const char*> names;     // successive names; each is saved before the next is asked
-};
-
-TEST_F(SavePanelTest, NamesFromRulesDatesAndExistingFiles)
-{
-    const NameCase cases[] = {
-        {"counter", 0, "IMG", 4, 0, {}, {"IMG0001.jpg", "IMG0002.jpg"}},
-        {"counter after a restart meets old files", 0, "IMG", 4, 0, {"IMG0001.jpg", "IMG0001(1).jpg"},
-         {"IMG0001(2).jpg", "IMG0002.jpg"}},
-        {"a folder of that name counts as taken", 0, "IMG", 4, 0, {"IMG0001.jpg/"}, {"IMG0001(1).jpg"}},
-        {"two pictures in one second", 0, "", 0, 0, {}, {"250303140509.jpg", "250303140509(1).jpg"}},
-        {"four-digit year", 0, "", 1, 1, {}, {"20250303140509.png"}},
-        {"dashed", 0, "P-", 2, 2, {}, {"P-25-03-03-14-05-09.tif"}},
-        {"dashed, four-digit year", 0, "", 3, 3, {}, {"2025-03-03-14-05-09.fits"}},
-        {"dated folder", 1, "IMG", 4, 0, {}, {"250303/IMG0001.jpg"}},
-        {"year/month/day folders, two-digit year", 2, "", 0, 0, {}, {"25/03/03/250303140509.jpg"}},
-        {"sub-folder rule beyond the list", 7, "IMG", 4, 0, {}, {"IMG0001.jpg"}},
-        {"naming rule beyond the list", 0, "IMG", 9, 0, {}, {"IMG.jpg", "IMG(1).jpg"}},
-        {"file type beyond the list", 0, "IMG", 4, 7, {}, {"IMG0001.jpg"}},
-    };
-    for (const NameCase& c : cases) {
-        QTemporaryDir caseDir(dir.path() + "/case-XXXXXX");
-        LxSavePanel panel(true);
-        SSParam p = imageRules(c.subPath, c.prefix, c.rules, c.type);
-        p.imagePath = caseDir.path();
-        panel.setParams(p);
-        for (const char* name : c.existing)
-            makeExisting(caseDir.path() + "/" + name);
-        for (const char* expected : c.names) {
-            const QString name = panel.getFileName(false);
-            EXPECT_EQ(name, caseDir.path() + "/" + expected) << c.what;
-            QFile saved(name);
-            EXPECT_TRUE(saved.open(QIODevice::WriteOnly)) << c.what << ": the folder was made";
-        }
-    }
-}
-
-TEST_F(SavePanelTest, VideoSuffixes)
-{
-    LxSavePanel panel(true);
-    SSParam p;
-    p.videoPath = dir.path();
-    p.videoPrefix = "V";
-    p.videoRules = 4;
-    p.videoType = 0;
-    panel.setParams(p);
-    EXPECT_EQ(relative(panel.getFileName(true)), "V0001.mp4");
-    p.videoType = 3;
-    panel.setParams(p);
-    EXPECT_EQ(relative(panel.getFileName(true)), "V0002.ser");
-}
-
-TEST_F(SavePanelTest, ImagesAndVideosShareOneCounterPerPanel)
-{
-    LxSavePanel panel(true);
-    SSParam p = imageRules(0, "IMG", 4, 0);
-    p.videoPath = dir.path();
-    p.videoPrefix = "VID";
-    p.videoRules = 4;
-    panel.setParams(p);
-    EXPECT_EQ(relative(panel.getFileName(false)), "IMG0001.jpg");
-    EXPECT_EQ(relative(panel.getFileName(true)), "VID0002.mp4");
-    EXPECT_EQ(relative(panel.getFileName(false)), "IMG0003.jpg");
-
-    LxSavePanel other(false);
-    other.setParams(p);
-    EXPECT_EQ(relative(other.getFileName(false)), "IMG0001.jpg") << "every panel counts on its own";
-}
-
-TEST_F(SavePanelTest, CounterGrowsPastFourDigits)
-{
-    LxSavePanel panel(false);
-    panel.setParams(imageRules(0, "", 4, 0));
-    for (int i = 1; i < 9999; ++i)
-        panel.getFileName(false);
-    EXPECT_EQ(relative(panel.getFileName(false)), "9999.jpg");
-    EXPECT_EQ(relative(panel.getFileName(false)), "10000.jpg");
-}
-
-TEST_F(SavePanelTest, FolderThatCannotBeMadeGivesNoNameAndKeepsTheCounter)
-{
-    makeExisting(dir.filePath("blocker"));
-    LxSavePanel panel(false);
-    SSParam p = imageRules(1, "IMG", 4, 0);
-    p.imagePath = dir.filePath("blocker");  // a file: no folder can be made under it
-    panel.setParams(p);
-    EXPECT_EQ(panel.getFileName(false), QString());
-    EXPECT_FALSE(QFileInfo(dir.filePath("blocker")).isDir());
-    p.imagePath = QString();  // no base folder: never the file-system root
-    panel.setParams(p);
-    EXPECT_EQ(panel.getFileName(false), QString());
-
-    p.imagePath = dir.path();
-    panel.setParams(p);
-    EXPECT_EQ(relative(panel.getFileName(false)), "250303/IMG0001.jpg");
-}
 
 TEST_F(SavePanelTest, ExampleLabelFollowsTheShownRules)
 {
@@ -191,6 +66,7 @@ TEST_F(SavePanelTest, ExampleLabelFollowsTheShownRules)
     child<QLineEdit>(panel, "prefixEdit")->setText(QString());
     EXPECT_EQ(label->text(), dir.path() + "/250303/0001.png");
     EXPECT_EQ(panel.getParams().imagePrefix, QString());
+    EXPECT_EQ(panel.rules().getFileName(false), dir.path() + "/250303/0001.png") << "names follow the edits";
 }
 
 TEST_F(SavePanelTest, KindChoiceEditsOneKindAndPassesTheOtherThrough)

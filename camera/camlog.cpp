@@ -1,0 +1,10 @@
+#include "camlog.h"
+
+Q_LOGGING_CATEGORY(lcCamera, "kelvrix.camera", QtInfoMsg)
+
+VXRESULT checkLibResult(const char* call, VXRESULT result)
+{
+    if (result < 0)
+        qCWarning(lcCamera, "%s failed: 0x%08x", call, static_cast<unsigned>(result));
+    return result;
+}

@@ -1,0 +1,3 @@
+#include "measurelog.h"
+
+Q_LOGGING_CATEGORY(lcMeasure, "kelvrix.measure", QtInfoMsg)
