@@ -12,6 +12,7 @@
 #define KELVRIX_LXCAMERA_H
 
 #include "base/records.h"
+#include "camera/auxrecttype.h"
 #include "camera/sdk/vexacam.h"
 #include "camera/sdk/vexanam.h"
 #include "imagepro/livestitch/stitchtypes.h"
@@ -31,8 +32,6 @@
 #include <array>
 #include <cstdint>
 
-// The region rectangles of a live picture (views/lxauxrect.h names them).
-enum eAuxRectType : int;
 
 class CEdfPro;
 class CLxProcessor;

@@ -1,8 +1,7 @@
 #include "lxstitchwidget.h"
 
-#include "base/lxmessagebox.h"
-#include "app/mainwindow.h"
 #include "base/maploader.h"
+#include "camera/capturehost.h"
 #include "imagepro/livestitch/lxprocessor.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
@@ -200,7 +199,7 @@ void LxStitchWidget::endStitch()
         }
         m_image = QImage();  // never show or save unread pixels
     }
-    LxMessageBox(g_mw, g_ml->value("ids_stitchfail"), MSG_OK, MSG_OK).display();
+    LxCaptureHost::current().tell(g_ml->value("ids_stitchfail"));
     update();
 }
 
