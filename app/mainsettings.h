@@ -1,6 +1,6 @@
 // The main window's own settings: read once when the window is built, written
-// once when it closes. A base of MainWindow, so that other code reaches the
-// members through g_mw and tests can load and save them without a window.
+// once when it closes. A base of MainWindow, so that tests can load and save
+// them without a window.
 #ifndef KELVRIX_MAINSETTINGS_H
 #define KELVRIX_MAINSETTINGS_H
 

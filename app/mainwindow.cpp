@@ -9,11 +9,13 @@
 #include "app/lxstatusbaritem.h"
 #include "app/lxtabwidget.h"
 #include "app/lxtriggeroptiondlg.h"
+#include "app/maincapturehost.h"
 #include "app/mainshapecontext.h"
 #include "base/maploader.h"
 #include "base/resources.h"
 #include "camera/LXLibLoader.h"
 #include "camera/camlog.h"
+#include "camera/netevents.h"
 #include "measure/lxmeasuremanager.h"
 #include "measuretools/lxmeasurebar.h"
 #include "measuretools/lxmeasureinfo.h"
@@ -47,6 +49,9 @@ MainWindow::MainWindow(QWidget* parent)
     // Shapes ask the window for zoom, calibration and default pens.
     m_shapeContext = std::make_unique<MainShapeContext>(this);
     LxShapeContext::install(m_shapeContext.get());
+    // Cameras ask the window for pages, names, figures and messages.
+    m_captureHost = std::make_unique<MainCaptureHost>(this);
+    LxCaptureHost::install(m_captureHost.get());
 
     // Quick saves and recordings are named by the dialog's save page, so it
     // holds the current rules from the start.
@@ -66,11 +71,10 @@ MainWindow::MainWindow(QWidget* parent)
     setStyleSheet(QStringLiteral(";"));
 
     g_lib->Vexacam_HotPlug(&MainWindow::VexacamHotPlugCallback, this);
-    connect(this, &MainWindow::vexanamEvent, m_ctrlPanel, &LxCtrlPanel::notifyEvent);
-    LIBCALL(Vexanam_Init, &MainWindow::VexanamEventCallback, this);
-    g_lib->Vexanam_PriFlag(0, 1);
-    if (!get__SUPPORT_NAM())
-        g_lib->Vexanam_PriFlag(0, 2);
+    // The network library's events go to its cameras; a changed list to the panels.
+    m_netEvents = new LxNetEvents(this);
+    connect(m_netEvents, &LxNetEvents::listChanged, m_ctrlPanel, &LxCtrlPanel::onEventEnum);
+    m_netEvents->start();
 
     setFocusPolicy(Qt::ClickFocus);
     // The camera dock reaches down to the status bar; the result dock stops at it.
@@ -113,7 +117,7 @@ void MainWindow::createControlPanel()
     m_cameraDock->setTitleBarWidget(title);
     addDockWidget(Qt::LeftDockWidgetArea, m_cameraDock);
 
-    m_ctrlPanel = new LxCtrlPanel(this);
+    m_ctrlPanel = new LxCtrlPanel(*m_captureHost, this);
     connect(m_ctrlPanel, &LxCtrlPanel::notifyFpsInfo, m_fpsItem, &LxStatusBarItem::setContent);
     connect(m_ctrlPanel, &LxCtrlPanel::notifyRecordInfo, m_recordItem, &LxStatusBarItem::setContent);
     connect(m_ctrlPanel, &LxCtrlPanel::notifyTempInfo, m_tempItem, &LxStatusBarItem::setContent);
@@ -371,11 +375,6 @@ void MainWindow::VexacamHotPlugCallback(void* ctx)
     emit static_cast<MainWindow*>(ctx)->m_ctrlPanel->eventHotPlug(QString());
 }
 
-void MainWindow::VexanamEventCallback(unsigned event, int param, void* ctx, VexanamEventExtra*)
-{
-    emit static_cast<MainWindow*>(ctx)->vexanamEvent(event, static_cast<unsigned>(param));
-}
-
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_tabWidget->closeAll(-1)) {
@@ -385,6 +384,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
     m_calibrationIndex = m_measureBar->magnifyBox()->currentIndex();
     saveSettings();
-    g_lib->Vexanam_Fini();
+    m_netEvents->finish();
     QMainWindow::closeEvent(event);
 }

@@ -1,11 +1,12 @@
 // The program's one top-level window: the tab area with one view per tab,
 // the camera dock on the left, the result dock below, the main, measurement
-// and processing tool bars and the status items. Reachable everywhere as g_mw.
+// and processing tool bars and the status items. Cameras, panels and pages
+// reach it only through the capture host it installs; g_mw names it for the
+// start-up and the tests.
 #ifndef KELVRIX_MAINWINDOW_H
 #define KELVRIX_MAINWINDOW_H
 
 #include "app/mainsettings.h"
-#include "camera/sdk/vexanam.h"
 #include "measure/managertypes.h"
 #include "measuretools/lxaction.h"
 #include "views/lxauxrect.h"
@@ -32,6 +33,8 @@ class LxTabWidget;
 class LxTriggerOptionDlg;
 class LxVideoView;
 class LxView;
+class LxNetEvents;
+class MainCaptureHost;
 class MainShapeContext;
 class QComboBox;
 class QDockWidget;
@@ -93,10 +96,8 @@ public:
     // Appends a calibration and chooses it.
     void addCalibration(const Calibration& calibration);
 
-    // The USB library's hot-plug callback and the network library's event
-    // callback (library threads): they only emit signals.
+    // The USB library's hot-plug callback (library thread): it only emits a signal.
     static void VexacamHotPlugCallback(void* ctx);
-    static void VexanamEventCallback(unsigned event, int param, void* ctx, VexanamEventExtra* extra);
 
     LxTabWidget* tabWidget() const { return m_tabWidget; }
     LxCtrlPanel* ctrlPanel() const { return m_ctrlPanel; }
@@ -123,9 +124,6 @@ public:
 
     // The page of the current tab; null when it holds none.
     LxView* m_curView = nullptr;
-
-signals:
-    void vexanamEvent(unsigned event, unsigned param);
 
 public slots:
     void onCurTabChanged(int index);
@@ -226,6 +224,8 @@ private:
     QPointer<LxMeasureManager> m_calibrationManager;
     bool m_capOem = false;
     std::unique_ptr<MainShapeContext> m_shapeContext;
+    std::unique_ptr<MainCaptureHost> m_captureHost;
+    LxNetEvents* m_netEvents = nullptr;
 };
 
 extern MainWindow* g_mw;

@@ -4,6 +4,8 @@
 #include "mainwindow.h"
 
 #include "base/imagefile.h"
+#include "base/clock.h"
+#include "camera/lxcamera.h"
 #include "base/filedialog.h"
 #include "base/globals.h"
 #include "base/lxmessagebox.h"
@@ -326,8 +328,14 @@ void MainWindow::saveTriggeredFrame(const QImage& image)
     }
     // Another writer may have taken the name since it was made.
     name = SaveRules::renumberIfTaken(name);
+    ImageMarkup markup;
+    markup.captured = currentDateTime();
+    if (const LxCamera* camera = m_ctrlPanel->m_camera) {
+        markup.camera = camera->displayName();
+        markup.exposureSeconds = camera->exposureSeconds();
+    }
     // A series goes on after a failed write; the status bar says so.
-    if (!writeImage(image, name).written)
+    if (!writeImage(image, name, markup).written)
         statusBar()->showMessage(frameWriteFailureText(name));
 }
 

@@ -12,6 +12,7 @@
 #define KELVRIX_LXCAMERA_H
 
 #include "base/records.h"
+#include "camera/auxrecttype.h"
 #include "camera/sdk/vexacam.h"
 #include "camera/sdk/vexanam.h"
 #include "imagepro/livestitch/stitchtypes.h"
@@ -31,8 +32,6 @@
 #include <array>
 #include <cstdint>
 
-// The region rectangles of a live picture (views/lxauxrect.h names them).
-enum eAuxRectType : int;
 
 class CEdfPro;
 class CLxProcessor;
@@ -227,6 +226,13 @@ public:
     double stillResolution(double resolution, int stillWidth) const
     {
         return m_header.width > 0 ? resolution * stillWidth / m_header.width : 0.0;
+    }
+
+    // The exposure time in use, for file headers; -1 when the camera has none.
+    double exposureSeconds() const
+    {
+        const stParam& e = m_curParam[PARAM_EXPTIME];
+        return e.supported ? e.value / 1e6 : -1.0;
     }
 
     bool isRecording() const { return m_recording; }

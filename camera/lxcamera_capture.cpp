@@ -4,17 +4,15 @@
 #include "lxcamera.h"
 
 #include "base/clock.h"
-#include "base/lxmessagebox.h"
-#include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "camera/LXLibLoader.h"
 #include "camera/camlog.h"
+#include "camera/capturehost.h"
+#include "base/imagefile.h"
 #include "camera/lxdfc.h"
 #include "imagepro/engine/framefmt.h"
 #include "imagepro/livestitch/lxprocessor.h"
 #include "imagepro/liveedf/edfpro.h"
-#include "views/lxedfview.h"
-#include "views/lxstitchview.h"
 #include "measure/imagewriter.h"
 
 #include <QMutexLocker>
@@ -25,9 +23,7 @@
 
 void LxCamera::doImageShow(void* frame, int width, int height)
 {
-    LxView* view = g_mw ? g_mw->m_curView : nullptr;
-    if (view && view->type() != VIEW_IMAGE)
-        view->present(frame, width, height);
+    LxCaptureHost::current().showFrame(frame, width, height);
 }
 
 void LxCamera::doImageSnap(void* frame, int width, int height)
@@ -94,32 +90,33 @@ void LxCamera::stopRec()
 // the file or burned in as the layer mode says.
 void LxCamera::quickSaveFrame(QImage image)
 {
-    LxView* view = g_mw ? g_mw->m_curView : nullptr;
-    if (!view || view->type() != VIEW_VIDEO)
+    LxCaptureHost& host = LxCaptureHost::current();
+    ImageMarkup markup;
+    if (!host.quickSaveMarkup(&markup))
         return;
-    const QString name = g_mw->getSaveFileName(false);
+    const QString name = host.nextFileName(false);
     if (name.isEmpty())
         return;
-    ImageMarkup markup;
-    markup.watermark = view->getWatermark();
     const int preview = static_cast<int>(m_curParam[PARAM_PREVIEW_RES].value);
     const int snap = static_cast<int>(m_curParam[PARAM_SNAP_RES].value);
     if (preview != snap) {
         // A still of another size carries no shapes, only its own resolution:
         // the same field over its own number of pixels.
+        markup.measures = nullptr;
         markup.storeShapes = true;
-        markup.resolution = stillResolution(g_mw->getResolution(), image.width());
-    } else {
-        markup.measures = view->getMManager();
-        markup.storeShapes = g_mw->m_withLayer;
-        markup.resolution = g_mw->getResolution();
+        markup.resolution = stillResolution(markup.resolution, image.width());
     }
-    writeImage(image, name, markup);
+    markup.captured = currentDateTime();
+    markup.camera = displayName();
+    markup.exposureSeconds = exposureSeconds();
+    // A quick save has no dialog of its own: a failed write shows in the status bar.
+    if (!writeImage(image, name, markup).written)
+        host.showStatus(frameWriteFailureText(name));
 }
 
 QString LxCamera::nextVideoName()
 {
-    const QString name = g_mw->getSaveFileName(true);
+    const QString name = LxCaptureHost::current().nextFileName(true);
     if (name.isEmpty())
         emit sendEvent(EVENT_WARNING, 0);
     return name;
@@ -159,13 +156,13 @@ void LxCamera::enableAutoCapture(bool on)
     }
     m_autoCapCount = 0;
     m_autoCapElapsed = 0;
-    const double interval = g_mw->getCaptureTime();
-    if (interval <= 0 || m_autoCapTimer)
+    const TimeLapsePlan plan = LxCaptureHost::current().timeLapse();
+    if (plan.interval <= 0 || m_autoCapTimer)
         return;
-    const int comp = g_mw->getCaptureCompTime();
-    if (comp > 0)
-        QTimer::singleShot(qMax(0, static_cast<int>((interval - comp) * 1000)), this, &LxCamera::setupLightTimer);
-    m_autoCapTimer = startRepeating(interval, &LxCamera::doImageAutoCap);
+    if (plan.lightLead > 0)
+        QTimer::singleShot(qMax(0, static_cast<int>((plan.interval - plan.lightLead) * 1000)), this,
+                           &LxCamera::setupLightTimer);
+    m_autoCapTimer = startRepeating(plan.interval, &LxCamera::doImageAutoCap);
 }
 
 void LxCamera::doImageAutoCap()
@@ -173,8 +170,9 @@ void LxCamera::doImageAutoCap()
     if (!m_autoCapture)
         return;
     const int step = m_autoCapTimer ? m_autoCapTimer->interval() / 1000 : 0;
-    const int count = g_mw->getCaptureNum();
-    const int total = g_mw->getCaptureTotalTime();
+    const TimeLapsePlan plan = LxCaptureHost::current().timeLapse();
+    const int count = plan.count;
+    const int total = plan.totalTime;
     const bool capture = (total > 0 && m_autoCapElapsed < total - step) || (count > 0 && m_autoCapCount < count)
                          || (count <= 0 && total <= 0);
     if (!capture) {
@@ -191,15 +189,14 @@ void LxCamera::doImageAutoCap()
 // The light goes on the compensation time before each capture and off as long after it.
 void LxCamera::setupLightTimer()
 {
-    const int comp = g_mw->getCaptureCompTime();
+    const TimeLapsePlan plan = LxCaptureHost::current().timeLapse();
     if (m_autoCapture) {
         setLightStatus(true);
-        switchLightOffLater(comp);
+        switchLightOffLater(plan.lightLead);
     }
-    const double interval = g_mw->getCaptureTime();
-    if (interval <= 0 || m_lightTimer)
+    if (plan.interval <= 0 || m_lightTimer)
         return;
-    m_lightTimer = startRepeating(interval, &LxCamera::startLight);
+    m_lightTimer = startRepeating(plan.interval, &LxCamera::startLight);
 }
 
 QTimer* LxCamera::startRepeating(double seconds, void (LxCamera::*slot)())
@@ -216,7 +213,7 @@ void LxCamera::startLight()
     if (!m_autoCapture)
         return;
     setLightStatus(true);
-    switchLightOffLater(g_mw->getCaptureCompTime());
+    switchLightOffLater(LxCaptureHost::current().timeLapse().lightLead);
 }
 
 void LxCamera::switchLightOffLater(int seconds)
@@ -236,26 +233,22 @@ void LxCamera::doProcess(eAdvMode mode)
     const int width = m_header.width, height = m_header.height;
     if (width <= 0 || height <= 0)
         return;  // no frames to compose
-    const double resolution = g_mw->getCurCalibration().resolution;
+    LxCaptureHost& host = LxCaptureHost::current();
     if (mode == ADV_EDF) {
-        LxEdfView* view = g_mw->createEdfView(POS_BOTTOMLEFT);
-        if (!view)
+        if (!host.openEdfPage(width, height))
             return;
-        view->setProcessing(true);
-        g_mw->addViewTab(view, g_ml->value("ids_edf"), width, height, resolution, true);
         m_edf = new CEdfPro(EDF_METHOD_PYRAMID_MAX, &LxCamera::edfCallback, &LxCamera::edfEventCallback, this,
                             eFmtRgb24);
         m_processSize = QSize(width, height);
         m_edf->startProcess();
     } else if (mode == ADV_STITCH) {
-        LxStitchView* view = g_mw->createStitchView();
-        if (!view)
-            return;
-        view->setProcessing(true);
-        g_mw->addViewTab(view, g_ml->value("ids_stitch"), 8 * width, 8 * height, resolution, true);
+        // The page shows the engine's canvas, so the engine comes first.
         m_stitch = new CLxProcessor(width, height, 8LL * width, 8LL * height, &LxCamera::stitchCallback,
                                     &LxCamera::stitchEventCallback, this, eFmtRgb24);
-        view->installProcessor(m_stitch);
+        if (!host.openStitchPage(8 * width, 8 * height, m_stitch)) {
+            releaseEngines();
+            return;
+        }
         m_processSize = QSize(width, height);
         m_stitch->startProcess();
     } else {
@@ -267,8 +260,7 @@ void LxCamera::doProcess(eAdvMode mode)
 void LxCamera::stopProcess()
 {
     // The page ends its work while the engine still exists.
-    if (g_mw)
-        g_mw->endProcessing();
+    LxCaptureHost::current().endProcessing();
     releaseEngines();
     if (m_dfc) {
         emit sendEvent(EVENT_DFC_DROPPED, 0);
@@ -280,8 +272,9 @@ void LxCamera::stopProcess()
 void LxCamera::doProcessError()
 {
     const char* text = m_edf ? "ids_errgeneric" : "ids_stitchfail";
-    LxMessageBox(g_mw, g_ml->value(text), MSG_OK, MSG_OK).display();
-    g_mw->resetAdvStatus(true);
+    LxCaptureHost& host = LxCaptureHost::current();
+    host.tell(g_ml->value(text));
+    host.resetCompositionButtons(true);
     stopProcess();
 }
 
@@ -343,17 +336,17 @@ void LxCamera::onShowStitchImage(void* data, int outW, int outH, int curW, int c
         stopProcess();
         return;
     }
-    auto* view = qobject_cast<LxStitchView*>(g_mw->m_curView);
-    if (view && view->isProcessing() && m_stitch)
-        view->present(data, outW, outH, curW, curH, posX, posY, quality, sharpness, updated, sizeChanged);
+    if (m_stitch)
+        LxCaptureHost::current().presentStitch(data, outW, outH, curW, curH, posX, posY, quality, sharpness, updated,
+                                               sizeChanged);
 }
 
 void LxCamera::onDoStitchEvent(int event)
 {
     if (event == eStitchError || event == eStitchNoMemory || event == eStitchGrowFailed)
         qCWarning(lcCamera, "stitching engine: error event %d", event);
-    auto* view = qobject_cast<LxStitchView*>(g_mw->processingView());
-    if (!m_stitch || !view)
+    LxCaptureHost& host = LxCaptureHost::current();
+    if (!m_stitch || !host.composing(ADV_STITCH))
         return;
     switch (event) {
     case eStitchError:
@@ -361,11 +354,11 @@ void LxCamera::onDoStitchEvent(int event)
         doProcessError();
         break;
     case eStitchGrowing:
-        view->setExpandNotice(true);
+        host.showExpandNotice(true);
         break;
     case eStitchGrowFailed:
     case eStitchGrown:
-        view->setExpandNotice(false);
+        host.showExpandNotice(false);
         break;
     default:
         break;
@@ -380,16 +373,14 @@ void LxCamera::onShowEdfImage(int, void*, int, int outW, int outH, int)
         stopProcess();
         return;
     }
-    auto* view = qobject_cast<LxEdfView*>(g_mw->m_curView);
-    if (view && view->isProcessing())
-        view->presentResult(m_edfResult, outW, outH);
+    LxCaptureHost::current().presentEdfResult(m_edfResult, outW, outH);
 }
 
 void LxCamera::onDoEdfEvent(int event)
 {
     if (event == EDF_EVENT_ERROR || event == EDF_EVENT_OUT_OF_MEMORY)
         qCWarning(lcCamera, "depth-of-field engine: error event %d", event);
-    if (m_edf && qobject_cast<LxEdfView*>(g_mw->processingView()) &&
+    if (m_edf && LxCaptureHost::current().composing(ADV_EDF) &&
         (event == EDF_EVENT_ERROR || event == EDF_EVENT_OUT_OF_MEMORY))
         doProcessError();
 }

@@ -1,11 +1,11 @@
 #include "lxncamera.h"
 
-#include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "base/pixelbuffer.h"
 #include "base/settings.h"
 #include "camera/LXLibLoader.h"
 #include "camera/camlog.h"
+#include "camera/netevents.h"
 
 namespace {
 
@@ -139,13 +139,17 @@ int LxNCamera::startStream()
         return sized;
     if (!allocFrame(width, height, true))
         return VX_E_FAIL;
-    return g_lib->Vexanam_StartPullModeWithCallback(m_handle, g_mw);
+    const VXRESULT started = g_lib->Vexanam_StartPullModeWithCallback(m_handle, this);
+    if (started == kOk)
+        LxNetEvents::attach(this);
+    return started;
 }
 
 void LxNCamera::closeDevice()
 {
     // A resolution change that waits to reopen is called off.
     m_reopenTimer.stop();
+    LxNetEvents::detach(this);
     if (!m_handle)
         return;
     if (m_recording)

@@ -4,9 +4,9 @@
 // parameter reports arriving as raw events, recording done by the device, and
 // the resolution change by closing, waiting and opening again.
 //
-// Threads: everything runs on the GUI thread. The library's callback only
-// emits the main window's signal; the control-panel host hands the events on
-// as eventOccurred, which reaches onEventCome directly.
+// Threads: everything runs on the GUI thread. While the camera streams, the
+// network library's events reach it from LxNetEvents as eventOccurred, which
+// reaches onEventCome directly.
 #ifndef KELVRIX_LXNCAMERA_H
 #define KELVRIX_LXNCAMERA_H
 

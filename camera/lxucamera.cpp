@@ -1,13 +1,11 @@
 #include "lxucamera.h"
 
-#include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "base/settings.h"
 #include "camera/LXLibLoader.h"
 #include "camera/camlog.h"
+#include "camera/capturehost.h"
 #include "camera/lxdfc.h"
-#include "views/lxauxrect.h"
-#include "views/lxvideoview.h"
 
 #include <QTimerEvent>
 
@@ -969,7 +967,7 @@ void LxUCamera::onCaptureModeChanged(bool video)
     else
         mode = m_curParam[PARAM_TRIGSOURCE].value != 0 ? 2 : 1;
     LIBCALL(Vexacam_put_Option, h, VEXACAM_OPTION_TRIGGER, mode);
-    setIOControl(g_mw->m_ioParam);
+    setIOControl(LxCaptureHost::current().ioParams());
     if (mode == 2 && ioLines()) {
         m_triggerCmd = TRIGGER_MULTIPLE;
         LIBCALL(Vexacam_IoControl, h, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE,
@@ -1193,15 +1191,10 @@ void LxUCamera::saveAuxRect(const char* prefix, const QRect& rect)
 
 void LxUCamera::showBlackFrame()
 {
-    auto* view = qobject_cast<LxVideoView*>(g_mw->videoView());
-    if (!view)
-        return;
-    view->present(createImage(m_data, m_header.width, m_header.height, QImage::Format_RGB888));
-    view->fitWindow();
+    LxCaptureHost::current().showOnLivePage(createImage(m_data, m_header.width, m_header.height, QImage::Format_RGB888));
 }
 
 void LxUCamera::showExposureRect(bool show)
 {
-    if (auto* view = qobject_cast<LxVideoView*>(g_mw->m_curView))
-        view->hideAuxRect(AUXRECT_EXP, !show);
+    LxCaptureHost::current().showLiveRegion(AUXRECT_EXP, show);
 }

@@ -2,7 +2,6 @@
 
 #include "base/buildconfig.h"
 #include "base/globals.h"
-#include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "base/settings.h"
 #include "base/timeconv.h"
@@ -69,8 +68,9 @@ const PanelKey kPanelKeys[] = {
 
 }  // namespace
 
-LxCtrlPanel::LxCtrlPanel(QWidget* parent)
+LxCtrlPanel::LxCtrlPanel(LxPanelHost& host, QWidget* parent)
     : QWidget(parent)
+    , m_host(host)
 {
     // Types that camera signals carry across threads.
     qRegisterMetaType<eEvent>("eEvent");
@@ -237,16 +237,6 @@ void LxCtrlPanel::onEventHotPlug(const QString&)
     }
 }
 
-void LxCtrlPanel::notifyEvent(unsigned event, unsigned param)
-{
-    if (event == 1) {
-        onEventEnum();
-        return;
-    }
-    if (m_camera && m_camera->camType() == 2)
-        emit m_camera->eventOccurred(event, param);
-}
-
 void LxCtrlPanel::onEventEnum()
 {
     const int count = clampCount(g_lib->Vexanam_Enum(m_netDevices, VEXANAM_MAX), VEXANAM_MAX);
@@ -265,7 +255,7 @@ void LxCtrlPanel::onEventEnum()
 
 void LxCtrlPanel::onShowVideoInfo()
 {
-    if (!m_camera || !qobject_cast<LxVideoView*>(g_mw->m_curView))
+    if (!m_camera || !qobject_cast<LxVideoView*>(m_host.currentPage()))
         return;
     emit notifyFpsInfo(m_camera->fpsInfo());
     emit notifyTempInfo(m_camera->tempInfo(true));

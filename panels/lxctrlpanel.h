@@ -1,8 +1,8 @@
 // The content of the camera dock: every option panel, created once, in a
 // scrolling column; the camera lists (USB, network, UVC) with hot-plug; the
 // one open camera and its wiring to the panels; the status texts refreshed
-// every second. What the main window shows (status texts, errors, warnings)
-// leaves by signals.
+// every second. Pages, tabs and the status bar are reached through the panel
+// host given at construction; errors and warnings leave by signals.
 //
 // Threads: everything runs on the GUI thread except histogramCallback, which
 // the USB library calls on its own thread; it reads only an atomic flag and
@@ -15,6 +15,7 @@
 #include "camera/sdk/vexacam.h"
 #include "camera/sdk/vexanam.h"
 #include "panels/lxcameralistpanel.h"
+#include "panels/panelhost.h"
 #include "views/lxview.h"
 
 #include <QList>
@@ -58,7 +59,8 @@ class QVBoxLayout;
 class LxCtrlPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit LxCtrlPanel(QWidget* parent = nullptr);
+    // The host stays owned by the caller and must outlive the panel.
+    explicit LxCtrlPanel(LxPanelHost& host, QWidget* parent = nullptr);
     ~LxCtrlPanel() override;
 
     // Enables or disables the panels' controls.
@@ -69,9 +71,6 @@ public:
     void getTriggerTimeString(QString& minimum, QString& maximum);
     void setIOControlParams(const IOParam& param);
     void resetTriggerCounter();
-    // An event of the network library, on the GUI thread: 1 re-lists the
-    // network cameras, every other one goes to the open network camera.
-    void notifyEvent(unsigned event, unsigned param);
     // A tab page closed: the live page takes the camera with it.
     void closeView(eViewType type);
 
@@ -156,6 +155,8 @@ public slots:
     void onVFlipClicked(bool on);
     void onStartCapture(bool start);
     void onShowWatermark(const QString& text);
+    // A frame of a triggered series, for the host.
+    void onMultiTrigger(QImage image);
 
 private:
     void initSubPanels();
@@ -180,6 +181,7 @@ private:
     void retireCamera(LxCamera* camera);
     void releaseRetired();
 
+    LxPanelHost& m_host;
     LxCamListPanel* m_camListPanel = nullptr;
     LxCapturePanel* m_capturePanel = nullptr;
     LxNCapturePanel* m_nCapturePanel = nullptr;

@@ -5,8 +5,8 @@
 // the processing tool bar and the customer panel's timed capture.
 #include "lxctrlpanel.h"
 
+#include "base/clock.h"
 #include "base/imagefile.h"
-#include "app/mainwindow.h"
 #include "base/saveformat.h"
 #include "measure/imagewriter.h"
 #include "measure/lxmeasuremanager.h"
@@ -19,14 +19,12 @@
 #include "views/lximageview.h"
 #include "views/lxvideoview.h"
 
-#include <QStatusBar>
-
 namespace {
 
 // The current tab's page when it is a live page.
-LxVideoView* currentLivePage()
+LxVideoView* currentLivePage(const LxPanelHost& host)
 {
-    return qobject_cast<LxVideoView*>(g_mw->m_curView);
+    return qobject_cast<LxVideoView*>(host.currentPage());
 }
 
 }  // namespace
@@ -35,11 +33,11 @@ void LxCtrlPanel::onImageCaptured(QImage image)
 {
     if (!m_camera)
         return;
-    LxImageView* page = g_mw->createImageView(true);
+    LxImageView* page = m_host.createImagePage(true);
     if (!page)
         return;
-    double resolution = g_mw->getCurCalibration().resolution;
-    if (auto* live = qobject_cast<LxVideoView*>(g_mw->videoView())) {
+    double resolution = m_host.calibrationResolution();
+    if (auto* live = qobject_cast<LxVideoView*>(m_host.livePage())) {
         const CameraParam& p = m_camera->m_curParam;
         const auto preview = static_cast<unsigned>(p[PARAM_PREVIEW_RES].value);
         const auto snap = static_cast<unsigned>(p[PARAM_SNAP_RES].value);
@@ -54,7 +52,7 @@ void LxCtrlPanel::onImageCaptured(QImage image)
         }
         page->setWatermark(live->getWatermark());
     }
-    g_mw->addViewTab(page, QString(), image.width(), image.height(), resolution, false);
+    m_host.addPageTab(page, QString(), image.width(), image.height(), resolution, false);
     page->present(image);
 }
 
@@ -65,15 +63,20 @@ void LxCtrlPanel::onImageAutoCaptured(QImage image)
         emit autoCaptureFinished();
         return;
     }
-    const QString name = g_mw->getCaptureName();
+    const QString name = m_host.timeLapseFileName();
     if (name.isEmpty())
         return;
     ImageMarkup markup;
-    if (LxVideoView* live = currentLivePage())
+    if (LxVideoView* live = currentLivePage(m_host))
         markup.watermark = live->getWatermark();
+    if (m_camera) {
+        markup.captured = currentDateTime();
+        markup.camera = m_camera->displayName();
+        markup.exposureSeconds = m_camera->exposureSeconds();
+    }
     // The series goes on after a failed write; no box interrupts it.
     if (!writeImage(image, name, markup).written)
-        g_mw->statusBar()->showMessage(frameWriteFailureText(name));
+        m_host.showStatus(frameWriteFailureText(name));
 }
 
 void LxCtrlPanel::onQuickSaveImage()
@@ -84,10 +87,10 @@ void LxCtrlPanel::onQuickSaveImage()
         m_camera->enableQuickSave(true);
         return;
     }
-    if (LxVideoView* live = currentLivePage()) {
-        const QString path = live->saveImage(true, g_mw->m_withLayer);
+    if (LxVideoView* live = currentLivePage(m_host)) {
+        const QString path = live->saveImage(true, m_host.layerMode());
         if (!path.isEmpty())
-            g_mw->statusBar()->showMessage(path);
+            m_host.showStatus(path);
     }
 }
 
@@ -130,7 +133,7 @@ void LxCtrlPanel::onTrigger(eTriggerType type)
 void LxCtrlPanel::onCaptureModeChanged(bool video)
 {
     m_dfcPanel->setEnable(video);
-    LxVideoView* live = currentLivePage();
+    LxVideoView* live = currentLivePage(m_host);
     if (!live)
         return;
     if (video) {
@@ -166,7 +169,7 @@ void LxCtrlPanel::onStartCapture(bool start)
         return;
     if (start)
         m_expPanel->setAutoExp(false);
-    g_mw->setCapOem(start);
+    m_host.setTimedCapture(start);
     // With a light lead time the camera's light timers switch the light on.
     const bool lightOn = !start || m_capturePanel->getLightCompTime() <= 0;
     m_camera->setLightStatus(lightOn);
@@ -175,6 +178,11 @@ void LxCtrlPanel::onStartCapture(bool start)
 
 void LxCtrlPanel::onShowWatermark(const QString& text)
 {
-    if (LxVideoView* live = currentLivePage())
+    if (LxVideoView* live = currentLivePage(m_host))
         live->setWatermark(text);
+}
+
+void LxCtrlPanel::onMultiTrigger(QImage image)
+{
+    m_host.showTriggeredFrame(image);
 }

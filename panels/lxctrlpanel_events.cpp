@@ -4,7 +4,6 @@
 // frequency's step, dark field, the histogram callback's state and flips.
 #include "lxctrlpanel.h"
 
-#include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "measure/lxmeasuremanager.h"
 #include "panels/lxcapturepanel.h"
@@ -22,8 +21,6 @@
 #include "camera/lxdfc.h"
 #include "views/lxauxrect.h"
 #include "views/lxvideoview.h"
-
-#include <QStatusBar>
 
 namespace {
 
@@ -212,13 +209,13 @@ void LxCtrlPanel::curPreviewResChanged()
         m_capturePanel->setSnapBoxIndex(static_cast<int>(p[PARAM_PREVIEW_RES].value));
     if (!m_histPanel->isCollapse())
         installHistogram(true);
-    auto* page = qobject_cast<LxVideoView*>(g_mw->m_curView);
+    auto* page = qobject_cast<LxVideoView*>(m_host.currentPage());
     if (!page)
         return;
     page->getMManager()->reSetMMager();
     page->setInitSize(m_camera->frameWidth(), m_camera->frameHeight());
     page->fitWindow();
-    g_mw->updateStatusBar();
+    m_host.updateStatusBar();
     onAuxRectChanged();
 }
 
@@ -241,7 +238,7 @@ void LxCtrlPanel::onStopedRecVideo(int failed, QString info)
     if (failed)
         emit errorOccured(ERR_RECORD_STOP);
     else
-        g_mw->statusBar()->showMessage(info);
+        m_host.showStatus(info);
 }
 
 void LxCtrlPanel::onAuxRectChanged()
@@ -251,7 +248,7 @@ void LxCtrlPanel::onAuxRectChanged()
     QRect expRect;
     QRect wbRect;
     m_camera->getRects(expRect, wbRect);
-    auto* page = qobject_cast<LxVideoView*>(g_mw->videoView());
+    auto* page = qobject_cast<LxVideoView*>(m_host.livePage());
     if (!page)
         return;
     page->setAuxRect(AUXRECT_EXP, expRect);
@@ -374,14 +371,16 @@ void LxCtrlPanel::onDfcEnabled(bool on)
 
 void LxCtrlPanel::onHFlipClicked(bool)
 {
-    if (g_mw->m_curView && g_mw->m_curView->type() == VIEW_VIDEO)
-        g_mw->m_curView->getMManager()->hFlip();
+    LxView* page = m_host.currentPage();
+    if (page && page->type() == VIEW_VIDEO)
+        page->getMManager()->hFlip();
 }
 
 void LxCtrlPanel::onVFlipClicked(bool)
 {
-    if (g_mw->m_curView && g_mw->m_curView->type() == VIEW_VIDEO)
-        g_mw->m_curView->getMManager()->vFlip();
+    LxView* page = m_host.currentPage();
+    if (page && page->type() == VIEW_VIDEO)
+        page->getMManager()->vFlip();
 }
 
 void LxCtrlPanel::waitSeconds(int seconds)

@@ -2,7 +2,6 @@
 // for its kind and capabilities, the wiring and the ranges) and closing it.
 #include "lxctrlpanel.h"
 
-#include "app/mainwindow.h"
 #include "camera/lxncamera.h"
 #include "camera/lxucamera.h"
 #include "panels/lxawbpanel.h"
@@ -71,7 +70,7 @@ void LxCtrlPanel::openCamera()
     m_infoTimer->setInterval(1000);
     connect(m_infoTimer, SIGNAL(timeout()), this, SLOT(onShowVideoInfo()));
 
-    LxVideoView* page = g_mw->createVideoView();
+    LxVideoView* page = m_host.createVideoPage();
     if (!page || m_camera->openDevice() != 0) {
         // A page that never became a tab goes with the failed camera.
         if (page)
@@ -81,10 +80,10 @@ void LxCtrlPanel::openCamera()
         return;
     }
     m_videoPage = page;
-    g_mw->addViewTab(page, m_camera->displayName(), m_camera->frameWidth(), m_camera->frameHeight(),
-                     g_mw->getCurCalibration().resolution, true);
-    g_mw->resetAdvStatus(true);
-    g_mw->enableAutoCap(true);
+    m_host.addPageTab(page, m_camera->displayName(), m_camera->frameWidth(), m_camera->frameHeight(),
+                      m_host.calibrationResolution(), true);
+    m_host.resetCompositionButtons(true);
+    m_host.enableTimeLapse(true);
     reConfigPanels();
     onAuxRectChanged();
     connect(page, SIGNAL(auxRectChanged(QRect, eAuxRectType)), m_camera,
@@ -203,7 +202,7 @@ void LxCtrlPanel::reConfigPanels()
         if (!panel->isHidden())
             m_visiblePanels.append(panel);
     }
-    g_mw->reLayoutActions();
+    m_host.reLayoutActions();
     loadPanelsStatus();
     connectSignals();
     reSetParamRange();
@@ -317,8 +316,8 @@ void LxCtrlPanel::closeDevice()
 {
     savePanelsStatus();
     m_capturePanel->triggerDone();
-    g_mw->resetAdvStatus(false);
-    g_mw->enableAutoCap(false);
+    m_host.resetCompositionButtons(false);
+    m_host.enableTimeLapse(false);
     if (m_infoTimer) {
         m_infoTimer->stop();
         delete m_infoTimer;
@@ -372,7 +371,7 @@ void LxCtrlPanel::closeView(eViewType type)
         m_capturePanel->clearComBox();
         break;
     case VIEW_PROCESS:
-        g_mw->resetAdvStatus(m_camera != nullptr);
+        m_host.resetCompositionButtons(m_camera != nullptr);
         break;
     default:
         break;

@@ -1,10 +1,9 @@
-// The connections between the open camera, the panels in use, the host and
-// the main window: one fixed table, made by signal and slot name at every
+// The connections between the open camera, the panels in use and the host:
+// one fixed table, made by signal and slot name at every
 // open and removed row by row before each connect and at every close, so that
 // no connection is ever doubled.
 #include "lxctrlpanel.h"
 
-#include "app/mainwindow.h"
 #include "panels/lxbitdepthpanel.h"
 #include "panels/lxcapturepanel.h"
 #include "panels/lxchromapanel.h"
@@ -26,7 +25,6 @@ namespace {
 enum Party {
     CAMERA,
     HOST,
-    WINDOW,
     CAPTURE,
     EXPOSURE,
     WB,
@@ -59,7 +57,7 @@ const Wire kWires[] = {
     {CAMERA, SIGNAL(startedRecVideo(int)), HOST, SLOT(onStartedRecVideo(int))},
     {CAMERA, SIGNAL(stopedRecVideo(int, QString)), HOST, SLOT(onStopedRecVideo(int, QString))},
     {CAMERA, SIGNAL(auxRectChanged()), HOST, SLOT(onAuxRectChanged())},
-    {CAMERA, SIGNAL(multiTriggerd(QImage)), WINDOW, SLOT(onMultiTrigger(QImage))},
+    {CAMERA, SIGNAL(multiTriggerd(QImage)), HOST, SLOT(onMultiTrigger(QImage))},
     {CAMERA, SIGNAL(dfcCaptureCallback(int, int)), HOST, SLOT(onDfcCaptureCallback(int, int))},
     {CAMERA, SIGNAL(histLevelChanged(unsigned short*, unsigned short*)), HOST, SLOT(onLevelChanged(unsigned short*, unsigned short*))},
     {CAPTURE, SIGNAL(captureModeChanged(bool)), HOST, SLOT(onCaptureModeChanged(bool))},
@@ -161,10 +159,10 @@ void LxCtrlPanel::rewire(bool connectRows)
 {
     if (!m_camera)
         return;
-    const QObject* parties[PARTY_COUNT] = {m_camera,     this,          g_mw,         m_capturePanel, m_expPanel,
-                                           m_wbPanel,    m_colorPanel,  m_powerPanel, m_framePanel,   m_chromaPanel,
-                                           m_samplePanel, m_bitdepthPanel, m_flipPanel, m_histPanel,  m_miscPanel,
-                                           m_tecPanel,   m_dfcPanel,    m_gainPanel};
+    const QObject* parties[PARTY_COUNT] = {m_camera,      this,           m_capturePanel, m_expPanel,  m_wbPanel,
+                                           m_colorPanel,  m_powerPanel,   m_framePanel,   m_chromaPanel, m_samplePanel,
+                                           m_bitdepthPanel, m_flipPanel,  m_histPanel,    m_miscPanel, m_tecPanel,
+                                           m_dfcPanel,    m_gainPanel};
     for (const Wire& wire : kWires) {
         const QObject* sender = parties[wire.sender];
         const QObject* receiver = parties[wire.receiver];

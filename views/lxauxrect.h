@@ -6,6 +6,8 @@
 #ifndef KELVRIX_LXAUXRECT_H
 #define KELVRIX_LXAUXRECT_H
 
+#include "camera/auxrecttype.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPen>
@@ -28,11 +30,6 @@ enum ePOS : int {
     POS_BOTTOMLEFT = 6,
     POS_BOTTOM = 7,
     POS_BOTTOMRIGHT = 8,
-};
-
-enum eAuxRectType : int {
-    AUXRECT_WB = 1,   // white-balance region
-    AUXRECT_EXP = 2,  // auto-exposure region
 };
 
 class LxAuxRect : public QObject {

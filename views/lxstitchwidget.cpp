@@ -1,8 +1,7 @@
 #include "lxstitchwidget.h"
 
-#include "base/lxmessagebox.h"
-#include "app/mainwindow.h"
 #include "base/maploader.h"
+#include "camera/capturehost.h"
 #include "imagepro/livestitch/lxprocessor.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
@@ -223,7 +222,7 @@ void LxStitchWidget::endStitch()
         update();
         return;
     }
-    LxMessageBox(g_mw, g_ml->value("ids_stitchfail"), MSG_OK, MSG_OK).display();
+    LxCaptureHost::current().tell(g_ml->value("ids_stitchfail"));
     update();
 }
 

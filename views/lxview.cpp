@@ -3,10 +3,10 @@
 #include "base/filedialog.h"
 #include "base/globals.h"
 #include "base/lxmessagebox.h"
-#include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "base/saveformat.h"
 #include "base/textformat.h"
+#include "camera/capturehost.h"
 
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -138,7 +138,7 @@ QString LxView::saveImage(bool quick, bool withLayer, bool* writeFailed)
     if (writeFailed)
         *writeFailed = false;
     if (quick) {
-        const QString name = g_mw->getSaveFileName(false);
+        const QString name = LxCaptureHost::current().nextFileName(false);
         if (name.isEmpty())
             return QString();
         if (!saveWithFilePath(name, withLayer)) {
@@ -155,20 +155,20 @@ QString LxView::saveImage(bool quick, bool withLayer, bool* writeFailed)
     if (!saveWithFilePath(name, withLayer)) {
         if (writeFailed)
             *writeFailed = true;
-        LxMessageBox(g_mw, formatText(g_ml->value("ids_savefilefail2"), {name}), MSG_OK, MSG_OK).display();
+        LxCaptureHost::current().tell(formatText(g_ml->value("ids_savefilefail2"), {name}));
         return QString();
     }
     const int slash = name.lastIndexOf(QLatin1Char('/'));
     if (slash <= 0)
         return name;
-    g_mw->m_workDir = name.left(slash);
+    LxCaptureHost::current().setWorkDir(name.left(slash));
     return slash + 1 < name.size() ? name.mid(slash + 1) : name;
 }
 
 bool LxView::saveOnClose()
 {
     // A cancelled file dialog cancels the close, as a failed write does.
-    return !saveImage(false, g_mw->m_withLayer).isEmpty();
+    return !saveImage(false, LxCaptureHost::current().layerMode()).isEmpty();
 }
 
 QString LxView::resolutionInfo(double pixelsPerMetre)
@@ -254,13 +254,14 @@ QString LxView::getWatermark()
 QString LxView::getSavePath()
 {
     const QString filters = QStringLiteral("*.png;;*.jpg;;*.tif;;*.tiff;;*.fits;;") + g_ml->value("ids_allsupported");
-    const QString name = chooseSaveFile(this, g_mw->m_workDir, filters, QStringLiteral("*.jpg"));
+    LxCaptureHost& host = LxCaptureHost::current();
+    const QString name = chooseSaveFile(this, host.workDir(), filters, QStringLiteral("*.jpg"));
     if (name.isEmpty() || saveSupportFormat(name))
         return name;
 
     const QString text = g_ml->value("IDD_SFT.com") + QStringLiteral("<p>  JPEG(*.jpg;*.jpeg)")
         + QStringLiteral("<p>  PNG(*.png)") + QStringLiteral("<p>  TIFF(*.tif;*.tiff)");
-    switch (LxMessageBox(g_mw, text, MSG_KEEP | MSG_CANCEL | MSG_RESET, MSG_KEEP).display()) {
+    switch (LxMessageBox(host.dialogParent(), text, MSG_KEEP | MSG_CANCEL | MSG_RESET, MSG_KEEP).display()) {
     case MSG_KEEP: return name;
     case MSG_RESET: return getSavePath();
     default: return QString();

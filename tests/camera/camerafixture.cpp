@@ -2,42 +2,28 @@
 
 #include "testenv.h"
 
-#include "app/lxautocapturedlg.h"
-#include "app/lxsetdlg.h"
 #include "app/lxtabwidget.h"
-#include "app/mainwindow.h"
 #include "base/maploader.h"
-#include "measuretools/lxmeasurebar.h"
 #include "base/settings.h"
 #include "camera/LXLibLoader.h"
 #include "views/lxvideoview.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QRadioButton>
-#include <QSpinBox>
 
 #include <string>
 #include <vector>
 
-namespace {
-
-MainWindow* sharedWindow()
+CameraTexts::CameraTexts()
 {
     static MapLoader texts;
-    static MainWindow* window = [] {
-        SimLibs::get();
-        return new MainWindow;
-    }();
-    return window;
+    static const bool loaded = (texts.init(QStringLiteral("en")), true);
+    (void)loaded;
 }
-
-}  // namespace
 
 void CameraTest::SetUp()
 {
-    window = sharedWindow();
+    LxCaptureHost::install(&app);
     SettingsStore store;
     for (const QString& group : store.childGroups())
         store.remove(group);
@@ -47,17 +33,14 @@ void CameraTest::SetUp()
 void CameraTest::TearDown()
 {
     deliver();
-    while (window->tabWidget()->count() > 0)
-        delete window->tabWidget()->widget(0);
-    window->m_withLayer = false;
-    window->m_calibrations.clear();
-    window->measureBar()->addCalibrations({});
+    app.clearPages();
+    LxCaptureHost::install(nullptr);
 }
 
 LxVideoView* CameraTest::addLiveTab(int width, int height)
 {
-    auto* view = new LxVideoView(window->tabWidget());
-    window->addViewTab(view, QStringLiteral("live"), width, height, 0, true);
+    auto* view = new LxVideoView(app.tabs());
+    app.addPage(view, QStringLiteral("live"), width, height, 0, true);
     return view;
 }
 
@@ -126,34 +109,20 @@ QString CameraTest::setSaveRules(int imageType, int videoType)
     static int folders = 0;
     const QString folder = testenv::scratchDir() + QStringLiteral("/saved%1").arg(++folders);
     QDir().mkpath(folder);
-    SSParam& p = window->m_saveParam;
+    SSParam p = app.saveRules();
     p.imagePath = p.videoPath = folder;
     p.imageSubPath = p.videoSubPath = 0;
     p.imagePrefix = p.videoPrefix = QStringLiteral("t");
     p.imageRules = p.videoRules = 4;
     p.imageType = imageType;
     p.videoType = videoType;
-    window->findChild<LxSetDlg*>()->loadPages(*window);
+    app.setSaveRules(p);
     return folder;
 }
 
 void CameraTest::chooseTimeLapse(int interval, int count)
 {
-    LxAutoCaptureDlg* dlg = window->autoCapDlg();
-    for (QRadioButton* b : dlg->findChildren<QRadioButton*>()) {
-        if (b->text() == g_ml->value(interval ? "IDD_AUTO.time" : "IDD_AUTO.ef"))
-            b->setChecked(true);
-    }
-    for (QSpinBox* s : dlg->findChildren<QSpinBox*>()) {
-        if (s->maximum() == 3600 && interval)
-            s->setValue(interval);
-        if (s->maximum() == 9999 && count)
-            s->setValue(count);
-    }
-    for (QCheckBox* c : dlg->findChildren<QCheckBox*>()) {
-        if (c->text() == g_ml->value("IDD_AUTO.tt"))
-            c->setChecked(count > 0);
-    }
-    ASSERT_EQ(window->getCaptureTime(), interval);
-    ASSERT_EQ(window->getCaptureNum(), count);
+    app.plan = TimeLapsePlan();
+    app.plan.interval = interval;
+    app.plan.count = count;
 }

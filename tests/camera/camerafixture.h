@@ -1,10 +1,11 @@
 // What the camera tests share: the simulated camera libraries on the manual
 // clock (frames come only when a test steps a camera), the language texts and
-// one main window whose save rules write into the scratch folder.
+// a test capture host whose save rules write into the scratch folder.
 #ifndef KELVRIX_TESTS_CAMERAFIXTURE_H
 #define KELVRIX_TESTS_CAMERAFIXTURE_H
 
 #include "simlibs.h"
+#include "testhost.h"
 
 #include "camera/lxucamera.h"
 
@@ -15,12 +16,16 @@
 #include <memory>
 
 class LxVideoView;
-class MainWindow;
+
+// The program's texts, loaded once, before anything made reads them.
+struct CameraTexts {
+    CameraTexts();
+};
 
 class CameraTest : public ::testing::Test {
 protected:
-    // Creates the shared main window on first use; forgets every camera's
-    // stored settings and the library's call log. Tabs go at the end.
+    // Installs the test host; forgets every camera's stored settings and the
+    // library's call log. Pages go at the end.
     void SetUp() override;
     void TearDown() override;
 
@@ -46,8 +51,9 @@ protected:
     // A live-video tab of that size, made current.
     LxVideoView* addLiveTab(int width, int height);
 
+    CameraTexts programTexts;
     SimLibs& sim = SimLibs::get();
-    MainWindow* window = nullptr;
+    TestHost app;  // the application the cameras talk to
 };
 
 #endif

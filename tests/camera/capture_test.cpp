@@ -5,7 +5,6 @@
 #include "base/cfits.h"
 #include "base/lxmessagebox.h"
 #include "app/lxtabwidget.h"
-#include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "imagepro/engine/framefmt.h"
 #include "views/lxedfview.h"
@@ -82,8 +81,8 @@ TEST_F(Capture, LiveFramesGoToTheCurrentPageUnlessItHoldsAStill)
     const QImage frame = LxCamera::createImage(cam->frameData(), 1920, 1080, QImage::Format_RGB888);
     EXPECT_EQ(shown(live), frame);
 
-    auto* still = new LxImageView(false, window->tabWidget());
-    window->addViewTab(still, QString(), 1920, 1080, 0, true);
+    auto* still = new LxImageView(false, app.tabs());
+    app.addPage(still, QString(), 1920, 1080, 0, true);
     const QImage before = shown(still);
     step(*cam);
     EXPECT_EQ(shown(still), before);
@@ -100,7 +99,7 @@ TEST_P(QuickSave, WritesTheNamedFileWithWatermarkAndShapes)
 {
     const QuickSaveRow row = GetParam();
     const QString folder = setSaveRules(row.imageType, 0);
-    window->m_withLayer = row.layer;
+    app.layer = row.layer;
     auto cam = open("SC1080C");
     LxVideoView* live = addLiveTab(1920, 1080);
     live->setWatermark(QStringLiteral("Kelvrix watermark"));
@@ -155,7 +154,7 @@ TEST_F(Capture, QuickSaveWritesNothingWhileAStillIsCurrent)
     const QString folder = setSaveRules(1, 0);
     auto cam = open("SC1080C");
     addLiveTab(1920, 1080);
-    window->addViewTab(new LxImageView(false, window->tabWidget()), QString(), 64, 48, 0, true);
+    app.addPage(new LxImageView(false, app.tabs()), QString(), 64, 48, 0, true);
     cam->enableQuickSave(true);
     step(*cam, 2);
     EXPECT_TRUE(filesIn(folder).isEmpty());
@@ -164,8 +163,8 @@ TEST_F(Capture, QuickSaveWritesNothingWhileAStillIsCurrent)
 TEST_F(Capture, AStillAtAnotherResolutionKeepsItsOwnResolutionAndNoShapes)
 {
     const QString folder = setSaveRules(1, 0);
-    window->addCalibration(Calibration {QStringLiteral("10X"), 1000.0, 3});
-    window->m_withLayer = true;
+    app.calibration = 1000.0;
+    app.layer = true;
     auto cam = open("SC1080C");
     LxVideoView* live = addLiveTab(1920, 1080);
     LxShape* line = LxShapeFactory::createShape(SHAPE_LINE);
@@ -214,11 +213,10 @@ TEST_F(Capture, DepthOfFieldShowsTheFusedResultOnItsPage)
     QSignalSpy events(&cam, &LxCamera::sendEvent);
     cam.doProcess(ADV_EDF);
     ASSERT_TRUE(cam.isProcessing());
-    auto* page = qobject_cast<LxEdfView*>(window->m_curView);
+    auto* page = qobject_cast<LxEdfView*>(app.currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isProcessing());
-    EXPECT_EQ(window->tabWidget()->tabText(window->tabWidget()->currentIndex()),
-              g_ml->value("ids_edf") + QStringLiteral("1*"));
+    EXPECT_EQ(app.tabs()->tabText(app.tabs()->currentIndex()), g_ml->value("ids_edf"));
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0][0].value<eEvent>(), EVENT_AUTOEXP);
     EXPECT_EQ(events[0][1].toInt(), 0);
@@ -235,7 +233,7 @@ TEST_F(Capture, DepthOfFieldShowsTheFusedResultOnItsPage)
     cam.doProcess(ADV_STITCH);  // a second request stops
     EXPECT_FALSE(cam.isProcessing());
     EXPECT_FALSE(page->isProcessing());
-    EXPECT_EQ(window->tabWidget()->count(), 1) << "and starts nothing";
+    EXPECT_EQ(app.tabs()->count(), 1) << "and starts nothing";
 }
 
 TEST_F(Capture, StitchingRunsOnACanvasEightFramesWideAndHigh)
@@ -251,7 +249,7 @@ TEST_F(Capture, StitchingRunsOnACanvasEightFramesWideAndHigh)
     });
     QSignalSpy updates(&cam, &LxCamera::showStitchImage);
     cam.doProcess(ADV_STITCH);
-    ASSERT_NE(qobject_cast<LxStitchView*>(window->m_curView), nullptr);
+    ASSERT_NE(qobject_cast<LxStitchView*>(app.currentPage()), nullptr);
     ASSERT_TRUE(waitFor([&] {
         cam.doImageProcess(cam.frame(), 320, 240, 8);
         return !updates.isEmpty();
@@ -281,7 +279,8 @@ TEST_F(Capture, AnEngineErrorIsShownAndEndsComposition)
     LxMessageBox::setAnswerFunction({});
     EXPECT_EQ(messages, QStringList {g_ml->value("ids_errgeneric")});
     EXPECT_FALSE(cam.isProcessing());
-    EXPECT_EQ(window->processingView(), nullptr);
+    EXPECT_EQ(app.processingPage(), nullptr);
+    EXPECT_EQ(app.compositionResets, 1) << "the composition buttons are reset";
     EXPECT_EQ(cam.dfc(), nullptr);
     ASSERT_EQ(events.size(), 2);
     EXPECT_EQ(events[1][0].value<eEvent>(), EVENT_DFC_DROPPED);

@@ -5,7 +5,6 @@
 #include "camerafixture.h"
 
 #include "base/lxmessagebox.h"
-#include "app/mainwindow.h"
 #include "views/lxadditionwidget.h"
 #include "views/lxedfview.h"
 #include "views/lxedfwidget.h"
@@ -58,7 +57,7 @@ TEST_F(ComposeRoad, StitchingPageShowsTheCanvasAndKeepsTheMosaic)
     });
     auto cam = openSmall();
     cam->doProcess(ADV_STITCH);
-    auto* page = qobject_cast<LxStitchView*>(window->m_curView);
+    auto* page = qobject_cast<LxStitchView*>(app.currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->getCanvasSize(), QSize(8 * 640, 8 * 480));
     LxStitchWidget* canvas = page->canvas();
@@ -86,7 +85,7 @@ TEST_F(ComposeRoad, DepthOfFieldPageShowsTheResultAndTheLiveInset)
 {
     auto cam = openSmall();
     cam->doProcess(ADV_EDF);
-    auto* page = qobject_cast<LxEdfView*>(window->m_curView);
+    auto* page = qobject_cast<LxEdfView*>(app.currentPage());
     ASSERT_NE(page, nullptr);
     LxEdfWidget* canvas = page->canvas();
     const QImage grey = canvas->image().copy();

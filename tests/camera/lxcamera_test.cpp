@@ -5,8 +5,6 @@
 
 #include "base/clock.h"
 #include "base/lxmessagebox.h"
-#include "app/lxsetdlg.h"
-#include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "base/settings.h"
 
@@ -131,8 +129,9 @@ TEST_F(Camera, RecordingTextCountsFromTheStartAndNamesTheFile)
 
 TEST_F(Camera, ARecordingWithoutAFileNameWarns)
 {
-    window->m_saveParam.videoPath = QStringLiteral("/proc/no/such/folder");
-    window->findChild<LxSetDlg*>()->loadPages(*window);
+    SSParam rules = app.saveRules();
+    rules.videoPath = QStringLiteral("/proc/no/such/folder");
+    app.setSaveRules(rules);
     LxMessageBox::setAnswerFunction([](const QString&, unsigned, unsigned) { return MSG_OK; });
     BareCamera cam;
     QSignalSpy events(&cam, &LxCamera::sendEvent);
@@ -142,6 +141,7 @@ TEST_F(Camera, ARecordingWithoutAFileNameWarns)
     EXPECT_EQ(started.size(), 0);
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0][0].value<eEvent>(), EVENT_WARNING);
+    EXPECT_EQ(app.nameFailures, 1);
     EXPECT_FALSE(cam.isRecording());
 }
 

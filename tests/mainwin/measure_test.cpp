@@ -11,6 +11,7 @@
 #include "measuretools/lxmeasureinfo.h"
 #include "measure/multikeys.h"
 #include "views/lximageview.h"
+#include "views/lxvideoview.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -281,6 +282,38 @@ TEST_F(MeasureWindowTest, ExportWritesTheVisibleRowsOverAnyOldContent)
     setSaveFileAnswer(nullptr);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(window->m_workDir, QFileInfo(target).absolutePath());
+}
+
+// The calibration in use, as the measures and the cameras read it.
+TEST_F(MainWindowTest, AnswersForTheCalibrationInUse)
+{
+    MainWindow* w = &build();
+    w->m_calibrations = {{"10X", 1000, 2}, {"20X", 2000, 3}};
+    w->measureBar()->addCalibrations(w->m_calibrations);
+    struct Case {
+        int index;
+        const char* name;
+        double resolution;
+    };
+    const Case cases[] = {{0, "", 0}, {1, "10X", 1000}, {2, "20X", 2000}, {5, "20X", 2000}, {-1, "", 0}};
+    for (const Case& c : cases) {
+        w->measureBar()->setMagnifyIndex(c.index);
+        EXPECT_EQ(w->getCurCalibration().name, c.name) << c.index;
+        EXPECT_EQ(w->getResolution(), c.resolution) << "no view, " << c.index;
+        EXPECT_EQ(w->getUnit(), c.resolution > 0 ? w->getCurCalibration().unit : 0) << c.index;
+    }
+
+    // A still image measures with its own resolution, the live picture with the calibration's.
+    w->measureBar()->setMagnifyIndex(1);
+    LxImageView image(false);
+    LxVideoView live;
+    image.getMManager()->setResolution(777);
+    live.getMManager()->setResolution(555);
+    w->m_curView = &image;
+    EXPECT_EQ(w->getResolution(), 777);
+    w->m_curView = &live;
+    EXPECT_EQ(w->getResolution(), 1000);
+    w->m_curView = nullptr;
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include "netcamfixture.h"
 
 #include "base/lxmessagebox.h"
-#include "app/lxsetdlg.h"
-#include "app/mainwindow.h"
 #include "camera/LXLibLoader.h"
 
 #include <QFile>
@@ -76,11 +74,12 @@ TEST_F(NetSession, ARecordingThatCannotStartStaysIdle)
     LxMessageBox::setAnswerFunction([](const QString&, unsigned, unsigned) { return MSG_OK; });
     for (const auto& row : rows) {
         setSaveRules(0, 1);
+        SSParam rules = app.saveRules();
         if (row.folder)
-            window->m_saveParam.videoPrefix = QString::fromLatin1(row.folder);
+            rules.videoPrefix = QString::fromLatin1(row.folder);
         else
-            window->m_saveParam.videoPath.clear();
-        window->findChild<LxSetDlg*>()->loadPages(*window);
+            rules.videoPath.clear();
+        app.setSaveRules(rules);
         auto cam = open("NC480A");
         QSignalSpy started(cam.get(), &LxCamera::startedRecVideo);
         QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);

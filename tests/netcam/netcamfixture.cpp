@@ -1,13 +1,25 @@
 #include "netcamfixture.h"
 
-#include "app/mainwindow.h"
 #include "camera/LXLibLoader.h"
+#include "camera/netevents.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
 #include <cstring>
+
+void NetCameraTest::SetUp()
+{
+    CameraTest::SetUp();
+    // The library's events reach the streaming camera as in the program.
+    static LxNetEvents* events = [] {
+        auto* started = new LxNetEvents;
+        started->start();
+        return started;
+    }();
+    (void)events;
+}
 
 void NetCameraTest::TearDown()
 {
@@ -35,11 +47,6 @@ std::unique_ptr<LxNCamera> NetCameraTest::open(const VexanamDevice& device)
 {
     auto camera = std::make_unique<LxNCamera>(device);
     LxNCamera* cam = camera.get();
-    // The host's part: the list event is its own, every other event goes to the open network camera.
-    QObject::connect(window, &MainWindow::vexanamEvent, cam, [cam](unsigned event, unsigned param) {
-        if (event != VEXANAM_EVENT_LISTCHANGED)
-            emit cam->eventOccurred(event, param);
-    });
     QObject::connect(cam, &LxCamera::sendEvent, cam, [this](eEvent event, int value) { sent.emplace_back(event, value); });
     EXPECT_EQ(camera->openDevice(), 0) << device.name;
     return camera;

@@ -1,7 +1,7 @@
 // What the network camera tests share, on top of the camera tests' fixture:
 // each test works on cameras attached for it alone (the library keeps a
 // camera's parameters for the whole run), the library's events reach the
-// camera the way the control-panel host passes them on, and the events the
+// streaming camera through the program's dispatcher, and the events the
 // camera sends are collected.
 #ifndef KELVRIX_TESTS_NETCAMFIXTURE_H
 #define KELVRIX_TESTS_NETCAMFIXTURE_H
@@ -18,6 +18,8 @@
 
 class NetCameraTest : public CameraTest {
 protected:
+    // Starts the network library's events once per run.
+    void SetUp() override;
     // Detaches the cameras the test attached.
     void TearDown() override;
 

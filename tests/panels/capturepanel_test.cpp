@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-// The panels read their texts from the language files the shared window loads.
+// The panels read their texts from the language files the fixture loads.
 using CapturePanel = CameraTest;
 
 TEST_F(CapturePanel, BoxesForwardOnlyRealIndexChanges)

@@ -7,10 +7,7 @@
 #include "modaldialogs.h"
 #include "testenv.h"
 
-#include "app/lxautocapturedlg.h"
-#include "app/lxsavepanel.h"
 #include "app/lxtabwidget.h"
-#include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
@@ -29,7 +26,6 @@
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStatusBar>
 
 #include <opencv2/videoio.hpp>
 
@@ -41,14 +37,14 @@ protected:
     {
         step(*static_cast<LxUCamera*>(host()->m_camera), n);
     }
-    LxVideoView* live() const { return qobject_cast<LxVideoView*>(window->videoView()); }
+    LxVideoView* live() const { return qobject_cast<LxVideoView*>(app.livePage()); }
     // Clicks the snapshot button; the still's tab (the second one) once the frame came.
     LxImageView* snapshot()
     {
         host()->capturePanel()->snapButton()->click();
         frames(2);
-        EXPECT_EQ(window->tabWidget()->count(), 2);
-        return qobject_cast<LxImageView*>(window->tabWidget()->widget(1));
+        EXPECT_EQ(app.tabs()->count(), 2);
+        return qobject_cast<LxImageView*>(app.tabs()->widget(1));
     }
     // The one shape drawn on the live page.
     void drawLine()
@@ -66,14 +62,14 @@ protected:
 
 TEST_F(HostCapture, ASnapshotOpensAnUnsavedTabWithCopiesOfTheLiveShapes)
 {
-    window->addCalibration(Calibration {QStringLiteral("10X"), 1000.0, 3});
+    app.calibration = 1000.0;
     ASSERT_NE(openModel("SC1080C"), nullptr);
     drawLine();
     frames(1);
     LxImageView* still = snapshot();
     ASSERT_NE(still, nullptr);
-    EXPECT_EQ(window->m_curView, live()) << "the live tab stays selected";
-    EXPECT_TRUE(window->tabWidget()->tabText(1).contains(QLatin1Char('*')));
+    EXPECT_EQ(app.currentPage(), live()) << "the live tab stays selected";
+    EXPECT_TRUE(still->isUnsaved());
     EXPECT_EQ(still->getCurImage().size(), QSize(1920, 1080));
     const QList<LxShape*> copies = still->getMManager()->getShapeListRef();
     ASSERT_EQ(copies.size(), 1);
@@ -84,7 +80,7 @@ TEST_F(HostCapture, ASnapshotOpensAnUnsavedTabWithCopiesOfTheLiveShapes)
 
 TEST_F(HostCapture, ASnapshotAtAnotherStillResolutionHasNoShapesAndItsOwnResolution)
 {
-    window->addCalibration(Calibration {QStringLiteral("10X"), 1000.0, 3});
+    app.calibration = 1000.0;
     ASSERT_NE(openModel("SC1080C"), nullptr);
     drawLine();
     host()->capturePanel()->snapBox()->setCurrentIndex(1);
@@ -101,7 +97,7 @@ TEST_F(HostCapture, ATimeLapseWritesItsNumberedFilesAndStopsByItself)
 {
     const QString folder = setSaveRules(1, 0);
     chooseTimeLapse(0, 3);
-    window->autoCapDlg()->setParams(window->m_saveParam);
+    app.setTimeLapseRules(app.saveRules());
     LxUCamera* camera = openModel("SC1080C");
     ASSERT_NE(camera, nullptr);
     QSignalSpy finished(host(), &LxCtrlPanel::autoCaptureFinished);
@@ -109,7 +105,7 @@ TEST_F(HostCapture, ATimeLapseWritesItsNumberedFilesAndStopsByItself)
     frames(5);
 
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_FALSE(camera->isAutoCapture()) << "the window ended the series";
+    EXPECT_FALSE(camera->isAutoCapture()) << "the application ended the series";
     const QStringList files = filesIn(folder);
     ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();
     for (const QString& file : files)
@@ -126,9 +122,9 @@ TEST_F(HostCapture, ATimeLapseFrameCarriesTheWatermarkOnlyWithTheLiveTabCurrent)
     plain.fill(QColor(20, 40, 60));
     for (const bool liveCurrent : {true, false}) {
         const QString folder = setSaveRules(1, 0);
-        window->autoCapDlg()->setParams(window->m_saveParam);
+        app.setTimeLapseRules(app.saveRules());
         if (!liveCurrent)
-            window->addViewTab(new LxImageView(false, window->tabWidget()), QString(), 64, 48, 0, true);
+            app.addPage(new LxImageView(false, app.tabs()), QString(), 64, 48, 0, true);
         host()->onImageAutoCaptured(plain);
         const QStringList files = filesIn(folder);
         ASSERT_EQ(files.size(), 1);
@@ -142,20 +138,20 @@ TEST_F(HostCapture, ATimeLapseFrameThatCannotBeWrittenIsReportedAndTheSeriesGoes
     const QString folder = setSaveRules(1, 0);
     chooseTimeLapse(0, 0);
     // No file can be made in /proc, not even by root.
-    SSParam unwritable = window->m_saveParam;
+    SSParam unwritable = app.saveRules();
     unwritable.imagePath = QStringLiteral("/proc");
-    window->autoCapDlg()->setParams(unwritable);
+    app.setTimeLapseRules(unwritable);
     LxUCamera* camera = openModel("SC1080C");
     ASSERT_NE(camera, nullptr);
     QSignalSpy finished(host(), &LxCtrlPanel::autoCaptureFinished);
     camera->enableAutoCapture(true);
     frames(1);
-    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QLatin1String("/proc/")))
-        << window->statusBar()->currentMessage().toStdString();
+    ASSERT_FALSE(app.statusTexts.isEmpty());
+    EXPECT_TRUE(app.statusTexts.last().contains(QLatin1String("/proc/"))) << app.statusTexts.last().toStdString();
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(camera->isAutoCapture());
 
-    window->autoCapDlg()->setParams(window->m_saveParam);
+    app.setTimeLapseRules(app.saveRules());
     frames(1);
     EXPECT_EQ(filesIn(folder).size(), 1) << "the next frame is written";
     camera->enableAutoCapture(false);
@@ -177,7 +173,8 @@ TEST_F(HostCapture, RecordingShowsItsStateAndWritesAVideoThatPlays)
 
     const QStringList files = filesIn(folder);
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(window->statusBar()->currentMessage().contains(files[0]));
+    ASSERT_FALSE(app.statusTexts.isEmpty());
+    EXPECT_TRUE(app.statusTexts.last().contains(files[0]));
     cv::VideoCapture video((folder + '/' + files[0]).toStdString());
     ASSERT_TRUE(video.isOpened());
     EXPECT_GT(video.get(cv::CAP_PROP_FRAME_COUNT), 0);
@@ -202,7 +199,7 @@ TEST_F(HostCapture, APreviewChangeKeepsStreamingAtTheNewSizeWithTheShapesCleared
         EXPECT_TRUE(live()->getMManager()->getShapeListRef().isEmpty()) << row.model;
         EXPECT_EQ(capture->snapBox()->currentIndex(), row.stillFollows ? 1 : 0) << row.model;
         host()->closeDevice();
-        window->tabWidget()->closeAll(-1);
+        app.tabs()->closeAll(-1);
     }
 }
 
@@ -326,7 +323,7 @@ TEST_F(HostCapture, FlipsTurnTheLiveShapesOnlyWhileTheLiveTabIsCurrent)
     EXPECT_GT(flipped[0].x(), 1900.0) << "mirrored to the other side";
     EXPECT_EQ(flipped[0].y(), before[0].y());
 
-    window->addViewTab(new LxImageView(false, window->tabWidget()), QString(), 64, 48, 0, true);
+    app.addPage(new LxImageView(false, app.tabs()), QString(), 64, 48, 0, true);
     host()->onVFlipClicked(true);
     EXPECT_EQ(live()->getMManager()->getShapeListRef().value(0)->m_pts, flipped);
 }

@@ -2,7 +2,6 @@
 
 #include "base/lxmessagebox.h"
 #include "app/lxtabwidget.h"
-#include "app/mainwindow.h"
 #include "camera/LXLibLoader.h"
 #include "panels/lxcameralistpanel.h"
 
@@ -56,9 +55,15 @@ void HostTest::SetUp()
     CameraTest::SetUp();
     // Error messages are answered without a window.
     LxMessageBox::setAnswerFunction([](const QString&, unsigned, unsigned def) { return def; });
-    window->tabWidget()->closeAll(-1);
     m_usbEnum = g_lib->Vexacam_EnumV2;
     m_netEnum = g_lib->Vexanam_Enum;
+    m_host = std::make_unique<LxCtrlPanel>(app);
+    app.setPanel(m_host.get());
+    // The end of a time-lapse series switches it off, as the main window's action does.
+    QObject::connect(m_host.get(), &LxCtrlPanel::autoCaptureFinished, m_host.get(), [this] {
+        if (m_host->m_camera)
+            m_host->m_camera->enableAutoCapture(false);
+    });
 }
 
 void HostTest::TearDown()
@@ -69,13 +74,17 @@ void HostTest::TearDown()
     g_lib->Vexanam_Enum = m_netEnum;
     host()->onEventHotPlug(QString());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.clearPages();
+    app.setPanel(nullptr);
+    m_host.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     LxMessageBox::setAnswerFunction(nullptr);
     CameraTest::TearDown();
 }
 
 LxCtrlPanel* HostTest::host() const
 {
-    return window->ctrlPanel();
+    return m_host.get();
 }
 
 LxUCamera* HostTest::openModel(const char* model)

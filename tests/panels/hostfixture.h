@@ -1,6 +1,6 @@
-// The control-panel host of the shared main window, with seams for its
-// camera lists: the library enumerations can be replaced by prepared records,
-// and a stand-in camera records what the host does to it.
+// A control-panel host of its own for each test, on the test application,
+// with seams for its camera lists: the library enumerations can be replaced by
+// prepared records, and a stand-in camera records what the host does to it.
 #ifndef KELVRIX_TESTS_HOSTFIXTURE_H
 #define KELVRIX_TESTS_HOSTFIXTURE_H
 
@@ -9,6 +9,7 @@
 #include "camera/lxcamera.h"
 #include "panels/lxctrlpanel.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ protected:
     QStringList listed() const;
 
 private:
+    std::unique_ptr<LxCtrlPanel> m_host;
     decltype(LXLibLoader::Vexacam_EnumV2) m_usbEnum = nullptr;
     decltype(LXLibLoader::Vexanam_Enum) m_netEnum = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "hostfixture.h"
 
 #include "base/maploader.h"
+#include "camera/netevents.h"
 
 #include <QSignalSpy>
 
@@ -95,15 +96,18 @@ TEST_F(HostTest, NetworkEventsReachTheOpenNetworkCameraAndALostOneIsClosed)
     ASSERT_NE(host()->m_camera, nullptr);
     EXPECT_EQ(host()->m_camera->camType(), 2);
 
+    // The library's events pass through the camera side, as in the program.
+    LxNetEvents library;
+    QObject::connect(&library, &LxNetEvents::listChanged, host(), &LxCtrlPanel::onEventEnum);
     QSignalSpy events(host()->m_camera, &LxCamera::eventOccurred);
-    host()->notifyEvent(7, 3);
+    library.dispatch(7, 3);
     ASSERT_EQ(events.count(), 1);
     EXPECT_EQ(events.first().at(0).toUInt(), 7u);
     EXPECT_EQ(events.first().at(1).toUInt(), 3u);
 
     QSignalSpy errors(host(), &LxCtrlPanel::errorOccured);
     fakeNetNames({"someone-else"});
-    host()->notifyEvent(1, 0);
+    library.dispatch(1, 0);
     EXPECT_EQ(host()->m_camera, nullptr);
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.first().first().toInt(), int(ERR_REMOVED));
@@ -114,7 +118,8 @@ TEST_F(HostTest, NetworkEventsOtherThanTheListAreDroppedWithoutANetworkCamera)
     auto* camera = new StandInCamera;
     host()->m_camera = camera;
     QSignalSpy events(camera, &LxCamera::eventOccurred);
-    host()->notifyEvent(7, 3);
+    LxNetEvents library;
+    library.dispatch(7, 3);
     EXPECT_EQ(events.count(), 0);
 }
 

@@ -5,7 +5,6 @@
 #include "hostfixture.h"
 
 #include "app/lxtabwidget.h"
-#include "app/mainwindow.h"
 #include "base/settings.h"
 #include "panels/lxcapturepanel.h"
 #include "panels/lxexppanel.h"
@@ -73,7 +72,7 @@ protected:
     // Closes the live tab as its close button does.
     void closeLiveTab()
     {
-        LxTabWidget* tabs = window->tabWidget();
+        LxTabWidget* tabs = app.tabs();
         for (int i = 0; i < tabs->count(); ++i) {
             if (qobject_cast<LxVideoView*>(tabs->widget(i))) {
                 tabs->closeWidgetAt(i);
@@ -88,7 +87,7 @@ TEST_F(OpenClose, OpeningShowsTheLiveTabAndThePanelsOfTheCameraAndClosingDisable
 {
     LxCamera* camera = openUsb();
     ASSERT_NE(camera, nullptr);
-    EXPECT_TRUE(qobject_cast<LxVideoView*>(window->m_curView));
+    EXPECT_TRUE(qobject_cast<LxVideoView*>(app.currentPage()));
     LxCapturePanel* capture = host()->capturePanel();
     EXPECT_EQ(capture->previewBox()->count(), camera->resolutionList().size());
     EXPECT_TRUE(capture->snapButton()->isEnabled());
@@ -145,13 +144,13 @@ TEST_F(OpenClose, AFailedOpenReportsTheErrorAndLeavesNoCamera)
         int openDevice() override { return 1; }
     };
     QPointer<LxCamera> camera = new Unopenable;
-    const int tabs = window->tabWidget()->count();
+    const int tabs = app.tabs()->count();
     QSignalSpy errors(host(), &LxCtrlPanel::errorOccured);
     host()->m_camera = camera;
     host()->openCamera();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(camera.isNull());
-    EXPECT_EQ(window->tabWidget()->count(), tabs);
+    EXPECT_EQ(app.tabs()->count(), tabs);
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.first().first().toInt(), int(ERR_PREVIEW));
 }
@@ -199,7 +198,7 @@ TEST_F(OpenClose, HistogramsReachTheVisiblePanelOnlyWhileWanted)
     LxHistPanel* hist = host()->histPanel();
     if (hist->isCollapse())
         hist->changePanelStatus();
-    window->show();
+    host()->show();
     float a[256], b[256], c[256], d[256];
     for (int i = 0; i < 256; ++i) {
         a[i] = 1.0f;
@@ -224,7 +223,7 @@ TEST_F(OpenClose, HistogramsReachTheVisiblePanelOnlyWhileWanted)
     std::thread([&] { LxCtrlPanel::histogramCallback(a, b, c, d, host()); }).join();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(shown->histogram(0)[1], 1.0f) << "a delivery would have scaled it to 4/9";
-    window->hide();
+    host()->hide();
 }
 
 }  // namespace

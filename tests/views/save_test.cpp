@@ -3,7 +3,6 @@
 #include "viewsfixture.h"
 
 #include "base/cfits.h"
-#include "app/mainwindow.h"
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
@@ -53,7 +52,7 @@ TEST_F(SaveTest, BurnModeWritesShapesIntoThePixelsAndEmptiesThePage)
 {
     answerSaveDialogs({path("out.png")});
     EXPECT_EQ(page.saveImage(false, false), "out.png");
-    EXPECT_EQ(g_mw->m_workDir, QFileInfo(path("out.png")).absolutePath());
+    EXPECT_EQ(app.folder, QFileInfo(path("out.png")).absolutePath());
 
     const QImage written(path("out.png"));
     ASSERT_FALSE(written.isNull());
@@ -95,9 +94,7 @@ TEST_F(SaveTest, FailedWriteLosesNothing)
 TEST_F(SaveTest, LayerModeStoresShapesWithThePagesOwnResolution)
 {
     manager()->setResolution(5000);
-    LxImageView other(false);
-    other.getMManager()->setResolution(1234);
-    g_mw->m_curView = &other;
+    app.calibration = 1234;  // the page's own resolution counts, not the application's
 
     ASSERT_TRUE(page.saveWithFilePath(path("layer.png"), true));
     EXPECT_EQ(nonWhitePixels(QImage(path("layer.png"))), 0) << "shapes stay out of the pixels";
@@ -169,13 +166,13 @@ TEST_F(SaveTest, SavedNameWithoutFolder)
         {path("sub.png"), "sub.png"},
     };
     for (const auto& [chosen, result] : cases) {
-        g_mw->m_workDir = "/unchanged";
+        app.folder = "/unchanged";
         page.setFilePath(QString());  // no own file: the dialog names it
         answerSaveDialogs({chosen});
         const QString saved = page.saveImage(false, false);
         QFile::remove("plain.png");
         EXPECT_EQ(saved, result);
-        EXPECT_EQ(g_mw->m_workDir, chosen.contains('/') ? QFileInfo(chosen).absolutePath() : "/unchanged");
+        EXPECT_EQ(app.folder, chosen.contains('/') ? QFileInfo(chosen).absolutePath() : "/unchanged");
     }
 }
 

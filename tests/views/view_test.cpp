@@ -3,10 +3,8 @@
 #include "viewsfixture.h"
 
 #include "base/globals.h"
-#include "app/mainwindow.h"
 #include "views/lxedfview.h"
 #include "measure/lxmeasuremanager.h"
-#include "measuretools/lxmeasurebar.h"
 #include "views/lximageview.h"
 #include "views/lxpresentwidget.h"
 #include "views/lxvideoview.h"
@@ -191,38 +189,6 @@ TEST_F(ViewTest, PageTexts)
         view.setFilePath(file);
         EXPECT_EQ(view.supportMeasure(), measures) << file.toStdString();
     }
-}
-
-TEST_F(ViewTest, MainWindowAnswersForTheCalibrationInUse)
-{
-    g_mw->m_calibrations = {{"10X", 1000, 2}, {"20X", 2000, 3}};
-    g_mw->measureBar()->addCalibrations(g_mw->m_calibrations);
-    struct Case {
-        int index;
-        const char* name;
-        double resolution;
-    };
-    const Case cases[] = {{0, "", 0}, {1, "10X", 1000}, {2, "20X", 2000}, {5, "20X", 2000}, {-1, "", 0}};
-    for (const Case& c : cases) {
-        g_mw->measureBar()->setMagnifyIndex(c.index);
-        EXPECT_EQ(g_mw->getCurCalibration().name, c.name) << c.index;
-        EXPECT_EQ(g_mw->getResolution(), c.resolution) << "no view, " << c.index;
-        EXPECT_EQ(g_mw->getUnit(), c.resolution > 0 ? g_mw->getCurCalibration().unit : 0) << c.index;
-    }
-
-    // A still image measures with its own resolution, the live picture with the calibration's.
-    g_mw->measureBar()->setMagnifyIndex(1);
-    LxImageView image(false);
-    LxVideoView live;
-    image.getMManager()->setResolution(777);
-    live.getMManager()->setResolution(555);
-    g_mw->m_curView = &image;
-    EXPECT_EQ(g_mw->getResolution(), 777);
-    g_mw->m_curView = &live;
-    EXPECT_EQ(g_mw->getResolution(), 1000);
-    g_mw->m_curView = nullptr;
-    g_mw->m_calibrations.clear();
-    g_mw->measureBar()->addCalibrations(g_mw->m_calibrations);
 }
 
 TEST_F(ViewTest, DepthOfFieldPageShowsTheFusedResult)

@@ -1,43 +1,9 @@
 #include "viewsfixture.h"
 
 #include "base/globals.h"
-#include "app/lxsavepanel.h"
-#include "app/lxsetdlg.h"
-#include "app/mainwindow.h"
-#include "base/maploader.h"
-#include "camera/LXLibLoader.h"
-#include "testenv.h"
 
 #include <QDir>
 #include <QFile>
-
-namespace {
-
-// The main window reads the camera libraries and the language files from
-// the bin folder, as the program does.
-class MainWindowEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        g_zoomcnt = 12;
-        ASSERT_TRUE(m_loader.initLoader(testenv::binDir()));
-        MapLoader texts;
-        m_window = new MainWindow;
-    }
-    void TearDown() override
-    {
-        delete m_window;
-        g_lib->Vexanam_Fini();
-    }
-
-private:
-    LXLibLoader m_loader;
-    MainWindow* m_window = nullptr;
-};
-
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new MainWindowEnvironment);
-
-}  // namespace
 
 ViewsTest::ViewsTest()
     : texts({"IDD_PROMTSAVE.com", "IDD_PROMTSAVE.name", "IDD_SFT.com", "ids_allsupported", "ids_res", "IDD_CALIBRATE.pm",
@@ -60,9 +26,9 @@ ViewsTest::ViewsTest()
         m_names.pop_front();
         return name;
     });
-    g_mw->m_withLayer = false;
-    g_mw->m_workDir = m_dir.path();
-    g_mw->m_curView = nullptr;
+    g_zoomcnt = 12;
+    app.folder = m_dir.path();
+    LxCaptureHost::install(&app);
 }
 
 ViewsTest::~ViewsTest()
@@ -89,9 +55,9 @@ QString ViewsTest::unwritableFolder() const
 
 void ViewsTest::setImageSaveFolder(const QString& folder)
 {
-    SSParam param = g_mw->m_saveParam;
+    SSParam param = app.saveRules();
     param.imagePath = folder;
     param.imageSubPath = 0;
     param.imageType = 1;  // png
-    g_mw->findChild<LxSetDlg*>()->savePanel()->setParams(param);
+    app.setSaveRules(param);
 }

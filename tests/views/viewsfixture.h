@@ -1,13 +1,14 @@
-// What the page and canvas tests share: a main window for the pages to read
-// (work folder, layer mode, save rules), built once per test binary on the
-// simulated camera libraries; texts that name their ids; message boxes and
-// save dialogs answered from scripts; and a scratch folder per test.
+// What the page and canvas tests share: a test application for the pages to
+// read (work folder, layer mode, save rules); texts that name their ids;
+// message boxes and save dialogs answered from scripts; and a scratch folder
+// per test.
 #ifndef KELVRIX_TESTS_VIEWSFIXTURE_H
 #define KELVRIX_TESTS_VIEWSFIXTURE_H
 
 #include "base/filedialog.h"
 #include "base/lxmessagebox.h"
 #include "tests/base/idtexts.h"
+#include "testhost.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -38,10 +39,11 @@ protected:
     QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
     // A folder in which no file can be written, whoever runs the tests.
     QString unwritableFolder() const;
-    // Points the image save rules of the main window at a folder.
-    static void setImageSaveFolder(const QString& folder);
+    // Points the image save rules of the application at a folder.
+    void setImageSaveFolder(const QString& folder);
 
     IdTexts texts;
+    TestHost app;  // the application the pages talk to
     std::vector<Prompt> prompts;
     int saveDialogs = 0;
 
