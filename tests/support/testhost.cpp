@@ -100,7 +100,7 @@ void TestHost::addPageTab(LxView* page, const QString& title, int width, int hei
 
 QString TestHost::timeLapseFileName()
 {
-    return m_timeLapseRules->getFileName(false);
+    return m_timeLapseRules->rules().getFileName(false);
 }
 
 void TestHost::showFrame(const void* frame, int width, int height)
@@ -138,7 +138,7 @@ bool TestHost::quickSaveMarkup(ImageMarkup* markup) const
 
 QString TestHost::nextFileName(bool video)
 {
-    const QString name = m_rules->getFileName(video);
+    const QString name = m_rules->rules().getFileName(video);
     if (name.isEmpty())
         ++nameFailures;
     return name;
