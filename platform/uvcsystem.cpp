@@ -1,0 +1,25 @@
+#include "uvcsystem.h"
+
+#include "udevsource.h"
+
+#include "simcam/uvc/uvchub.h"
+
+namespace uvcsys {
+
+const std::vector<DeviceSource*>& systemSources()
+{
+    static const std::vector<DeviceSource*> sources = {new UdevSource, &simuvc::UvcHub::instance()};
+    return sources;
+}
+
+const SysCalls& callsFor(const std::string& node)
+{
+    // The simulated nodes have paths of their own; all others are the kernel's.
+    const std::vector<DeviceSource*>& sources = systemSources();
+    for (auto it = sources.rbegin(); it != sources.rend(); ++it)
+        if ((*it)->owns(node))
+            return (*it)->calls();
+    return kernelCalls();
+}
+
+}  // namespace uvcsys
