@@ -7,6 +7,7 @@
 // (poll, dequeue) is not part of the figure. One thread does all the work.
 //
 // Counters: decode_ms, handover_ms, copy_ms, ratio ((decode + hand-over) / copy).
+#include "bench/support/copytime.h"
 #include "camera/uvc/uvcframedecoder.h"
 #include "simcam/scene/framesource.h"
 #include "simcam/uvc/uvcframes.h"
@@ -15,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -35,21 +35,6 @@ std::vector<uint8_t> sceneFrame(cv::Size size, bool huffmanTables)
     source.produce(source.viewAt(0, 0, size, simscene::Sampling::Bin), simscene::PictureSettings(),
                    simscene::ChannelOrder::RGB, rgb.data());
     return simuvc::encodeMjpeg(cv::Mat(size, CV_8UC3, rgb.data(), simscene::rowBytes24(size.width)), huffmanTables);
-}
-
-// The median of a few plain copies of a whole decoded frame.
-double copyMs(size_t bytes)
-{
-    std::vector<uint8_t> from(bytes, 7), to(bytes);
-    std::vector<double> ms;
-    for (int i = 0; i < 15; ++i) {
-        const auto t0 = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    std::nth_element(ms.begin(), ms.begin() + 7, ms.end());
-    return ms[7];
 }
 
 void BM_UvcDecode(benchmark::State& state)
