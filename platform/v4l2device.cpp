@@ -48,7 +48,7 @@ bool V4l2Device::open()
     m_fd = m_sys.open(m_node.c_str(), O_RDWR | O_NONBLOCK);
     if (m_fd < 0) {
         m_error = errno;
-        qCWarning(lcPlatform) << "cannot open" << m_node.c_str() << ":" << std::strerror(m_error);
+        qCWarning(lcPlatform) << "cannot open" << m_node.c_str() << ":" << std::strerror(errno);
         return false;
     }
     return true;

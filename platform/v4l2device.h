@@ -12,6 +12,7 @@
 
 #include "uvcsys.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ private:
     const SysCalls& m_sys;
     const std::string m_node;
     int m_fd = -1;
-    int m_error = 0;
+    std::atomic<int> m_error {0};  // the capture thread and the control callers both set it
     uint32_t m_imageSize = 0;
     bool m_streaming = false;
     struct Mapping {

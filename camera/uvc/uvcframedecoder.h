@@ -20,7 +20,8 @@ public:
     static size_t rowBytes(int width) { return ((static_cast<size_t>(width) * 24 + 31) / 32) * 4; }
 
     // width and height: the stream's format; a Motion-JPEG frame may carry
-    // another size, and they come back as the frame's own. rgb is resized
+    // another size, and they come back as the frame's own (a frame claiming
+    // more than four times the format's pixels is refused as damaged). rgb is resized
     // only when the size changes. False for a frame that cannot be decoded
     // whole: rgb may then hold part of it.
     bool decode(uint32_t fourcc, const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& rgb);

@@ -96,6 +96,19 @@ TEST_F(UvcCapture, FramesShowTheSceneInEveryFormat)
     }
 }
 
+TEST_F(UvcCapture, SupportQueriesLeaveTheAutomaticModesOn)
+{
+    useCameras({"UV510A"});
+    auto cam = open("0a47510a");
+    ASSERT_TRUE(cam);
+    ASSERT_TRUE(cam->setAutoExposure(false));
+    ASSERT_TRUE(cam->setWhiteBalance(false));
+    EXPECT_TRUE(cam->isAutoExposureSupport());
+    EXPECT_TRUE(cam->cameraControl()->getAutoExposure());
+    EXPECT_TRUE(cam->isWhiteBalanceSupport());
+    EXPECT_TRUE(cam->cameraControl()->getAutoWhiteBalance());
+}
+
 TEST_F(UvcCapture, ResolutionChangeRestartsTheStream)
 {
     useCameras({"UV510A"});

@@ -134,6 +134,28 @@ TEST_F(SimUvc, AnUnpluggedCameraFailsEveryCall)
     EXPECT_EQ(sys.close(fd), 0);
 }
 
+TEST_F(SimUvc, SettingsActOnThePicture)
+{
+    useCameras({"UV510A"});
+    const int fd = openNode(0);
+    for (auto c : {v4l2_control {V4L2_CID_BRIGHTNESS, 20}, v4l2_control {V4L2_CID_SATURATION, 32},
+                   v4l2_control {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL}, v4l2_control {V4L2_CID_EXPOSURE_ABSOLUTE, 312}})
+        ASSERT_EQ(call(fd, VIDIOC_S_CTRL, &c), 0);
+    // The board's firmware white balance, switched to manual with its own gains.
+    uint8_t manual = 0, gains[6] = {0, 1, 64, 0, 64, 0};  // red 256, green 64, blue 64
+    uvc_xu_control_query mode {3, 9, 0x01, 1, &manual}, set {3, 10, 0x01, 6, gains};
+    ASSERT_EQ(call(fd, UVCIOC_CTRL_QUERY, &mode), 0);
+    ASSERT_EQ(call(fd, UVCIOC_CTRL_QUERY, &set), 0);
+    const simscene::PictureSettings p = hub.camera(1)->pictureSettings();
+    EXPECT_EQ(p.brightness, 20);
+    EXPECT_EQ(p.saturation, 64);
+    EXPECT_DOUBLE_EQ(p.exposure, 2.0);
+    EXPECT_DOUBLE_EQ(p.wbGains[0], 2.0);
+    EXPECT_DOUBLE_EQ(p.wbGains[1], 1.0);
+    EXPECT_DOUBLE_EQ(p.wbGains[2], 0.5);
+    sys.close(fd);
+}
+
 TEST(SimUvcFrames, MotionJpegWithoutHuffmanTablesHasNoDhtSegment)
 {
     const cv::Mat rgb(48, 64, CV_8UC3, cv::Scalar(10, 200, 90));
