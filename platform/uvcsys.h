@@ -50,6 +50,10 @@ public:
     virtual const SysCalls& calls() const = 0;
 };
 
+// The simulated UVC cameras that simcam.ini lists; defined by the simulated
+// device beside the program (simcam/uvc), which the program links.
+DeviceSource& simulatedSource();
+
 }  // namespace uvcsys
 
 #endif

@@ -2,13 +2,11 @@
 
 #include "udevsource.h"
 
-#include "simcam/uvc/uvchub.h"
-
 namespace uvcsys {
 
 const std::vector<DeviceSource*>& systemSources()
 {
-    static const std::vector<DeviceSource*> sources = {new UdevSource, &simuvc::UvcHub::instance()};
+    static const std::vector<DeviceSource*> sources = {new UdevSource, &simulatedSource()};
     return sources;
 }
 

@@ -216,7 +216,8 @@ bool V4l2Device::startStreaming(uint32_t count)
 void V4l2Device::unmapAll()
 {
     for (const Mapping& m : m_buffers)
-        m_sys.munmap(m.addr, m.length);
+        if (m_sys.munmap(m.addr, m.length) != 0)
+            qCWarning(lcPlatform) << "munmap on" << m_node.c_str() << "failed:" << std::strerror(errno);
     m_buffers.clear();
     v4l2_requestbuffers req {};
     req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;

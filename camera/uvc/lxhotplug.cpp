@@ -1,6 +1,6 @@
 #include "lxhotplug.h"
 
-#include "app/buildconfig.h"
+#include "base/buildconfig.h"
 #include "platform/v4l2device.h"
 
 #include <QSocketNotifier>

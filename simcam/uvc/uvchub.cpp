@@ -300,3 +300,8 @@ int UvcHub::poll(pollfd* fds, nfds_t count, int timeoutMs)
 }
 
 }  // namespace simuvc
+
+uvcsys::DeviceSource& uvcsys::simulatedSource()
+{
+    return simuvc::UvcHub::instance();
+}

@@ -42,6 +42,15 @@ protected:
         return cv::norm(a, b, cv::NORM_L1) / (static_cast<double>(out.area()) * 3);
     }
 
+    // Whether a condition the capture thread brings about holds within a generous deadline.
+    template <typename Condition>
+    static bool eventually(Condition done)
+    {
+        for (int i = 0; i < 2000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    }
+
     FrameCollector frames;
 };
 
@@ -147,10 +156,13 @@ TEST_F(UvcCapture, DamagedFramesAreDroppedAndCounted)
         cam->installCallBack(&FrameCollector::callback, &fresh);
         cam->setPreviewRes(cam->getReso().size() - 1);
         ASSERT_TRUE(cam->startPreview());
+        // One frame at a time, so that none is left out as late instead.
         hub.camera(1)->injectFault(simuvc::Fault::ErrorFlag);
         ASSERT_EQ(hub.camera(1)->step(1), 1);
+        ASSERT_TRUE(eventually([&] { return cam->droppedFrames() == 1; }));
         hub.camera(1)->injectFault(simuvc::Fault::Truncated);
         ASSERT_EQ(hub.camera(1)->step(1), 1);
+        ASSERT_TRUE(eventually([&] { return cam->droppedFrames() == 2; }));
         ASSERT_EQ(hub.camera(1)->step(1), 1);
         ASSERT_TRUE(fresh.waitFor(1));
         cam->stopPreview();
@@ -227,10 +239,8 @@ TEST_F(UvcCapture, UnplugWhileStreamingEndsTheCaptureThread)
     ASSERT_TRUE(cam->startPreview());
     ASSERT_TRUE(frames.waitFor(2));
     ASSERT_TRUE(hub.detach(1));
-    // The thread notices on its next wait; give it far more than one poll timeout.
-    for (int i = 0; i < 100 && cam->isCameraRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(LXKAMLOOC::kPollTimeoutMs / 4));
-    EXPECT_FALSE(cam->isCameraRunning());
+    // The thread notices on its next wait, within one poll timeout.
+    EXPECT_TRUE(eventually([&] { return !cam->isCameraRunning(); }));
     EXPECT_FALSE(cam->startPreview());
     int64_t gain = -1;
     cam->getGain(&gain);
