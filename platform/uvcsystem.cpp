@@ -6,7 +6,8 @@ namespace uvcsys {
 
 const std::vector<DeviceSource*>& systemSources()
 {
-    static const std::vector<DeviceSource*> sources = {new UdevSource, &simulatedSource()};
+    static UdevSource kernel;
+    static const std::vector<DeviceSource*> sources = {&kernel, &simulatedSource()};
     return sources;
 }
 
