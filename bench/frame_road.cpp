@@ -8,6 +8,7 @@
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
 #include "base/maploader.h"
+#include "bench/support/copytime.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxdfc.h"
 #include "camera/lxucamera.h"
@@ -99,21 +100,6 @@ struct Program {
         return nullptr;
     }
 };
-
-// The median of a few plain copies of a whole frame.
-double copyMs(size_t bytes)
-{
-    std::vector<unsigned char> from(bytes, 7), to(bytes);
-    std::vector<double> ms;
-    for (int i = 0; i < 15; ++i) {
-        const auto t0 = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    std::nth_element(ms.begin(), ms.begin() + 7, ms.end());
-    return ms[7];
-}
 
 void BM_FrameRoad(benchmark::State& state)
 {

@@ -69,7 +69,7 @@ public:
         const std::string value = trim(text.substr(eq + 1));
         if (m_section == "scene")
             sceneKey(key, value);
-        else if (m_section == "usb" || m_section == "net")
+        else if (m_section == "usb" || m_section == "net" || m_section == "uvc")
             cameraKey(key, value);
         else if (m_section.empty())
             problem("\"" + key + "\" comes before any section");
@@ -92,7 +92,10 @@ private:
         } else if (name == "net" && !m_netSeen) {
             c.net.clear();
             m_netSeen = true;
-        } else if (name != "scene" && name != "usb" && name != "net") {
+        } else if (name == "uvc" && !m_uvcSeen) {
+            c.uvc.clear();
+            m_uvcSeen = true;
+        } else if (name != "scene" && name != "usb" && name != "net" && name != "uvc") {
             problem("unknown section [" + name + "]; its lines are ignored");
             m_section = "?";
             return;
@@ -169,7 +172,7 @@ private:
                 invalid(key, value, "a model name, optionally followed by frames per second from 0.1 to 1000");
                 return;
             }
-            (m_section == "usb" ? c.usb : c.net).push_back(e);
+            (m_section == "usb" ? c.usb : m_section == "net" ? c.net : c.uvc).push_back(e);
         } else if (m_section != "usb" || !numberKey(numbers, key, value)) {
             problem("unknown key \"" + key + "\" in [" + m_section + "]");
         }
@@ -179,6 +182,7 @@ private:
     std::string m_section;
     bool m_usbSeen = false;
     bool m_netSeen = false;
+    bool m_uvcSeen = false;
     int m_line = 0;
 };
 

@@ -1,6 +1,7 @@
 // simcam.ini: which simulated cameras exist and how the stage moves. Read
 // once, when a library is first used; what it does not say keeps the default,
-// and without a file there is one colour USB camera and one network camera.
+// and without a file there is one colour USB camera, one UVC camera and one
+// network camera.
 #ifndef KELVRIX_SIMCAM_CONFIG_H
 #define KELVRIX_SIMCAM_CONFIG_H
 
@@ -22,6 +23,7 @@ struct SimConfig {
     simscene::Motion motion;
     std::vector<CameraEntry> usb {{"SC1080C", 0.0}};
     std::vector<CameraEntry> net {{"NC1080", 0.0}};
+    std::vector<CameraEntry> uvc {{"UV510A", 0.0}};
     int triggerIntervalMs = 1000;  // external trigger pulses; 0 none
     std::vector<std::string> problems;  // what was not understood, one text per line
 };

@@ -1,0 +1,43 @@
+#include "lxkamlocamera.h"
+
+#include "lxhotplug.h"
+#include "uvclog.h"
+
+#include "platform/uvcsystem.h"
+
+void LXKAMLOCAMERA::onUVCCamHotplug(const QVector<QString>&, const QVector<QString>&, const QVector<QString>&)
+{
+}
+
+LXKAMLOCAMERAMAC::LXKAMLOCAMERAMAC()
+    : LXKAMLOCAMERAMAC(uvcsys::systemSources())
+{
+}
+
+LXKAMLOCAMERAMAC::LXKAMLOCAMERAMAC(const std::vector<uvcsys::DeviceSource*>& sources)
+    : m_hotplug(new LxHotplug(sources, this))
+{
+    // Direct: the list is filled before the constructor returns.
+    connect(m_hotplug, &LxHotplug::devicePlug, this, &LXKAMLOCAMERAMAC::onUVCCamHotplug);
+    m_hotplug->enumCam();
+}
+
+QVector<tagLXKAMLODev> LXKAMLOCAMERAMAC::enumKAMLODevice()
+{
+    return m_devices;
+}
+
+LxKAMLO* LXKAMLOCAMERAMAC::createKAMLOCamera(const QString& id, const QString& node)
+{
+    // The driver of UVC cameras is not part of the program yet.
+    qCWarning(lcUvc) << "no UVC driver for" << id << "at" << node;
+    return nullptr;
+}
+
+void LXKAMLOCAMERAMAC::onUVCCamHotplug(const QVector<QString>& ids, const QVector<QString>& names, const QVector<QString>& nodes)
+{
+    m_devices.clear();
+    for (int i = 0; i < ids.size() && i < names.size() && i < nodes.size(); ++i)
+        m_devices.push_back({ids[i], names[i], nodes[i]});
+    emit kamloHotPlug(QString());
+}

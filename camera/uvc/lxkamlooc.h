@@ -1,0 +1,140 @@
+// The live video of one UVC camera on Linux: V4L2 streaming I/O on the
+// camera's node with memory-mapped buffers, a capture thread that waits with
+// poll and a timeout (so a stop or an unplug ends it promptly), and decoding
+// to 24-bit RGB with rows padded to 4 bytes. Only the newest frame is
+// delivered: frames that queued up behind it are dropped, as are frames the
+// device flags as damaged and frames that do not decode whole. Also owns the
+// camera's control requests and forwards the control operations to them.
+//
+// Threads: everything but the frame callback is called on one thread (the
+// GUI thread). The callback runs on the capture thread; the frame it gets is
+// valid until it returns. No callback runs after stopPreview returns.
+#ifndef KELVRIX_CAMERA_UVC_LXKAMLOOC_H
+#define KELVRIX_CAMERA_UVC_LXKAMLOOC_H
+
+#include "uvccameracontrol.h"
+
+#include "platform/v4l2device.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class LXKAMLOOC {
+public:
+    using FrameCallback = void (*)(void* context, int width, int height, void* rgb);
+
+    // How long the capture thread waits for a frame before it looks for a stop.
+    static constexpr int kPollTimeoutMs = 200;
+
+    // Opens the camera's node and makes its first Motion-JPEG format active
+    // (YUYV when it has none). Null when the node cannot be opened or offers
+    // neither format.
+    static std::unique_ptr<LXKAMLOOC> init(const QString& id, const QString& node);
+    ~LXKAMLOOC();
+    LXKAMLOOC(const LXKAMLOOC&) = delete;
+    LXKAMLOOC& operator=(const LXKAMLOOC&) = delete;
+
+    void installCallBack(FrameCallback callback, void* context);
+    bool startCamera() { return startPreview(); }
+    bool startPreview();
+    void stopPreview();
+    void stopCamera();  // stops and closes the camera
+    bool isCameraRunning() const { return m_running; }
+
+    QSize getRes() const;
+    QList<QSize> getReso() const;  // distinct sizes, in the device's order
+    // Makes the index-th size of getReso active, Motion-JPEG preferred;
+    // a running stream is stopped and started again around it.
+    void setPreviewRes(int index);
+
+    int videoW() const { return m_videoW; }
+    int videoH() const { return m_videoH; }
+    // Frames left out: damaged or undecodable, and superseded by a newer one.
+    int droppedFrames() const { return m_dropped; }
+    int lateFrames() const { return m_late; }
+    // The errno value of the camera's last failure (EBUSY: another program streams).
+    int lastError() const { return m_device ? m_device->lastError() : 0; }
+    UVCCameraControl* cameraControl() { return m_control.get(); }
+
+    // The control operations, each forwarded to cameraControl.
+    bool isAutoExposureSupport();  // leaves automatic exposure on when it can
+    bool setAutoExposure(bool on) { return c().setAutoExposure(on); }
+    void rangeDefExposureTime(int64_t* d, int64_t* n, int64_t* x) { c().rangeExposure(d, n, x); }
+    void getExposureTime(int64_t* v) { c().getExposure(v); }
+    bool setExposureTime(int64_t v) { return c().setExposure(v); }
+    void rangeDefGain(int64_t* d, int64_t* n, int64_t* x) { c().rangeGain(d, n, x); }
+    void getGain(int64_t* v) { c().getGain(v); }
+    bool setGain(int64_t v) { return c().setGain(v); }
+    bool isWhiteBalanceSupport();  // leaves automatic white balance on when it can
+    bool setWhiteBalance(bool on) { return c().setAutoWhiteBalance(on); }
+    void rangeDefColorTempture(int64_t* d, int64_t* n, int64_t* x) { c().rangeWhiteBalance(d, n, x); }
+    void getColorTempture(int64_t* v) { c().getWhiteBalance(v); }
+    bool setColorTempture(int64_t v) { return c().setWhiteBalance(v); }
+    void rangeDefHue(int64_t* d, int64_t* n, int64_t* x) { c().rangeHue(d, n, x); }
+    void getHue(int64_t* v) { c().getHue(v); }
+    bool setHue(int64_t v) { return c().setHue(v); }
+    void rangeDefSaturation(int64_t* d, int64_t* n, int64_t* x) { c().rangeSaturation(d, n, x); }
+    void getSaturation(int64_t* v) { c().getSaturation(v); }
+    bool setSaturation(int64_t v) { return c().setSaturation(v); }
+    void rangeDefBrightness(int64_t* d, int64_t* n, int64_t* x) { c().rangeBrightness(d, n, x); }
+    void getBrightness(int64_t* v) { c().getBrightness(v); }
+    bool setBrightness(int64_t v) { return c().setBrightness(v); }
+    void rangeDefContrast(int64_t* d, int64_t* n, int64_t* x) { c().rangeContrast(d, n, x); }
+    void getContrast(int64_t* v) { c().getContrast(v); }
+    bool setContrast(int64_t v) { return c().setContrast(v); }
+    void rangeDefGamma(int64_t* d, int64_t* n, int64_t* x) { c().rangeGamma(d, n, x); }
+    void getGamma(int64_t* v) { c().getGamma(v); }
+    bool setGamma(int64_t v) { return c().setGamma(v); }
+    void rangeDefSharpness(int64_t* d, int64_t* n, int64_t* x) { c().rangeSharpness(d, n, x); }
+    void getSharpness(int64_t* v) { c().getSharpness(v); }
+    bool setSharpness(int64_t v) { return c().setSharpness(v); }
+    void getHz(int64_t* v) { c().getHz(v); }
+    bool setHz(int64_t v) { return c().setHz(v); }
+    bool setRoll(int64_t v) { return c().setRoll(v); }
+    void getRoll(int64_t* v) { c().getRoll(v); }
+    void rangeDefFocus(int64_t* d, int64_t* n, int64_t* x) { c().rangeFocus(d, n, x); }
+    bool setFocus(int64_t v) { return c().setFocus(v); }
+    void getFocus(int64_t* v) { c().getFocus(v); }
+    bool setZoom(int64_t v) { return c().setZoom(v); }
+    void getZoom(int64_t* v) { c().getZoom(v); }
+    bool setPrivacy(int64_t v) { return c().setPrivacy(v); }
+    void getPrivacy(int64_t* v) { c().getPrivacy(v); }
+    bool setDigitalMultiplier(int64_t v) { return c().setDigitalMultiplier(v); }
+    void getDigitalMultiplier(int64_t* v) { c().getDigitalMultiplier(v); }
+    bool setWBComponent(int64_t v) { return c().setWBComponent(v); }
+    void getWBComponent(int64_t* v) { c().getWBComponent(v); }
+    void rangeDefBacklightCompensation(int64_t* d, int64_t* n, int64_t* x) { c().rangeBacklightCompensation(d, n, x); }
+    bool setBacklightCompensation(int64_t v) { return c().setBacklightCompensation(v); }
+    void getBacklightCompensation(int64_t* v) { c().getBacklightCompensation(v); }
+
+private:
+    LXKAMLOOC(std::shared_ptr<uvcsys::V4l2Device> device, std::vector<uvcsys::PixelFormat> formats);
+    // After stopCamera the requests fail as on a camera without a device.
+    UVCCameraControl& c() { return *m_control; }
+    bool activate(const uvcsys::PixelFormat& format);
+    void captureLoop();
+
+    std::shared_ptr<uvcsys::V4l2Device> m_device;
+    std::unique_ptr<UVCCameraControl> m_control;
+    std::vector<uvcsys::PixelFormat> m_formats;  // the decodable formats, in the device's order
+    uvcsys::PixelFormat m_active;
+    FrameCallback m_callback = nullptr;
+    void* m_context = nullptr;
+    std::vector<uint8_t> m_rgb;  // capture thread only
+    std::atomic<int> m_videoW {0};
+    std::atomic<int> m_videoH {0};
+    std::atomic<int> m_dropped {0};
+    std::atomic<int> m_late {0};
+    std::atomic<bool> m_running {false};
+    std::atomic<bool> m_stop {false};
+    std::thread m_thread;
+};
+
+#endif

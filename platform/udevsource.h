@@ -1,0 +1,37 @@
+// The kernel's video nodes: found and watched through libudev, reached through
+// the real system calls. The monitor reports USB devices and video4linux
+// nodes coming and going; every other uevent is read and ignored.
+#ifndef KELVRIX_PLATFORM_UDEVSOURCE_H
+#define KELVRIX_PLATFORM_UDEVSOURCE_H
+
+#include "uvcsys.h"
+
+struct udev;
+struct udev_monitor;
+
+namespace uvcsys {
+
+class UdevSource : public DeviceSource {
+public:
+    UdevSource();
+    ~UdevSource() override;
+    UdevSource(const UdevSource&) = delete;
+    UdevSource& operator=(const UdevSource&) = delete;
+
+    std::vector<VideoNode> nodes() override;
+    int monitorFd() override;
+    bool takeChanges() override;
+    bool owns(const std::string& node) const override;
+    const SysCalls& calls() const override;
+
+private:
+    struct udev* m_udev = nullptr;
+    struct udev_monitor* m_monitor = nullptr;
+};
+
+// The C library's calls.
+const SysCalls& kernelCalls();
+
+}  // namespace uvcsys
+
+#endif

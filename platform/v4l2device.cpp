@@ -1,0 +1,288 @@
+#include "v4l2device.h"
+
+#include "platformlog.h"
+
+#include <fcntl.h>
+#include <linux/uvcvideo.h>
+#include <linux/videodev2.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace uvcsys {
+
+V4l2Device::V4l2Device(const SysCalls& calls, std::string node)
+    : m_sys(calls)
+    , m_node(std::move(node))
+{
+}
+
+V4l2Device::~V4l2Device()
+{
+    stopStreaming();
+    if (m_fd >= 0)
+        m_sys.close(m_fd);
+}
+
+bool V4l2Device::isCaptureNode(const SysCalls& calls, const std::string& node)
+{
+    const int fd = calls.open(node.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    v4l2_capability cap {};
+    bool capture = false;
+    if (calls.ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0) {
+        const uint32_t own = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+        capture = (own & V4L2_CAP_VIDEO_CAPTURE) != 0;
+    }
+    calls.close(fd);
+    return capture;
+}
+
+bool V4l2Device::open()
+{
+    if (m_fd >= 0)
+        return true;
+    m_fd = m_sys.open(m_node.c_str(), O_RDWR | O_NONBLOCK);
+    if (m_fd < 0) {
+        m_error = errno;
+        qCWarning(lcPlatform) << "cannot open" << m_node.c_str() << ":" << std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool V4l2Device::call(unsigned long request, void* arg, const char* what, bool quietly)
+{
+    if (m_fd < 0) {
+        m_error = EBADF;
+        return false;
+    }
+    int r;
+    do {
+        r = m_sys.ioctl(m_fd, request, arg);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return true;
+    m_error = errno;
+    if (!quietly)
+        qCWarning(lcPlatform) << what << "on" << m_node.c_str() << "failed:" << std::strerror(m_error);
+    return false;
+}
+
+std::vector<PixelFormat> V4l2Device::formats()
+{
+    std::vector<PixelFormat> out;
+    for (uint32_t i = 0;; ++i) {
+        v4l2_fmtdesc f {};
+        f.index = i;
+        f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (!call(VIDIOC_ENUM_FMT, &f, "VIDIOC_ENUM_FMT", true))
+            break;  // EINVAL ends the list
+        for (uint32_t k = 0;; ++k) {
+            v4l2_frmsizeenum s {};
+            s.index = k;
+            s.pixel_format = f.pixelformat;
+            if (!call(VIDIOC_ENUM_FRAMESIZES, &s, "VIDIOC_ENUM_FRAMESIZES", true))
+                break;
+            if (s.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+                out.push_back({f.pixelformat, static_cast<int>(s.discrete.width), static_cast<int>(s.discrete.height)});
+            } else {  // a range: its largest size stands for it
+                out.push_back({f.pixelformat, static_cast<int>(s.stepwise.max_width), static_cast<int>(s.stepwise.max_height)});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+bool V4l2Device::currentFormat(PixelFormat& out)
+{
+    v4l2_format f {};
+    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (!call(VIDIOC_G_FMT, &f, "VIDIOC_G_FMT"))
+        return false;
+    out = {f.fmt.pix.pixelformat, static_cast<int>(f.fmt.pix.width), static_cast<int>(f.fmt.pix.height)};
+    m_imageSize = f.fmt.pix.sizeimage;
+    return true;
+}
+
+bool V4l2Device::setFormat(const PixelFormat& asked, PixelFormat& actual)
+{
+    v4l2_format f {};
+    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    f.fmt.pix.pixelformat = asked.fourcc;
+    f.fmt.pix.width = static_cast<uint32_t>(asked.width);
+    f.fmt.pix.height = static_cast<uint32_t>(asked.height);
+    f.fmt.pix.field = V4L2_FIELD_NONE;
+    if (!call(VIDIOC_S_FMT, &f, "VIDIOC_S_FMT"))
+        return false;
+    actual = {f.fmt.pix.pixelformat, static_cast<int>(f.fmt.pix.width), static_cast<int>(f.fmt.pix.height)};
+    m_imageSize = f.fmt.pix.sizeimage;
+    return true;
+}
+
+bool V4l2Device::queryControl(uint32_t id, ControlInfo& info)
+{
+    v4l2_queryctrl q {};
+    q.id = id;
+    if (!call(VIDIOC_QUERYCTRL, &q, "VIDIOC_QUERYCTRL", true) || (q.flags & V4L2_CTRL_FLAG_DISABLED))
+        return false;
+    info = {q.minimum, q.maximum, q.step, q.default_value, q.type};
+    return true;
+}
+
+bool V4l2Device::menuOffers(uint32_t id, uint32_t index)
+{
+    v4l2_querymenu m {};
+    m.id = id;
+    m.index = index;
+    return call(VIDIOC_QUERYMENU, &m, "VIDIOC_QUERYMENU", true);
+}
+
+bool V4l2Device::getControl(uint32_t id, int32_t& value)
+{
+    v4l2_control c {};
+    c.id = id;
+    if (!call(VIDIOC_G_CTRL, &c, "VIDIOC_G_CTRL"))
+        return false;
+    value = c.value;
+    return true;
+}
+
+bool V4l2Device::setControl(uint32_t id, int32_t value)
+{
+    v4l2_control c {};
+    c.id = id;
+    c.value = value;
+    return call(VIDIOC_S_CTRL, &c, "VIDIOC_S_CTRL");
+}
+
+bool V4l2Device::unitQuery(uint8_t unit, uint8_t selector, uint8_t query, uint16_t size, uint8_t* data)
+{
+    uvc_xu_control_query q {};
+    q.unit = unit;
+    q.selector = selector;
+    q.query = query;
+    q.size = size;
+    q.data = data;
+    return call(UVCIOC_CTRL_QUERY, &q, "UVCIOC_CTRL_QUERY");
+}
+
+bool V4l2Device::startStreaming(uint32_t count)
+{
+    if (m_streaming)
+        return true;
+    v4l2_requestbuffers req {};
+    req.count = count;
+    req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    req.memory = V4L2_MEMORY_MMAP;
+    if (!call(VIDIOC_REQBUFS, &req, "VIDIOC_REQBUFS"))
+        return false;
+    bool ok = req.count > 0;
+    for (uint32_t i = 0; ok && i < req.count; ++i) {
+        v4l2_buffer b {};
+        b.index = i;
+        b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        b.memory = V4L2_MEMORY_MMAP;
+        ok = call(VIDIOC_QUERYBUF, &b, "VIDIOC_QUERYBUF");
+        if (!ok)
+            break;
+        void* addr = m_sys.mmap(nullptr, b.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, b.m.offset);
+        if (addr == MAP_FAILED) {
+            m_error = errno;
+            qCWarning(lcPlatform) << "mmap on" << m_node.c_str() << "failed:" << std::strerror(m_error);
+            ok = false;
+            break;
+        }
+        m_buffers.push_back({addr, b.length});
+        ok = requeue(i);
+    }
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (ok)
+        ok = call(VIDIOC_STREAMON, &type, "VIDIOC_STREAMON");
+    if (!ok) {
+        const int error = m_error;
+        unmapAll();
+        m_error = error;  // the cause, not the clean-up
+        return false;
+    }
+    m_streaming = true;
+    return true;
+}
+
+void V4l2Device::unmapAll()
+{
+    for (const Mapping& m : m_buffers)
+        if (m_sys.munmap(m.addr, m.length) != 0)
+            qCWarning(lcPlatform) << "munmap on" << m_node.c_str() << "failed:" << std::strerror(errno);
+    m_buffers.clear();
+    v4l2_requestbuffers req {};
+    req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    req.memory = V4L2_MEMORY_MMAP;
+    call(VIDIOC_REQBUFS, &req, "VIDIOC_REQBUFS", true);  // fails harmlessly on an unplugged camera
+}
+
+void V4l2Device::stopStreaming()
+{
+    if (!m_streaming)
+        return;
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    call(VIDIOC_STREAMOFF, &type, "VIDIOC_STREAMOFF", m_error == ENODEV || m_error == EIO);
+    unmapAll();
+    m_streaming = false;
+}
+
+V4l2Device::Wait V4l2Device::waitFrame(int timeoutMs)
+{
+    pollfd p {};
+    p.fd = m_fd;
+    p.events = POLLIN;
+    const int r = m_sys.poll(&p, 1, timeoutMs);
+    if (r < 0) {
+        m_error = errno;
+        return errno == EINTR ? Wait::Timeout : Wait::Gone;
+    }
+    if (r == 0)
+        return Wait::Timeout;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        m_error = ENODEV;
+        return Wait::Gone;
+    }
+    return Wait::Frame;
+}
+
+bool V4l2Device::dequeue(Frame& frame)
+{
+    v4l2_buffer b {};
+    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    b.memory = V4L2_MEMORY_MMAP;
+    if (!call(VIDIOC_DQBUF, &b, "VIDIOC_DQBUF", true)) {
+        if (m_error != EAGAIN)
+            qCWarning(lcPlatform) << "VIDIOC_DQBUF on" << m_node.c_str() << "failed:" << std::strerror(m_error);
+        return false;
+    }
+    if (b.index >= m_buffers.size()) {
+        m_error = EINVAL;
+        return false;
+    }
+    frame.index = b.index;
+    frame.data = static_cast<const uint8_t*>(m_buffers[b.index].addr);
+    frame.bytesused = std::min<uint32_t>(b.bytesused, static_cast<uint32_t>(m_buffers[b.index].length));
+    frame.flags = b.flags;
+    frame.sequence = b.sequence;
+    return true;
+}
+
+bool V4l2Device::requeue(uint32_t index)
+{
+    v4l2_buffer b {};
+    b.index = index;
+    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    b.memory = V4L2_MEMORY_MMAP;
+    return call(VIDIOC_QBUF, &b, "VIDIOC_QBUF");
+}
+
+}  // namespace uvcsys

@@ -1,0 +1,106 @@
+// One open V4L2 video node of a UVC camera: its formats and sizes, its
+// controls, the uvcvideo extension-unit query, and memory-mapped streaming.
+// Everything goes through the system-call seam. Failures are logged once
+// here with the node and the call, and reported to the caller as false.
+//
+// Threads: the controls and the extension-unit query may be used from any
+// thread (the kernel serialises them per node). Streaming is started and
+// stopped by one thread; while it runs, only the capture thread waits,
+// dequeues and queues buffers.
+#ifndef KELVRIX_PLATFORM_V4L2DEVICE_H
+#define KELVRIX_PLATFORM_V4L2DEVICE_H
+
+#include "uvcsys.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace uvcsys {
+
+struct PixelFormat {
+    uint32_t fourcc = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelFormat& o) const { return fourcc == o.fourcc && width == o.width && height == o.height; }
+};
+
+struct ControlInfo {
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    int32_t step = 0;
+    int32_t def = 0;
+    uint32_t type = 0;
+};
+
+class V4l2Device {
+public:
+    V4l2Device(const SysCalls& calls, std::string node);
+    ~V4l2Device();  // stops streaming and closes
+    V4l2Device(const V4l2Device&) = delete;
+    V4l2Device& operator=(const V4l2Device&) = delete;
+
+    // Whether the node captures video (its own device_caps, not the union of
+    // all the camera's nodes), e.g. not the metadata node uvcvideo adds.
+    static bool isCaptureNode(const SysCalls& calls, const std::string& node);
+
+    bool open();
+    const std::string& node() const { return m_node; }
+    // The errno value of the last failed call; ENODEV and EIO mean the camera is gone.
+    int lastError() const { return m_error; }
+
+    // Every pixel format and discrete size, in the device's order.
+    std::vector<PixelFormat> formats();
+    bool currentFormat(PixelFormat& out);
+    // The device may answer with another size; `actual` says what it took.
+    bool setFormat(const PixelFormat& asked, PixelFormat& actual);
+    uint32_t imageSize() const { return m_imageSize; }
+
+    bool queryControl(uint32_t id, ControlInfo& info);
+    bool menuOffers(uint32_t id, uint32_t index);
+    bool getControl(uint32_t id, int32_t& value);
+    bool setControl(uint32_t id, int32_t value);
+    // UVCIOC_CTRL_QUERY: a request to an extension unit.
+    bool unitQuery(uint8_t unit, uint8_t selector, uint8_t query, uint16_t size, uint8_t* data);
+
+    // Allocates, maps and queues `count` buffers and starts the stream.
+    bool startStreaming(uint32_t count);
+    // Stops the stream and releases the buffers; safe when not streaming.
+    void stopStreaming();
+    bool streaming() const { return m_streaming; }
+
+    enum class Wait { Frame, Timeout, Gone };
+    // Gone: the stream failed (the camera was unplugged or stopped).
+    Wait waitFrame(int timeoutMs);
+    struct Frame {
+        uint32_t index = 0;
+        const uint8_t* data = nullptr;
+        uint32_t bytesused = 0;
+        uint32_t flags = 0;
+        uint32_t sequence = 0;
+    };
+    // False when no frame is ready (lastError EAGAIN) or the stream failed.
+    bool dequeue(Frame& frame);
+    bool requeue(uint32_t index);
+
+private:
+    bool call(unsigned long request, void* arg, const char* what, bool quietly = false);
+    void unmapAll();
+
+    const SysCalls& m_sys;
+    const std::string m_node;
+    int m_fd = -1;
+    std::atomic<int> m_error {0};  // the capture thread and the control callers both set it
+    uint32_t m_imageSize = 0;
+    bool m_streaming = false;
+    struct Mapping {
+        void* addr;
+        size_t length;
+    };
+    std::vector<Mapping> m_buffers;
+};
+
+}  // namespace uvcsys
+
+#endif

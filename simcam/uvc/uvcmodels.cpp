@@ -1,0 +1,39 @@
+#include "uvcmodels.h"
+
+#include <strings.h>
+
+namespace simuvc {
+
+const std::vector<UvcModel>& uvcModels()
+{
+    static const std::vector<UvcModel> models = {
+        // A sensor board with the vendor's units and a line-based sensor:
+        // gain 0x305E, line length 0x300C, integration lines 0x3012, readout 0x301D.
+        {"UV510A", 0x0A47, 0x510A, "UVC Microscope Camera 510A",
+         {{1920, 1080}, {1280, 720}, {640, 480}}, {{1280, 720}, {640, 480}}, true, 30.0,
+         true, 0, {{0x300C, 0x0672}, {0x3012, 0x0465}, {0x305E, 0x2000}, {0x301D, 0x0000}}},
+        // A sensor board whose exposure is a start/end block on unit 3.
+        {"UV510B", 0xAA47, 0x510B, "UVC Microscope Camera 510B",
+         {{1920, 1080}, {1280, 720}, {640, 480}}, {{640, 480}}, true, 30.0,
+         true, 6, {{0x30E8, 0x0000}, {0x30E9, 0x0000}, {0x304E, 0x0000}, {0x304F, 0x0000}}},
+        // A plain webcam: Motion-JPEG without Huffman tables, no vendor units.
+        {"UVWEB", 0x0C45, 0x6366, "USB 2.0 Camera",
+         {{1280, 720}, {640, 480}}, {{640, 480}, {320, 240}}, false, 30.0,
+         false, 0, {}},
+        // A camera that only sends uncompressed frames.
+        {"UVYUYV", 0x05E3, 0x0510, "USB Video Camera",
+         {}, {{640, 480}, {320, 240}}, true, 30.0,
+         false, 0, {}},
+    };
+    return models;
+}
+
+const UvcModel* findUvcModel(const std::string& name)
+{
+    for (const UvcModel& m : uvcModels())
+        if (strcasecmp(m.name, name.c_str()) == 0)
+            return &m;
+    return nullptr;
+}
+
+}  // namespace simuvc

@@ -1,0 +1,39 @@
+// The simulated UVC cameras: what each one tells the host over USB (ids,
+// product name, formats and sizes) and what its vendor extension units hold.
+#ifndef KELVRIX_SIMUVC_UVCMODELS_H
+#define KELVRIX_SIMUVC_UVCMODELS_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace simuvc {
+
+struct FrameSize {
+    int width;
+    int height;
+};
+
+struct UvcModel {
+    const char* name;
+    uint16_t vendor;
+    uint16_t product;
+    const char* productName;
+    std::vector<FrameSize> mjpeg;  // Motion-JPEG sizes, in the device's order (listed first)
+    std::vector<FrameSize> yuyv;   // uncompressed 4:2:2 sizes
+    bool huffmanTables;            // false: Motion-JPEG frames come without their Huffman tables
+    double fps;                    // at every size
+    // The vendor's extension units 3 and 4: false for a plain webcam.
+    bool vendorUnits;
+    int exposureBlockLength;       // unit 3 selector 13: 0 when the sensor board has none
+    std::vector<std::pair<uint16_t, uint16_t>> sensorResets;  // sensor registers after power-up
+};
+
+const std::vector<UvcModel>& uvcModels();
+// Null for an unknown name (case-insensitive).
+const UvcModel* findUvcModel(const std::string& name);
+
+}  // namespace simuvc
+
+#endif

@@ -1,0 +1,185 @@
+// The simulated UVC camera at the system-call seam: the answers of uvcvideo
+// that the back end relies on but never sees in a normal run (a busy camera,
+// a camera that was unplugged), the metadata node, and Motion-JPEG frames
+// without Huffman tables.
+#include "uvcfixture.h"
+
+#include "simcam/common/config.h"
+#include "simcam/uvc/uvcframes.h"
+
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+class SimUvc : public uvctest::UvcTest {
+protected:
+    const uvcsys::SysCalls& sys = hub.calls();
+
+    int openNode(int node)
+    {
+        std::vector<uvcsys::VideoNode> nodes = hub.nodes();
+        return sys.open(nodes.at(static_cast<size_t>(node)).node.c_str(), O_RDWR | O_NONBLOCK);
+    }
+    // errno of a failed call, 0 when it succeeded.
+    int call(int fd, unsigned long request, void* arg) { return sys.ioctl(fd, request, arg) == 0 ? 0 : errno; }
+
+    int requestBuffers(int fd, uint32_t count)
+    {
+        v4l2_requestbuffers r {};
+        r.count = count;
+        r.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        r.memory = V4L2_MEMORY_MMAP;
+        return call(fd, VIDIOC_REQBUFS, &r);
+    }
+    int setFormat(int fd)
+    {
+        v4l2_format f {};
+        f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        f.fmt.pix.pixelformat = V4L2_PIX_FMT_MJPEG;
+        f.fmt.pix.width = 640;
+        f.fmt.pix.height = 480;
+        return call(fd, VIDIOC_S_FMT, &f);
+    }
+    // Maps and queues two buffers and starts the stream; the mappings.
+    std::vector<std::pair<void*, size_t>> stream(int fd)
+    {
+        std::vector<std::pair<void*, size_t>> maps;
+        EXPECT_EQ(requestBuffers(fd, 2), 0);
+        for (uint32_t i = 0; i < 2; ++i) {
+            v4l2_buffer b {};
+            b.index = i;
+            b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            b.memory = V4L2_MEMORY_MMAP;
+            EXPECT_EQ(call(fd, VIDIOC_QUERYBUF, &b), 0);
+            void* p = sys.mmap(nullptr, b.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, b.m.offset);
+            EXPECT_NE(p, MAP_FAILED);
+            maps.emplace_back(p, b.length);
+            EXPECT_EQ(call(fd, VIDIOC_QBUF, &b), 0);
+        }
+        int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        EXPECT_EQ(call(fd, VIDIOC_STREAMON, &type), 0);
+        return maps;
+    }
+};
+
+TEST_F(SimUvc, MetadataNodeCapturesNoVideo)
+{
+    useCameras({"UV510A"});
+    const int capture = openNode(0), meta = openNode(1);
+    ASSERT_GE(capture, 0);
+    ASSERT_GE(meta, 0);
+    v4l2_capability a {}, b {};
+    ASSERT_EQ(call(capture, VIDIOC_QUERYCAP, &a), 0);
+    ASSERT_EQ(call(meta, VIDIOC_QUERYCAP, &b), 0);
+    // Both report the whole camera; each node's own capabilities differ.
+    EXPECT_EQ(a.capabilities, b.capabilities);
+    EXPECT_TRUE(a.capabilities & V4L2_CAP_VIDEO_CAPTURE);
+    EXPECT_TRUE(a.device_caps & V4L2_CAP_VIDEO_CAPTURE);
+    EXPECT_FALSE(b.device_caps & V4L2_CAP_VIDEO_CAPTURE);
+    EXPECT_TRUE(b.device_caps & V4L2_CAP_META_CAPTURE);
+    sys.close(capture);
+    sys.close(meta);
+}
+
+TEST_F(SimUvc, AnotherHandleStreamingMakesTheCameraBusy)
+{
+    useCameras({"UV510A"});
+    const int first = openNode(0), second = openNode(0);
+    ASSERT_EQ(setFormat(first), 0);
+    const auto maps = stream(first);
+    EXPECT_EQ(setFormat(second), EBUSY);
+    EXPECT_EQ(requestBuffers(second, 2), EBUSY);
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    EXPECT_EQ(call(second, VIDIOC_STREAMON, &type), EBUSY);
+    // Controls are shared.
+    v4l2_control c {V4L2_CID_GAIN, 5};
+    EXPECT_EQ(call(second, VIDIOC_S_CTRL, &c), 0);
+    for (const auto& m : maps)
+        sys.munmap(m.first, m.second);
+    sys.close(first);
+    EXPECT_EQ(setFormat(second), 0);
+    sys.close(second);
+}
+
+TEST_F(SimUvc, AnUnpluggedCameraFailsEveryCall)
+{
+    useCameras({"UV510A"});
+    const std::string node = uvctest::captureNode(0);
+    const int fd = openNode(0);
+    const auto maps = stream(fd);
+    ASSERT_TRUE(hub.detach(1));
+
+    pollfd p {fd, POLLIN, 0};
+    EXPECT_EQ(sys.poll(&p, 1, 1000), 1);
+    EXPECT_TRUE(p.revents & POLLERR);
+    v4l2_buffer b {};
+    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    b.memory = V4L2_MEMORY_MMAP;
+    EXPECT_EQ(call(fd, VIDIOC_DQBUF, &b), EIO);
+    v4l2_control c {V4L2_CID_GAIN, 0};
+    EXPECT_EQ(call(fd, VIDIOC_G_CTRL, &c), ENODEV);
+    EXPECT_EQ(setFormat(fd), ENODEV);
+    // The node is gone; what the program mapped stays valid until it lets go.
+    EXPECT_TRUE(hub.nodes().empty());
+    EXPECT_EQ(sys.open(node.c_str(), O_RDWR), -1);
+    EXPECT_EQ(errno, ENOENT);
+    static_cast<volatile uint8_t*>(maps[0].first)[0] = 1;
+    for (const auto& m : maps)
+        EXPECT_EQ(sys.munmap(m.first, m.second), 0);
+    EXPECT_EQ(sys.close(fd), 0);
+}
+
+TEST_F(SimUvc, SettingsActOnThePicture)
+{
+    useCameras({"UV510A"});
+    const int fd = openNode(0);
+    for (auto c : {v4l2_control {V4L2_CID_BRIGHTNESS, 20}, v4l2_control {V4L2_CID_SATURATION, 32},
+                   v4l2_control {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL}, v4l2_control {V4L2_CID_EXPOSURE_ABSOLUTE, 312}})
+        ASSERT_EQ(call(fd, VIDIOC_S_CTRL, &c), 0);
+    // The board's firmware white balance, switched to manual with its own gains.
+    uint8_t manual = 0, gains[6] = {0, 1, 64, 0, 64, 0};  // red 256, green 64, blue 64
+    uvc_xu_control_query mode {3, 9, 0x01, 1, &manual}, set {3, 10, 0x01, 6, gains};
+    ASSERT_EQ(call(fd, UVCIOC_CTRL_QUERY, &mode), 0);
+    ASSERT_EQ(call(fd, UVCIOC_CTRL_QUERY, &set), 0);
+    const simscene::PictureSettings p = hub.camera(1)->pictureSettings();
+    EXPECT_EQ(p.brightness, 20);
+    EXPECT_EQ(p.saturation, 64);
+    EXPECT_DOUBLE_EQ(p.exposure, 2.0);
+    EXPECT_DOUBLE_EQ(p.wbGains[0], 2.0);
+    EXPECT_DOUBLE_EQ(p.wbGains[1], 1.0);
+    EXPECT_DOUBLE_EQ(p.wbGains[2], 0.5);
+    sys.close(fd);
+}
+
+TEST(SimUvcFrames, MotionJpegWithoutHuffmanTablesHasNoDhtSegment)
+{
+    const cv::Mat rgb(48, 64, CV_8UC3, cv::Scalar(10, 200, 90));
+    auto hasDht = [](const std::vector<uint8_t>& j) {
+        const uint8_t dht[] = {0xFF, 0xC4};
+        return std::search(j.begin(), j.end(), std::begin(dht), std::end(dht)) != j.end();
+    };
+    const std::vector<uint8_t> full = simuvc::encodeMjpeg(rgb, true), bare = simuvc::encodeMjpeg(rgb, false);
+    EXPECT_TRUE(hasDht(full));
+    EXPECT_FALSE(hasDht(bare));
+    EXPECT_LT(bare.size(), full.size());
+    EXPECT_EQ(bare[bare.size() - 2], 0xFF);
+    EXPECT_EQ(bare.back(), 0xD9);
+}
+
+TEST(SimUvcConfig, UvcSectionListsItsCameras)
+{
+    EXPECT_EQ(simcam::parseConfig("").uvc.size(), 1u);  // one by default
+    const simcam::SimConfig c = simcam::parseConfig("[uvc]\ncamera = UVWEB 15\ncamera = UV510B\n");
+    ASSERT_EQ(c.uvc.size(), 2u);
+    EXPECT_EQ(c.uvc[0].model, "UVWEB");
+    EXPECT_EQ(c.uvc[0].fps, 15.0);
+    EXPECT_TRUE(c.problems.empty());
+    EXPECT_TRUE(simcam::parseConfig("[uvc]\n").uvc.empty());
+}
+
+}  // namespace
