@@ -64,7 +64,9 @@ void LxMeasureInfo::addShapeItem(const tagShapeItem& item)
         m_table->setCellWidget(row, column, editor);
     }
     fillTableItems(row, 0, item);
-    m_table->resizeRowsToContents();
+    // Only the new row: the others keep their contents and so their heights,
+    // and resizing them all made filling a table of n rows cost n squared.
+    m_table->resizeRowToContents(row);
     m_table->scrollToBottom();
 }
 
