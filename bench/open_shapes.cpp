@@ -21,6 +21,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -81,7 +83,14 @@ void BM_OpenImageWithShapes(benchmark::State& state)
     }
 }
 
-}  // namespace
+// {shapes}; the short mode of scripts/test (a sanitizer build) opens a
+// hundred shapes instead of thousands, so that it stays a matter of seconds.
+const bool kRegistered = [] {
+    auto* bench = benchmark::RegisterBenchmark("BM_OpenImageWithShapes", BM_OpenImageWithShapes);
+    for (int shapes : std::getenv("KELVRIX_BENCH_SHORT") ? std::vector<int>{0, 100} : std::vector<int>{0, 1000, 5000})
+        bench->Arg(shapes);
+    bench->UseManualTime()->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
-// {shapes}
-BENCHMARK(BM_OpenImageWithShapes)->Arg(0)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
+}  // namespace
