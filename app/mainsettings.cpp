@@ -122,10 +122,14 @@ void MainSettings::loadSettings()
     }
     s.endArray();
 
+    // The stored size is a claim: only written entries count, and no more
+    // than the longest list kept.
     m_calibrations.clear();
-    const int count = s.beginReadArray(QStringLiteral("Calibration"));
+    const int count = qBound(0, s.beginReadArray(QStringLiteral("Calibration")), kMaxCalibrations);
     for (int i = 0; i < count; ++i) {
         s.setArrayIndex(i);
+        if (s.childKeys().isEmpty())
+            continue;
         Calibration c;
         c.name = s.value(QStringLiteral("Magnification"), QString()).toString();
         c.resolution = s.value(QStringLiteral("Resolution"), 0.0).toDouble();

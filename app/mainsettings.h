@@ -12,6 +12,10 @@
 
 class MainSettings {
 public:
+    // The longest calibration list read back; a stored size beyond it (or
+    // beyond the entries written) is not believed.
+    static constexpr int kMaxCalibrations = 1000;
+
     // Reads every key; missing keys take their defaults.
     void loadSettings();
     // Writes every key; arrays are rewritten whole, so removed entries vanish.

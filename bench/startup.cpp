@@ -3,14 +3,13 @@
 // same run ("ratio": main window time / bare window time). The camera
 // libraries are loaded once, as the program loads them once per run.
 #include "app/mainwindow.h"
+#include "benchwindow.h"
 #include "base/maploader.h"
 #include "camera/LXLibLoader.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QMainWindow>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -28,30 +27,11 @@ void waitShown(QWidget* window)
     QCoreApplication::processEvents();
 }
 
-QApplication* application()
-{
-    static int argc = 1;
-    static char name[] = "bench_startup";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        QCoreApplication::setOrganizationName(QStringLiteral("Brenvik"));
-        QCoreApplication::setApplicationName(QStringLiteral("Kelvrix"));
-        return new QApplication(argc, argv);
-    }();
-    return app;
-}
-
 void BM_StartupToShownWindow(benchmark::State& state)
 {
-    QApplication* app = application();
-    // Never read or write the user's own settings.
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    static LXLibLoader loader;
-    static const bool loaded = loader.initLoader();
-    if (!loaded) {
+    QApplication* app = benchApplication();
+    const BenchWindowSetup setup;
+    if (!setup.ready()) {
         state.SkipWithError("camera libraries not found beside the benchmark");
         return;
     }

@@ -63,6 +63,14 @@ static_assert(0 VEXANAM_OPERATIONS(KX_COUNT) == 18, "the network library has 18 
 
 }  // namespace
 
+LXLibLoader::~LXLibLoader()
+{
+    delete m_vexacamLib;
+    delete m_vexanamLib;
+    if (g_lib == this)
+        g_lib = nullptr;
+}
+
 bool LXLibLoader::initLoader()
 {
     return initLoader(QCoreApplication::applicationDirPath());
@@ -74,6 +82,9 @@ bool LXLibLoader::initLoader(const QString& folder)
     m_missing.clear();
     const QString prefix = folder + "/lib";
 
+    delete m_vexacamLib;
+    delete m_vexanamLib;
+    m_vexanamLib = nullptr;
     m_vexacamLib = new QLibrary(prefix + QString::fromLatin1(get__LIB_VEXACAM()));
     if (!m_vexacamLib->load())
         return false;

@@ -13,6 +13,13 @@ class QLibrary;
 
 class LXLibLoader {
 public:
+    LXLibLoader() = default;
+    // Frees the two library objects; the libraries themselves stay loaded
+    // until the process ends, so operations bound before stay callable.
+    ~LXLibLoader();
+    LXLibLoader(const LXLibLoader&) = delete;
+    LXLibLoader& operator=(const LXLibLoader&) = delete;
+
     // Opens both libraries from the program's folder and binds every operation.
     bool initLoader();
     // The same from another folder; tests load their own library sets this way.
@@ -21,6 +28,7 @@ public:
     // Operations that a library lacked; calls to them answer as a failure.
     QStringList missingOperations() const { return m_missing; }
 
+    // Owned; replaced by each initLoader.
     QLibrary* m_vexacamLib = nullptr;
     QLibrary* m_vexanamLib = nullptr;
 

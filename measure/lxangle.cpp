@@ -243,7 +243,7 @@ QRegion Lx4PtAngle::getUpdateRegion(int w) const
     region |= lineRegion(m_pts.at(2), m_pts.at(3), w);
     const QPointF node = getNode();
     if (!node.isNull())
-        region |= boundedLineRegion(*this, node, m_pts.at(0), w) | boundedLineRegion(*this, node, m_pts.at(2), w);
+        region |= lineRegion(node, m_pts.at(0), w) | lineRegion(node, m_pts.at(2), w);
     return region;
 }
 

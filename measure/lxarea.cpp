@@ -41,9 +41,7 @@ QRegion boxBand(const LxShape& s, int w, QRegion::RegionType kind)
 {
     if (s.m_pts.size() < 2)
         return QRegion();
-    const QRect outer = s.getDrawRect().adjusted(-w, -w, w, w).toAlignedRect();
-    const QRect inner = outer.adjusted(2 * w, 2 * w, -2 * w, -2 * w);
-    return QRegion(outer, kind).subtracted(QRegion(inner, kind));
+    return boxBandRegion(s.getDrawRect(), w, kind);
 }
 
 double polylineLength(const QList<QPointF>& pts, bool closed)

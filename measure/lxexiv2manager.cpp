@@ -39,9 +39,12 @@ tagExifShape toExif(const LxShape& shape)
 }
 
 // A shape of the stored type with its points placed in index order, or null
-// when its class is missing.
+// when its class is missing or the record holds another number of points
+// than the type takes.
 LxShape* fromExif(const tagExifShape& e)
 {
+    if (!LxShape::takesPointCount(e.type, e.pts.size()))
+        return nullptr;
     LxShape* shape = LxShapeFactory::createShape(e.type);
     if (!shape)
         return nullptr;

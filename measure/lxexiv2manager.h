@@ -36,7 +36,9 @@ public:
     // cannot be built.
     bool getMeasureData(uchar** data, qint64* length, const QList<LxShape*>& shapes, double resolution);
     // New shapes from a whole block, checked as hostile input (see
-    // ExifBlock::read); the types whose classes are missing are left out.
+    // ExifBlock::read); records of types whose classes are missing, and
+    // records with another number of points than their type takes, are left
+    // out.
     QList<LxShape*> extractShapesFromExiv2Info(const uchar* data, qint64 length, double& resolution);
 
     // Paints the shapes into the image at image coordinates, unselected and

@@ -112,7 +112,7 @@ bool LxHLine::isMoved(const QPointF& pt)
 // The y of the line is that of the first point: an end takes only the x it is given.
 void LxHLine::setPt(int i, const QPointF& pt)
 {
-    if (i < 0 || i > m_pts.size())
+    if (!acceptsPt(i))
         return;
     if (i < m_pts.size())
         m_pts[i].setX(pt.x());
@@ -148,7 +148,7 @@ bool LxVLine::isMoved(const QPointF& pt)
 // The x of the line is that of the first point: an end takes only the y it is given.
 void LxVLine::setPt(int i, const QPointF& pt)
 {
-    if (i < 0 || i > m_pts.size())
+    if (!acceptsPt(i))
         return;
     if (i < m_pts.size())
         m_pts[i].setY(pt.y());

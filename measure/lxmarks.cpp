@@ -1,6 +1,7 @@
 #include "lxmarks.h"
 
 #include "base/units.h"
+#include "measure/shapegeometry.h"
 
 #include <QFontMetricsF>
 #include <QLineF>
@@ -67,7 +68,9 @@ QRegion LxPoint::getUpdateRegion(int w) const
 {
     if (m_pts.isEmpty())
         return QRegion();
-    const QRectF r = getDrawRect().adjusted(-w, -w, w, w);
+    const QRectF r = getDrawRect().adjusted(-w, -w, w, w) & regionBounds();
+    if (r.isEmpty())
+        return QRegion();
     return QRegion(QRect(QPoint(qRound(r.left()), qRound(r.top())),
                          QPoint(qRound(r.right()) - 1, qRound(r.bottom()) - 1)));
 }
@@ -127,7 +130,7 @@ QRegion LxText::getUpdateRegion(int w) const
 {
     if (m_pts.size() < 2)
         return QRegion();
-    return QRegion(getDrawRect().adjusted(-w, -w, w, w).toAlignedRect());
+    return QRegion((getDrawRect().adjusted(-w, -w, w, w) & regionBounds()).toAlignedRect());
 }
 
 QString LxText::getText() const
@@ -178,7 +181,7 @@ bool LxScaleBar::isResized(const QPointF&) const
 
 void LxScaleBar::setPt(int i, const QPointF& pt)
 {
-    if (i > m_pts.size())
+    if (!acceptsPt(i))
         return;
     LxShape::setPt(i, pt);
     updateExternShape();
@@ -260,7 +263,7 @@ bool LxCalibrationShape::isMoved(const QPointF& pt)
 
 void LxCalibrationShape::setPt(int i, const QPointF& pt)
 {
-    if (i < 0 || i > m_pts.size())
+    if (!acceptsPt(i))
         return;
     LxShape::setPt(i, pt);
     if (m_pts.size() == 2)

@@ -9,6 +9,7 @@
 #include "measure/lxshapefactory.h"
 #include "measure/lxundocommands.h"
 #include "measure/shapecontext.h"
+#include "measure/shapegeometry.h"
 
 #include <QUndoStack>
 
@@ -226,7 +227,21 @@ void LxMeasureManager::rmAllObjects()
 
 void LxMeasureManager::addExifShapes(const QList<LxShape*>& shapes)
 {
-    _addAllShapes(shapes);
+    // A point far outside the picture is no measurement of it: such a shape
+    // is dropped whole, the others are taken.
+    const QRectF bounds = storedPointBounds();
+    QList<LxShape*> taken;
+    for (LxShape* shape : shapes) {
+        if (!shape)
+            continue;
+        const bool inside = std::all_of(shape->m_pts.cbegin(), shape->m_pts.cend(),
+                                        [&bounds](const QPointF& p) { return bounds.contains(p); });
+        if (inside)
+            taken.append(shape);
+        else
+            delete shape;
+    }
+    _addAllShapes(taken);
 }
 
 // ---- primitives

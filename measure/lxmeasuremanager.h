@@ -93,7 +93,9 @@ public:
     // Frees every shape and the calibration line and forgets all undo
     // history; for a canvas whose picture is replaced.
     void rmAllObjects();
-    // Takes over shapes read from a file as the whole list, without undo.
+    // Takes over shapes read from a file as the whole list, without undo. A
+    // shape with a point beyond the stored-point bounds (shapegeometry.h) of
+    // the current picture is freed instead.
     void addExifShapes(const QList<LxShape*>& shapes);
 
     // Primitives: change the data and post messages, record nothing.

@@ -47,25 +47,6 @@ int shapeTypeOf(int mode)
     }
 }
 
-// The clicks that complete a shape placed click by click.
-int clickCount(eShapeType type)
-{
-    switch (type) {
-    case SHAPE_TWOPARALLELS: return 8;
-    case SHAPE_TWOCIRCLES3PT: return 6;
-    case SHAPE_ANGLE4PT:
-    case SHAPE_PARALLEL:
-    case SHAPE_VERTICAL4PT:
-    case SHAPE_TWOCIRCLES: return 4;
-    case SHAPE_ANGLE:
-    case SHAPE_VERTICAL:
-    case SHAPE_CIRCLE3PT:
-    case SHAPE_ANNULUS:
-    case SHAPE_ARC: return 3;
-    default: return 2;
-    }
-}
-
 // Rectangle, ellipse and text: two opposite corners and eight box handles.
 bool isBox(const LxShape* shape)
 {
@@ -171,7 +152,7 @@ void LxMeasureManager::pressDrawing(eShapeType type, const QPointF& pt)
         _setPt(m_curShape, m_count, pt);
         ++m_count;
     }
-    if (m_count != clickCount(type))
+    if (m_count != LxShape::pointCount(type))
         return;
     if (type == SHAPE_TEXT && !askText())
         return;

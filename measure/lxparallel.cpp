@@ -128,7 +128,7 @@ bool LxParallel::isMoved(const QPointF& pt)
 void LxParallel::setPt(int i, const QPointF& pt)
 {
     const int n = m_pts.size();
-    if (i < 0 || i > n)
+    if (!acceptsPt(i))
         return;
     if (i == 3)
         placeOnLine(*this, i, pt, line1Of(*this));
@@ -208,7 +208,7 @@ bool LxTwoParallels::isMoved(const QPointF& pt)
 void LxTwoParallels::setPt(int i, const QPointF& pt)
 {
     const int n = m_pts.size();
-    if (i < 0 || i > n)
+    if (!acceptsPt(i))
         return;
     if (i == 3 || i == 5 || i == 7)
         placeOnLine(*this, i, pt, line1Of(*this));
@@ -377,7 +377,7 @@ bool Lx4PtVertical::isMoved(const QPointF& pt)
 void Lx4PtVertical::setPt(int i, const QPointF& pt)
 {
     const int n = m_pts.size();
-    if (i < 0 || i > n)
+    if (!acceptsPt(i))
         return;
     if (i == 3)
         placeOnLine(*this, i, pt, perpendicularOf(m_pts.at(0), m_pts.at(1)));

@@ -1,6 +1,7 @@
 #include "lxshape.h"
 
 #include "measure/shapecontext.h"
+#include "measure/shapegeometry.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -121,7 +122,7 @@ void LxShape::moveDiff(const QPointF& step)
 
 void LxShape::setPt(int i, const QPointF& pt)
 {
-    if (i < 0 || i > m_pts.size())
+    if (!acceptsPt(i))
         return;
     if (i == m_pts.size())
         m_pts.append(pt);
@@ -184,6 +185,40 @@ double LxShape::getLength2() const { return -1; }
 double LxShape::getDistance() const { return -1; }
 QPointF LxShape::getPosition() const { return QPointF(0, 0); }
 
+int LxShape::pointCount(eShapeType type)
+{
+    switch (type) {
+    case SHAPE_POLYGON:
+    case SHAPE_CURVE: return 0;
+    case SHAPE_POINT:
+    case SHAPE_SCALEBAR: return 1;
+    case SHAPE_ANGLE:
+    case SHAPE_VERTICAL:
+    case SHAPE_CIRCLE3PT:
+    case SHAPE_ANNULUS:
+    case SHAPE_ARC: return 3;
+    case SHAPE_ANGLE4PT:
+    case SHAPE_PARALLEL:
+    case SHAPE_VERTICAL4PT:
+    case SHAPE_TWOCIRCLES: return 4;
+    case SHAPE_TWOCIRCLES3PT: return 6;
+    case SHAPE_TWOPARALLELS: return 8;
+    default: return 2;
+    }
+}
+
+bool LxShape::takesPointCount(eShapeType type, int n)
+{
+    const int count = pointCount(type);
+    return count == 0 ? n >= 1 : n == count;
+}
+
+bool LxShape::acceptsPt(int i) const
+{
+    const int count = pointCount(m_type);
+    return i >= 0 && i <= m_pts.size() && (count == 0 || i < count);
+}
+
 QPointF LxShape::getPt(int i) const
 {
     return m_pts.value(i, QPointF(0, 0));
@@ -227,10 +262,10 @@ bool LxShape::isLabelMoved(const QPointF& pt) const
         return false;
     const QRectF r = getLabelUpdateRect();
     // The block's border rows and columns (truncated) never count.
-    const int x = static_cast<int>(pt.x());
-    const int y = static_cast<int>(pt.y());
-    if (y == static_cast<int>(r.y() + r.height()) || x == static_cast<int>(r.x() + r.width())
-        || x == static_cast<int>(r.x()) || y == static_cast<int>(r.y()))
+    const double x = std::trunc(pt.x());
+    const double y = std::trunc(pt.y());
+    if (y == std::trunc(r.y() + r.height()) || x == std::trunc(r.x() + r.width()) || x == std::trunc(r.x())
+        || y == std::trunc(r.y()))
         return false;
     return r.contains(pt);
 }
@@ -347,8 +382,14 @@ void LxShape::drawSegment(QPainter& painter, const QPointF& a, const QPointF& b)
 
 QRegion LxShape::lineRegion(const QPointF& a, const QPointF& b, int w) const
 {
-    const QPointF& left = a.x() < b.x() ? a : b;
-    const QPointF& right = a.x() < b.x() ? b : a;
+    // Only the part that the view can show: a far end would make the band
+    // as large as the distance.
+    QPointF from = a;
+    QPointF to = b;
+    if (!clipToRegionBounds(from, to))
+        return QRegion();
+    const QPointF& left = from.x() < to.x() ? from : to;
+    const QPointF& right = from.x() < to.x() ? to : from;
     if (std::abs(left.x() - right.x()) < 1e-6 || std::abs(left.y() - right.y()) < 1e-6) {
         const QRectF box = QRectF(left, right).normalized().adjusted(-w, -w, w, w);
         return QRegion(box.toAlignedRect());

@@ -35,7 +35,8 @@ public:
     virtual bool isResized(const QPointF& pt) const;
     // Moves all points by the step, clamped so that they stay in the image.
     virtual void moveDiff(const QPointF& step);
-    // Replaces point i, or appends it when i is the point count.
+    // Replaces point i, or appends it when i is the point count; an index
+    // the shape cannot hold (see acceptsPt) changes nothing.
     virtual void setPt(int i, const QPointF& pt);
     virtual QRectF getDrawRect() const;
     virtual QList<QRectF> getResizeRects();
@@ -70,6 +71,15 @@ public:
     virtual void paintShapePrivate(QPainter& painter) const = 0;
     virtual QPointF getPosition() const;
 
+    // The points a finished shape of the type holds; 0 for the polygon and
+    // the curve, which hold any number.
+    static int pointCount(eShapeType type);
+    // Whether a shape of the type may hold n points: the exact count, or
+    // at least one for the polygon and the curve.
+    static bool takesPointCount(eShapeType type, int n);
+    // Point i exists, or is the next one and the shape has room for it.
+    bool acceptsPt(int i) const;
+
     QPointF getPt(int i) const;
     QPointF getExternPt(int i) const;
     // Only for a shape that has a point.
@@ -101,7 +111,8 @@ public:
     void paintShape(QPainter& painter);
     QPen getPen() const;
     void paintFocusRect(QPainter& painter);
-    // The band around the segment a-b, w pixels beyond it on every side.
+    // The band around the segment a-b, w pixels beyond it on every side,
+    // built only inside the region bounds (shapegeometry.h).
     QRegion lineRegion(const QPointF& a, const QPointF& b, int w) const;
 
     // One label line of a stack: its item and name index. A stack's first

@@ -113,12 +113,18 @@ QString LxShape::getLabelText(eLabel item, int index) const
 
 QRectF LxShape::labelStackRect(const QList<LabelLine>& stack) const
 {
-    QRect united;
+    // United and aligned to whole pixels in floating point: a label far out
+    // (an offset read from a file) would overflow integer rectangles.
+    QRectF united;
     for (int line = 0; line < stack.size(); ++line) {
         const LabelLine& l = stack.at(line);
-        united |= getLabelRect(getLabelText(l.item, l.index), line).toAlignedRect();
+        united |= getLabelRect(getLabelText(l.item, l.index), line);
     }
-    return united.isNull() ? QRectF(0, 0, 0, 0) : QRectF(united);
+    if (united.isNull())
+        return QRectF(0, 0, 0, 0);
+    const double left = std::floor(united.left());
+    const double top = std::floor(united.top());
+    return QRectF(left, top, std::ceil(united.right()) - left, std::ceil(united.bottom()) - top);
 }
 
 void LxShape::paintLabelStack(QPainter& painter, const QList<LabelLine>& stack) const

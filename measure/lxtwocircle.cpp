@@ -322,7 +322,7 @@ QRegion Lx3PtTwoCircles::getUpdateRegion(int w) const
             region |= ringRegion(square, w);
     }
     if (m_pts.size() == 6)
-        region |= boundedLineRegion(*this, getDistPt(0), getDistPt(1), w);
+        region |= lineRegion(getDistPt(0), getDistPt(1), w);
     return region;
 }
 

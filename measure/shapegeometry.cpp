@@ -44,34 +44,39 @@ bool clipSegment(QPointF& a, QPointF& b, const QRectF& r)
     return true;
 }
 
-// A ring too large for the toolkit's ellipse regions (they cost time with
+// A band too large for the toolkit's ellipse regions (they cost time with
 // the size and come out empty beyond 32767 pixels): scanned row by row,
-// only where it meets the bounds.
-QRegion scannedRing(const QRectF& outer, int w, const QRectF& bounds)
+// only where it meets the bounds. The band is the ellipse inscribed in
+// outer less the one 2w pixels inside it.
+QRegion scannedBand(const QRectF& outer, int w, const QRectF& bounds)
 {
     const QRectF visible = outer & bounds;
     if (visible.isEmpty())
         return QRegion();
     const QPointF c = outer.center();
-    const double rOut = outer.width() / 2;
-    const double rIn = rOut - 2 * w;
+    const double rxOut = outer.width() / 2;
+    const double ryOut = outer.height() / 2;
+    const double rxIn = rxOut - 2 * w;
+    const double ryIn = ryOut - 2 * w;
     QRegion region;
-    // A pixel belongs to the ring when its centre lies inside the span.
+    // A pixel belongs to the band when its centre lies inside the span.
     auto addSpan = [&](int y, double from, double to) {
         const int x0 = static_cast<int>(std::ceil(std::max(from, visible.left()) - 0.5));
         const int x1 = static_cast<int>(std::floor(std::min(to, visible.right()) - 0.5));
         if (x1 >= x0)
             region |= QRect(x0, y, x1 - x0 + 1, 1);
     };
+    // Half the width of an ellipse at dy from its centre.
+    auto halfSpan = [](double rx, double ry, double dy) { return rx / ry * std::sqrt((ry - dy) * (ry + dy)); };
     const int top = static_cast<int>(std::floor(visible.top()));
     const int bottom = static_cast<int>(std::ceil(visible.bottom()));
     for (int y = top; y < bottom; ++y) {
         const double dy = y + 0.5 - c.y();
-        if (std::abs(dy) >= rOut)
+        if (std::abs(dy) >= ryOut)
             continue;
-        const double half = std::sqrt((rOut - dy) * (rOut + dy));
-        if (std::abs(dy) < rIn) {
-            const double hole = std::sqrt((rIn - dy) * (rIn + dy));
+        const double half = halfSpan(rxOut, ryOut, dy);
+        if (rxIn > 0 && std::abs(dy) < ryIn) {
+            const double hole = halfSpan(rxIn, ryIn, dy);
             addSpan(y, c.x() - half, c.x() - hole);
             addSpan(y, c.x() + hole, c.x() + half);
         } else {
@@ -120,22 +125,39 @@ QRectF regionBounds()
                   LxShape::m_fH + 2 * kRegionMargin);
 }
 
+QRectF storedPointBounds()
+{
+    const double mx = std::max(LxShape::m_fW, kRegionMargin);
+    const double my = std::max(LxShape::m_fH, kRegionMargin);
+    return QRectF(-mx, -my, LxShape::m_fW + 2 * mx, LxShape::m_fH + 2 * my);
+}
+
 QRegion ringRegion(const QRectF& box, int w)
+{
+    return boxBandRegion(box, w, QRegion::Ellipse);
+}
+
+QRegion boxBandRegion(const QRectF& box, int w, QRegion::RegionType kind)
 {
     const QRectF outer = box.adjusted(-w, -w, w, w);
     const QRectF bounds = regionBounds();
-    if (!bounds.contains(outer))
-        return scannedRing(outer, w, bounds);
-    const QRect o = outer.toAlignedRect();
-    const QRect hole = o.adjusted(2 * w, 2 * w, -2 * w, -2 * w);
-    return QRegion(o, QRegion::Ellipse).subtracted(QRegion(hole, QRegion::Ellipse));
+    if (bounds.contains(outer)) {
+        const QRect o = outer.toAlignedRect();
+        const QRect hole = o.adjusted(2 * w, 2 * w, -2 * w, -2 * w);
+        return QRegion(o, kind).subtracted(QRegion(hole, kind));
+    }
+    if (kind == QRegion::Ellipse)
+        return scannedBand(outer, w, bounds);
+    // A box's edges cut to the bounds, in whole pixels as above.
+    const QRectF hole = outer.adjusted(2 * w, 2 * w, -2 * w, -2 * w);
+    const QRectF cut = outer & bounds;
+    if (cut.isEmpty())
+        return QRegion();
+    const QRegion band(cut.toAlignedRect());
+    return hole.isValid() ? band.subtracted(QRegion((hole & bounds).toAlignedRect())) : band;
 }
 
-QRegion boundedLineRegion(const LxShape& shape, const QPointF& a, const QPointF& b, int w)
+bool clipToRegionBounds(QPointF& a, QPointF& b)
 {
-    QPointF from = a;
-    QPointF to = b;
-    if (!clipSegment(from, to, regionBounds()))
-        return QRegion();
-    return shape.lineRegion(from, to, w);
+    return clipSegment(a, b, regionBounds());
 }

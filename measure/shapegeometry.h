@@ -1,8 +1,8 @@
 // Geometry shared by the shapes of circles, arcs and constructed lines: the
 // circle constant of their measures, the circle through three points, the
 // dashed pen of their construction lines, and hit regions built only inside
-// a margin around the image, so that a far crossing point or a nearly
-// straight circle stays cheap to hit-test.
+// a margin around the image, so that a far point, a far crossing point or a
+// nearly straight circle stays cheap to hit-test.
 #ifndef KELVRIX_SHAPEGEOMETRY_H
 #define KELVRIX_SHAPEGEOMETRY_H
 
@@ -29,10 +29,15 @@ void drawDashedSegment(QPainter& painter, const QPointF& a, const QPointF& b);
 
 // The area that hit and update regions cover: the image and a margin.
 QRectF regionBounds();
+// Where points read from a file may lie: the image and, beyond each edge,
+// its own size (at least the region margin).
+QRectF storedPointBounds();
 // The band about w pixels to either side of the circle inscribed in box
 // (the whole disc when the circle is smaller than the band), inside the bounds.
 QRegion ringRegion(const QRectF& box, int w);
-// The shape's segment region of the part of a-b inside the bounds.
-QRegion boundedLineRegion(const LxShape& shape, const QPointF& a, const QPointF& b, int w);
+// The same band about the rectangle or ellipse inscribed in box.
+QRegion boxBandRegion(const QRectF& box, int w, QRegion::RegionType kind);
+// Cuts a-b to its part inside the bounds; false when no part is inside.
+bool clipToRegionBounds(QPointF& a, QPointF& b);
 
 #endif

@@ -64,8 +64,20 @@ void LxMeasureInfo::addShapeItem(const tagShapeItem& item)
         m_table->setCellWidget(row, column, editor);
     }
     fillTableItems(row, 0, item);
-    m_table->resizeRowsToContents();
-    m_table->scrollToBottom();
+    // Only the new row: the others keep their contents and so their heights.
+    m_table->resizeRowToContents(row);
+    // Scrolling lays out every row's editors, so a table filled row by row
+    // (an image opened with its shapes) scrolls once, when the filling is done.
+    if (!m_scrollPending) {
+        m_scrollPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_scrollPending = false;
+                m_table->scrollToBottom();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void LxMeasureInfo::updateShapeItem(const tagShapeItem& item)

@@ -92,6 +92,7 @@ private:
     QStringList m_columnNames;
     int m_anchorRow = -1;
     QList<int> m_chosenRows;
+    bool m_scrollPending = false;  // a scroll to the last row waits for the event loop
 };
 
 #endif

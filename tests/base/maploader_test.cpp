@@ -52,6 +52,17 @@ QByteArray xml(const char* body)
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + body;
 }
 
+// A file whose texts stand beside elements nested depth levels deep; a
+// document model parser recursed once per level and overflowed the stack.
+QByteArray deepXml(const char* texts, int depth, bool closed)
+{
+    QByteArray body = QByteArray("<all>") + texts;
+    body += QByteArray("<x>").repeated(depth);
+    if (closed)
+        body += QByteArray("</x>").repeated(depth) + "</all>";
+    return xml(body.constData());
+}
+
 struct LookupCase {
     const char* name;
     std::map<std::string, QByteArray> files;
@@ -101,6 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"i18n/en.xml", readLangFile("en.xml")}},
                    "de", {{"ids_ok", "en-ok"}}},
         LookupCase{"no files at all", {}, "de", {{"ids_ok", ""}}},
+        // Depth costs a streaming reader nothing: a deep file is read, and a
+        // deep malformed one is ignored whole like any malformed file.
+        LookupCase{"deeply nested german file is read",
+                   {{"i18n/de.xml", deepXml("<string><str id='ids_yes' val='tief'/></string>", 30000, true)},
+                    {"i18n/en.xml", readLangFile("en.xml")}},
+                   "de", {{"ids_yes", "tief"}, {"ids_ok", "en-ok"}}},
+        LookupCase{"deeply nested unclosed german file falls back to english",
+                   {{"i18n/de.xml", deepXml("<string><str id='ids_yes' val='tief'/></string>", 30000, false)},
+                    {"i18n/en.xml", readLangFile("en.xml")}},
+                   "de", {{"ids_yes", "en-yes"}, {"ids_ok", "en-ok"}}},
         // An "i18n" folder, even an empty one, is where the files are looked for.
         LookupCase{"empty i18n folder", {{"en.xml", readLangFile("en.xml")}}, "en", {{"ids_ok", ""}}},
         LookupCase{"no i18n folder: files beside the program",

@@ -231,4 +231,54 @@ TEST_F(SettingsTest, RewrittenCalibrationsLeaveNoStaleEntries)
     EXPECT_TRUE(SettingsStore().contains(QStringLiteral("Calibration/size")));
 }
 
+// The stored size of the calibration list is a claim: a start-up file with
+// size 2147483647 made the program allocate without end. Only written
+// entries count, and no more than the longest list kept.
+TEST_F(SettingsTest, TheStoredCalibrationCountIsBounded)
+{
+    struct Case {
+        const char* name;
+        QVariant size;
+        int written;   // entries 1..written hold a calibration
+        int expected;
+    };
+    const Case cases[] = {
+        {"size far beyond the entries", 2147483647, 2, 2},
+        {"negative size", -4, 2, 0},
+        {"size that is no number", QStringLiteral("many"), 2, 0},
+        {"more entries than are kept", MainSettings::kMaxCalibrations + 5, MainSettings::kMaxCalibrations + 5,
+         MainSettings::kMaxCalibrations},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsStore().clear();
+        {
+            SettingsStore st;
+            for (int i = 1; i <= c.written; ++i) {
+                const QString entry = QStringLiteral("Calibration/%1/").arg(i);
+                st.setValue(entry + QStringLiteral("Magnification"), QStringLiteral("%1X").arg(i));
+                st.setValue(entry + QStringLiteral("Resolution"), 1000.0 * i);
+                st.setValue(entry + QStringLiteral("Unit"), 2);
+            }
+            st.setValue(QStringLiteral("Calibration/size"), c.size);
+        }
+        const MainSettings s = loaded();
+        ASSERT_EQ(s.m_calibrations.size(), c.expected);
+        if (c.expected > 0) {
+            EXPECT_EQ(s.m_calibrations.last().name, QStringLiteral("%1X").arg(c.expected));
+            EXPECT_EQ(s.m_calibrations.last().resolution, 1000.0 * c.expected);
+        }
+    }
+}
+
+// An entry that was never written (a gap in the array) is no calibration.
+TEST_F(SettingsTest, MissingCalibrationEntriesAreSkipped)
+{
+    store(QStringLiteral("Calibration/2/Magnification"), QStringLiteral("20X"));
+    store(QStringLiteral("Calibration/size"), 3);
+    const MainSettings s = loaded();
+    ASSERT_EQ(s.m_calibrations.size(), 1);
+    EXPECT_EQ(s.m_calibrations[0].name, QStringLiteral("20X"));
+}
+
 }  // namespace

@@ -187,6 +187,20 @@ TEST_F(MeasureInfoTest, RowsAreInsertedRefreshedAndRemovedAsTheWindowSays)
     EXPECT_EQ(empty.start, QPointF());
 }
 
+// Opening an image with many shapes adds a row per shape: each insert sizes
+// its own row only, so that n rows cost n and not n squared. A row the
+// table already sized keeps its height through later inserts.
+TEST_F(MeasureInfoTest, AnInsertSizesOnlyItsOwnRow)
+{
+    addRows(2);
+    const int fitted = table()->rowHeight(1);
+    table()->setRowHeight(0, fitted + 17);
+    info.addShapeItem(item(-1, QStringLiteral("L3")));
+    info.addShapeItem(item(-1, QStringLiteral("L4")));
+    EXPECT_EQ(table()->rowHeight(0), fitted + 17);
+    EXPECT_EQ(table()->rowHeight(3), fitted) << "the new row is sized to its contents";
+}
+
 TEST_F(MeasureInfoTest, CellsShowTheRecordAndDashesForWhatTheShapeLacks)
 {
     addRows(1);
