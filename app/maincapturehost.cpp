@@ -1,5 +1,7 @@
 #include "maincapturehost.h"
 
+#include "base/saverules.h"
+
 #include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "measure/imagewriter.h"
@@ -76,6 +78,11 @@ IOParam MainCaptureHost::ioParams() const
 QString MainCaptureHost::workDir() const
 {
     return m_window->m_workDir;
+}
+
+QString MainCaptureHost::imageType() const
+{
+    return SaveRules::getTypeString(m_window->m_saveParam.imageType, false).mid(1);
 }
 
 void MainCaptureHost::setWorkDir(const QString& folder)

@@ -25,6 +25,7 @@ public:
     bool layerMode() const override;
     IOParam ioParams() const override;
     QString workDir() const override;
+    QString imageType() const override;
     void setWorkDir(const QString& folder) override;
     bool openEdfPage(int width, int height) override;
     bool openStitchPage(int canvasWidth, int canvasHeight, CLxProcessor* engine) override;

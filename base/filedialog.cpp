@@ -1,6 +1,8 @@
 #include "filedialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -18,14 +20,23 @@ OpenFileAnswer& openFileAnswer()
 
 }  // namespace
 
+// A name typed without an extension takes the first one of the chosen filter
+// ("PNG image (*.png)" gives ".png").
+static QString withFilterSuffix(const QString& name, const QString& filter)
+{
+    if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty())
+        return name;
+    const QRegularExpressionMatch pattern = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
+    return pattern.hasMatch() ? name + QLatin1Char('.') + pattern.captured(1) : name;
+}
+
 QString chooseSaveFile(QWidget* parent, const QString& start, const QString& filters, const QString& selected)
 {
     const SaveFileAnswer& answer = saveFileAnswer();
-    if (answer)
-        return answer(start, filters);
     QString chosenFilter = selected;
-    return QFileDialog::getSaveFileName(parent, QString(), start, filters, &chosenFilter,
-                                        QFileDialog::HideNameFilterDetails);
+    const QString name = answer ? answer(start, filters)
+                                : QFileDialog::getSaveFileName(parent, QString(), start, filters, &chosenFilter);
+    return withFilterSuffix(name, chosenFilter);
 }
 
 void setSaveFileAnswer(SaveFileAnswer answer)

@@ -9,12 +9,14 @@
 class QWidget;
 
 // Lets the user choose a file name to save under, starting in the folder
-// start, with the filters (";;"-separated) and one of them preselected; an
-// empty text when the user cancels. The filters' details stay hidden.
+// start, with the named filters (";;"-separated) and one of them preselected;
+// an empty text when the user cancels. A name typed without an extension
+// takes the first extension of the chosen filter.
 QString chooseSaveFile(QWidget* parent, const QString& start, const QString& filters, const QString& selected);
 
 // Test seam: while an answer function is set, chooseSaveFile() shows nothing
-// and returns the function's answer for the start folder and the filters; an
+// and returns the function's answer for the start folder and the filters (as
+// chosen with the preselected filter); an
 // empty function goes back to the real dialog.
 using SaveFileAnswer = std::function<QString(const QString& start, const QString& filters)>;
 void setSaveFileAnswer(SaveFileAnswer answer);

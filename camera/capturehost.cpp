@@ -57,6 +57,11 @@ QString LxCaptureHost::workDir() const
     return QString();
 }
 
+QString LxCaptureHost::imageType() const
+{
+    return QStringLiteral("jpg");
+}
+
 void LxCaptureHost::setWorkDir(const QString&) {}
 
 bool LxCaptureHost::openEdfPage(int, int)

@@ -59,6 +59,8 @@ public:
     // The folder the open and save dialogs start in, and where the last
     // picture was saved by name.
     virtual QString workDir() const;
+    // The extension of the default image type of the save rules, without its dot.
+    virtual QString imageType() const;
     virtual void setWorkDir(const QString& folder);
 
     // A new composition page as the current tab, processing; false when

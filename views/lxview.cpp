@@ -253,14 +253,32 @@ QString LxView::getWatermark()
 
 QString LxView::getSavePath()
 {
-    const QString filters = QStringLiteral("*.png;;*.jpg;;*.tif;;*.tiff;;*.fits;;") + g_ml->value("ids_allsupported");
+    // One named filter per type; the default type of the save rules comes preselected.
+    struct FileType {
+        const char* textId;
+        QString patterns;
+    };
+    const FileType types[] = {{"ids_pngimage", QStringLiteral("*.png")},
+                              {"ids_jpegimage", QStringLiteral("*.jpg *.jpeg")},
+                              {"ids_tiffimage", QStringLiteral("*.tif *.tiff")},
+                              {"ids_fitsimage", QStringLiteral("*.fits")}};
     LxCaptureHost& host = LxCaptureHost::current();
-    const QString name = chooseSaveFile(this, host.workDir(), filters, QStringLiteral("*.jpg"));
-    if (name.isEmpty() || saveSupportFormat(name))
+    const QString defaultPattern = QStringLiteral("*.") + host.imageType();
+    QStringList filters;
+    QString selected;
+    for (const FileType& type : types) {
+        filters << g_ml->value(type.textId) + QStringLiteral(" (") + type.patterns + QLatin1Char(')');
+        if (type.patterns.split(QLatin1Char(' ')).contains(defaultPattern))
+            selected = filters.last();
+    }
+    filters << g_ml->value("ids_allsupported");
+    const QString name = chooseSaveFile(this, host.workDir(), filters.join(QStringLiteral(";;")), selected);
+    if (name.isEmpty() || saveSupportFormat(name) || isFitsName(name))
         return name;
 
     const QString text = g_ml->value("IDD_SFT.com") + QStringLiteral("<p>  JPEG(*.jpg;*.jpeg)")
-        + QStringLiteral("<p>  PNG(*.png)") + QStringLiteral("<p>  TIFF(*.tif;*.tiff)");
+        + QStringLiteral("<p>  PNG(*.png)") + QStringLiteral("<p>  TIFF(*.tif;*.tiff)")
+        + QStringLiteral("<p>  FITS(*.fits)");
     switch (LxMessageBox(host.dialogParent(), text, MSG_KEEP | MSG_CANCEL | MSG_RESET, MSG_KEEP).display()) {
     case MSG_KEEP: return name;
     case MSG_RESET: return getSavePath();

@@ -143,6 +143,37 @@ TEST_F(SaveTest, FitsTakesThePictureAsRgbWithoutShapesOrWatermark)
     EXPECT_TRUE(canUndo());
 }
 
+// Save As offers one named filter per type with the default type chosen; a
+// name typed without an extension takes that type's; FITS is a type of its
+// own, saved without the warning about unknown types.
+TEST_F(SaveTest, SaveAsNamesEachTypeAndCompletesATypedName)
+{
+    QString offered;
+    setSaveFileAnswer([&](const QString&, const QString& filters) {
+        offered = filters;
+        return QString();
+    });
+    page.getSavePath();
+    const QStringList filters = offered.split(QStringLiteral(";;"));
+    EXPECT_EQ(filters.mid(0, 4), (QStringList{"[ids_pngimage] (*.png)", "[ids_jpegimage] (*.jpg *.jpeg)",
+                                              "[ids_tiffimage] (*.tif *.tiff)", "[ids_fitsimage] (*.fits)"}));
+
+    struct Row {
+        QString typed;
+        QString saved;
+    };
+    const Row rows[] = {
+        {path("shot"), path("shot.jpg")},  // the default type's extension
+        {path("shot.png"), path("shot.png")},
+        {path("sky.fits"), path("sky.fits")},
+    };
+    for (const Row& row : rows) {
+        setSaveFileAnswer([&](const QString&, const QString&) { return row.typed; });
+        EXPECT_EQ(page.getSavePath(), row.saved) << row.typed.toStdString();
+    }
+    EXPECT_TRUE(prompts.empty());
+}
+
 TEST_F(SaveTest, QuickSaveReturnsTheFullNameOnlyWhenSomethingWasWritten)
 {
     setImageSaveFolder(path("quick"));

@@ -149,8 +149,9 @@ TEST_F(ViewTest, SaveDialogPromptsForUnsupportedNames)
         {"own bmp file", "/pics/photo.bmp", {"/pics/out.jpeg"}, {}, "/pics/out.jpeg", 1, 0},
         {"new picture, cancelled", "", {""}, {}, "", 1, 0},
         {"choose again", "", {"/pics/out.bmp", "/pics/out2.png"}, {MSG_RESET}, "/pics/out2.png", 2, 1},
-        {"keep a fits name", "", {"/pics/x.fits"}, {MSG_KEEP}, "/pics/x.fits", 1, 1},
-        {"cancel at the prompt", "", {"/pics/x.fits"}, {MSG_CANCEL}, "", 1, 1},
+        {"a fits name is a type of its own", "", {"/pics/x.fits"}, {}, "/pics/x.fits", 1, 0},
+        {"keep an unknown name", "", {"/pics/x.bmp"}, {MSG_KEEP}, "/pics/x.bmp", 1, 1},
+        {"cancel at the prompt", "", {"/pics/x.bmp"}, {MSG_CANCEL}, "", 1, 1},
         {"dismissed prompt", "", {"/pics/x.FITS"}, {}, "", 1, 1},
     };
     for (const Case& c : cases) {
@@ -164,7 +165,8 @@ TEST_F(ViewTest, SaveDialogPromptsForUnsupportedNames)
         EXPECT_EQ(saveDialogs, c.dialogs) << c.what;
         ASSERT_EQ(prompts.size(), c.prompts) << c.what;
         for (const Prompt& p : prompts) {
-            EXPECT_EQ(p.text, IdTexts::of("IDD_SFT.com") + "<p>  JPEG(*.jpg;*.jpeg)<p>  PNG(*.png)<p>  TIFF(*.tif;*.tiff)");
+            EXPECT_EQ(p.text, IdTexts::of("IDD_SFT.com")
+                                  + "<p>  JPEG(*.jpg;*.jpeg)<p>  PNG(*.png)<p>  TIFF(*.tif;*.tiff)<p>  FITS(*.fits)");
             EXPECT_EQ(p.buttons, MSG_KEEP | MSG_CANCEL | MSG_RESET);
             EXPECT_EQ(p.defaultButton, MSG_KEEP);
         }

@@ -6,7 +6,7 @@
 #include <QFile>
 
 ViewsTest::ViewsTest()
-    : texts({"IDD_PROMTSAVE.com", "IDD_PROMTSAVE.name", "IDD_SFT.com", "ids_allsupported", "ids_res", "IDD_CALIBRATE.pm",
+    : texts({"IDD_PROMTSAVE.com", "IDD_PROMTSAVE.name", "ids_pngimage", "ids_jpegimage", "ids_tiffimage", "ids_fitsimage", "IDD_SFT.com", "ids_allsupported", "ids_res", "IDD_CALIBRATE.pm",
              "ids_whitebalance", "ids_autoe", "nccls", "nccla", "ids_abbrum"})
 {
     texts.table().insert(QStringLiteral("ids_savefilefail2"), QStringLiteral("cannot save %s"), false);
