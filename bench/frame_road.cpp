@@ -1,9 +1,27 @@
-// The road of one live frame through a USB camera (pull from the library,
-// dark-field correction, recording, presenting on the live tab), at
-// 1920 x 1080 and 3840 x 2160, without and with a recording running, against
-// a plain copy of the same frame measured in the same run.
+// The road of live frames through a USB camera (pull from the library,
+// dark-field correction, recording, presenting on the live tab, painting it),
+// at 1920 x 1080 and 3840 x 2160, against a plain copy of the same frame
+// measured in the same run.
 //
-// Counters: road_ms, copy_ms, ratio (road / copy).
+// BM_FrameRoad/<height>/<kind>: kind 0 the road, 1 the road while recording,
+// 2 the road with the live tab painted. Before each iteration, outside the
+// timed part, the camera is stepped to a new frame; each iteration must have
+// pulled and shown that frame. Counters, per frame:
+//   road_ms, road_cpu_ms   wall time and CPU of the window thread
+//   ratio                  road_ms / copy_ms (copy_ms: memcpy of one frame)
+//   enc_cpu_ms             (recording) CPU of the threads the recording ran,
+//                          the library's encoder thread and the encoder's own
+//                          pool, from opening to closing the file, per frame written
+//   written, dropped       (recording) frames as the file holds them; the
+//                          loop hands frames over as fast as it runs, so drops
+//                          here say only that the encoder is slower than the road
+// BM_Recording/<height>: the program's own pace: the camera's library thread
+// makes 300 frames at 30 a second, the window handles them as its events
+// come, with the live tab shown and painted, and records them. Counters:
+//   frames (handed to the writer), written (read back from the file),
+//   dropped, window_fps, peak_mib (the process), rec_peak_mib (above what it
+//   held before the recording started), road_cpu_ms and enc_cpu_ms per frame.
+// With KELVRIX_BENCH_SHORT the recording run takes 15 frames.
 #include "app/lxsetdlg.h"
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
@@ -13,19 +31,28 @@
 #include "camera/lxdfc.h"
 #include "camera/lxucamera.h"
 #include "simcam/simcam_test.h"
+#include "views/lxpresentwidget.h"
 #include "views/lxvideoview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
+#include <opencv2/videoio.hpp>
+
+#include <dirent.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,15 +61,98 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The program's pieces the road needs, on the simulated cameras with the
-// manual clock, with settings and files in a scratch folder.
+double msSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// -1 when the clock cannot be read (a thread that has just ended).
+double cpuMs(clockid_t clock)
+{
+    timespec t {};
+    if (clock_gettime(clock, &t) != 0)
+        return -1;
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// CPU time of every thread of this process now, by thread id.
+std::map<long, double> threadCpuMs()
+{
+    std::map<long, double> cpu;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return cpu;
+    while (const dirent* entry = readdir(tasks)) {
+        const long tid = std::strtol(entry->d_name, nullptr, 10);
+        // The kernel's CPU clock of one thread: its id, inverted and shifted, with the per-thread scheduler-clock bits.
+        const double ms = tid > 0 ? cpuMs(static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6u)) : -1;
+        if (ms >= 0)
+            cpu[tid] = ms;
+    }
+    closedir(tasks);
+    return cpu;
+}
+
+// CPU of the threads that started and ended between two marks: the process
+// CPU that the threads alive at both marks do not account for.
+class PassingThreadsCpu {
+public:
+    PassingThreadsCpu() : m_before(threadCpuMs()), m_process(cpuMs(CLOCK_PROCESS_CPUTIME_ID)) {}
+    double sinceMs() const
+    {
+        double passing = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - m_process;
+        for (const auto& [tid, ms] : threadCpuMs()) {
+            const auto before = m_before.find(tid);
+            if (before != m_before.end())
+                passing -= ms - before->second;
+        }
+        return passing;
+    }
+
+private:
+    std::map<long, double> m_before;
+    double m_process;
+};
+
+// Resident memory of this process in MiB: "VmRSS" now or "VmHWM" at its peak.
+double memoryMiB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::strtod(line.c_str() + std::strlen(key) + 1, nullptr) / 1024.0;
+    }
+    return 0.0;
+}
+
+// The median of a few plain copies of a whole frame.
+double copyMs(size_t bytes)
+{
+    std::vector<unsigned char> from(bytes, 7), to(bytes);
+    std::vector<double> ms;
+    for (int i = 0; i < 15; ++i) {
+        const auto t0 = Clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        ms.push_back(msSince(t0));
+    }
+    std::nth_element(ms.begin(), ms.begin() + 7, ms.end());
+    return ms[7];
+}
+
+// The program's pieces the road needs, on the simulated cameras, with
+// settings and files in a scratch folder, the main window shown.
 struct Program {
     QTemporaryDir scratch;
     std::unique_ptr<QApplication> app;
     LXLibLoader loader;
     std::unique_ptr<MapLoader> texts;
     MainWindow* window = nullptr;
+    PSimcamUsb_SetManualClock manualClock = nullptr;
     PSimcamUsb_Step step = nullptr;
+    PSimcamNet_ReadLog readNetLog = nullptr;
+    PSimcamNet_ClearLog clearNetLog = nullptr;
 
     Program()
     {
@@ -54,23 +164,32 @@ struct Program {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.path());
         qputenv("XDG_CONFIG_HOME", scratch.path().toLocal8Bit());
+        // A stage that moves, so that every frame differs from the one before.
         const QString config = scratch.path() + "/simcam.ini";
         QFile file(config);
         if (file.open(QIODevice::WriteOnly))
-            file.write("[scene]\npath = still\nspeed = 0\n[usb]\ncamera = SC1080C\ncamera = SC4000HDR\n");
+            file.write("[scene]\npath = raster\nspeed = 200\n[usb]\ncamera = SC1080C 30\ncamera = SC4000HDR 30\n[net]\n");
         file.close();
         qputenv("KELVRIX_SIMCAM", config.toLocal8Bit());
 
         app = std::make_unique<QApplication>(argc, argv);
         if (!loader.initLoader())
             return;
-        reinterpret_cast<PSimcamUsb_SetManualClock>(loader.m_vexacamLib->resolve("SimcamUsb_SetManualClock"))(1);
+        manualClock = reinterpret_cast<PSimcamUsb_SetManualClock>(loader.m_vexacamLib->resolve("SimcamUsb_SetManualClock"));
         step = reinterpret_cast<PSimcamUsb_Step>(loader.m_vexacamLib->resolve("SimcamUsb_Step"));
+        readNetLog = reinterpret_cast<PSimcamNet_ReadLog>(loader.m_vexanamLib->resolve("SimcamNet_ReadLog"));
+        clearNetLog = reinterpret_cast<PSimcamNet_ClearLog>(loader.m_vexanamLib->resolve("SimcamNet_ClearLog"));
+        if (!manualClock || !step || !readNetLog || !clearNetLog)
+            return;
         texts = std::make_unique<MapLoader>();
         window = new MainWindow;
         window->m_saveParam.videoPath = scratch.path();
         window->m_saveParam.videoType = 0;
         window->findChild<LxSetDlg*>()->loadPages(*window);
+        window->resize(1600, 1000);
+        window->show();
+        while (!window->windowHandle() || !window->windowHandle()->isExposed())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
     static Program& get()
@@ -79,81 +198,203 @@ struct Program {
         return program;
     }
 
-    // An open camera of the model, showing one frame, with a dark frame collected and in use.
-    std::unique_ptr<LxUCamera> open(const char* model)
+    // An open camera of the model, its frames stepped by hand or made by its
+    // own thread, with a dark frame collected and in use.
+    std::unique_ptr<LxUCamera> open(const char* model, bool stepped)
     {
+        manualClock(stepped ? 1 : 0);
         VexacamDeviceV2 devices[VEXACAM_MAX];
         const unsigned n = g_lib->Vexacam_EnumV2(devices);
         for (unsigned i = 0; i < n; ++i) {
             if (std::string(devices[i].model->name) != model)
                 continue;
             auto cam = std::make_unique<LxUCamera>(devices[i]);
-            if (cam->openDevice() != 0 || step(cam->handle(), 1) != 0)
+            if (cam->openDevice() != 0)
                 return nullptr;
             cam->initDfc(1);
-            cam->onEventCome(VEXACAM_EVENT_IMAGE, 0);
-            if (!cam->dfc() || !cam->dfc()->isDfcReady())
-                return nullptr;
+            while (!cam->dfc()->isDfcReady()) {
+                if (stepped && step(cam->handle(), 1) != 0)
+                    return nullptr;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
             cam->dfc()->enableDfc(true);
             return cam;
         }
         return nullptr;
     }
+
+    int netCalls(const char* name) const
+    {
+        std::vector<char> log(static_cast<size_t>(readNetLog(nullptr, 0)) + 1);
+        readNetLog(log.data(), static_cast<int>(log.size()));
+        int count = 0;
+        const std::string prefix = std::string(name) + ' ';
+        for (const char* line = log.data(); *line; line = std::strchr(line, '\n') + 1) {
+            if (std::strncmp(line, prefix.c_str(), prefix.size()) == 0)
+                ++count;
+            if (!std::strchr(line, '\n'))
+                break;
+        }
+        return count;
+    }
+
+    // The live tab of the camera, current and fitted to the window.
+    LxVideoView* showLive(const LxUCamera& cam)
+    {
+        auto* live = new LxVideoView(window->tabWidget());
+        window->addViewTab(live, QStringLiteral("live"), cam.frameWidth(), cam.frameHeight(), 0, true);
+        QCoreApplication::processEvents();
+        return live;
+    }
 };
+
+const char* modelOf(int64_t height)
+{
+    return height == 1080 ? "SC1080C" : "SC4000HDR";
+}
+
+// The newest recording in the scratch folder and the frames its index holds.
+int framesInNewestVideo(const QString& folder)
+{
+    const QFileInfoList videos = QDir(folder).entryInfoList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Time);
+    if (videos.isEmpty())
+        return -1;
+    cv::VideoCapture video(videos.first().filePath().toStdString());
+    return video.isOpened() ? static_cast<int>(video.get(cv::CAP_PROP_FRAME_COUNT)) : -1;
+}
 
 void BM_FrameRoad(benchmark::State& state)
 {
     Program& program = Program::get();
     if (!program.window) {
-        state.SkipWithError("the simulated camera library did not load");
+        state.SkipWithError("the simulated camera libraries did not load");
         return;
     }
-    const bool record = state.range(1) != 0;
-    std::unique_ptr<LxUCamera> cam = program.open(state.range(0) == 1080 ? "SC1080C" : "SC4000HDR");
+    const int kind = static_cast<int>(state.range(1));
+    const bool record = kind == 1, paint = kind == 2;
+    std::unique_ptr<LxUCamera> cam = program.open(modelOf(state.range(0)), true);
     if (!cam) {
         state.SkipWithError("the camera did not open");
         return;
     }
+    LxVideoView* live = program.showLive(*cam);
+    LxPresentWidget* canvas = live->canvas();
+    const size_t bytes = static_cast<size_t>(LxCamera::frameBytes(cam->frameWidth(), cam->frameHeight()));
+    const double copy = copyMs(bytes);
+
+    program.clearNetLog();
+    const PassingThreadsCpu encoder;
     if (record)
         cam->onRecordVideoClicked(true);
     if (record && !cam->isRecording()) {
         state.SkipWithError("the recording did not start");
         return;
     }
-    // The live tab that the frames are presented on.
-    auto* live = new LxVideoView(program.window->tabWidget());
-    program.window->addViewTab(live, QStringLiteral("live"), cam->frameWidth(), cam->frameHeight(), 0, true);
-    const size_t bytes = static_cast<size_t>(LxCamera::frameBytes(cam->frameWidth(), cam->frameHeight()));
-    const double copy = copyMs(bytes);
-
-    double roadMs = 0;
+    // The frame buffer is the camera's own; a mark in it shows whether the road pulled a new frame.
+    auto* frame = const_cast<unsigned char*>(cam->frameData());
+    static const unsigned char kMark[12] = {1, 254, 3, 252, 5, 250, 7, 248, 9, 246, 11, 244};
+    double roadMs = 0, roadCpuMs = 0;
     for (auto _ : state) {
+        std::memcpy(frame, kMark, sizeof kMark);
+        if (program.step(cam->handle(), 1) != 0) {
+            state.SkipWithError("the camera did not step");
+            break;
+        }
+        const double cpu0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         const auto t0 = Clock::now();
         cam->onEventCome(VEXACAM_EVENT_IMAGE, 0);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (paint)
+            canvas->repaint();
+        const double ms = msSince(t0);
+        roadCpuMs += cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
         roadMs += ms;
         state.SetIterationTime(ms / 1e3);
+        if (std::memcmp(frame, kMark, sizeof kMark) == 0
+            || canvas->image().pixel(0, 0) != qRgb(frame[0], frame[1], frame[2])) {
+            state.SkipWithError("an iteration did not pull and show a new frame");
+            break;
+        }
     }
-    cam->closeDevice();
+    const int handed = program.netCalls("WriteVideo");
+    cam->closeDevice();  // stops the recording: the queued frames are written and the file completed
+    const double encoderMs = encoder.sinceMs();
     delete live;
     QCoreApplication::sendPostedEvents();
 
     const double n = static_cast<double>(state.iterations());
     if (n > 0 && copy > 0) {
         state.counters["road_ms"] = roadMs / n;
+        state.counters["road_cpu_ms"] = roadCpuMs / n;
         state.counters["copy_ms"] = copy;
         state.counters["ratio"] = roadMs / n / copy;
+    }
+    if (record) {
+        const int written = framesInNewestVideo(program.scratch.path());
+        state.counters["written"] = written;
+        state.counters["dropped"] = handed - written;
+        state.counters["enc_cpu_ms"] = written > 0 ? encoderMs / written : 0.0;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
+void BM_Recording(benchmark::State& state)
+{
+    Program& program = Program::get();
+    if (!program.window) {
+        state.SkipWithError("the simulated camera libraries did not load");
+        return;
+    }
+    const int frames = qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT") ? 15 : 300;
+    for (auto _ : state) {
+        std::unique_ptr<LxUCamera> cam = program.open(modelOf(state.range(0)), false);
+        if (!cam) {
+            state.SkipWithError("the camera did not open");
+            return;
+        }
+        LxVideoView* live = program.showLive(*cam);
+        QCoreApplication::processEvents();
+        program.clearNetLog();
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        const double baseMiB = memoryMiB("VmRSS:");
+        const PassingThreadsCpu encoder;
+        const double cpu0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const auto t0 = Clock::now();
+        cam->onRecordVideoClicked(true);
+        if (!cam->isRecording()) {
+            state.SkipWithError("the recording did not start");
+            return;
+        }
+        // The window handles the camera's events as they come, painting as it goes.
+        const double runMs = frames * 1000.0 / 30;
+        while (msSince(t0) < runMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const int handed = program.netCalls("WriteVideo");
+        const double seconds = msSince(t0) / 1e3;
+        const double roadCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+        cam->onRecordVideoClicked(true);
+        const double peakMiB = memoryMiB("VmHWM:");
+        const double encoderMs = encoder.sinceMs();
+        cam->closeDevice();
+        delete live;
+        QCoreApplication::sendPostedEvents();
+
+        const int written = framesInNewestVideo(program.scratch.path());
+        state.counters["frames"] = handed;
+        state.counters["written"] = written;
+        state.counters["dropped"] = handed - written;
+        state.counters["window_fps"] = handed / seconds;
+        state.counters["peak_mib"] = peakMiB;
+        state.counters["rec_peak_mib"] = peakMiB - baseMiB;
+        state.counters["road_cpu_ms"] = handed > 0 ? roadCpu / handed : 0.0;
+        state.counters["enc_cpu_ms"] = written > 0 ? encoderMs / written : 0.0;
+    }
+}
+
 }  // namespace
 
-// Arguments: frame height (1080: 1920 x 1080, 2160: 3840 x 2160), recording (0 or 1).
+// Arguments: frame height (1080: 1920 x 1080, 2160: 3840 x 2160), kind (0 road, 1 recording, 2 painted).
 BENCHMARK(BM_FrameRoad)
-    ->Args({1080, 0})
-    ->Args({1080, 1})
-    ->Args({2160, 0})
-    ->Args({2160, 1})
+    ->ArgsProduct({{1080, 2160}, {0, 1, 2}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Recording)->Arg(1080)->Arg(2160)->Iterations(1)->Unit(benchmark::kMillisecond);

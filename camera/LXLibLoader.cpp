@@ -106,6 +106,7 @@ bool LXLibLoader::initLoader(const QString& folder)
         return false;
 #define KX_BIND_NAM(name, fail) bind(m_vexanamLib, QByteArray("Vexanam_" #name), fail, Vexanam_##name, m_missing);
     VEXANAM_OPERATIONS(KX_BIND_NAM)
+    KX_BIND_NAM(VideoStats, NOTIMPL)
 #undef KX_BIND_NAM
 #define KX_BIND_DEC(name, fail) bind(m_vexanamLib, QByteArray(#name), fail, name, m_missing);
     VEXANAM_DECODER_OPERATIONS(KX_BIND_DEC)

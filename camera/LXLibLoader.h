@@ -42,6 +42,9 @@ public:
     VEXACAM_OPERATIONS(KX_CAM_MEMBER)
 #undef KX_CAM_MEMBER
     PDllputPrivateFlag DllputPrivateFlag = nullptr;
+    // Beside the table of network operations: frames a recording wrote and
+    // dropped (VX_E_NOTIMPL from a library without it).
+    PVexanam_VideoStats Vexanam_VideoStats = nullptr;
 
 private:
     QStringList m_missing;

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/maploader.h"
+#include "base/textformat.h"
 #include "camera/LXLibLoader.h"
 #include "camera/camlog.h"
 #include "camera/capturehost.h"
@@ -72,17 +73,26 @@ void LxCamera::doRecVideo(int width, int height)
 void LxCamera::stopRec()
 {
     bool closed = false;
+    bool failed = false;
+    QString info;
     {
         QMutexLocker lock(&m_recordLock);
         m_recording = false;
         if (m_videoWriter) {
+            // What the file kept, once the frames still queued are written.
+            unsigned written = 0, dropped = 0;
+            const VXRESULT stats = g_lib->Vexanam_VideoStats(m_videoWriter, &written, &dropped);
+            failed = stats != VX_S_OK && stats != VX_E_NOTIMPL;
+            info = stats == VX_E_NOTIMPL ? m_videoName
+                                         : formatText(g_ml->value(failed ? "ids_recordwritefail" : "ids_recordsaved"),
+                                                      {m_videoName, static_cast<int>(written), static_cast<int>(dropped)});
             g_lib->Vexanam_CloseVideo(m_videoWriter);
             m_videoWriter = nullptr;
             closed = true;
         }
     }
     if (closed)
-        emit stopedRecVideo(0, m_videoName);
+        emit stopedRecVideo(failed ? 1 : 0, info);
 }
 
 // Writes one image under the next name of the save rules: FITS as it is,
@@ -139,9 +149,16 @@ void LxCamera::beginDeviceRecording(const QString& fileName)
 
 void LxCamera::doImageRecord(void* frame, int width, int height)
 {
-    QMutexLocker lock(&m_recordLock);
-    if (m_recording && m_videoWriter && QSize(width, height) == m_videoSize)
-        LIBCALL(Vexanam_WriteVideo, m_videoWriter, frame, static_cast<unsigned>(m_frameClock.elapsed()));
+    {
+        QMutexLocker lock(&m_recordLock);
+        if (!m_recording || !m_videoWriter || QSize(width, height) != m_videoSize)
+            return;
+        if (g_lib->Vexanam_WriteVideo(m_videoWriter, frame, static_cast<unsigned>(m_frameClock.elapsed())) == VX_S_OK)
+            return;
+    }
+    // The file takes no more frames (a full disk): the recording stops at
+    // once and says what the file kept.
+    stopRec();
 }
 
 void LxCamera::enableAutoCapture(bool on)

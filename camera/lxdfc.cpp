@@ -82,6 +82,7 @@ void LxDfc::finish()
         if (made) {
             for (size_t i = 0; i < m_sums.size(); ++i)
                 m_dark[i] = static_cast<unsigned char>(m_sums[i] / m_count);
+            m_darkBlank = std::all_of(m_dark.begin(), m_dark.end(), [](unsigned char v) { return v == 0; });
             calcDeadPixel();
         }
     }
@@ -117,17 +118,21 @@ void LxDfc::calcDeadPixel()
 
 void LxDfc::dfc(unsigned char* frame)
 {
-    if (m_enabled && !m_dark.empty())
-        dfc(frame, m_dark.data(), static_cast<long>(m_width), static_cast<long>(m_height));
+    if (!m_enabled || m_dark.empty())
+        return;
+    // A dark frame of zeros subtracts nothing: the frame is not walked for it.
+    dfc(frame, m_darkBlank ? nullptr : m_dark.data(), static_cast<long>(m_width), static_cast<long>(m_height));
 }
 
 void LxDfc::dfc(unsigned char* frame, const unsigned char* dark, long width, long height) const
 {
     const int64_t stride = paddedStride(static_cast<int>(width), 24);
-    cv::Mat image(static_cast<int>(height), static_cast<int>(width), CV_8UC3, frame, static_cast<size_t>(stride));
-    const cv::Mat darkImage(static_cast<int>(height), static_cast<int>(width), CV_8UC3, const_cast<unsigned char*>(dark),
-                            static_cast<size_t>(width) * 3);
-    cv::subtract(image, darkImage, image);  // saturates at 0
+    if (dark) {
+        cv::Mat image(static_cast<int>(height), static_cast<int>(width), CV_8UC3, frame, static_cast<size_t>(stride));
+        const cv::Mat darkImage(static_cast<int>(height), static_cast<int>(width), CV_8UC3,
+                                const_cast<unsigned char*>(dark), static_cast<size_t>(width) * 3);
+        cv::subtract(image, darkImage, image);  // saturates at 0
+    }
     for (const auto& [x, y] : m_deadPixels) {
         if (x < 1 || y < 1 || x >= width - 1 || y >= height - 1)
             continue;

@@ -38,7 +38,7 @@ public:
     bool dfcRender(const unsigned char* frame);
     // Corrects one frame in place when a dark frame exists and correction is on.
     void dfc(unsigned char* frame);
-    // Subtracts the dark frame (a larger dark byte gives 0) and repairs the listed pixels.
+    // Subtracts the dark frame (a larger dark byte gives 0; none when null) and repairs the listed pixels.
     void dfc(unsigned char* frame, const unsigned char* dark, long width, long height) const;
 
     bool isDfcReady() const { return !m_dark.empty(); }
@@ -60,6 +60,7 @@ private:
     uint16_t m_count = 0;
     std::vector<uint16_t> m_sums;      // width x height x 3, only while collecting
     std::vector<unsigned char> m_dark; // width x height x 3, rows not padded
+    bool m_darkBlank = false;          // every byte of the dark frame is 0
     Callback m_callback = nullptr;
     std::vector<std::pair<int64_t, int64_t>> m_deadPixels;
 };

@@ -105,7 +105,12 @@ typedef void (*PVexanam_Close)(HVexanam h);
 typedef void (*PVexanam_CloseVideo)(HVexanamVideo w);
 typedef HVexanamVideo (*PVexanam_OpenVideo)(int width, int height, int fps, int bitrate, int quality,
                                              const char* utf8Path, int flags);
+/* Frames are queued for the library's encoder thread; when it falls behind the
+ * oldest queued frame is dropped. After a failed write every further call fails. */
 typedef VXRESULT (*PVexanam_WriteVideo)(HVexanamVideo w, const void* frame, unsigned ms);
+/* Waits until the frames queued so far are written or dropped, then gives the
+ * frames the file took and the frames dropped; VX_E_FAIL when a write failed. */
+typedef VXRESULT (*PVexanam_VideoStats)(HVexanamVideo w, unsigned* written, unsigned* dropped);
 typedef HVexanam (*PVexanam_Open)(const char* id);
 typedef VXRESULT (*PVexanam_StartPullModeWithCallback)(HVexanam h, void* ctx);
 typedef VXRESULT (*PVexanam_Stop)(HVexanam h);

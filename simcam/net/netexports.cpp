@@ -1,8 +1,9 @@
 // The C interface of libzivozed: the network camera operations under fixed
 // names, each forwarding to the open device of its handle (a handle that is
 // not open answers VX_E_INVALIDARG), and the video writer that every
-// recording of the program goes through.
+// recording of the program goes through, on an encoder thread of its own.
 #include "netlibrary.h"
+#include "videorecorder.h"
 
 #include "camera/sdk/sdkops.h"
 #include "simcam/common/export.h"
@@ -16,7 +17,7 @@ using simcam::NetLibrary;
 
 // What Vexanam_OpenVideo hands out.
 struct VexanamVideoWriter {
-    std::unique_ptr<simcam::VideoFile> file;
+    std::unique_ptr<simcam::VideoRecorder> recorder;
 };
 
 namespace {
@@ -128,23 +129,32 @@ SIMCAM_EXPORT HVexanamVideo Vexanam_OpenVideo(int width, int height, int fps, in
     if (!utf8Path)
         return nullptr;
     try {
-        auto file = simcam::openVideoFile(utf8Path, cv::Size(width, height), fps, simcam::PixelOrder::RGB);
-        return file ? new VexanamVideoWriter {std::move(file)} : nullptr;
+        auto recorder = simcam::VideoRecorder::open(utf8Path, cv::Size(width, height), fps, simcam::PixelOrder::RGB);
+        return recorder ? new VexanamVideoWriter {std::move(recorder)} : nullptr;
     } catch (const std::exception&) {
-        return nullptr;  // a size too large to hold, or the encoder refused
+        return nullptr;  // no thread or memory for the encoder
     }
 }
 
+// The frame is copied and queued; VX_E_FAIL once a write has failed.
 SIMCAM_EXPORT VXRESULT Vexanam_WriteVideo(HVexanamVideo w, const void* frame, unsigned ms)
 {
     LOG("WriteVideo", ms);
     if (!w || !frame)
         return VX_E_INVALIDARG;
-    try {
-        return w->file->write(static_cast<const uint8_t*>(frame), ms) ? VX_S_OK : VX_E_FAIL;
-    } catch (const std::exception&) {
-        return VX_E_FAIL;
-    }
+    return w->recorder->push(static_cast<const uint8_t*>(frame), ms) ? VX_S_OK : VX_E_FAIL;
+}
+
+// Waits for the frames queued so far.
+SIMCAM_EXPORT VXRESULT Vexanam_VideoStats(HVexanamVideo w, unsigned* written, unsigned* dropped)
+{
+    LOG("VideoStats");
+    if (!w || !written || !dropped)
+        return VX_E_INVALIDARG;
+    const simcam::VideoRecorder::Counts counts = w->recorder->settle();
+    *written = counts.written;
+    *dropped = counts.dropped;
+    return counts.failed ? VX_E_FAIL : VX_S_OK;
 }
 
 SIMCAM_EXPORT void Vexanam_CloseVideo(HVexanamVideo w)
@@ -152,11 +162,12 @@ SIMCAM_EXPORT void Vexanam_CloseVideo(HVexanamVideo w)
     LOG("CloseVideo");
     if (!w)
         return;
-    w->file->close();
+    w->recorder->close();
     delete w;
 }
 
 #define SIMCAM_CHECK(name, fail) \
     static_assert(std::is_same<decltype(&Vexanam_##name), PVexanam_##name>::value, "Vexanam_" #name);
 VEXANAM_OPERATIONS(SIMCAM_CHECK)
+SIMCAM_CHECK(VideoStats, FAIL)
 #undef SIMCAM_CHECK

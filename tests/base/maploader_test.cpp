@@ -238,8 +238,14 @@ TEST(EnglishFile, FormatTextsTakeTheirValues)
     EXPECT_TRUE(formatText(en.value("ids_bits"), {12}).contains(QStringLiteral("12")));
     EXPECT_TRUE(formatText(en.value("ids_calibratedlgmagnificationexists"), {QStringLiteral("10X")})
                     .contains(QStringLiteral("10X")));
+    const QString saved = formatText(en.value("ids_recordsaved"), {QStringLiteral("a.mp4"), 300, 2});
+    EXPECT_TRUE(saved.contains(QStringLiteral("a.mp4")) && saved.contains(QStringLiteral(" 300 "))
+                && saved.contains(QStringLiteral(" 2 ")));
+    const QString stopped = formatText(en.value("ids_recordwritefail"), {QStringLiteral("a.ser"), 6, 1});
+    EXPECT_TRUE(stopped.contains(QStringLiteral("a.ser")) && stopped.contains(QStringLiteral(" 6 "))
+                && stopped.contains(QStringLiteral(" 1 ")));
     for (const QString& filled :
-         {miscte, calib, range, formatText(en.value("ids_bits"), {12}),
+         {miscte, calib, range, saved, stopped, formatText(en.value("ids_bits"), {12}),
           formatText(en.value("ids_videozoomfloat"), {150.0}),
           formatText(en.value("ids_calibratedlgmagnificationexists"), {QStringLiteral("10X")})})
         EXPECT_FALSE(filled.contains(QRegularExpression(QStringLiteral("%[-+ #0-9.]*[a-z]"))))

@@ -7,9 +7,12 @@
 #include "base/lxmessagebox.h"
 #include "base/maploader.h"
 #include "base/settings.h"
+#include "base/textformat.h"
+#include "testenv.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QThread>
 
 namespace {
 
@@ -118,13 +121,54 @@ TEST_F(Camera, RecordingTextCountsFromTheStartAndNamesTheFile)
 
     cam.doRecVideo(64, 48);  // a second click stops
     ASSERT_EQ(stopped.size(), 1);
-    const QString name = stopped[0][1].toString();
-    EXPECT_EQ(cam.videoName(), name);
+    const QString name = cam.videoName();
+    EXPECT_EQ(stopped[0][0].toInt(), 0);
+    EXPECT_EQ(stopped[0][1].toString(), formatText(text("ids_recordsaved"), {name, 0, 0}));
     EXPECT_TRUE(name.startsWith(folder));
     EXPECT_TRUE(name.endsWith(QStringLiteral(".mp4")));
     EXPECT_TRUE(QFileInfo::exists(name));
     EXPECT_FALSE(cam.isRecording());
     EXPECT_TRUE(cam.recordInfo().isNull());
+}
+
+// A write that fails (a full disk) stops the recording at once; the stop
+// says so, naming the file and the frames it kept.
+TEST_F(Camera, AFailedWriteStopsTheRecordingAndSaysWhatTheFileKept)
+{
+    struct Restore {
+        MapLoader* shared;
+        ~Restore() { g_ml = shared; }
+    } restore {g_ml};
+    MapLoader english;
+    english.init(QStringLiteral("en"), testenv::binDir());
+    setSaveRules(1, 1);
+    BareCamera cam;
+    ASSERT_TRUE(cam.allocFrame(5, 3, true));
+    QSignalSpy stopped(&cam, &LxCamera::stopedRecVideo);
+    cam.doRecVideo(5, 3);
+    ASSERT_TRUE(cam.isRecording());
+    const QString name = cam.videoName();
+    const int frameBytes = 5 * 3 * 3;
+    {
+        testenv::FileSizeLimit full(static_cast<rlim_t>(178 + 2 * frameBytes));
+        ASSERT_TRUE(full.isSet());
+        // The failure reaches the camera with a frame handed over after it.
+        for (int i = 0; i < 1000 && cam.isRecording(); ++i) {
+            cam.doImageRecord(const_cast<unsigned char*>(cam.frameData()), 5, 3);
+            QThread::msleep(1);
+        }
+    }
+    EXPECT_FALSE(cam.isRecording());
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped[0][0].toInt(), 1);
+    // A frame handed over while the failing one was written is dropped.
+    const QString info = stopped[0][1].toString();
+    EXPECT_TRUE(info == formatText(text("ids_recordwritefail"), {name, 2, 0})
+                || info == formatText(text("ids_recordwritefail"), {name, 2, 1}))
+        << info.toStdString();
+    EXPECT_EQ(QFileInfo(name).size(), 178 + 2 * frameBytes);
+    cam.doImageRecord(const_cast<unsigned char*>(cam.frameData()), 5, 3);
+    EXPECT_EQ(stopped.size(), 1) << "nothing more is written or stopped";
 }
 
 TEST_F(Camera, ARecordingWithoutAFileNameWarns)

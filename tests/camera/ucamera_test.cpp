@@ -205,7 +205,8 @@ TEST_F(UCamera, RecordingWritesTheFramesOfItsSizeIntoMp4AndSer)
         cam->onRecordVideoClicked(true);
         ASSERT_EQ(stopped.size(), 1);
         EXPECT_EQ(countOf(netCalls(), "WriteVideo"), 4);
-        const QString name = stopped[0][1].toString();
+        const QString name = cam->videoName();
+        EXPECT_TRUE(stopped[0][1].toString().startsWith(name + QStringLiteral(": 4 "))) << "frames written";
         if (videoType == 0) {
             ASSERT_TRUE(name.endsWith(QStringLiteral(".mp4")));
             cv::VideoCapture video(name.toStdString());

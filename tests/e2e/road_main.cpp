@@ -327,7 +327,8 @@ struct Road {
         videoPath = findFile(g_saveDir, QStringLiteral("*.mp4"));
         const QString message = g_mw->statusBar()->currentMessage();
         return check(!videoPath.isEmpty(), QStringLiteral("an MP4 file was written: %1").arg(videoPath))
-               && check(message == videoPath, QStringLiteral("the status bar names it: \"%1\"").arg(message));
+               && check(message.startsWith(videoPath + QStringLiteral(": ")) && message.contains(QStringLiteral("written")),
+                        QStringLiteral("the status bar names it and the frames written: \"%1\"").arg(message));
     }
 
     bool readVideo()

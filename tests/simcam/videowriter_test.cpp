@@ -1,5 +1,6 @@
 // The video writer of the network library, as the program records every
-// camera with it: MP4 read back through OpenCV, SER read back byte by byte.
+// camera with it: MP4 read back through OpenCV, SER read back byte by byte;
+// frames queued for its encoder thread, and a full disk.
 #include "simlibs.h"
 
 #include "testenv.h"
@@ -10,13 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -63,6 +68,18 @@ std::vector<uint8_t> frame(int width, int height, int k)
 class VideoWriter : public ::testing::Test {
 protected:
     LXLibLoader& lib = SimLibs::get().loader;
+
+    struct Stats {
+        VXRESULT result;
+        unsigned written, dropped;
+    };
+    // Waits for the encoder thread to write what is queued.
+    Stats settle(HVexanamVideo w)
+    {
+        Stats s {0, 0, 0};
+        s.result = lib.Vexanam_VideoStats(w, &s.written, &s.dropped);
+        return s;
+    }
 };
 
 TEST_F(VideoWriter, Mp4ReadsBackWithItsFrameCountSizeAndColours)
@@ -81,8 +98,14 @@ TEST_F(VideoWriter, Mp4ReadsBackWithItsFrameCountSizeAndColours)
             for (int x = 0; x < c.width; ++x)
                 red[static_cast<size_t>(y) * simscene::rowBytes24(c.width) + 3 * static_cast<size_t>(x)] = 255;
         }
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < 12; ++i) {
             ASSERT_EQ(lib.Vexanam_WriteVideo(w, red.data(), static_cast<unsigned>(i * 100)), 0);
+            settle(w);
+        }
+        const Stats stats = settle(w);
+        EXPECT_EQ(stats.result, 0);
+        EXPECT_EQ(stats.written, 12u);
+        EXPECT_EQ(stats.dropped, 0u);
         lib.Vexanam_CloseVideo(w);
 
         cv::VideoCapture in(path);
@@ -175,39 +198,122 @@ TEST_F(VideoWriter, RefusesWhatItCannotWrite)
         EXPECT_EQ(lib.Vexanam_OpenVideo(c.width, c.height, 25, 10000000, 100, c.path.c_str(), 0), nullptr) << c.path;
     EXPECT_EQ(lib.Vexanam_OpenVideo(64, 48, 25, 10000000, 100, nullptr, 0), nullptr);
     EXPECT_EQ(lib.Vexanam_WriteVideo(nullptr, frame(4, 4, 0).data(), 0), VX_E_INVALIDARG);
+    unsigned written = 0, dropped = 0;
+    EXPECT_EQ(lib.Vexanam_VideoStats(nullptr, &written, &dropped), VX_E_INVALIDARG);
 }
 
-// A file size limit stands in for a full disk: the write that does not fit
-// fails, the frames before it stay whole and are counted.
-TEST_F(VideoWriter, AFullDiskFailsTheWriteAndKeepsTheFramesBefore)
+// A reader that takes nothing holds the encoder at its first frame: the
+// frames handed over meanwhile wait in the few buffers there are, the oldest
+// giving way to the newest, and the frames dropped are counted.
+TEST_F(VideoWriter, AnEncoderThatFallsBehindDropsTheOldestWaitingFrames)
+{
+    const int width = 200, height = 170;  // a frame is larger than a pipe holds
+    const size_t frameBytes = width * height * 3;
+    const std::string path = scratch("slow.ser");
+    ::unlink(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 25, 10000000, 100, path.c_str(), 0);
+    ASSERT_NE(w, nullptr);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(lib.Vexanam_WriteVideo(w, frame(width, height, k).data(), static_cast<unsigned>(40 * k)), 0);
+
+    fcntl(reader, F_SETFL, 0);
+    std::vector<uint8_t> file;
+    std::thread drain([&] {
+        uint8_t chunk[65536];
+        for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;)
+            file.insert(file.end(), chunk, chunk + n);
+    });
+    const Stats stats = settle(w);
+    lib.Vexanam_CloseVideo(w);
+    drain.join();
+    ::close(reader);
+
+    EXPECT_EQ(stats.result, 0);
+    EXPECT_EQ(stats.written, 4u) << "the frame being written and the three newest";
+    EXPECT_EQ(stats.dropped, 6u);
+    ASSERT_EQ(file.size(), 178 + 4 * frameBytes + 4 * 8u);
+    const auto holds = [&](int slot, int k) {
+        const std::vector<uint8_t> f = frame(width, height, k);
+        return std::memcmp(&file[178 + slot * frameBytes], f.data(), width * 3) == 0;
+    };
+    bool first = false;  // the frame the encoder took before it was held: the oldest waiting then
+    for (int k = 0; k <= 6; ++k)
+        first = first || holds(0, k);
+    EXPECT_TRUE(first);
+    for (int slot = 1; slot < 4; ++slot)
+        EXPECT_TRUE(holds(slot, 6 + slot)) << slot;
+}
+
+// On a full disk a SER file keeps the whole frames before the write that
+// failed, with its header counting them; the next hand-over fails.
+TEST_F(VideoWriter, AFullDiskStopsASerFileAfterItsLastWholeFrame)
 {
     const int width = 5, height = 3;
     const long frameBytes = width * height * 3;
     const std::string path = scratch("full.ser");
     HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 25, 10000000, 100, path.c_str(), 0);
     ASSERT_NE(w, nullptr);
-
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit full = saved;
-    full.rlim_cur = static_cast<rlim_t>(178 + 2 * frameBytes + 4);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
-    const VXRESULT results[] = {lib.Vexanam_WriteVideo(w, frame(width, height, 0).data(), 0),
-                                lib.Vexanam_WriteVideo(w, frame(width, height, 1).data(), 40),
-                                lib.Vexanam_WriteVideo(w, frame(width, height, 2).data(), 80),
-                                lib.Vexanam_WriteVideo(w, frame(width, height, 3).data(), 120)};
-    lib.Vexanam_CloseVideo(w);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_EQ(results[0], 0);
-    EXPECT_EQ(results[1], 0);
-    EXPECT_LT(results[2], 0);
-    EXPECT_LT(results[3], 0);
+    std::vector<VXRESULT> handed, settled;
+    {
+        testenv::FileSizeLimit full(static_cast<rlim_t>(178 + 2 * frameBytes + 4));
+        ASSERT_TRUE(full.isSet());
+        for (int k = 0; k < 4; ++k) {
+            handed.push_back(lib.Vexanam_WriteVideo(w, frame(width, height, k).data(), static_cast<unsigned>(40 * k)));
+            settled.push_back(settle(w).result);
+        }
+        const Stats stats = settle(w);
+        EXPECT_EQ(stats.written, 2u);
+        lib.Vexanam_CloseVideo(w);
+    }
+    EXPECT_EQ(handed, (std::vector<VXRESULT> {0, 0, 0, VX_E_FAIL})) << "the third frame is queued before it fails";
+    EXPECT_EQ(settled, (std::vector<VXRESULT> {0, 0, VX_E_FAIL, VX_E_FAIL}));
     const std::vector<uint8_t> file = readAll(path);
     EXPECT_EQ(file.size(), static_cast<size_t>(178 + 2 * frameBytes)) << "no torn frame, no torn trailer";
     EXPECT_EQ(at<int32_t>(file, 38), 2);
+}
+
+// An MP4 file takes frames only while there is room to complete it, so a full
+// disk stops the recording with a playable file of every frame written.
+TEST_F(VideoWriter, AFullDiskStopsAnMp4FileThatStillPlays)
+{
+    const int width = 64, height = 48;
+    const std::string path = scratch("full.mp4");
+    HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 25, 10000000, 100, path.c_str(), 0);
+    ASSERT_NE(w, nullptr);
+    const rlim_t limit = 300 * 1024;
+    Stats last {0, 0, 0};
+    int handed = 0;
+    {
+        testenv::FileSizeLimit full(limit);
+        ASSERT_TRUE(full.isSet());
+        // A moving pattern, as a camera sees it.
+        std::vector<uint8_t> f(simscene::rowBytes24(width) * height);
+        for (; handed < 2000; ++handed) {
+            for (size_t i = 0; i < f.size(); ++i)
+                f[i] = static_cast<uint8_t>((i * 7 + static_cast<size_t>(handed) * 13 + (i * i) % 251) & 0xFF);
+            if (lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(handed * 40)) != 0)
+                break;
+            last = settle(w);
+        }
+        last = settle(w);
+        lib.Vexanam_CloseVideo(w);
+    }
+    EXPECT_LT(handed, 2000) << "the disk filled up";
+    EXPECT_EQ(last.result, VX_E_FAIL);
+    EXPECT_GT(last.written, 0u);
+    EXPECT_EQ(last.dropped, 0u);
+
+    std::error_code error;
+    EXPECT_LE(std::filesystem::file_size(path, error), limit);
+    cv::VideoCapture in(path);
+    ASSERT_TRUE(in.isOpened()) << "the file is complete";
+    int frames = 0;
+    for (cv::Mat m; in.read(m);)
+        ++frames;
+    EXPECT_EQ(frames, static_cast<int>(last.written));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/resource.h>
+
 namespace testenv {
 
 // The build's bin folder: the program, its camera libraries and language files.
@@ -15,6 +17,23 @@ QString scratchDir();
 
 // Copies each file into the folder under its own name; false when one fails.
 bool copyInto(const QStringList& files, const QString& folder);
+
+// A full disk without mounting one: while it lives, no file of this process
+// may grow beyond the limit, and a write beyond it fails with EFBIG instead of
+// raising SIGXFSZ. Both are restored when it ends.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_saved {};
+    void (*m_handler)(int) = nullptr;
+    bool m_set = false;
+};
 
 }  // namespace testenv
 

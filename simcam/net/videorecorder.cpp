@@ -1,0 +1,176 @@
+#include "videorecorder.h"
+
+#include "simcam/scene/picture.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <cstring>
+#include <exception>
+
+namespace simcam {
+
+namespace {
+
+// Keeps the calling thread, and the threads it starts from now on, to the
+// first few processors it may run on. The H.264 encoder sizes its thread
+// pool (and with it its memory) by the processors it may use, and OpenCV's
+// writer offers no setting for it.
+void keepToFewCpus(int count)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) <= count)
+        return;
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &kept);
+            --count;
+        }
+    }
+    sched_setaffinity(0, sizeof kept, &kept);  // unchanged when refused: the encoder then takes them all
+}
+
+}  // namespace
+
+VideoRecorder::VideoRecorder(size_t frameBytes)
+    : m_frameBytes(frameBytes)
+    , m_buffers(kBuffers)
+{
+    for (size_t i = 0; i < m_buffers.size(); ++i)
+        m_free.push_back(i);
+}
+
+VideoRecorder::~VideoRecorder()
+{
+    close();
+}
+
+std::unique_ptr<VideoRecorder> VideoRecorder::open(const std::string& path, cv::Size size, int fps, PixelOrder order)
+{
+    if (size.width <= 0 || size.height <= 0)
+        return nullptr;
+    std::unique_ptr<VideoRecorder> recorder(
+        new VideoRecorder(simscene::rowBytes24(size.width) * static_cast<size_t>(size.height)));
+    std::promise<bool> opened;
+    std::future<bool> result = opened.get_future();
+    recorder->m_thread = std::thread(&VideoRecorder::run, recorder.get(), path, size, fps, order, &opened);
+    if (!result.get()) {
+        recorder->m_thread.join();
+        return nullptr;
+    }
+    return recorder;
+}
+
+void VideoRecorder::run(const std::string& path, cv::Size size, int fps, PixelOrder order, std::promise<bool>* opened)
+{
+    pthread_setname_np(pthread_self(), "simcam-encoder");
+    keepToFewCpus(kEncoderCpus);
+    try {
+        m_file = openVideoFile(path, size, fps, order);
+    } catch (const std::exception&) {
+        m_file = nullptr;  // the encoder refused the size
+    }
+    opened->set_value(m_file != nullptr);
+    if (!m_file)
+        return;
+
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return !m_waiting.empty() || m_closing; });
+        if (m_waiting.empty())
+            break;
+        const size_t index = m_waiting.front();
+        m_waiting.pop_front();
+        if (m_counts.failed) {
+            ++m_counts.dropped;
+        } else {
+            m_encoding = true;
+            lock.unlock();
+            bool written = false;
+            try {
+                written = m_file->write(m_buffers[index].bytes.data(), m_buffers[index].ms);
+            } catch (const std::exception&) {
+            }
+            lock.lock();
+            m_encoding = false;
+            if (written)
+                ++m_counts.written;
+            else
+                m_counts.failed = true;
+        }
+        m_free.push_back(index);
+        m_settled.notify_all();
+    }
+    lock.unlock();
+    try {
+        m_file->close();
+    } catch (const std::exception&) {
+    }
+}
+
+bool VideoRecorder::push(const uint8_t* frame, unsigned ms)
+{
+    size_t index = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_counts.failed || m_closing)
+            return false;
+        if (!m_free.empty()) {
+            index = m_free.back();
+            m_free.pop_back();
+        } else if (!m_waiting.empty()) {
+            index = m_waiting.front();  // the encoder fell behind: the oldest waiting frame gives way
+            m_waiting.pop_front();
+            ++m_counts.dropped;
+        } else {
+            ++m_counts.dropped;  // every buffer is being filled or encoded
+            return true;
+        }
+        ++m_filling;
+    }
+    Buffer& buffer = m_buffers[index];
+    bool filled = true;
+    try {
+        buffer.bytes.resize(m_frameBytes);
+        std::memcpy(buffer.bytes.data(), frame, m_frameBytes);
+        buffer.ms = ms;
+    } catch (const std::bad_alloc&) {
+        filled = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_filling;
+        if (filled) {
+            m_waiting.push_back(index);
+        } else {
+            m_free.push_back(index);
+            ++m_counts.dropped;
+        }
+    }
+    m_wake.notify_one();
+    m_settled.notify_all();
+    return true;
+}
+
+VideoRecorder::Counts VideoRecorder::settle()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_settled.wait(lock, [this] { return !busy(); });
+    return m_counts;
+}
+
+void VideoRecorder::close()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+}  // namespace simcam
