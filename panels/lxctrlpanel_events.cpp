@@ -235,7 +235,11 @@ void LxCtrlPanel::onStopedRecVideo(int failed, QString info)
     m_capturePanel->setRecordState(false);
     m_capturePanel->enableUI(3, true);
     m_framePanel->setEnable(true);
-    if (failed)
+    // A recording the writer stopped says what its file kept; other failures
+    // have the general message.
+    if (failed && !info.isEmpty())
+        m_host.tell(info);
+    else if (failed)
         emit errorOccured(ERR_RECORD_STOP);
     else
         m_host.showStatus(info);
