@@ -153,6 +153,30 @@ void* readImage(fitsfile* file, int64_t n, int32_t channels, int32_t bitpix, int
     return data;
 }
 
+// What the primary header says of the image.
+struct ImageHeader {
+    int bitpix = 0;
+    int naxis = 0;
+    LONGLONG axes[3] = {0, 0, 0};
+    LONGLONG planes() const { return naxis >= 3 ? axes[2] : 1; }
+};
+
+// The file opened for reading with its primary header read into header (a
+// failure of the header read is left in status); null, reported, when the
+// file cannot be opened.
+fitsfile* openImage(const char* path, ImageHeader& header, int& status)
+{
+    if (!path)
+        return nullptr;
+    fitsfile* file = nullptr;
+    if (fits_open_diskfile(&file, path, READONLY, &status)) {
+        reportUnread(path, status);
+        return nullptr;
+    }
+    fits_get_img_paramll(file, 3, &header.bitpix, &header.naxis, header.axes, &status);
+    return file;
+}
+
 }  // namespace
 
 CFits& CFits::io()
@@ -186,23 +210,18 @@ bool CFits::write(const char* path, int32_t width, int32_t height, const void* b
 
 void* CFits::read(const char* path, int32_t& width, int32_t& height, int32_t& channels, int32_t& bitpix)
 {
-    if (!path)
-        return nullptr;
     int status = 0;
-    fitsfile* file = nullptr;
-    if (fits_open_diskfile(&file, path, READONLY, &status)) {
-        reportUnread(path, status);
+    ImageHeader header;
+    fitsfile* file = openImage(path, header, status);
+    if (!file)
         return nullptr;
-    }
-    int bp = 0;
-    int naxis = 0;
-    LONGLONG axes[3] = {0, 0, 0};
-    fits_get_img_paramll(file, 3, &bp, &naxis, axes, &status);
+    const int bp = header.bitpix;
+    const LONGLONG* axes = header.axes;
 
     void* data = nullptr;
     const bool sizeOk = axes[0] > 0 && axes[1] > 0 && axes[0] <= std::numeric_limits<int32_t>::max()
                         && axes[1] <= std::numeric_limits<int32_t>::max();
-    const LONGLONG planes = naxis >= 3 ? axes[2] : 1;
+    const LONGLONG planes = header.planes();
     if (!status && sizeOk && planes >= 1 && planes <= 4) {
         data = withSampleType(bp, static_cast<void*>(nullptr), [&](auto sample) {
             return readImage<decltype(sample)>(file, axes[0] * axes[1], static_cast<int32_t>(planes), bp, &status);
@@ -228,25 +247,18 @@ void* CFits::read(const char* path, int32_t& width, int32_t& height, int32_t& ch
 
 bool CFits::imageSize(const char* path, int64_t& width, int64_t& height, int32_t& channels)
 {
-    if (!path)
-        return false;
     int status = 0;
-    fitsfile* file = nullptr;
-    if (fits_open_diskfile(&file, path, READONLY, &status)) {
-        reportUnread(path, status);
+    ImageHeader header;
+    fitsfile* file = openImage(path, header, status);
+    if (!file)
         return false;
-    }
-    int bp = 0;
-    int naxis = 0;
-    LONGLONG axes[3] = {0, 0, 0};
-    fits_get_img_paramll(file, 3, &bp, &naxis, axes, &status);
     int closeStatus = 0;
     fits_close_file(file, &closeStatus);
-    const LONGLONG planes = naxis >= 3 ? axes[2] : 1;
-    if (status || axes[0] <= 0 || axes[1] <= 0 || planes < 1 || planes > 4)
+    const LONGLONG planes = header.planes();
+    if (status || header.axes[0] <= 0 || header.axes[1] <= 0 || planes < 1 || planes > 4)
         return false;
-    width = axes[0];
-    height = axes[1];
+    width = header.axes[0];
+    height = header.axes[1];
     channels = static_cast<int32_t>(planes);
     return true;
 }
