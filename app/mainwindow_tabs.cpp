@@ -329,11 +329,10 @@ void MainWindow::saveTriggeredFrame(const QImage& image)
     // Another writer may have taken the name since it was made.
     name = SaveRules::renumberIfTaken(name);
     ImageMarkup markup;
-    markup.captured = currentDateTime();
-    if (const LxCamera* camera = m_ctrlPanel->m_camera) {
-        markup.camera = camera->displayName();
-        markup.exposureSeconds = camera->exposureSeconds();
-    }
+    if (const LxCamera* camera = m_ctrlPanel->m_camera)
+        camera->describeCapture(markup);
+    else
+        markup.captured = currentDateTime();
     // A series goes on after a failed write; the status bar says so.
     if (!writeImage(image, name, markup).written)
         statusBar()->showMessage(frameWriteFailureText(name));

@@ -33,6 +33,7 @@
 #include <cstdint>
 
 
+struct ImageMarkup;
 class CEdfPro;
 class CLxProcessor;
 class LxDfc;
@@ -228,12 +229,9 @@ public:
         return m_header.width > 0 ? resolution * stillWidth / m_header.width : 0.0;
     }
 
-    // The exposure time in use, for file headers; -1 when the camera has none.
-    double exposureSeconds() const
-    {
-        const stParam& e = m_curParam[PARAM_EXPTIME];
-        return e.supported ? e.value / 1e6 : -1.0;
-    }
+    // Marks a still taken now by this camera: the capture time, the camera's
+    // name and the exposure in use, which file headers carry.
+    void describeCapture(ImageMarkup& markup) const;
 
     bool isRecording() const { return m_recording; }
     // The still resolution is chosen on its own (as many still as preview resolutions).

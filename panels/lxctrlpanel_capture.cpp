@@ -5,7 +5,6 @@
 // the processing tool bar and the customer panel's timed capture.
 #include "lxctrlpanel.h"
 
-#include "base/clock.h"
 #include "base/imagefile.h"
 #include "base/saveformat.h"
 #include "measure/imagewriter.h"
@@ -69,11 +68,8 @@ void LxCtrlPanel::onImageAutoCaptured(QImage image)
     ImageMarkup markup;
     if (LxVideoView* live = currentLivePage(m_host))
         markup.watermark = live->getWatermark();
-    if (m_camera) {
-        markup.captured = currentDateTime();
-        markup.camera = m_camera->displayName();
-        markup.exposureSeconds = m_camera->exposureSeconds();
-    }
+    if (m_camera)
+        m_camera->describeCapture(markup);
     // The series goes on after a failed write; no box interrupts it.
     if (!writeImage(image, name, markup).written)
         m_host.showStatus(frameWriteFailureText(name));

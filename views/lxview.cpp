@@ -133,28 +133,17 @@ int LxView::getScaleIndex()
     return zoomIndexOf(static_cast<int>(getScale() * 100));
 }
 
-QString LxView::saveImage(bool quick, bool withLayer, bool* writeFailed)
+QString LxView::saveImage(bool quick, bool withLayer)
 {
-    if (writeFailed)
-        *writeFailed = false;
     if (quick) {
         const QString name = LxCaptureHost::current().nextFileName(false);
-        if (name.isEmpty())
-            return QString();
-        if (!saveWithFilePath(name, withLayer)) {
-            if (writeFailed)
-                *writeFailed = true;
-            return QString();
-        }
-        return name;
+        return !name.isEmpty() && saveWithFilePath(name, withLayer) ? name : QString();
     }
 
     const QString name = getSavePath();
     if (name.isEmpty())
         return QString();
     if (!saveWithFilePath(name, withLayer)) {
-        if (writeFailed)
-            *writeFailed = true;
         LxCaptureHost::current().tell(formatText(g_ml->value("ids_savefilefail2"), {name}));
         return QString();
     }

@@ -41,8 +41,9 @@ public:
     int getScaleIndex();
     // Saves the picture under the save rules (quick) or a chosen name. The
     // file name on success (quick: the full path; else without folder), else
-    // empty. writeFailed tells a failed write from a cancelled dialog.
-    QString saveImage(bool quick, bool withLayer, bool* writeFailed = nullptr);
+    // empty (a cancelled dialog, or a failed write, which the chosen-name
+    // save also tells the user).
+    QString saveImage(bool quick, bool withLayer);
 
     bool isFitted() const { return m_fitted; }
     bool isProcessing() const { return m_processing; }

@@ -10,6 +10,7 @@
 #include "views/lximageview.h"
 #include "views/lxpresentwidget.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUndoStack>
 
@@ -183,10 +184,9 @@ TEST_F(SaveTest, QuickSaveReturnsTheFullNameOnlyWhenSomethingWasWritten)
     EXPECT_TRUE(QFileInfo::exists(name));
     EXPECT_EQ(saveDialogs, 0);
 
-    LxImageView blank(true);  // no picture: nothing can be written
-    bool failed = false;
-    EXPECT_EQ(blank.saveImage(true, false, &failed), QString());
-    EXPECT_TRUE(failed);
+    LxImageView blank(true);  // no picture: the write fails and leaves nothing
+    EXPECT_EQ(blank.saveImage(true, false), QString());
+    EXPECT_EQ(QDir(path("quick")).entryList(QDir::Files | QDir::Hidden).size(), 1);
     EXPECT_TRUE(prompts.empty());
 }
 
