@@ -9,32 +9,32 @@ void LXKAMLOCAMERA::onUVCCamHotplug(const QVector<QString>&, const QVector<QStri
 {
 }
 
-LXKAMLOCAMERAMAC::LXKAMLOCAMERAMAC()
-    : LXKAMLOCAMERAMAC(uvcsys::systemSources())
+LXKAMLOCAMERALINUX::LXKAMLOCAMERALINUX()
+    : LXKAMLOCAMERALINUX(uvcsys::systemSources())
 {
 }
 
-LXKAMLOCAMERAMAC::LXKAMLOCAMERAMAC(const std::vector<uvcsys::DeviceSource*>& sources)
+LXKAMLOCAMERALINUX::LXKAMLOCAMERALINUX(const std::vector<uvcsys::DeviceSource*>& sources)
     : m_hotplug(new LxHotplug(sources, this))
 {
     // Direct: the list is filled before the constructor returns.
-    connect(m_hotplug, &LxHotplug::devicePlug, this, &LXKAMLOCAMERAMAC::onUVCCamHotplug);
+    connect(m_hotplug, &LxHotplug::devicePlug, this, &LXKAMLOCAMERALINUX::onUVCCamHotplug);
     m_hotplug->enumCam();
 }
 
-QVector<tagLXKAMLODev> LXKAMLOCAMERAMAC::enumKAMLODevice()
+QVector<tagLXKAMLODev> LXKAMLOCAMERALINUX::enumKAMLODevice()
 {
     return m_devices;
 }
 
-LxKAMLO* LXKAMLOCAMERAMAC::createKAMLOCamera(const QString& id, const QString& node)
+LxKAMLO* LXKAMLOCAMERALINUX::createKAMLOCamera(const QString& id, const QString& node)
 {
     // The driver of UVC cameras is not part of the program yet.
     qCWarning(lcUvc) << "no UVC driver for" << id << "at" << node;
     return nullptr;
 }
 
-void LXKAMLOCAMERAMAC::onUVCCamHotplug(const QVector<QString>& ids, const QVector<QString>& names, const QVector<QString>& nodes)
+void LXKAMLOCAMERALINUX::onUVCCamHotplug(const QVector<QString>& ids, const QVector<QString>& names, const QVector<QString>& nodes)
 {
     m_devices.clear();
     for (int i = 0; i < ids.size() && i < names.size() && i < nodes.size(); ++i)

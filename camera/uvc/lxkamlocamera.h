@@ -41,13 +41,13 @@ signals:
     void kamloHotPlug(QString);
 };
 
-class LXKAMLOCAMERAMAC : public LXKAMLOCAMERA {
+class LXKAMLOCAMERALINUX : public LXKAMLOCAMERA {
     Q_OBJECT
 public:
     // The system's cameras (the kernel's and the simulated ones).
-    LXKAMLOCAMERAMAC();
+    LXKAMLOCAMERALINUX();
     // Cameras from the given sources only (tests).
-    explicit LXKAMLOCAMERAMAC(const std::vector<uvcsys::DeviceSource*>& sources);
+    explicit LXKAMLOCAMERALINUX(const std::vector<uvcsys::DeviceSource*>& sources);
 
     QVector<tagLXKAMLODev> enumKAMLODevice() override;
     LxKAMLO* createKAMLOCamera(const QString& id, const QString& node) override;

@@ -73,7 +73,7 @@ TEST_F(UvcTest, ListsAcceptedCapturesNodesWithIdsAndNames)
                                   {0x0C45, 0x6366, "USB 2.0 Camera"},
                                   {0x0A47, 0x510A, "Board"},
                                   {0x0A47, 0x510A, "Board"}});
-    LXKAMLOCAMERAMAC enumerator({&source});
+    LXKAMLOCAMERALINUX enumerator({&source});
     const QVector<tagLXKAMLODev> list = enumerator.enumKAMLODevice();
 
     // Six cameras, twelve nodes: the metadata nodes and the unlisted pair are left out.
@@ -94,7 +94,7 @@ TEST_F(UvcTest, ListsAcceptedCapturesNodesWithIdsAndNames)
 TEST_F(UvcTest, HotPlugReEnumeratesOnTheGuiThread)
 {
     useCameras({"UV510A"});
-    LXKAMLOCAMERAMAC enumerator({&hub});
+    LXKAMLOCAMERALINUX enumerator({&hub});
     QSignalSpy changed(&enumerator, &LXKAMLOCAMERA::kamloHotPlug);
     ASSERT_EQ(enumerator.enumKAMLODevice().size(), 1);
 
@@ -117,7 +117,7 @@ TEST_F(UvcTest, ArrivalOfAnUnacceptedDeviceStillAnnouncesTheSameList)
 {
     useCameras({});
     RelabelledSource source(hub, {{0x1234, 0x5678, "Some other camera"}});
-    LXKAMLOCAMERAMAC enumerator({&source});
+    LXKAMLOCAMERALINUX enumerator({&source});
     QSignalSpy changed(&enumerator, &LXKAMLOCAMERA::kamloHotPlug);
     EXPECT_TRUE(enumerator.enumKAMLODevice().isEmpty());
     hub.attach("UVWEB");
