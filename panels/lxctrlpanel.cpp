@@ -7,6 +7,7 @@
 #include "base/timeconv.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxncamera.h"
+#include "camera/lxscameraf.h"
 #include "panels/lxawbpanel.h"
 #include "panels/lxbitdepthpanel.h"
 #include "panels/lxcameralistpanel.h"
@@ -193,8 +194,8 @@ void LxCtrlPanel::initPanel()
 void LxCtrlPanel::enumCamList(bool startup)
 {
     enumUCamList();
-    // UVC cameras are listed once their enumerator exists; until then the
-    // list holds USB and network cameras only.
+    if (get__SUPPORT_SCAM())
+        enumSCamList();
     if (!startup && get__SUPPORT_NAM())
         enumNCamList();
     if (m_camListPanel->getCamList().isEmpty())
@@ -207,6 +208,18 @@ void LxCtrlPanel::enumUCamList()
     const int count = clampCount(g_lib->Vexacam_EnumV2(m_usbDevices), VEXACAM_MAX);
     for (int i = 0; i < count; ++i)
         m_camListPanel->addCam(fieldText(m_usbDevices[i].displayname, sizeof m_usbDevices[i].displayname), 1, i);
+}
+
+void LxCtrlPanel::enumSCamList()
+{
+    // The first listing makes the process's one enumerator and its hot-plug watcher.
+    LXKAMLOCAMERA* enumerator = LxSCameraF::enumerator();
+    m_uvcDevices = enumerator->enumKAMLODevice();
+    for (int i = 0; i < m_uvcDevices.size(); ++i)
+        m_camListPanel->addCam(m_uvcDevices.at(i).name, 3, i);
+    // However often the list is made, a change of UVC devices reaches the host once.
+    disconnect(enumerator, &LXKAMLOCAMERA::kamloHotPlug, this, &LxCtrlPanel::onEventHotPlug);
+    connect(enumerator, &LXKAMLOCAMERA::kamloHotPlug, this, &LxCtrlPanel::onEventHotPlug);
 }
 
 void LxCtrlPanel::enumNCamList()

@@ -14,6 +14,7 @@
 #include "camera/lxcamera.h"
 #include "camera/sdk/vexacam.h"
 #include "camera/sdk/vexanam.h"
+#include "camera/uvc/lxkamlocamera.h"
 #include "panels/lxcameralistpanel.h"
 #include "panels/panelhost.h"
 #include "views/lxview.h"
@@ -111,6 +112,9 @@ public:
     VexacamDeviceV2 m_curUsbDevice {};
     // The first network device found, and the one being opened.
     VexanamDevice m_curNetDevice {};
+    // The UVC devices of the last enumeration, and the one being opened.
+    QVector<tagLXKAMLODev> m_uvcDevices;
+    tagLXKAMLODev m_curUvcDevice;
 
 signals:
     void notifyFpsInfo(const QString& text);
@@ -163,6 +167,7 @@ private:
     void initPanel();
     void enumCamList(bool startup);
     void enumUCamList();
+    void enumSCamList();
     void enumNCamList();
     void reConfigPanels();
     void connectSignals();

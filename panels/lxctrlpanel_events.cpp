@@ -6,6 +6,7 @@
 
 #include "base/maploader.h"
 #include "measure/lxmeasuremanager.h"
+#include "panels/camtyperules.h"
 #include "panels/lxcapturepanel.h"
 #include "panels/lxcolorpanel.h"
 #include "panels/lxdfcpanel.h"
@@ -26,12 +27,6 @@ namespace {
 
 // The exposure time of a trigger-capable camera reaches 5 s whatever it reports.
 constexpr int64_t kTriggerExpMax = 5000000;
-
-// Cameras driven through the UVC layer keep their exposure times as they are.
-bool isUvcType(int type)
-{
-    return type >= 3 && type <= 6;
-}
 
 }  // namespace
 
@@ -183,7 +178,7 @@ void LxCtrlPanel::handleEvent(eEvent event, int value)
 
 int64_t LxCtrlPanel::formatExpTime(int64_t us) const
 {
-    if (!m_camera || isUvcType(m_camera->camType()))
+    if (!m_camera || keepsExpTimeUnsnapped(m_camera->camType()))
         return us;
     // A step below a microsecond (a light frequency reported as 0) would
     // divide by zero; such a step snaps nothing.
@@ -304,8 +299,7 @@ void LxCtrlPanel::onExpTimeStepChanged(float step)
 {
     if (!m_camera)
         return;
-    const int type = m_camera->camType();
-    if (type >= 3 && type <= 5)
+    if (ignoresExpTimeStep(m_camera->camType()))
         return;
     m_expTimeStep = static_cast<int64_t>(step * 1000.0f);
     applyExpTime(m_camera->m_curParam[PARAM_EXPTIME].value);
@@ -399,8 +393,7 @@ void LxCtrlPanel::onValueExpTimeEdit()
     if (!m_camera)
         return;
     const stParam& entry = m_camera->m_curParam[PARAM_EXPTIME];
-    const int type = m_camera->camType();
-    const bool msUnits = type >= 4 && type <= 6;
+    const bool msUnits = showsExpTimeInMs(m_camera->camType());
     LxExpTimeEditDialog dialog(static_cast<long>(entry.value), static_cast<long>(entry.minimum),
                                static_cast<long>(m_triggerCapable ? kTriggerExpMax : entry.maximum), msUnits, this);
     if (dialog.exec() == QDialog::Accepted && m_camera)

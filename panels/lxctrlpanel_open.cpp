@@ -4,6 +4,7 @@
 
 #include "camera/lxncamera.h"
 #include "camera/lxucamera.h"
+#include "panels/camtyperules.h"
 #include "panels/lxawbpanel.h"
 #include "panels/lxbitdepthpanel.h"
 #include "panels/lxcapturepanel.h"
@@ -119,7 +120,6 @@ void LxCtrlPanel::reConfigPanels()
         else
             m_capturePanel = m_nCapturePanel;
         m_expPanel = m_nExpPanel;
-        m_expPanel->setMsUnit(false);
         m_wbPanel = m_twbPanel;
         m_chromaPanel = m_chromaPanelPlain;
         histAndDfc = true;
@@ -138,7 +138,6 @@ void LxCtrlPanel::reConfigPanels()
         } else {
             m_wbPanel = m_twbPanel;
         }
-        m_expPanel->setMsUnit(false);
         m_chromaPanel = m_chromaPanelPlain;
         break;
     }
@@ -147,7 +146,6 @@ void LxCtrlPanel::reConfigPanels()
         // low-light exposure panel with automatic white balance.
         m_capturePanel = m_nCapturePanel;
         m_expPanel = m_llExpPanel;
-        m_expPanel->setMsUnit(false);
         m_wbPanel = m_awbPanel;
         chromaShown = false;
         break;
@@ -155,7 +153,6 @@ void LxCtrlPanel::reConfigPanels()
     case 5:
         m_capturePanel = m_nCapturePanel;
         m_expPanel = m_nExpPanel;
-        m_expPanel->setMsUnit(true);
         m_wbPanel = m_rgbWBModePanel;
         m_chromaPanel = m_chromaPanelNeg;
         chromaShown = chromaShown && type == 4;
@@ -163,7 +160,6 @@ void LxCtrlPanel::reConfigPanels()
     case 6:
         m_capturePanel = m_nCapturePanel;
         m_expPanel = m_nExpPanel;
-        m_expPanel->setMsUnit(true);
         m_wbPanel = m_roiWBPanel;
         m_chromaPanel = m_chromaPanelPlain;
         break;
@@ -171,6 +167,7 @@ void LxCtrlPanel::reConfigPanels()
         break;
     }
     if (type >= 1 && type <= 6) {
+        m_expPanel->setMsUnit(showsExpTimeInMs(type));
         m_chromaPanel->setVisible(chromaShown);
         m_histPanel->setVisible(histAndDfc);
         m_dfcPanel->setVisible(histAndDfc);

@@ -3,9 +3,13 @@
 #include "base/lxmessagebox.h"
 #include "app/lxtabwidget.h"
 #include "camera/LXLibLoader.h"
+#include "camera/lxscameraf.h"
 #include "panels/lxcameralistpanel.h"
+#include "tests/uvc/uvcfixture.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
+#include <QSignalSpy>
 
 #include <cstring>
 
@@ -42,7 +46,20 @@ int fakeNetEnum(VexanamDevice arr[], int capacity)
     return g_netCount;
 }
 
+// QObject::receivers is protected; a pointer to it taken through a class that
+// makes it public calls it on any object.
+struct ReceiverCount : QObject {
+    using QObject::receivers;
+};
+
 }  // namespace
+
+int receiverCount(const QObject* object, const QMetaMethod& signal)
+{
+    int (QObject::*count)(const char*) const = &ReceiverCount::receivers;
+    const QByteArray name = '2' + signal.methodSignature();
+    return (object->*count)(name.constData());
+}
 
 void StandInCamera::onPoke()
 {
@@ -57,6 +74,12 @@ void HostTest::SetUp()
     LxMessageBox::setAnswerFunction([](const QString&, unsigned, unsigned def) { return def; });
     m_usbEnum = g_lib->Vexacam_EnumV2;
     m_netEnum = g_lib->Vexanam_Enum;
+    // No UVC camera until a test plugs one in; frames only when a test steps them.
+    uvcHub.reset(uvctest::kSeed, uvctest::stillStage(), {});
+    uvcHub.setManualClock(true);
+    uvcHub.takeChanges();
+    m_uvcEnumerator = std::make_unique<LXKAMLOCAMERALINUX>(std::vector<uvcsys::DeviceSource*> {&uvcHub});
+    LxSCameraF::setEnumerator(m_uvcEnumerator.get());
     m_host = std::make_unique<LxCtrlPanel>(app);
     app.setPanel(m_host.get());
     // The end of a time-lapse series switches it off, as the main window's action does.
@@ -78,6 +101,10 @@ void HostTest::TearDown()
     app.setPanel(nullptr);
     m_host.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    LxSCameraF::setEnumerator(nullptr);
+    m_uvcEnumerator.reset();
+    uvcHub.reset(uvctest::kSeed, uvctest::stillStage(), {});
+    uvcHub.setManualClock(false);
     LxMessageBox::setAnswerFunction(nullptr);
     CameraTest::TearDown();
 }
@@ -114,6 +141,31 @@ void HostTest::fakeNetNames(const std::vector<std::string>& names, int count, bo
     g_netCount = count ? count : static_cast<int>(names.size());
     g_netFillField = fillField;
     g_lib->Vexanam_Enum = &fakeNetEnum;
+}
+
+void HostTest::waitForUvcList(const std::function<void()>& change)
+{
+    QSignalSpy announced(m_uvcEnumerator.get(), &LXKAMLOCAMERA::kamloHotPlug);
+    change();
+    EXPECT_TRUE(announced.wait(5000)) << "the UVC enumerator did not announce the change";
+}
+
+LXKAMLOCAMERA* HostTest::uvcEnumerator() const
+{
+    return m_uvcEnumerator.get();
+}
+
+int HostTest::plugUvc(const char* model)
+{
+    int number = -1;
+    waitForUvcList([&] { number = uvcHub.attach(model); });
+    EXPECT_GT(number, 0) << model;
+    return number;
+}
+
+void HostTest::unplugUvc(int number)
+{
+    waitForUvcList([&] { EXPECT_TRUE(uvcHub.detach(number)) << number; });
 }
 
 QStringList HostTest::listed() const

@@ -1,14 +1,18 @@
 // A control-panel host of its own for each test, on the test application,
 // with seams for its camera lists: the library enumerations can be replaced by
-// prepared records, and a stand-in camera records what the host does to it.
+// prepared records, the UVC enumerator sees only the simulated UVC cameras the
+// test attaches, and a stand-in camera records what the host does to it.
 #ifndef KELVRIX_TESTS_HOSTFIXTURE_H
 #define KELVRIX_TESTS_HOSTFIXTURE_H
 
 #include "camerafixture.h"
 
 #include "camera/lxcamera.h"
+#include "camera/uvc/lxkamlocamera.h"
 #include "panels/lxctrlpanel.h"
+#include "simcam/uvc/uvchub.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +38,9 @@ public:
     int pokesSeen = 0;
 };
 
+// How many connections the signal of that object has.
+int receiverCount(const QObject* object, const QMetaMethod& signal);
+
 class HostTest : public CameraTest {
 protected:
     void SetUp() override;
@@ -49,8 +56,20 @@ protected:
     static void fakeNetNames(const std::vector<std::string>& names, int count = 0, bool fillField = false);
     // The names listed by the host's camera list, with their types.
     QStringList listed() const;
+    // Attaches or detaches a simulated UVC camera and waits until the UVC
+    // enumerator has announced the change (fails the test when it does not).
+    int plugUvc(const char* model);
+    void unplugUvc(int number);
+
+    simuvc::UvcHub& uvcHub = simuvc::UvcHub::instance();
+    // The enumerator the host lists UVC cameras from.
+    LXKAMLOCAMERA* uvcEnumerator() const;
 
 private:
+    void waitForUvcList(const std::function<void()>& change);
+
+    // Made before the host, so that the host lists what it sees.
+    std::unique_ptr<LXKAMLOCAMERALINUX> m_uvcEnumerator;
     std::unique_ptr<LxCtrlPanel> m_host;
     decltype(LXLibLoader::Vexacam_EnumV2) m_usbEnum = nullptr;
     decltype(LXLibLoader::Vexanam_Enum) m_netEnum = nullptr;

@@ -28,18 +28,6 @@
 
 namespace {
 
-// QObject::receivers is protected; a pointer to it taken through a class that
-// makes it public calls it on any object.
-struct ReceiverCount : QObject {
-    using QObject::receivers;
-};
-int receiverCount(const QObject* object, const QMetaMethod& signal)
-{
-    int (QObject::*count)(const char*) const = &ReceiverCount::receivers;
-    const QByteArray name = '2' + signal.methodSignature();
-    return (object->*count)(name.constData());
-}
-
 // Receivers of every signal of the camera, the host and the panels in use.
 std::map<std::string, int> receiverCounts(LxCtrlPanel* host)
 {
