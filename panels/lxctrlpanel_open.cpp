@@ -3,6 +3,7 @@
 #include "lxctrlpanel.h"
 
 #include "camera/lxncamera.h"
+#include "camera/lxscamera.h"
 #include "camera/lxucamera.h"
 #include "panels/camtyperules.h"
 #include "panels/lxawbpanel.h"
@@ -56,6 +57,12 @@ void LxCtrlPanel::onCamClicked(LXCamList entry)
             return;
         m_curNetDevice = m_netDevices[entry.index];
         m_camera = new LxNCamera(m_curNetDevice);
+        break;
+    case 3:
+        if (entry.index < 0 || entry.index >= m_uvcDevices.size())
+            return;
+        m_curUvcDevice = m_uvcDevices.at(entry.index);
+        m_camera = new LxSCamera(m_curUvcDevice);
         break;
     default:
         return;
@@ -141,14 +148,18 @@ void LxCtrlPanel::reConfigPanels()
         m_chromaPanel = m_chromaPanelPlain;
         break;
     }
-    case 3:
-        // Generic UVC cameras without the vendor register access use the
-        // low-light exposure panel with automatic white balance.
+    case 3: {
+        // A camera with the vendor's extension-unit registers takes exposure
+        // and red, green, blue gains there; one with only the standard
+        // controls gets low-light exposure and automatic white balance.
+        auto* uvc = qobject_cast<LxSCamera*>(m_camera);
+        const bool xu = uvc && uvc->xuCtrl();
         m_capturePanel = m_nCapturePanel;
-        m_expPanel = m_llExpPanel;
-        m_wbPanel = m_awbPanel;
+        m_expPanel = xu ? static_cast<LxExpPanel*>(m_nExpPanel) : m_llExpPanel;
+        m_wbPanel = xu ? static_cast<LxWBPanel*>(m_rgbWBPanel) : m_awbPanel;
         chromaShown = false;
         break;
+    }
     case 4:
     case 5:
         m_capturePanel = m_nCapturePanel;

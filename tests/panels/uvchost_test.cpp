@@ -3,17 +3,18 @@
 // recording kept whole), and the panels chosen by the camera's register access.
 #include "hostfixture.h"
 
-#include "panels/lxawbpanel.h"
+#include "camera/lxscameraf.h"
+#include "fakekamlo.h"
 #include "panels/lxcameralistpanel.h"
-#include "panels/lxllexppanel.h"
-#include "panels/lxnexppanel.h"
+#include "panels/lxexppanel.h"
+#include "panels/lxhistpanel.h"
 #include "panels/lxrgbwbpanel.h"
+#include "panels/lxwbpanel.h"
 
-#include <QDir>
 #include <QMetaMethod>
 #include <QSignalSpy>
 
-#include <opencv2/videoio.hpp>
+#include <memory>
 
 namespace {
 
@@ -48,6 +49,57 @@ TEST_F(UvcHost, UvcCamerasAreListedAfterTheUsbCamerasAndBeforeTheNetworkCamera)
     // However often the list is made, the enumerator's change reaches the host once.
     const QMetaMethod changed = QMetaMethod::fromSignal(&LXKAMLOCAMERA::kamloHotPlug);
     EXPECT_EQ(receiverCount(uvcEnumerator(), changed), 1);
+}
+
+// A listed device behind a driver of the test's own spec.
+class OneFakeDevice : public FakeKamloMaker {
+public:
+    QVector<tagLXKAMLODev> enumKAMLODevice() override { return {{"0a47510a", "fake", "/fake/video0"}}; }
+};
+
+TEST_F(UvcHost, TheDeviceTypeAndRegisterAccessChooseThePanels)
+{
+    struct Case {
+        int type;
+        bool xu;
+        const char* exposure;  // class of the exposure panel
+        bool ms;
+        const char* whiteBalance;  // class of the white-balance panel
+        bool wbModes;
+    };
+    const Case cases[] = {
+        {3, true, "LxNExpPanel", false, "LxRGBWBPanel", false},
+        {3, false, "LxLLExpPanel", false, "LxAWBPanel", false},
+        {4, false, "LxNExpPanel", true, "LxRGBWBPanel", true},
+        {5, false, "LxNExpPanel", true, "LxRGBWBPanel", true},
+        {6, false, "LxNExpPanel", true, "LxROIWBPanel", false},
+    };
+    fakeUsbNames({});
+    fakeNetNames({});
+    OneFakeDevice maker;
+    LxSCameraF::setEnumerator(&maker);
+    // The host lists from the fixture's enumerator again, however the test ends.
+    const std::shared_ptr<void> restore(nullptr, [this](void*) { LxSCameraF::setEnumerator(uvcEnumerator()); });
+    host()->onEventHotPlug(QString());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << (c.xu ? " with" : " without") << " registers");
+        maker.spec.type = c.type;
+        maker.spec.xu = c.xu;
+        LxCamera* camera = clickUvc(QStringLiteral("fake"));
+        ASSERT_NE(camera, nullptr);
+        ASSERT_EQ(camera->camType(), c.type);
+
+        EXPECT_STREQ(host()->expPanel()->metaObject()->className(), c.exposure);
+        EXPECT_EQ(host()->expPanel()->isMsUnit(), c.ms);
+        EXPECT_STREQ(host()->wbPanel()->metaObject()->className(), c.whiteBalance);
+        if (auto* rgb = qobject_cast<LxRGBWBPanel*>(host()->wbPanel())) {
+            EXPECT_EQ(rgb->withModes(), c.wbModes);
+        }
+        EXPECT_TRUE(host()->m_visiblePanels.contains(host()->expPanel()));
+        EXPECT_TRUE(host()->m_visiblePanels.contains(host()->wbPanel()));
+        EXPECT_FALSE(host()->m_visiblePanels.contains(host()->histPanel()));
+        host()->closeDevice();
+    }
 }
 
 }  // namespace
