@@ -56,6 +56,30 @@ double reciprocalGain(long v, long scale)
     return v == scale ? std::numeric_limits<double>::quiet_NaN() : 100.0 * scale / static_cast<double>(scale - v);
 }
 
+// A start/end exposure: the integration ends on line `frame` and starts n
+// lines before it; a longer one starts at line `margin` and the frame grows.
+void startEnd(long n, long frame, long margin, long* start, long* end)
+{
+    const bool longer = n > frame - margin;
+    *start = longer ? margin : frame - n;
+    *end = longer ? std::min(n + margin, kLargestCount) : frame;
+}
+
+// A frame-length exposure: the frame is at least `shortest` lines and `margin`
+// lines longer than the integration; both 16 bits.
+std::vector<uint8_t> frameBlock(long n, long shortest, long margin)
+{
+    long frame = n > shortest - margin ? n + margin : shortest;
+    if (frame > 0xFFFF) {
+        frame = 0xFFFF;
+        n = 0xFFFF - margin;
+    }
+    std::vector<uint8_t> b(4);
+    put2(b, 0, frame);
+    put2(b, 2, n);
+    return b;
+}
+
 }  // namespace
 
 KamloSensor::KamloSensor(UVCCameraControl* control, long gainMaximum, long exposureMaximum, int blockLength)
@@ -146,6 +170,20 @@ int KamloSensor::changeSensorReg(uint16_t address, const FlipRule& rule, bool on
     return writeSensorReg(address, changed) == 0 ? changed : -1;
 }
 
+void KamloSensor::writePair(uint16_t low, uint16_t high, long x, long highMask)
+{
+    writeSensorReg(low, static_cast<uint16_t>(x & 0xFF));
+    writeSensorReg(high, static_cast<uint16_t>((x / 256) & highMask));
+}
+
+long KamloSensor::readPair(uint16_t low, uint16_t high)
+{
+    uint16_t l = 0, h = 0;
+    readSensorReg(high, &h);
+    readSensorReg(low, &l);
+    return (h * 256 + l) & 0xFFFF;
+}
+
 long KamloSensor::lines(double count, long largest)
 {
     return std::max(1L, saturate(count, largest));
@@ -205,25 +243,19 @@ void KAMLOM1::flip(bool vertical, bool on)
 
 void KAMLOM2::writeGain(long gain)
 {
-    const long x = static_cast<long>(std::log10(gain / 100.0) * 20 * 10 / 3);
-    writeSensorReg(0x30E8, static_cast<uint16_t>(x & 0xFF));
-    writeSensorReg(0x30E9, static_cast<uint16_t>((x / 256) & 7));
+    writePair(0x30E8, 0x30E9, static_cast<long>(std::log10(gain / 100.0) * 20 * 10 / 3), 7);
 }
 
 bool KAMLOM2::readGain(double* gain)
 {
-    uint16_t low = 0, high = 0;
-    readSensorReg(0x30E9, &high);
-    readSensorReg(0x30E8, &low);
-    *gain = decibelGain((high * 256 + low) & 0xFFFF);
+    *gain = decibelGain(readPair(0x30E8, 0x30E9));
     return true;
 }
 
 void KAMLOM2::writeExposure(long microseconds)
 {
-    const long n = lines(microseconds * 66 / 550.0, kLargestCount);
-    const long start = n > 4490 ? 9 : 4500 - n;
-    const long end = n > 4490 ? std::min(n + 9, kLargestCount) : 4500;
+    long start = 0, end = 0;
+    startEnd(lines(microseconds * 66 / 550.0, kLargestCount), 4500, 9, &start, &end);
     std::vector<uint8_t> b(6);
     put3(b, 0, start, 0xF);
     put3(b, 3, end, 0xF);
@@ -349,25 +381,19 @@ void KAMLOM5::flip(bool vertical, bool on)
 
 void KAMLOM6::writeGain(long gain)
 {
-    const long x = static_cast<long>((1 - 100.0 / gain) * 2048);
-    writeSensorReg(0x300A, static_cast<uint16_t>(x & 0xFF));
-    writeSensorReg(0x300B, static_cast<uint16_t>((x / 256) & 7));
+    writePair(0x300A, 0x300B, static_cast<long>((1 - 100.0 / gain) * 2048), 7);
 }
 
 bool KAMLOM6::readGain(double* gain)
 {
-    uint16_t low = 0, high = 0;
-    readSensorReg(0x300B, &high);
-    readSensorReg(0x300A, &low);
-    *gain = reciprocalGain((high * 256 + low) & 0xFFFF, 2048);
+    *gain = reciprocalGain(readPair(0x300A, 0x300B), 2048);
     return true;
 }
 
 void KAMLOM6::writeExposure(long microseconds)
 {
-    const long n = lines(microseconds * 36 / 264.0, kLargestCount);
-    const long start = n > 4537 ? 12 : 4550 - n;
-    const long end = n > 4537 ? std::min(n + 12, kLargestCount) : 4550;
+    long start = 0, end = 0;
+    startEnd(lines(microseconds * 36 / 264.0, kLargestCount), 4550, 12, &start, &end);
     std::vector<uint8_t> b(5);
     put2(b, 0, start);
     put3(b, 2, end, 0xF);
@@ -404,16 +430,7 @@ bool KAMLOM7::readGain(double* gain)
 
 void KAMLOM7::writeExposure(long microseconds)
 {
-    long n = lines(microseconds * 36 / 1478.0, kLargestCount);
-    long frame = n > 797 ? n + 4 : 802;
-    if (frame > 0xFFFF) {
-        frame = 0xFFFF;
-        n = 0xFFFB;
-    }
-    std::vector<uint8_t> b(4);
-    put2(b, 0, frame);
-    put2(b, 2, n);
-    writeBlock(b);
+    writeBlock(frameBlock(lines(microseconds * 36 / 1478.0, kLargestCount), 802, 4));
 }
 
 double KAMLOM7::readExposure()
@@ -433,32 +450,18 @@ void KAMLOM7::flip(bool vertical, bool on)
 
 void KAMLOM8::writeGain(long gain)
 {
-    const long x = static_cast<long>((1 - 100.0 / gain) * 1024);
-    writeSensorReg(0x0205, static_cast<uint16_t>(x & 0xFF));
-    writeSensorReg(0x0204, static_cast<uint16_t>((x / 256) & 3));
+    writePair(0x0205, 0x0204, static_cast<long>((1 - 100.0 / gain) * 1024), 3);
 }
 
 bool KAMLOM8::readGain(double* gain)
 {
-    uint16_t low = 0, high = 0;
-    readSensorReg(0x0204, &high);
-    readSensorReg(0x0205, &low);
-    *gain = reciprocalGain((high * 256 + low) & 0xFFFF, 1024);
+    *gain = reciprocalGain(readPair(0x0205, 0x0204), 1024);
     return true;
 }
 
 void KAMLOM8::writeExposure(long microseconds)
 {
-    long n = lines(microseconds * 840 / 13500.0, kLargestCount);
-    long frame = n > 3077 ? n + 22 : 3100;
-    if (frame > 0xFFFF) {
-        frame = 0xFFFF;
-        n = 0xFFE9;
-    }
-    std::vector<uint8_t> b(4);
-    put2(b, 0, frame);
-    put2(b, 2, n);
-    writeBlock(b);
+    writeBlock(frameBlock(lines(microseconds * 840 / 13500.0, kLargestCount), 3100, 22));
 }
 
 double KAMLOM8::readExposure()

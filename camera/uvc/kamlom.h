@@ -58,6 +58,11 @@ protected:
     // when the read fails. The value written, or -1.
     int changeSensorReg(uint16_t address, const FlipRule& rule, bool on);
 
+    // A value split over two 8-bit sensor registers: x AND 0xFF to `low`
+    // first, then (x / 256) AND highMask to `high`; read back as high × 256 + low.
+    void writePair(uint16_t low, uint16_t high, long x, long highMask);
+    long readPair(uint16_t low, uint16_t high);
+
     // A line count from an exposure time: at least 1, at most `largest`.
     static long lines(double count, long largest);
 
@@ -67,16 +72,20 @@ private:
     const int m_blockLength;
 };
 
+// What each model brings: its own conversions.
+#define KAMLOM_CONVERSIONS \
+    void writeGain(long gain) override; \
+    bool readGain(double* gain) override; \
+    void writeExposure(long microseconds) override; \
+    double readExposure() override; \
+    void flip(bool vertical, bool on) override;
+
 class KAMLOM1 : public KamloSensor {
 public:
     explicit KAMLOM1(UVCCameraControl* control) : KamloSensor(control, 500, 1000000, 0) {}
 
 protected:
-    void writeGain(long gain) override;
-    bool readGain(double* gain) override;
-    void writeExposure(long microseconds) override;
-    double readExposure() override;
-    void flip(bool vertical, bool on) override;
+    KAMLOM_CONVERSIONS
 };
 
 // The same sensor on another board.
@@ -90,11 +99,7 @@ public:
     explicit KAMLOM2(UVCCameraControl* control) : KamloSensor(control, 5000, 2000000, 6) {}
 
 protected:
-    void writeGain(long gain) override;
-    bool readGain(double* gain) override;
-    void writeExposure(long microseconds) override;
-    double readExposure() override;
-    void flip(bool vertical, bool on) override;
+    KAMLOM_CONVERSIONS
 };
 
 class KAMLOM4 : public KamloSensor {
@@ -102,11 +107,7 @@ public:
     explicit KAMLOM4(UVCCameraControl* control) : KamloSensor(control, 3000, 2000000, 6) {}
 
 protected:
-    void writeGain(long gain) override;
-    bool readGain(double* gain) override;
-    void writeExposure(long microseconds) override;
-    double readExposure() override;
-    void flip(bool vertical, bool on) override;
+    KAMLOM_CONVERSIONS
 };
 
 class KAMLOM5 : public KamloSensor {
@@ -114,11 +115,7 @@ public:
     explicit KAMLOM5(UVCCameraControl* control) : KamloSensor(control, 1500, 2000000, 3) {}
 
 protected:
-    void writeGain(long gain) override;
-    bool readGain(double* gain) override;
-    void writeExposure(long microseconds) override;
-    double readExposure() override;
-    void flip(bool vertical, bool on) override;
+    KAMLOM_CONVERSIONS
 };
 
 class KAMLOM6 : public KamloSensor {
@@ -126,11 +123,7 @@ public:
     explicit KAMLOM6(UVCCameraControl* control) : KamloSensor(control, 5000, 2000000, 5) {}
 
 protected:
-    void writeGain(long gain) override;
-    bool readGain(double* gain) override;
-    void writeExposure(long microseconds) override;
-    double readExposure() override;
-    void flip(bool vertical, bool on) override;
+    KAMLOM_CONVERSIONS
 };
 
 class KAMLOM7 : public KamloSensor {
@@ -138,11 +131,7 @@ public:
     explicit KAMLOM7(UVCCameraControl* control) : KamloSensor(control, 1500, 2000000, 4) {}
 
 protected:
-    void writeGain(long gain) override;
-    bool readGain(double* gain) override;
-    void writeExposure(long microseconds) override;
-    double readExposure() override;
-    void flip(bool vertical, bool on) override;
+    KAMLOM_CONVERSIONS
 };
 
 class KAMLOM8 : public KamloSensor {
@@ -150,11 +139,9 @@ public:
     explicit KAMLOM8(UVCCameraControl* control) : KamloSensor(control, 5000, 2000000, 4) {}
 
 protected:
-    void writeGain(long gain) override;
-    bool readGain(double* gain) override;
-    void writeExposure(long microseconds) override;
-    double readExposure() override;
-    void flip(bool vertical, bool on) override;
+    KAMLOM_CONVERSIONS
 };
+
+#undef KAMLOM_CONVERSIONS
 
 #endif
