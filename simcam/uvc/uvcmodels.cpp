@@ -11,11 +11,11 @@ const std::vector<UvcModel>& uvcModels()
         // gain 0x305E, line length 0x300C, integration lines 0x3012, readout 0x301D.
         {"UV510A", 0x0A47, 0x510A, "UVC Microscope Camera 510A",
          {{1920, 1080}, {1280, 720}, {640, 480}}, {{1280, 720}, {640, 480}}, true, 30.0,
-         true, 0, {{0x300C, 0x0672}, {0x3012, 0x0465}, {0x305E, 0x2000}, {0x301D, 0x0000}}},
+         true, 0, {{0x300C, 0x0672}, {0x3012, 0x0465}, {0x305E, 0x2000}, {0x301D, 0x0000}}, SensorBoard::B510A},
         // A sensor board whose exposure is a start/end block on unit 3.
         {"UV510B", 0xAA47, 0x510B, "UVC Microscope Camera 510B",
          {{1920, 1080}, {1280, 720}, {640, 480}}, {{640, 480}}, true, 30.0,
-         true, 6, {{0x30E8, 0x0000}, {0x30E9, 0x0000}, {0x304E, 0x0000}, {0x304F, 0x0000}}},
+         true, 6, {{0x30E8, 0x0000}, {0x30E9, 0x0000}, {0x304E, 0x0000}, {0x304F, 0x0000}}, SensorBoard::B510B},
         // A plain webcam: Motion-JPEG without Huffman tables, no vendor units.
         {"UVWEB", 0x0C45, 0x6366, "USB 2.0 Camera",
          {{1280, 720}, {640, 480}}, {{640, 480}, {320, 240}}, false, 30.0,
@@ -24,6 +24,16 @@ const std::vector<UvcModel>& uvcModels()
         {"UVYUYV", 0x05E3, 0x0510, "USB Video Camera",
          {}, {{640, 480}, {320, 240}}, true, 30.0,
          false, 0, {}},
+        // Sensor boards with other exposure blocks: start/end lines in 6 bytes,
+        // a half-line count in 3, start/end lines in 5, frame length and lines in 4.
+        {"UV210A", 0xAA47, 0x210A, "UVC Microscope Camera 210A", {{1280, 720}, {640, 480}}, {{640, 480}}, true, 30.0,
+         true, 6, {{0x3014, 0x0000}, {0x3007, 0x0000}}, SensorBoard::B210A},
+        {"UV210C", 0xAA47, 0x210C, "UVC Microscope Camera 210C", {{1280, 720}, {640, 480}}, {{640, 480}}, true, 30.0,
+         true, 3, {{0x3E08, 0x0003}, {0x3E09, 0x0020}, {0x3221, 0x0000}}, SensorBoard::B210C},
+        {"UV830A", 0xAA47, 0x830A, "UVC Microscope Camera 830A", {{1280, 720}, {640, 480}}, {{640, 480}}, true, 30.0,
+         true, 5, {{0x300A, 0x0000}, {0x300B, 0x0000}, {0x301A, 0x0000}}, SensorBoard::B830A},
+        {"UV12AA", 0xAA47, 0x12AA, "UVC Microscope Camera 12AA", {{1280, 720}, {640, 480}}, {{640, 480}}, true, 30.0,
+         true, 4, {{0x0204, 0x0000}, {0x0205, 0x0000}, {0x0101, 0x0000}}, SensorBoard::B12AA},
     };
     return models;
 }

@@ -3,6 +3,8 @@
 #ifndef KELVRIX_SIMUVC_UVCMODELS_H
 #define KELVRIX_SIMUVC_UVCMODELS_H
 
+#include "uvcsensor.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -28,6 +30,9 @@ struct UvcModel {
     bool vendorUnits;
     int exposureBlockLength;       // unit 3 selector 13: 0 when the sensor board has none
     std::vector<std::pair<uint16_t, uint16_t>> sensorResets;  // sensor registers after power-up
+    // How the firmware exposes with its sensor registers once its automatic
+    // exposure is off; None: the standard exposure controls decide.
+    SensorBoard sensor = SensorBoard::None;
 };
 
 const std::vector<UvcModel>& uvcModels();
