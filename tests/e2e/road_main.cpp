@@ -2,7 +2,9 @@
 // way a user does, with key and mouse clicks on its own widgets: the camera
 // list shows the simulated USB camera, a click opens it, the live tab streams,
 // F8 takes a snapshot into a new image tab, the save action writes it, F9 records
-// a short video and stops it, and closing the window ends the program with 0.
+// a short video and stops it; then the same for the simulated UVC camera, whose
+// exposure and resolution change on the way and which is unplugged while it
+// records; and closing the window ends the program with 0.
 // Each step waits on a condition with its own limit and says how it ended; a
 // watchdog ends the process if the program stops answering.
 #include "app/exe_main.h"
@@ -11,21 +13,29 @@
 #include "app/lxstatusbaritem.h"
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
+#include "base/maploader.h"
 #include "base/settings.h"
 #include "camera/lxcamera.h"
 #include "panels/lxcameralistpanel.h"
+#include "panels/lxcapturepanel.h"
 #include "panels/lxctrlpanel.h"
+#include "panels/lxexppanel.h"
+#include "panels/lxnavbar.h"
+#include "simcam/uvc/uvchub.h"
 #include "views/lximageview.h"
 #include "views/lxpresentwidget.h"
 #include "views/lxvideoview.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -159,10 +169,35 @@ QString sizeText(const QSize& size)
     return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
 }
 
-QString findFile(const QString& folder, const QString& pattern)
+QStringList findFiles(const QString& folder, const QString& pattern)
 {
+    QStringList found;
     QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
-    return it.hasNext() ? it.next() : QString();
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+// The one file of the pattern that is not among those found before; empty
+// when there is none or more than one.
+QString newFile(const QString& folder, const QString& pattern, const QStringList& before)
+{
+    QStringList added = findFiles(folder, pattern);
+    for (const QString& path : before)
+        added.removeAll(path);
+    return added.size() == 1 ? added.first() : QString();
+}
+
+// The mean grey level of a picture, 0 to 255.
+double meanLevel(const QImage& image)
+{
+    const QImage small = image.scaled(64, 36).convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < small.height(); ++y) {
+        for (int x = 0; x < small.width(); ++x)
+            sum += small.constScanLine(y)[x];
+    }
+    return sum / (small.width() * small.height());
 }
 
 struct Road {
@@ -181,9 +216,12 @@ struct Road {
         return check(QTest::qWaitForWindowActive(g_mw, kStepLimitMs), QStringLiteral("the main window is active"));
     }
 
-    bool listAndOpen()
+    // A camera of the list type (1 USB, 3 UVC) is listed and opened by a click.
+    bool listAndOpen(int type = 1)
     {
-        beginStep("list: the camera list shows the simulated USB camera");
+        const char* kind = type == 3 ? "UVC" : "USB";
+        beginStep(type == 3 ? "list: the camera list shows the simulated UVC camera"
+                            : "list: the camera list shows the simulated USB camera");
         LxCamListPanel* list = g_mw->ctrlPanel()->camListPanel();
         // A line added to the shown dock is shown by a queued call, and a
         // hot-plug may make the lines anew: wait for a shown one.
@@ -191,7 +229,7 @@ struct Road {
         LxLabel* line = nullptr;
         const bool listed = waitFor([&] {
             for (const LXCamList& entry : list->getCamList()) {
-                if (entry.type == 1)
+                if (entry.type == type)
                     name = entry.name;
             }
             line = nullptr;
@@ -201,7 +239,7 @@ struct Road {
             }
             return line != nullptr;
         });
-        if (!check(!name.isEmpty(), QStringLiteral("a USB camera is listed: \"%1\"").arg(name))
+        if (!check(!name.isEmpty(), QStringLiteral("a %1 camera is listed: \"%2\"").arg(QLatin1String(kind), name))
             || !check(listed, QStringLiteral("its line is shown in the camera dock")))
             return false;
 
@@ -269,10 +307,11 @@ struct Road {
                      QStringLiteral("a click on its tab makes it current"));
     }
 
-    bool save()
+    bool save(const QString& name = QStringLiteral("snapshot.png"))
     {
         beginStep("save: the save action writes the snapshot where the file dialog answers");
-        const QString path = g_saveDir + QStringLiteral("/snapshot.png");
+        const QString path = g_saveDir + QLatin1Char('/') + name;
+        const int dialogsBefore = g_saveDialogs;
         setSaveFileAnswer([path](const QString&, const QString&) {
             ++g_saveDialogs;
             return path;
@@ -289,10 +328,10 @@ struct Road {
         setSaveFileAnswer(nullptr);
         const QImage written(path);
         const QString title = g_mw->tabWidget()->tabText(tabIndexOf(snapshot));
-        return check(g_saveDialogs == 1, QStringLiteral("the save dialog was asked once"))
+        return check(g_saveDialogs == dialogsBefore + 1, QStringLiteral("the save dialog was asked once"))
                && check(written.size() == previewSize,
                         QStringLiteral("%1 reads back as a %2 picture").arg(path, sizeText(written.size())))
-               && check(title == QStringLiteral("snapshot.png"), QStringLiteral("the tab is named \"%1\"").arg(title))
+               && check(title == name, QStringLiteral("the tab is named \"%1\"").arg(title))
                && check(!saveAction->isEnabled(), QStringLiteral("the save action is off for the saved picture"));
     }
 
@@ -303,6 +342,7 @@ struct Road {
         if (!check(waitFor([this] { return g_mw->m_curView == live && keyButtonEnabled(Qt::Key_F9); }),
                    QStringLiteral("the live tab is current and the record button (F9) is enabled")))
             return false;
+        const QStringList videosBefore = findFiles(g_saveDir, QStringLiteral("*.mp4"));
         QTest::keyClick(g_mw, Qt::Key_F9);
         const auto recording = [] {
             const LxCamera* camera = g_mw->ctrlPanel()->m_camera;
@@ -324,7 +364,7 @@ struct Road {
         const bool stopped = waitFor([&recording] { return !recording(); });
         if (!check(stopped, QStringLiteral("the recording stops")))
             return false;
-        videoPath = findFile(g_saveDir, QStringLiteral("*.mp4"));
+        videoPath = newFile(g_saveDir, QStringLiteral("*.mp4"), videosBefore);
         const QString message = g_mw->statusBar()->currentMessage();
         return check(!videoPath.isEmpty(), QStringLiteral("an MP4 file was written: %1").arg(videoPath))
                && check(message.startsWith(videoPath + QStringLiteral(": ")) && message.contains(QStringLiteral("written")),
@@ -350,6 +390,125 @@ struct Road {
     }
 
     bool run() { return start() && listAndOpen() && stream() && snap() && save() && record() && readVideo(); }
+
+    bool closeLive()
+    {
+        beginStep("close live: the live tab's close button closes the camera");
+        QTabBar* bar = g_mw->tabWidget()->tabBar();
+        const int index = tabIndexOf(live);
+        QWidget* button = bar->tabButton(index, QTabBar::RightSide);
+        if (!button)
+            button = bar->tabButton(index, QTabBar::LeftSide);
+        if (!check(index >= 0 && button, QStringLiteral("the live tab has a close button")))
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return check(waitFor([] { return !g_mw->ctrlPanel()->m_camera && !g_mw->videoView(); }),
+                     QStringLiteral("the camera and its live tab are closed"));
+    }
+};
+
+unsigned answerPrompt(const QString& text, unsigned buttons, unsigned defaultButton);
+
+// The simulated UVC camera, opened from the list once the USB camera's live
+// tab is closed: moving frames, a shorter exposure, a smaller preview, a
+// saved snapshot, a recording that reads back, and a second recording cut
+// short by unplugging the camera.
+struct UvcRoad : Road {
+    bool exposure()
+    {
+        beginStep("exposure: with automatic exposure off, a shorter exposure darkens the picture");
+        LxExpPanel* panel = g_mw->ctrlPanel()->expPanel();
+        if (panel->isCollapse())
+            QTest::mouseClick(panel->navBar(), Qt::LeftButton);
+        QCheckBox* automatic = panel->autoExpBox();
+        QSlider* slider = panel->expTimeSlider();
+        if (!check(automatic->isVisibleTo(g_mw) && automatic->isEnabled(), QStringLiteral("the exposure panel is open")))
+            return false;
+        if (automatic->isChecked())
+            QTest::mouseClick(automatic, Qt::LeftButton);
+        if (!check(!automatic->isChecked() && slider->isEnabled(),
+                   QStringLiteral("automatic exposure is off and the exposure slider is usable")))
+            return false;
+        const LxCamera* camera = g_mw->ctrlPanel()->m_camera;
+        const int64_t timeBefore = camera->m_curParam[PARAM_EXPTIME].value;
+        const double levelBefore = meanLevel(live->canvas()->image());
+        // The handle dragged half of its way down, as the mouse drags it.
+        slider->setSliderDown(true);
+        slider->setSliderPosition((slider->minimum() + slider->value()) / 2);
+        slider->setSliderDown(false);
+        const int64_t timeAfter = camera->m_curParam[PARAM_EXPTIME].value;
+        double level = levelBefore;
+        const bool darker = waitFor([&] { return (level = meanLevel(live->canvas()->image())) < levelBefore * 0.8; });
+        return check(timeAfter < timeBefore,
+                     QStringLiteral("the exposure time went from %1 to %2 us").arg(timeBefore).arg(timeAfter))
+               && check(darker, QStringLiteral("the picture's mean level went from %1 to %2").arg(levelBefore).arg(level));
+    }
+
+    bool resolution()
+    {
+        beginStep("resolution: the preview box chooses 640 x 480 and the live tab follows");
+        const QSize wanted(640, 480);
+        QComboBox* box = g_mw->ctrlPanel()->capturePanel()->previewBox();
+        const int index = box->findText(sizeText(wanted));
+        if (!check(index >= 0 && box->isEnabled() && box->isVisibleTo(g_mw),
+                   QStringLiteral("the preview box offers %1").arg(sizeText(wanted))))
+            return false;
+        box->setFocus();
+        while (box->currentIndex() < index)
+            QTest::keyClick(box, Qt::Key_Down);
+        const LxCamera* camera = g_mw->ctrlPanel()->m_camera;
+        const int first = shownFrameCount();
+        const bool followed = waitFor([&] {
+            return QSize(camera->frameWidth(), camera->frameHeight()) == wanted
+                   && live->canvas()->image().size() == wanted && shownFrameCount() > first;
+        });
+        previewSize = wanted;
+        return check(followed && hasDetail(live->canvas()->image()),
+                     QStringLiteral("frames of %1 with detail arrive").arg(sizeText(live->canvas()->image().size())));
+    }
+
+    bool unplugWhileRecording()
+    {
+        beginStep("unplug: the UVC camera leaves while it records");
+        if (!check(waitFor([this] { return g_mw->m_curView == live && keyButtonEnabled(Qt::Key_F9); }),
+                   QStringLiteral("the live tab is current and the record button (F9) is enabled")))
+            return false;
+        const QStringList videosBefore = findFiles(g_saveDir, QStringLiteral("*.mp4"));
+        QTest::keyClick(g_mw, Qt::Key_F9);
+        const LxCamera* camera = g_mw->ctrlPanel()->m_camera;
+        const int first = shownFrameCount();
+        if (!check(waitFor([&] { return camera->isRecording() && shownFrameCount() >= first + 10; }),
+                   QStringLiteral("the camera records")))
+            return false;
+        // The removal is the one message of this step.
+        QStringList messages;
+        LxMessageBox::setAnswerFunction([&messages](const QString& text, unsigned, unsigned defaultButton) {
+            messages << text;
+            return defaultButton;
+        });
+        const bool detached = simuvc::UvcHub::instance().detach(1);
+        const bool closed = waitFor([] { return !g_mw->ctrlPanel()->m_camera; });
+        const bool unlisted = waitFor([] {
+            for (const LXCamList& entry : g_mw->ctrlPanel()->camListPanel()->getCamList()) {
+                if (entry.type == 3)
+                    return false;
+            }
+            return true;
+        });
+        LxMessageBox::setAnswerFunction(answerPrompt);
+        videoPath = newFile(g_saveDir, QStringLiteral("*.mp4"), videosBefore);
+        return check(detached && closed, QStringLiteral("the camera was unplugged and closed"))
+               && check(unlisted, QStringLiteral("the camera list no longer shows it"))
+               && check(messages == QStringList {g_ml->value("ids_surpriseremoval")},
+                        QStringLiteral("the user was told once: \"%1\"").arg(messages.join(QStringLiteral("\", \""))))
+               && check(!videoPath.isEmpty(), QStringLiteral("the recording was kept: %1").arg(videoPath));
+    }
+
+    bool run()
+    {
+        return listAndOpen(3) && stream() && exposure() && resolution() && snap() && save(QStringLiteral("uvc.png"))
+               && record() && readVideo() && unplugWhileRecording() && readVideo();
+    }
 };
 
 // Prompts are recorded; none belongs on the road. After a failed step the
@@ -369,7 +528,8 @@ unsigned answerPrompt(const QString& text, unsigned buttons, unsigned defaultBut
 void walkRoad()
 {
     LxMessageBox::setAnswerFunction(answerPrompt);
-    g_roadPassed = Road().run();
+    Road usb;
+    g_roadPassed = usb.run() && usb.closeLive() && UvcRoad().run();
     if (!g_roadPassed)
         std::printf("the road stopped at step \"%s\"\n", g_step.load());
     beginStep("close: the window closes and the program ends");
@@ -383,16 +543,16 @@ void startRoad()
     QTimer::singleShot(0, QCoreApplication::instance(), walkRoad);
 }
 
-// One colour USB camera on a still stage, no network camera. Ten frames a
-// second keep a sanitizer build on a loaded machine ahead of the camera while
-// it records: frames the window cannot keep up with queue in front of the
-// keys that stop the recording.
+// One colour USB camera and one UVC camera on a still stage, no network
+// camera. Ten frames a second keep a sanitizer build on a loaded machine ahead
+// of the camera while it records: frames the window cannot keep up with queue
+// in front of the keys that stop the recording.
 bool writeCameraConfig(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write("[scene]\npath = still\n[usb]\ncamera = SC1080C 10\n[net]\n");
+    file.write("[scene]\npath = still\n[usb]\ncamera = SC1080C 10\n[net]\n[uvc]\ncamera = UV510A 10\n");
     return true;
 }
 

@@ -6,15 +6,20 @@
 #include "camera/lxscameraf.h"
 #include "fakekamlo.h"
 #include "panels/lxcameralistpanel.h"
+#include "panels/lxcapturepanel.h"
 #include "panels/lxexppanel.h"
 #include "panels/lxhistpanel.h"
 #include "panels/lxrgbwbpanel.h"
 #include "panels/lxwbpanel.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QMetaMethod>
 #include <QSignalSpy>
 
 #include <memory>
+
+#include <opencv2/videoio.hpp>
 
 namespace {
 
@@ -49,6 +54,66 @@ TEST_F(UvcHost, UvcCamerasAreListedAfterTheUsbCamerasAndBeforeTheNetworkCamera)
     // However often the list is made, the enumerator's change reaches the host once.
     const QMetaMethod changed = QMetaMethod::fromSignal(&LXKAMLOCAMERA::kamloHotPlug);
     EXPECT_EQ(receiverCount(uvcEnumerator(), changed), 1);
+}
+
+TEST_F(UvcHost, PluggingInAndOutRelistsAndTheOpenCameraClosesOnlyWhenItLeaves)
+{
+    fakeUsbNames({"usb"});
+    fakeNetNames({});
+    host()->onEventHotPlug(QString());
+    const int microscope = plugUvc("UV510A");
+    ASSERT_EQ(listed(), (QStringList {"1:usb", "3:" + k510A}));
+    LxCamera* camera = clickUvc(k510A);
+    ASSERT_NE(camera, nullptr);
+    QSignalSpy errors(host(), &LxCtrlPanel::errorOccured);
+
+    const int webcam = plugUvc("UVWEB");
+    EXPECT_EQ(listed(), (QStringList {"1:usb", "3:" + k510A, "3:" + kWebcam}));
+    EXPECT_EQ(host()->m_camera, camera);
+
+    unplugUvc(microscope);
+    EXPECT_EQ(listed(), (QStringList {"1:usb", "3:" + kWebcam}));
+    EXPECT_EQ(host()->m_camera, nullptr);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.first().first().toInt(), int(ERR_REMOVED));
+
+    unplugUvc(webcam);
+    EXPECT_EQ(listed(), QStringList {"1:usb"});
+}
+
+TEST_F(UvcHost, AnUnpluggedCameraThatWasRecordingLeavesAPlayableFile)
+{
+    fakeUsbNames({});
+    fakeNetNames({});
+    const int microscope = plugUvc("UV510A");
+    const QString folder = setSaveRules(0, 0);
+    LxCamera* camera = clickUvc(k510A);
+    ASSERT_NE(camera, nullptr);
+    // The smallest preview keeps the encoder quick.
+    host()->capturePanel()->previewBox()->setCurrentIndex(camera->resolutionList().size() - 1);
+    const QSize size(camera->frameWidth(), camera->frameHeight());
+    ASSERT_EQ(size, camera->resolutionList().last());
+
+    camera->onRecordVideoClicked(true);
+    ASSERT_TRUE(camera->isRecording());
+    for (int i = 0; i < 10; ++i) {
+        uvcHub.camera(microscope)->step(1);
+        deliver();
+    }
+    unplugUvc(microscope);
+    ASSERT_EQ(host()->m_camera, nullptr);
+
+    const QStringList videos = QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    ASSERT_EQ(videos.size(), 1);
+    cv::VideoCapture video(QDir(folder).filePath(videos.first()).toStdString());
+    ASSERT_TRUE(video.isOpened());
+    int frames = 0;
+    cv::Mat frame;
+    while (video.read(frame)) {
+        ++frames;
+        EXPECT_EQ(QSize(frame.cols, frame.rows), size);
+    }
+    EXPECT_GT(frames, 0);
 }
 
 // A listed device behind a driver of the test's own spec.
