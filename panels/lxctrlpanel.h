@@ -112,9 +112,6 @@ public:
     VexacamDeviceV2 m_curUsbDevice {};
     // The first network device found, and the one being opened.
     VexanamDevice m_curNetDevice {};
-    // The UVC devices of the last enumeration, and the one being opened.
-    QVector<tagLXKAMLODev> m_uvcDevices;
-    tagLXKAMLODev m_curUvcDevice;
 
 signals:
     void notifyFpsInfo(const QString& text);
@@ -218,6 +215,9 @@ private:
     QTimer* m_infoTimer = nullptr;
     VexacamDeviceV2 m_usbDevices[VEXACAM_MAX] {};
     VexanamDevice m_netDevices[VEXANAM_MAX] {};
+    // The UVC devices of the last enumeration, and the one being opened.
+    QVector<tagLXKAMLODev> m_uvcDevices;
+    tagLXKAMLODev m_curUvcDevice;
     bool m_triggerCapable = false;
     int64_t m_expTimeStep = 1;
     // The exposure time the panels' labels show.
