@@ -466,6 +466,18 @@ void UvcCamera::injectFault(Fault fault)
     m_fault = fault;
 }
 
+uint16_t UvcCamera::sensorRegister(uint16_t address) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_units ? m_units->sensorRegister(address) : 0;
+}
+
+uint8_t UvcCamera::byteRegister(uint16_t address) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_units ? m_units->byteRegister(address) : 0;
+}
+
 int UvcCamera::lostFrames() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -478,7 +490,10 @@ simscene::PictureSettings UvcCamera::pictureSettings() const
     simscene::PictureSettings s;
     const UvcControls& c = m_controls;
     // The automatic exposure settles on the specimen's own levels.
-    if (c.device(V4L2_CID_EXPOSURE_AUTO) == V4L2_EXPOSURE_MANUAL)
+    const double sensorLight = m_units && !m_units->autoExposure() ? simuvc::sensorLight(m_model.sensor, *m_units) : -1;
+    if (sensorLight >= 0)
+        s.exposure = sensorLight;
+    else if (c.device(V4L2_CID_EXPOSURE_AUTO) == V4L2_EXPOSURE_MANUAL)
         s.exposure = c.device(V4L2_CID_EXPOSURE_ABSOLUTE) / 156.0 * (1.0 + c.device(V4L2_CID_GAIN) / 32.0);
     if (m_units && !m_units->autoWhiteBalance()) {
         s.wbGains = m_units->whiteBalanceGains();

@@ -69,6 +69,9 @@ public:
     int lostFrames() const;
     // The picture settings the camera's controls and units stand for now.
     simscene::PictureSettings pictureSettings() const;
+    // The sensor board's registers (0 without the vendor's units).
+    uint16_t sensorRegister(uint16_t address) const;
+    uint8_t byteRegister(uint16_t address) const;
 
 private:
     struct Buffer {

@@ -4,6 +4,7 @@
 #define KELVRIX_SIMUVC_UVCMODELS_H
 
 #include "uvccontrols.h"
+#include "uvcsensor.h"
 
 #include <cstdint>
 #include <string>
@@ -40,6 +41,9 @@ struct UvcModel {
     bool vendorUnits;
     int exposureBlockLength;       // unit 3 selector 13: 0 when the sensor board has none
     std::vector<std::pair<uint16_t, uint16_t>> sensorResets;  // sensor registers after power-up
+    // How the firmware exposes with its sensor registers once its automatic
+    // exposure is off; None: the standard exposure controls decide.
+    SensorBoard sensor = SensorBoard::None;
     std::vector<ControlSpec> controls = webcamControls();
     Firmware firmware = Firmware::Standard;
 };

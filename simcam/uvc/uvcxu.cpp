@@ -104,6 +104,17 @@ void VendorUnits::written(uint8_t unit, uint8_t selector)
         m_sensor[word(*control(4, 4), 0)] = word(*control(4, 5), 0);
 }
 
+bool VendorUnits::autoExposure() const
+{
+    return m_controls.at({3, 6})[0] != 0;
+}
+
+std::vector<uint8_t> VendorUnits::exposureBlock() const
+{
+    const auto it = m_controls.find({3, 13});
+    return it == m_controls.end() ? std::vector<uint8_t>() : it->second;
+}
+
 bool VendorUnits::autoWhiteBalance() const
 {
     return m_controls.at({3, 9})[0] != 0;

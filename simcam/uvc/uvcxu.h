@@ -29,10 +29,12 @@ public:
     int query(uvc_xu_control_query& q);
 
     // What the firmware does with them, for the picture.
+    bool autoExposure() const;
     bool autoWhiteBalance() const;
     std::array<double, 3> whiteBalanceGains() const;  // R, G, B; 1 = unchanged
     uint16_t sensorRegister(uint16_t address) const;
     uint8_t byteRegister(uint16_t address) const;
+    std::vector<uint8_t> exposureBlock() const;  // empty when the board has none
 
 private:
     std::vector<uint8_t>* control(uint8_t unit, uint8_t selector);
