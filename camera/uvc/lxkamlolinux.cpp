@@ -94,10 +94,8 @@ LXKAMLOLINUX::LXKAMLOLINUX(const QString& id, const QString& node)
     UVCCameraControl* control = m_capture->cameraControl();
     m_rollZoom = control->hasControl(UVCCameraControl::Roll) && control->hasControl(UVCCameraControl::Zoom);
     m_capture->installCallBack(&LxKAMLO::eventCallback, static_cast<LxKAMLO*>(this));
-    if (m_type == 3) {
-        m_xu = LXKAMLOXULINUX::create(id, control);
-        m_hasXu = m_xu != nullptr;
-    }
+    m_xu = LXKAMLOXULINUX::create(id, control);
+    m_hasXu = m_xu != nullptr;
 }
 
 LXKAMLOLINUX::~LXKAMLOLINUX()

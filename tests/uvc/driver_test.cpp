@@ -51,7 +51,13 @@ protected:
                 out.emplace_back(r.code >> 8, r.data);
         return out;
     }
-    void collectFrames() { QObject::connect(driver.get(), &LxKAMLO::imageCome, driver.get(), [this](void* data, int w, int h) { FrameCollector::callback(&frames, w, h, data); }, Qt::DirectConnection); }
+    // Frames as imageCome gives them, on the capture thread.
+    void collectFrames()
+    {
+        QObject::connect(driver.get(), &LxKAMLO::imageCome, driver.get(),
+                         [this](void* data, int w, int h) { FrameCollector::callback(&frames, w, h, data); },
+                         Qt::DirectConnection);
+    }
     void step(int count = 1) { ASSERT_EQ(hub.camera(1)->step(count), count); }
 
     std::unique_ptr<LXKAMLOLINUX> driver;
