@@ -24,7 +24,7 @@ namespace rz {
 constexpr long HFlip = 2, VFlip = 3, Target = 4, Denoise = 5, RoiX = 6, RoiWidth = 7, RoiY = 8, RoiHeight = 10,
                WhiteBalance = 16, AutoExposure = 19, Sharpness = 22, Saturation = 23, Gamma = 24, Contrast = 25,
                Brightness = 26, PowerFrequency = 27, ColorMode = 32;
-// Its follow-up: white-balance mode 2 is confirmed by writing back what id 10 reads.
+// White-balance mode 2 is followed by writing back what this command reads.
 constexpr long Confirm = 10;
 }
 // Register ids of the extension-unit models.
@@ -93,11 +93,9 @@ LXKAMLOLINUX::LXKAMLOLINUX(const QString& id, const QString& node)
     }
     UVCCameraControl* control = m_capture->cameraControl();
     m_rollZoom = control->hasControl(UVCCameraControl::Roll) && control->hasControl(UVCCameraControl::Zoom);
-    m_capture->installCallBack(&LxKAMLO::eventCallback, this);
-    if (m_type == 3) {
-        m_xu = LXKAMLOXULINUX::create(id, control);
-        m_hasXu = m_xu != nullptr;
-    }
+    m_capture->installCallBack(&LxKAMLO::eventCallback, static_cast<LxKAMLO*>(this));
+    m_xu = LXKAMLOXULINUX::create(id, control);
+    m_hasXu = m_xu != nullptr;
 }
 
 LXKAMLOLINUX::~LXKAMLOLINUX()

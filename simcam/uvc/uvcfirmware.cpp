@@ -62,6 +62,7 @@ void VendorFirmware::picture(const UvcControls& c, simscene::PictureSettings& s)
         break;
     case Firmware::GammaHue:
         s.exposure = command(AutoExposure) ? 1.0 : exposure(command(ExposureMs), command(Gain));
+        s.wbGains = {1.0, 1.0, 1.0};  // the firmware's own balance
         if (!command(AutoWhiteBalance))
             s.wbGains = {command(WBRed) / 18.0, 1.0, command(WBBlue) / 20.0};
         s.saturation = command(Saturation) * 16;

@@ -12,6 +12,7 @@
 #include <linux/usb/video.h>
 #include <linux/videodev2.h>
 
+#include <array>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -50,7 +51,13 @@ protected:
                 out.emplace_back(r.code >> 8, r.data);
         return out;
     }
-    void collectFrames() { QObject::connect(driver.get(), &LxKAMLO::imageCome, driver.get(), [this](void* data, int w, int h) { FrameCollector::callback(&frames, w, h, data); }, Qt::DirectConnection); }
+    // Frames as imageCome gives them, on the capture thread.
+    void collectFrames()
+    {
+        QObject::connect(driver.get(), &LxKAMLO::imageCome, driver.get(),
+                         [this](void* data, int w, int h) { FrameCollector::callback(&frames, w, h, data); },
+                         Qt::DirectConnection);
+    }
     void step(int count = 1) { ASSERT_EQ(hub.camera(1)->step(count), count); }
 
     std::unique_ptr<LXKAMLOLINUX> driver;
@@ -300,6 +307,8 @@ TEST_F(UvcDriver, TheVendorFirmwaresActOnThePicture)
          [](const P& p) { return p.vflip && !p.hflip && p.mono; }},
         {"UVCMD4", "50010547", [](LXKAMLOLINUX& d) { d.setAutoWhiteBalance(0); d.setWBRed(9); d.setGamma(64); },
          [](const P& p) { return p.wbGains[0] == 0.5 && p.gamma == 200; }},
+        {"UVCMD4", "50010547", [](LXKAMLOLINUX& d) { d.setAutoWhiteBalance(1); d.setWBRed(9); },
+         [](const P& p) { return p.wbGains == std::array<double, 3> {1.0, 1.0, 1.0}; }},
         {"UVCMD5", "0547abcd", [](LXKAMLOLINUX& d) { d.setExposureTime(8); d.setWBRed(0x40); },
          [](const P& p) { return p.exposure == 0.5 && p.wbGains[0] == 0.5 && p.wbGains[2] == 1.0; }},
         {"UVCMD6", "0547ab01", [](LXKAMLOLINUX& d) { d.setGain(16); d.setWBGreen(64); },
