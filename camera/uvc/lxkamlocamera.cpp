@@ -1,9 +1,12 @@
 #include "lxkamlocamera.h"
 
 #include "lxhotplug.h"
+#include "lxkamlolinux.h"
 #include "uvclog.h"
 
 #include "platform/uvcsystem.h"
+
+#include <memory>
 
 void LXKAMLOCAMERA::onUVCCamHotplug(const QVector<QString>&, const QVector<QString>&, const QVector<QString>&)
 {
@@ -29,9 +32,12 @@ QVector<tagLXKAMLODev> LXKAMLOCAMERALINUX::enumKAMLODevice()
 
 LxKAMLO* LXKAMLOCAMERALINUX::createKAMLOCamera(const QString& id, const QString& node)
 {
-    // The driver of UVC cameras is not part of the program yet.
-    qCWarning(lcUvc) << "no UVC driver for" << id << "at" << node;
-    return nullptr;
+    auto driver = std::make_unique<LXKAMLOLINUX>(id, node);
+    if (!driver->hasCapture()) {
+        qCWarning(lcUvc) << "cannot open the UVC camera" << id << "at" << node;
+        return nullptr;
+    }
+    return driver.release();
 }
 
 void LXKAMLOCAMERALINUX::onUVCCamHotplug(const QVector<QString>& ids, const QVector<QString>& names, const QVector<QString>& nodes)

@@ -60,6 +60,8 @@ protected:
     virtual void _get(unsigned id, long* value) = 0;
 
 private:
+    void putRegion(unsigned id, long value);
+
     int m_width = 0;
     int m_height = 0;
     int m_maxWidth = 0;

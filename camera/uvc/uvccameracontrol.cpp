@@ -89,13 +89,6 @@ int32_t clampToInt(int64_t v)
                                                   std::min<int64_t>(v, std::numeric_limits<int32_t>::max())));
 }
 
-// The base-2 logarithm truncated toward zero; 0 for a device value of 0 or
-// less, which has none.
-int64_t log2Exposure(int64_t v)
-{
-    return v > 0 ? static_cast<int64_t>(std::trunc(std::log2(static_cast<double>(v)))) : 0;
-}
-
 // UVC request codes.
 constexpr uint8_t kSetCur = 0x01;
 constexpr uint8_t kGetCur = 0x81;
@@ -177,6 +170,18 @@ UVCRange UVCCameraControl::getRange(Row row)
     return {info.minimum, info.maximum, info.def};
 }
 
+bool UVCCameraControl::hasControl(Row row)
+{
+    uvcsys::ControlInfo info;
+    return m_device && row >= 0 && row < RowCount && kRows[row].kind != Kind::Missing
+        && m_device->queryControl(kRows[row].id, info);
+}
+
+int64_t UVCCameraControl::exposureExponent(int64_t deviceTime)
+{
+    return deviceTime > 0 ? static_cast<int64_t>(std::trunc(std::log2(static_cast<double>(deviceTime)))) : 0;
+}
+
 bool UVCCameraControl::xu(uint8_t query, void* data, int length, unsigned char selector, unsigned char unit)
 {
     if (!m_device || !data || length <= 0 || length > 0xFFFF)
@@ -224,18 +229,18 @@ bool UVCCameraControl::setExposure(int64_t exponent)
 void UVCCameraControl::getExposure(int64_t* exponent)
 {
     if (exponent)
-        *exponent = log2Exposure(getValue(ExposureTime));
+        *exponent = exposureExponent(getValue(ExposureTime));
 }
 
 void UVCCameraControl::rangeExposure(int64_t* def, int64_t* min, int64_t* max)
 {
     const UVCRange r = getRange(ExposureTime);
     if (def)
-        *def = log2Exposure(r.def);
+        *def = exposureExponent(r.def);
     if (min)
-        *min = log2Exposure(r.minimum);
+        *min = exposureExponent(r.minimum);
     if (max)
-        *max = log2Exposure(r.maximum);
+        *max = exposureExponent(r.maximum);
 }
 
 bool UVCCameraControl::setAutoWhiteBalance(bool on) { return setValue(on ? 1 : 0, AutoWhiteBalance); }

@@ -44,6 +44,12 @@ public:
     bool setValue(int64_t value, Row row);
     int64_t getValue(Row row);
     UVCRange getRange(Row row);
+    // Whether the row reaches this camera: the kernel has a control for it
+    // and the camera offers that control.
+    bool hasControl(Row row);
+    // The exponent the exposure operations speak of for a device time: its
+    // base-2 logarithm truncated toward zero; 0 for a time of 0 or less.
+    static int64_t exposureExponent(int64_t deviceTime);
 
     // Extension-unit SET_CUR and GET_CUR of exactly `length` bytes; the unit
     // id and selector go to the device unchanged.

@@ -32,6 +32,8 @@ UvcCamera::UvcCamera(const UvcModel& model, double fps, uint32_t seed, const sim
     , m_seed(seed)
     , m_motion(motion)
     , m_log(std::move(log))
+    , m_controls(model.controls)
+    , m_firmware(model.firmware)
 {
     for (const auto* list : {&model.mjpeg, &model.yuyv})
         for (const FrameSize& s : *list)
@@ -143,6 +145,7 @@ int UvcCamera::ioctl(int handle, bool meta, bool nonBlocking, unsigned long requ
         result = m_controls.set(c.id, c.value);
         if (result == 0) {
             c.value = m_controls.device(c.id);
+            m_firmware.written(c.id, c.value, m_controls);
             // The firmware takes over exposure and gain in aperture priority:
             // the exposure time is read fresh, the cached gain goes stale.
             if (c.id == V4L2_CID_EXPOSURE_AUTO && c.value == V4L2_EXPOSURE_APERTURE_PRIORITY) {
@@ -488,6 +491,7 @@ simscene::PictureSettings UvcCamera::pictureSettings() const
     s.brightness = c.device(V4L2_CID_BRIGHTNESS);
     s.contrast = (c.device(V4L2_CID_CONTRAST) - 32) * 2;
     s.gamma = c.device(V4L2_CID_GAMMA);
+    m_firmware.picture(c, s);
     return s;
 }
 

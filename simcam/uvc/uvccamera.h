@@ -9,6 +9,7 @@
 #define KELVRIX_SIMUVC_UVCCAMERA_H
 
 #include "uvccontrols.h"
+#include "uvcfirmware.h"
 #include "uvcmodels.h"
 #include "uvcxu.h"
 
@@ -110,6 +111,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     UvcControls m_controls;
+    VendorFirmware m_firmware;
     std::unique_ptr<VendorUnits> m_units;
     uint32_t m_fourcc = 0;
     FrameSize m_size {0, 0};

@@ -23,34 +23,39 @@ const char* menuName(uint32_t id, uint32_t index)
 
 }  // namespace
 
-UvcControls::UvcControls()
+const std::vector<ControlSpec>& webcamControls()
 {
     const uint32_t I = V4L2_CTRL_TYPE_INTEGER, B = V4L2_CTRL_TYPE_BOOLEAN, M = V4L2_CTRL_TYPE_MENU;
     // Auto exposure offers manual (1) and aperture priority (3), as most webcams do.
     // Exposure time, white-balance temperature and components and focus are
     // the controls uvcvideo marks auto-update; the rest it caches.
-    m_controls = {
-        {V4L2_CID_BRIGHTNESS, I, "Brightness", -64, 64, 1, 0, 0, false, 0, 0, false},
-        {V4L2_CID_CONTRAST, I, "Contrast", 0, 95, 1, 32, 0, false, 0, 0, false},
-        {V4L2_CID_SATURATION, I, "Saturation", 0, 128, 1, 64, 0, false, 0, 0, false},
-        {V4L2_CID_HUE, I, "Hue", -180, 180, 1, 0, 0, false, 0, 0, false},
-        {V4L2_CID_AUTO_WHITE_BALANCE, B, "White Balance, Automatic", 0, 1, 1, 1, 0, false, 0, 0, false},
-        {V4L2_CID_GAMMA, I, "Gamma", 72, 500, 1, 100, 0, false, 0, 0, false},
-        {V4L2_CID_GAIN, I, "Gain", 0, 100, 1, 0, 0, false, 0, 0, false},
-        {V4L2_CID_POWER_LINE_FREQUENCY, M, "Power Line Frequency", 0, 2, 1, 1, 0x7, false, 0, 0, false},
-        {V4L2_CID_WHITE_BALANCE_TEMPERATURE, I, "White Balance Temperature", 2800, 6500, 10, 4600, 0, true, 0, 0, false},
-        {V4L2_CID_BLUE_BALANCE, I, "Blue Balance", -512, 511, 1, 0, 0, true, 0, 0, false},
-        {V4L2_CID_RED_BALANCE, I, "Red Balance", -512, 511, 1, 0, 0, true, 0, 0, false},
-        {V4L2_CID_SHARPNESS, I, "Sharpness", 0, 7, 1, 3, 0, false, 0, 0, false},
-        {V4L2_CID_BACKLIGHT_COMPENSATION, I, "Backlight Compensation", 0, 2, 1, 1, 0, false, 0, 0, false},
-        {V4L2_CID_EXPOSURE_AUTO, M, "Auto Exposure", 0, 3, 1, 3, 0xA, false, 0, 0, false},
-        {V4L2_CID_EXPOSURE_ABSOLUTE, I, "Exposure Time, Absolute", 3, 2047, 1, 156, 0, true, 0, 0, false},
-        {V4L2_CID_EXPOSURE_AUTO_PRIORITY, B, "Exposure, Dynamic Framerate", 0, 1, 1, 0, 0, false, 0, 0, false},
-        {V4L2_CID_FOCUS_ABSOLUTE, I, "Focus, Absolute", 0, 1023, 1, 0, 0, true, 0, 0, false},
-        {V4L2_CID_ZOOM_ABSOLUTE, I, "Zoom, Absolute", 100, 500, 1, 100, 0, false, 0, 0, false},
+    static const std::vector<ControlSpec> controls = {
+        {V4L2_CID_BRIGHTNESS, I, "Brightness", -64, 64, 1, 0, 0, false},
+        {V4L2_CID_CONTRAST, I, "Contrast", 0, 95, 1, 32, 0, false},
+        {V4L2_CID_SATURATION, I, "Saturation", 0, 128, 1, 64, 0, false},
+        {V4L2_CID_HUE, I, "Hue", -180, 180, 1, 0, 0, false},
+        {V4L2_CID_AUTO_WHITE_BALANCE, B, "White Balance, Automatic", 0, 1, 1, 1, 0, false},
+        {V4L2_CID_GAMMA, I, "Gamma", 72, 500, 1, 100, 0, false},
+        {V4L2_CID_GAIN, I, "Gain", 0, 100, 1, 0, 0, false},
+        {V4L2_CID_POWER_LINE_FREQUENCY, M, "Power Line Frequency", 0, 2, 1, 1, 0x7, false},
+        {V4L2_CID_WHITE_BALANCE_TEMPERATURE, I, "White Balance Temperature", 2800, 6500, 10, 4600, 0, true},
+        {V4L2_CID_BLUE_BALANCE, I, "Blue Balance", -512, 511, 1, 0, 0, true},
+        {V4L2_CID_RED_BALANCE, I, "Red Balance", -512, 511, 1, 0, 0, true},
+        {V4L2_CID_SHARPNESS, I, "Sharpness", 0, 7, 1, 3, 0, false},
+        {V4L2_CID_BACKLIGHT_COMPENSATION, I, "Backlight Compensation", 0, 2, 1, 1, 0, false},
+        {V4L2_CID_EXPOSURE_AUTO, M, "Auto Exposure", 0, 3, 1, 3, 0xA, false},
+        {V4L2_CID_EXPOSURE_ABSOLUTE, I, "Exposure Time, Absolute", 3, 2047, 1, 156, 0, true},
+        {V4L2_CID_EXPOSURE_AUTO_PRIORITY, B, "Exposure, Dynamic Framerate", 0, 1, 1, 0, 0, false},
+        {V4L2_CID_FOCUS_ABSOLUTE, I, "Focus, Absolute", 0, 1023, 1, 0, 0, true},
+        {V4L2_CID_ZOOM_ABSOLUTE, I, "Zoom, Absolute", 100, 500, 1, 100, 0, false},
     };
-    for (Control& c : m_controls)
-        c.device = c.def;
+    return controls;
+}
+
+UvcControls::UvcControls(const std::vector<ControlSpec>& controls)
+{
+    for (const ControlSpec& spec : controls)
+        m_controls.push_back({spec, spec.def, 0, false});
 }
 
 UvcControls::Control* UvcControls::find(uint32_t id)

@@ -13,9 +13,22 @@
 
 namespace simuvc {
 
+// One control as the camera describes it.
+struct ControlSpec {
+    uint32_t id;
+    uint32_t type;
+    const char* name;
+    int32_t minimum, maximum, step, def;
+    uint32_t menuMask;   // menus: which indices the device offers
+    bool autoUpdate;     // the kernel reads the device on every get
+};
+
+// The controls of a common webcam.
+const std::vector<ControlSpec>& webcamControls();
+
 class UvcControls {
 public:
-    UvcControls();
+    explicit UvcControls(const std::vector<ControlSpec>& controls);
 
     // The V4L2 calls; 0 or an errno value.
     int query(v4l2_queryctrl& q) const;
@@ -28,13 +41,7 @@ public:
     void deviceChange(uint32_t id, int32_t value);
 
 private:
-    struct Control {
-        uint32_t id;
-        uint32_t type;
-        const char* name;
-        int32_t minimum, maximum, step, def;
-        uint32_t menuMask;   // menus: which indices the device offers
-        bool autoUpdate;     // the kernel reads the device on every get
+    struct Control : ControlSpec {
         int32_t device;
         int32_t cache;
         bool loaded;

@@ -4,6 +4,22 @@
 
 namespace simuvc {
 
+namespace {
+
+constexpr uint32_t I = V4L2_CTRL_TYPE_INTEGER;
+
+// The vendor firmwares' controls: wide enough for their commands and values.
+// The controls that answer a command are flagged auto-update, so that the
+// kernel asks the camera on every read.
+const ControlSpec kGamma {V4L2_CID_GAMMA, I, "Gamma", 0, 255, 1, 0, 0, false};
+const ControlSpec kHue {V4L2_CID_HUE, I, "Hue", 0, 4095, 1, 0, 0, true};
+const ControlSpec kExposureMs {V4L2_CID_BRIGHTNESS, I, "Brightness", 1, 999, 1, 16, 0, false};
+const ControlSpec kGain {V4L2_CID_GAIN, I, "Gain", 0, 63, 1, 0, 0, false};
+const ControlSpec kTemperature {V4L2_CID_WHITE_BALANCE_TEMPERATURE, I, "White Balance Temperature", 2800, 6500, 10, 4600, 0, true};
+const ControlSpec kZoom {V4L2_CID_ZOOM_ABSOLUTE, I, "Zoom, Absolute", 0, 65535, 1, 0, 0, true};
+
+}  // namespace
+
 const std::vector<UvcModel>& uvcModels()
 {
     static const std::vector<UvcModel> models = {
@@ -24,6 +40,23 @@ const std::vector<UvcModel>& uvcModels()
         {"UVYUYV", 0x05E3, 0x0510, "USB Video Camera",
          {}, {{640, 480}, {320, 240}}, true, 30.0,
          false, 0, {}},
+        // Vendor firmwares that take their settings as commands through standard controls.
+        {"UVCMD4", 0x5001, 0x0547, "UVC Camera 0547",
+         {{1280, 720}, {640, 480}}, {{640, 480}}, true, 30.0, false, 0, {},
+         {kGamma, kHue}, Firmware::GammaHue},
+        {"UVCMD5", 0x0547, 0xABCD, "UVC Camera ABCD",
+         {{1280, 720}, {640, 480}}, {{640, 480}}, true, 30.0, false, 0, {},
+         {kExposureMs, kGain, {V4L2_CID_GAMMA, I, "Gamma", 1, 500, 1, 100, 0, false}, kHue,
+          {V4L2_CID_CONTRAST, I, "Contrast", 0, 95, 1, 32, 0, false},
+          {V4L2_CID_SATURATION, I, "Saturation", 0, 128, 1, 64, 0, false},
+          {V4L2_CID_FOCUS_ABSOLUTE, I, "Focus, Absolute", 0, 0xFFFF, 1, 0x8080, 0, true}, kTemperature, kZoom},
+         Firmware::FocusPackedWB},
+        {"UVCMD6", 0x0547, 0xAB01, "UVC Camera AB01",
+         {{1280, 720}, {640, 480}}, {{640, 480}}, true, 30.0, false, 0, {},
+         {kExposureMs, kGain, {V4L2_CID_FOCUS_ABSOLUTE, I, "Focus, Absolute", 0, 255, 1, 128, 0, true},
+          {V4L2_CID_CONTRAST, I, "Contrast", 0, 255, 1, 128, 0, false},
+          {V4L2_CID_SHARPNESS, I, "Sharpness", 0, 255, 1, 128, 0, false}, kTemperature, kZoom},
+         Firmware::SplitWB},
     };
     return models;
 }

@@ -3,6 +3,8 @@
 #ifndef KELVRIX_SIMUVC_UVCMODELS_H
 #define KELVRIX_SIMUVC_UVCMODELS_H
 
+#include "uvccontrols.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -13,6 +15,16 @@ namespace simuvc {
 struct FrameSize {
     int width;
     int height;
+};
+
+// What the camera's firmware makes of its standard controls.
+enum class Firmware {
+    Standard,      // each control does what its name says
+    GammaHue,      // vendor commands: Gamma names the command, Hue carries its value
+    FocusPackedWB, // exposure time in Brightness, white balance red and blue packed in Focus,
+                   // light frequency through Gamma/Hue, the rest through Roll/Zoom
+    SplitWB,       // exposure time in Brightness, white balance in Focus, Contrast and
+                   // Sharpness, the rest through Roll/Zoom
 };
 
 struct UvcModel {
@@ -28,6 +40,8 @@ struct UvcModel {
     bool vendorUnits;
     int exposureBlockLength;       // unit 3 selector 13: 0 when the sensor board has none
     std::vector<std::pair<uint16_t, uint16_t>> sensorResets;  // sensor registers after power-up
+    std::vector<ControlSpec> controls = webcamControls();
+    Firmware firmware = Firmware::Standard;
 };
 
 const std::vector<UvcModel>& uvcModels();
