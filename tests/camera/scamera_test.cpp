@@ -666,3 +666,22 @@ TEST_F(SCameraDevice, TheMonitorReportsTheBoardsAutomaticExposureOnce)
     EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(cam->m_curParam[PARAM_EXPTIME].value, 2000);
 }
+
+TEST_F(SCameraDevice, SizesChangeWhileTheCameraRunsFreely)
+{
+    hub.setManualClock(false);
+    auto cam = open(QStringLiteral("0c456366"));
+    ASSERT_TRUE(cam);
+    QSignalSpy events(cam.get(), &LxCamera::sendEvent);
+    for (const int index : {1, 2, 0, 2}) {
+        cam->onCurPreviewResIndexChanged(index);
+        const QSize size = cam->resolutionList().value(index);
+        ASSERT_EQ(QSize(cam->frameWidth(), cam->frameHeight()), size);
+        // Frames of the new size arrive and are counted from 1 again.
+        EXPECT_TRUE(waitFor([&] { return !cam->fpsInfo().endsWith(QStringLiteral(": 0")); })) << index;
+        const QImage frame = LxCamera::createImage(cam->frameData(), size.width(), size.height(), QImage::Format_RGB888);
+        EXPECT_NE(frame.pixelColor(size.width() / 2, size.height() / 2), QColor(0, 0, 0)) << index;
+    }
+    EXPECT_EQ(eventsOf(events).count(qMakePair(static_cast<int>(EVENT_PREVIEW_RES), 0)), 4);
+    cam->closeDevice();
+}
