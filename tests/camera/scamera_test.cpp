@@ -10,6 +10,9 @@
 #include "base/settings.h"
 #include "camera/lxscamera.h"
 #include "camera/lxscameraf.h"
+#include "views/lxedfview.h"
+#include "views/lxadditionwidget.h"
+#include "views/lxedfwidget.h"
 #include "views/lxpresentwidget.h"
 #include "views/lxvideoview.h"
 #include "tests/uvc/uvcfixture.h"
@@ -437,6 +440,34 @@ TEST_F(SCamera, FramesReachTheLivePageSnapshotAndQuickSaveFlippedWhereTheDeviceC
     EXPECT_EQ(live->findChild<LxPresentWidget*>()->image(), snap);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
     EXPECT_TRUE(cam->fpsInfo().endsWith(QStringLiteral(": 3")));
+}
+
+TEST_F(SCamera, TimeLapseAndCompositionTakeTheDeliveredFrames)
+{
+    maker.spec.sizes = {{64, 48}};
+    auto cam = open();
+    addLiveTab(64, 48);
+    chooseTimeLapse(0, 2);  // every frame, two images
+    QSignalSpy series(cam.get(), &LxCamera::imageAutoCaptured);
+    cam->enableAutoCapture(true);
+    for (int i = 0; i < 2; ++i)
+        sendFrames(1, position);
+    ASSERT_EQ(series.size(), 3);
+    EXPECT_EQ(series[0][0].value<QImage>().pixelColor(63, 47), QColor(63, 47, 7));
+    EXPECT_TRUE(series[2][0].value<QImage>().isNull()) << "the series ends on its second image";
+    cam->enableAutoCapture(false);
+
+    cam->doProcess(ADV_EDF);
+    auto* page = qobject_cast<LxEdfView*>(app.currentPage());
+    ASSERT_NE(page, nullptr);
+    QSignalSpy captured(cam.get(), &LxCamera::imageCaptured);
+    cam->onCaptureImageClicked(true);
+    sendFrames(1, position);
+    EXPECT_EQ(page->canvas()->inset()->image().pixelColor(63, 47), QColor(63, 47, 7)) << "the page shows the frame";
+    EXPECT_TRUE(captured.isEmpty()) << "composition takes the frames, not the snapshot";
+    cam->doProcess(ADV_EDF);
+    sendFrames(1, position);
+    EXPECT_EQ(captured.size(), 1);
 }
 
 TEST_F(SCamera, ResolutionChangesWhileFramesArriveNeverMixSizes)
