@@ -36,8 +36,9 @@ bool FrameHandOver::take(unsigned char** front, uint32_t* number)
 bool FrameHandOver::reset(size_t bytes)
 {
     release();
-    auto* back = static_cast<unsigned char*>(std::malloc(bytes));
-    auto* waiting = static_cast<unsigned char*>(std::malloc(bytes));
+    // Zeroed: a frame may leave the fill bytes at its row ends unwritten.
+    auto* back = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    auto* waiting = static_cast<unsigned char*>(std::calloc(bytes, 1));
     if (!back || !waiting) {
         std::free(back);
         std::free(waiting);

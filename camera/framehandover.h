@@ -33,7 +33,7 @@ public:
     // size, which this object keeps) and gives its number; false when no new
     // frame waits.
     bool take(unsigned char** front, uint32_t* number);
-    // Buffers for frames of that many bytes; a waiting frame is dropped.
+    // Zeroed buffers for frames of that many bytes; a waiting frame is dropped.
     // False when memory ran out (then there are none).
     bool reset(size_t bytes);
     void release();

@@ -1,7 +1,6 @@
 #include "lxscamera.h"
 
 #include "base/maploader.h"
-#include "base/pixelbuffer.h"
 #include "base/settings.h"
 #include "base/timeconv.h"
 #include "camera/capturehost.h"
@@ -10,6 +9,8 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QTimer>
+
+#include <opencv2/core.hpp>
 
 #include <cstring>
 
@@ -60,6 +61,20 @@ stParam rangeOf(LxKAMLO& driver, RangeOp op, bool supported)
     long minimum = 0, maximum = 0, def = 0;
     (driver.*op)(&minimum, &maximum, &def);
     return {def, minimum, maximum, supported};
+}
+
+// One frame into another buffer of its size, flipped on the way where asked.
+// The fill bytes at the row ends are not copied.
+void copyFlipped(const void* from, unsigned char* to, int width, int height, bool rows, bool columns)
+{
+    const size_t stride = static_cast<size_t>(LxCamera::frameBytes(width, 1));
+    if (!rows && !columns) {
+        std::memcpy(to, from, stride * static_cast<size_t>(height));
+        return;
+    }
+    const cv::Mat source(height, width, CV_8UC3, const_cast<void*>(from), stride);
+    cv::Mat target(height, width, CV_8UC3, to, stride);
+    cv::flip(source, target, rows && columns ? -1 : rows ? 0 : 1);
 }
 
 struct RegionKeys {
@@ -399,11 +414,7 @@ void LxSCamera::onImageCome(void* data, int width, int height)
         // During a resolution change frames of the old size still come: dropped.
         if (!data || !back || width != m_header.width || height != m_header.height)
             return;
-        std::memcpy(back, data, m_header.sizeImage);
-        if (m_flipRows)
-            vFlipData(back, width, height);
-        if (m_flipColumns)
-            hFlipData(back, width, height);
+        copyFlipped(data, back, width, height, m_flipRows, m_flipColumns);
         if (!m_composing)
             doImageRecord(back, width, height);
         call = m_handOver.publish(++m_received);

@@ -10,8 +10,12 @@
 #include "base/settings.h"
 #include "camera/lxscamera.h"
 #include "camera/lxscameraf.h"
+#include "views/lxedfview.h"
+#include "views/lxadditionwidget.h"
+#include "views/lxedfwidget.h"
 #include "views/lxpresentwidget.h"
 #include "views/lxvideoview.h"
+#include "tests/uvc/uvcfixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +23,8 @@
 #include <QTest>
 
 #include <opencv2/videoio.hpp>
+
+#include <linux/videodev2.h>
 
 #include <thread>
 
@@ -52,6 +58,21 @@ bool waitFor(Condition done)
     while (!done() && clock.elapsed() < 20000)
         QTest::qWait(5);
     return done();
+}
+
+// The frames a video file holds, each expected that wide; -1 when it does not open.
+int framesIn(const QString& name, int width)
+{
+    cv::VideoCapture video(name.toStdString());
+    if (!video.isOpened())
+        return -1;
+    cv::Mat frame;
+    int frames = 0;
+    while (video.read(frame)) {
+        EXPECT_EQ(frame.cols, width);
+        ++frames;
+    }
+    return frames;
 }
 
 // A pixel that tells where it came from.
@@ -421,6 +442,34 @@ TEST_F(SCamera, FramesReachTheLivePageSnapshotAndQuickSaveFlippedWhereTheDeviceC
     EXPECT_TRUE(cam->fpsInfo().endsWith(QStringLiteral(": 3")));
 }
 
+TEST_F(SCamera, TimeLapseAndCompositionTakeTheDeliveredFrames)
+{
+    maker.spec.sizes = {{64, 48}};
+    auto cam = open();
+    addLiveTab(64, 48);
+    chooseTimeLapse(0, 2);  // every frame, two images
+    QSignalSpy series(cam.get(), &LxCamera::imageAutoCaptured);
+    cam->enableAutoCapture(true);
+    for (int i = 0; i < 2; ++i)
+        sendFrames(1, position);
+    ASSERT_EQ(series.size(), 3);
+    EXPECT_EQ(series[0][0].value<QImage>().pixelColor(63, 47), QColor(63, 47, 7));
+    EXPECT_TRUE(series[2][0].value<QImage>().isNull()) << "the series ends on its second image";
+    cam->enableAutoCapture(false);
+
+    cam->doProcess(ADV_EDF);
+    auto* page = qobject_cast<LxEdfView*>(app.currentPage());
+    ASSERT_NE(page, nullptr);
+    QSignalSpy captured(cam.get(), &LxCamera::imageCaptured);
+    cam->onCaptureImageClicked(true);
+    sendFrames(1, position);
+    EXPECT_EQ(page->canvas()->inset()->image().pixelColor(63, 47), QColor(63, 47, 7)) << "the page shows the frame";
+    EXPECT_TRUE(captured.isEmpty()) << "composition takes the frames, not the snapshot";
+    cam->doProcess(ADV_EDF);
+    sendFrames(1, position);
+    EXPECT_EQ(captured.size(), 1);
+}
+
 TEST_F(SCamera, ResolutionChangesWhileFramesArriveNeverMixSizes)
 {
     maker.spec.sizes = {{64, 48}, {32, 24}};
@@ -469,14 +518,201 @@ TEST_F(SCamera, RecordingWritesTheCaptureThreadsFramesAndReadsBack)
     ASSERT_GE(figures.size(), 5);
     const int written = figures[1].toInt();
     EXPECT_EQ(written + figures[4].toInt(), 5);
-    cv::VideoCapture video(name.toStdString());
-    ASSERT_TRUE(video.isOpened());
-    cv::Mat frame;
-    int frames = 0;
-    while (video.read(frame)) {
-        EXPECT_EQ(frame.cols, 64);
-        ++frames;
-    }
-    EXPECT_EQ(frames, written);
+    EXPECT_EQ(framesIn(name, 64), written);
     EXPECT_GT(written, 0);
+}
+
+// ---- with the UVC driver on the simulated cameras ----
+
+namespace {
+
+// The simulated UVC cameras listed by an enumerator of their own, each frame
+// made when a test steps its camera.
+class SCameraDevice : public CameraTest {
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        hub.reset(uvctest::kSeed, uvctest::stillStage(), {"UV510A", "UVWEB", "UVCMD6"});
+        hub.setManualClock(true);
+        hub.takeChanges();
+        enumerator = std::make_unique<LXKAMLOCAMERALINUX>(std::vector<uvcsys::DeviceSource*> {&hub});
+        LxSCameraF::setEnumerator(enumerator.get());
+    }
+    void TearDown() override
+    {
+        LxSCameraF::setEnumerator(nullptr);
+        enumerator.reset();
+        hub.reset(uvctest::kSeed, uvctest::stillStage(), {});
+        CameraTest::TearDown();
+    }
+
+    // The listed camera of that id, opened.
+    std::unique_ptr<LxSCamera> open(const QString& id)
+    {
+        for (const tagLXKAMLODev& d : enumerator->enumKAMLODevice()) {
+            if (d.id != id)
+                continue;
+            auto cam = std::make_unique<LxSCamera>(d);
+            EXPECT_EQ(cam->openDevice(), 0) << id.toStdString();
+            return cam;
+        }
+        ADD_FAILURE() << "no camera " << id.toStdString();
+        return nullptr;
+    }
+    // One frame of the camera attached n-th (from 1), until the window thread has it.
+    bool step(LxSCamera& cam, int n)
+    {
+        const QString before = cam.fpsInfo();
+        return hub.camera(n)->step(1) == 1 && waitFor([&] { return cam.fpsInfo() != before; });
+    }
+
+    simuvc::UvcHub& hub = simuvc::UvcHub::instance();
+    std::unique_ptr<LXKAMLOCAMERALINUX> enumerator;
+};
+
+QImage mirrored(const QImage& image)
+{
+    return image.mirrored(true, false);
+}
+
+}  // namespace
+
+TEST_F(SCameraDevice, ASensorBoardStreamsSnapsRecordsChangesSizeAndCloses)
+{
+    setSaveRules(1, 0);
+    auto cam = open(QStringLiteral("0a47510a"));
+    ASSERT_TRUE(cam);
+    EXPECT_EQ(cam->camType(), 3);
+    EXPECT_TRUE(cam->xuCtrl());
+    EXPECT_TRUE(cam->isEXPROISupp());
+    EXPECT_FALSE(cam->softwareHFlip()) << "the board flips itself";
+    EXPECT_EQ(cam->resolutionList(), (QList<QSize> {{1920, 1080}, {1280, 720}, {640, 480}}));
+    LxVideoView* live = addLiveTab(1920, 1080);
+
+    QSignalSpy captured(cam.get(), &LxCamera::imageCaptured);
+    cam->onCaptureImageClicked(true);
+    ASSERT_TRUE(step(*cam, 1));
+    ASSERT_EQ(captured.size(), 1);
+    const QImage snap = captured[0][0].value<QImage>();
+    EXPECT_EQ(snap.size(), QSize(1920, 1080));
+    EXPECT_EQ(live->findChild<LxPresentWidget*>()->image(), snap);
+    EXPECT_NE(snap.pixelColor(960, 540), QColor(171, 171, 171)) << "the specimen shows";
+
+    QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
+    cam->onRecordVideoClicked(true);
+    ASSERT_TRUE(cam->isRecording());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(step(*cam, 1));
+        QTest::qWait(35);
+    }
+    const QString name = cam->videoName();
+    cam->onRecordVideoClicked(true);
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_GT(framesIn(name, 1920), 0);
+
+    cam->onCurPreviewResIndexChanged(2);
+    EXPECT_EQ(QSize(cam->frameWidth(), cam->frameHeight()), QSize(640, 480));
+    ASSERT_TRUE(step(*cam, 1));
+    EXPECT_TRUE(cam->fpsInfo().endsWith(QStringLiteral(": 1")));
+
+    hub.clearRequests();
+    cam->closeDevice();
+    int streamOffs = 0;
+    for (const simuvc::Request& r : hub.requests())
+        streamOffs += r.call == "STREAMOFF";
+    EXPECT_EQ(streamOffs, 1);
+    EXPECT_EQ(cfgRead(kName, "PreviewResolution", 0, 0, 2), 0) << "another section";
+    EXPECT_EQ(cfgRead("UVC Microscope Camera 510A", "PreviewResolution", 0, 0, 2), 2);
+}
+
+TEST_F(SCameraDevice, AWebcamIsFlippedHere)
+{
+    auto cam = open(QStringLiteral("0c456366"));
+    ASSERT_TRUE(cam);
+    EXPECT_FALSE(cam->xuCtrl());
+    ASSERT_TRUE(cam->softwareHFlip());
+    ASSERT_TRUE(cam->softwareVFlip());
+    QSignalSpy captured(cam.get(), &LxCamera::imageCaptured);
+    cam->onCaptureImageClicked(true);
+    ASSERT_TRUE(step(*cam, 2));
+    cam->onHFlipClicked(true);
+    cam->onCaptureImageClicked(true);
+    ASSERT_TRUE(step(*cam, 2));
+    ASSERT_EQ(captured.size(), 2);
+    const QImage plain = captured[0][0].value<QImage>(), flipped = captured[1][0].value<QImage>();
+    ASSERT_EQ(plain.size(), QSize(1280, 720));
+    // The stage holds still: the second frame is the first one mirrored.
+    int differing = 0;
+    const QImage expected = mirrored(plain);
+    for (int y = 0; y < plain.height(); y += 7)
+        for (int x = 0; x < plain.width(); x += 7)
+            differing += expected.pixel(x, y) != flipped.pixel(x, y);
+    EXPECT_LT(differing, plain.width() * plain.height() / 49 / 100) << "at most 1 % of the samples";
+}
+
+TEST_F(SCameraDevice, ARollZoomFirmwareOffersOnlyWhatLinuxCarries)
+{
+    auto cam = open(QStringLiteral("0547ab01"));
+    ASSERT_TRUE(cam);
+    EXPECT_EQ(cam->camType(), 6);
+    EXPECT_FALSE(cam->isWBROISupp());
+    EXPECT_TRUE(cam->softwareHFlip() && cam->softwareVFlip());
+    for (int e : {PARAM_AUTOEXP, PARAM_AETARGET, PARAM_SATURATION, PARAM_BRIGHTNESS, PARAM_CONTRAST, PARAM_GAMMA,
+                  PARAM_LIGHTFREQ, PARAM_MONO, PARAM_SHARPNESS, PARAM_DENOISE, PARAM_AUTOWB})
+        EXPECT_FALSE(cam->m_curParam[e].supported) << e;
+    for (int e : {PARAM_EXPTIME, PARAM_GAIN, PARAM_WBR, PARAM_WBG, PARAM_WBB})
+        EXPECT_TRUE(cam->m_curParam[e].supported) << e;
+    // The white-balance gains reach their standard controls.
+    hub.clearRequests();
+    cam->onWBGValueChanged(77);
+    std::vector<int64_t> contrast;
+    for (const simuvc::Request& r : hub.requests())
+        if (r.call == "S_CTRL" && r.code == V4L2_CID_CONTRAST)
+            contrast.push_back(r.value);
+    EXPECT_EQ(contrast, std::vector<int64_t> {77});
+}
+
+TEST_F(SCameraDevice, TheMonitorReportsTheBoardsAutomaticExposureOnce)
+{
+    auto cam = open(QStringLiteral("0a47510a"));
+    ASSERT_TRUE(cam);
+    ASSERT_TRUE(cam->m_curParam[PARAM_AUTOEXP].value);
+    const int64_t def = cam->m_dftParam[PARAM_EXPTIME].value;
+    QSignalSpy events(cam.get(), &LxCamera::sendEvent);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(step(*cam, 1));
+        cam->onMonitor();
+    }
+    const int64_t read = cam->m_curParam[PARAM_EXPTIME].value;
+    EXPECT_NE(read, def) << "the board's firmware exposes for itself";
+    EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_EXPTIME_READ, static_cast<int>(read)}}));
+
+    // Without automatic exposure the panel's value stays.
+    cam->onAutoExpStateChanged(0);
+    cam->onExpTimeValueChanged(2000);
+    events.clear();
+    ASSERT_TRUE(step(*cam, 1));
+    cam->onMonitor();
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(cam->m_curParam[PARAM_EXPTIME].value, 2000);
+}
+
+TEST_F(SCameraDevice, SizesChangeWhileTheCameraRunsFreely)
+{
+    hub.setManualClock(false);
+    auto cam = open(QStringLiteral("0c456366"));
+    ASSERT_TRUE(cam);
+    QSignalSpy events(cam.get(), &LxCamera::sendEvent);
+    for (const int index : {1, 2, 0, 2}) {
+        cam->onCurPreviewResIndexChanged(index);
+        const QSize size = cam->resolutionList().value(index);
+        ASSERT_EQ(QSize(cam->frameWidth(), cam->frameHeight()), size);
+        // Frames of the new size arrive and are counted from 1 again.
+        EXPECT_TRUE(waitFor([&] { return !cam->fpsInfo().endsWith(QStringLiteral(": 0")); })) << index;
+        const QImage frame = LxCamera::createImage(cam->frameData(), size.width(), size.height(), QImage::Format_RGB888);
+        EXPECT_NE(frame.pixelColor(size.width() / 2, size.height() / 2), QColor(0, 0, 0)) << index;
+    }
+    EXPECT_EQ(eventsOf(events).count(qMakePair(static_cast<int>(EVENT_PREVIEW_RES), 0)), 4);
+    cam->closeDevice();
 }
