@@ -139,7 +139,6 @@ TEST_F(UvcHost, TheDeviceTypeAndRegisterAccessChooseThePanels)
         {5, false, "LxNExpPanel", true, "LxRGBWBPanel", true},
         {6, false, "LxNExpPanel", true, "LxROIWBPanel", false},
     };
-    fakeUsbNames({});
     fakeNetNames({});
     OneFakeDevice maker;
     LxSCameraF::setEnumerator(&maker);
@@ -164,6 +163,16 @@ TEST_F(UvcHost, TheDeviceTypeAndRegisterAccessChooseThePanels)
         EXPECT_TRUE(host()->m_visiblePanels.contains(host()->wbPanel()));
         EXPECT_FALSE(host()->m_visiblePanels.contains(host()->histPanel()));
         host()->closeDevice();
+    }
+
+    // A USB camera after them shows its own white-balance panel and no other.
+    ASSERT_NE(openModel("SC1080C"), nullptr);
+    EXPECT_STREQ(host()->wbPanel()->metaObject()->className(), "LxTWBPanel");
+    EXPECT_FALSE(host()->expPanel()->isMsUnit());
+    for (LxPanel* panel : host()->m_visiblePanels) {
+        if (qobject_cast<LxWBPanel*>(panel)) {
+            EXPECT_EQ(panel, host()->wbPanel());
+        }
     }
 }
 
