@@ -486,6 +486,7 @@ struct UvcRoad : Road {
             messages << text;
             return defaultButton;
         });
+        // The one simulated UVC camera of the configuration is number 1.
         const bool detached = simuvc::UvcHub::instance().detach(1);
         const bool closed = waitFor([] { return !g_mw->ctrlPanel()->m_camera; });
         const bool unlisted = waitFor([] {
