@@ -42,9 +42,9 @@ InfoTable::InfoTable(const QStringList& labels, const bool& horizontal, QWidget*
     connect(m_timer, &QTimer::timeout, this, &InfoTable::onSingleClicked);
 }
 
-bool InfoTable::offerToDelegate(QMouseEvent* event)
+bool InfoTable::offerToDelegate(QEvent* event, QPoint pos)
 {
-    const QModelIndex index = indexAt(event->pos());
+    const QModelIndex index = indexAt(pos);
     QStyleOptionViewItem option = viewOptions();
     option.rect = visualRect(index);
     return itemDelegate(index)->editorEvent(event, model(), option, index);
@@ -57,7 +57,7 @@ bool InfoTable::openEditor(const QModelIndex& index)
 
 void InfoTable::mousePressEvent(QMouseEvent* event)
 {
-    if (offerToDelegate(event))
+    if (offerToDelegate(event, event->pos()))
         return;
     // The base handler is skipped on purpose: a press alone never changes
     // the selection.
@@ -87,7 +87,7 @@ void InfoTable::onSingleClicked()
 
 void InfoTable::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (offerToDelegate(event))
+    if (offerToDelegate(event, event->pos()))
         return;
     m_timer->stop();
     setCurrentIndex(m_pressIndex);
@@ -96,14 +96,20 @@ void InfoTable::mouseDoubleClickEvent(QMouseEvent* event)
 
 void InfoTable::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!offerToDelegate(event))
+    if (!offerToDelegate(event, event->pos()))
         QTableWidget::mouseMoveEvent(event);
 }
 
 void InfoTable::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!offerToDelegate(event))
+    if (!offerToDelegate(event, event->pos()))
         QTableWidget::mouseReleaseEvent(event);
+}
+
+void InfoTable::wheelEvent(QWheelEvent* event)
+{
+    if (!offerToDelegate(event, event->position().toPoint()))
+        QTableWidget::wheelEvent(event);
 }
 
 void InfoTable::keyPressEvent(QKeyEvent* event)

@@ -2,8 +2,8 @@
 // its item delegate. It tells a single click from a double click with a
 // 200 ms timer: a first click makes a cell current, a click on the current
 // row opens the pressed cell's editor, and a double click never starts an
-// edit. Mouse events go to the item delegate first, so that cells it draws
-// as buttons and lists answer a press as those widgets would.
+// edit. Mouse and wheel events go to the item delegate first, so that cells
+// it draws as buttons and lists answer them as those widgets would.
 #ifndef KELVRIX_INFOTABLE_H
 #define KELVRIX_INFOTABLE_H
 
@@ -40,13 +40,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     // Control+A is the owner's choice of all rows: the grid, in single
     // selection, would take it and do nothing.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Lets the delegate of the cell under the mouse take the event.
-    bool offerToDelegate(QMouseEvent* event);
+    // Lets the delegate of the cell at pos take the event.
+    bool offerToDelegate(QEvent* event, QPoint pos);
 
     QTimer* m_timer;
     // Follows row moves; invalid once its row is removed before the time-out.

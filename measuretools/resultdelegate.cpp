@@ -271,6 +271,21 @@ bool ResultDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyl
         m_mouseTarget = nullptr;
         return true;
     }
+    case QEvent::Wheel: {
+        // The wheel turns an enabled list or spin box under it.
+        if (pressKind(index) != Press::Control)
+            return false;
+        auto* editor = openEditor(index);
+        if (!editor)
+            return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        QWidget* target = editor->editor();
+        QWheelEvent mapped(target->mapFrom(m_table->viewport(), wheel->position().toPoint()), wheel->globalPosition(),
+                           wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                           wheel->phase(), wheel->inverted(), wheel->source());
+        QApplication::sendEvent(target, &mapped);
+        return true;
+    }
     default:
         return false;
     }

@@ -2,8 +2,8 @@
 // for the cell being edited instead of one per cell: a table of a thousand
 // shapes holds no widget per row. Each cell is drawn by an editor of its
 // column filled with the row's record, so it looks exactly as that editor
-// does; pressing a button, list or spin box cell acts on it at once, as a
-// press on the editor would, and the click timer of the grid starts the
+// does; pressing a button, list or spin box cell (or turning the wheel over
+// a list or spin box) acts on it at once, as on the editor, and the click timer of the grid starts the
 // in-place edits of strings, texts and points.
 //
 // An open editor closes when its edit ends: a string or point when its line
@@ -59,8 +59,8 @@ public:
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
-    // Presses on button, list and spin box cells; the grid's own click
-    // handling gets every other event.
+    // Presses on button, list and spin box cells, and the wheel over lists
+    // and spin boxes; the grid's own handling gets every other event.
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 

@@ -33,7 +33,7 @@
 namespace {
 
 // Column numbers of the cells the tests touch.
-enum { VISIBLE = 0, LOCK = 1, NAME = 3, LABEL = 4, TEXT = 5, START = 7, LENGTH = 12, WIDTH = 16, COLOR = 17 };
+enum { VISIBLE = 0, LOCK = 1, NAME = 3, LABEL = 4, TEXT = 5, START = 7, LENGTH = 12, WIDTH = 16, COLOR = 17, STYLE = 18 };
 
 using Message = QPair<int, int>;
 
@@ -481,6 +481,14 @@ TEST_F(MeasureInfoTest, InCellEditsPostTheRowWhenTheRecordChanged)
              press(QPoint(cell.right() - 4, cell.top() + cell.height() / 4));
          },
          true, [](const tagShapeItem& it) { return it.lineWidth == 1; }},
+        {"next style, by the wheel",
+         [&] {
+             const QPoint pos = cellCentre(1, STYLE);
+             QWheelEvent wheel(pos, table()->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(table()->viewport(), &wheel);
+         },
+         true, [](const tagShapeItem& it) { return it.lineStyle == 1; }},
     };
     for (const auto& row : rows) {
         messages.clear();
