@@ -81,6 +81,7 @@ void BM_ResultTableFill(benchmark::State& state)
     LxMeasureInfo table;
     table.resize(1600, 400);
     table.show();
+    const QTableWidget* grid = table.findChild<QTableWidget*>();
     QTableWidget reference;
     reference.setColumnCount(getInfoList(true).size());
     reference.setHorizontalHeaderLabels(getInfoList(true));
@@ -106,8 +107,8 @@ void BM_ResultTableFill(benchmark::State& state)
         settleAndPaint(reference);
         const Clock::time_point t2 = Clock::now();
 
-        const bool filled = table.itemList().size() == count && reference.rowCount() == count
-                            && table.getShapeItem(count - 1).name == items.last().name;
+        const bool filled = table.itemList().size() == count && grid->rowCount() == count
+                            && reference.rowCount() == count && table.getShapeItem(count - 1).name == items.last().name;
         table.rmShapeItem(-1);
         reference.setRowCount(0);
         if (!filled) {
