@@ -64,14 +64,14 @@ int ResultDelegate::columnWidth(int column) const
 
 LxMeasureItem* ResultDelegate::look(int column, const tagShapeItem& item, bool locked) const
 {
-    std::unique_ptr<LxMeasureItem>& look = m_looks[size_t(column)];
+    std::unique_ptr<LxMeasureItem>& cell = m_looks[size_t(column)];
     // A label list keeps its entries when given no supported bits; a fresh
     // one shows only "None", as the cell of such a shape does.
-    if (look->type() == ITEM_LABEL && item.label.supported == 0
-        && static_cast<LabelItem*>(look->editor())->supported() != 0)
-        look.reset(new LxMeasureItem(ITEM_LABEL, nullptr));
-    fillResultCell(look.get(), column, item, locked);
-    return look.get();
+    if (cell->type() == ITEM_LABEL && item.label.supported == 0
+        && static_cast<LabelItem*>(cell->editor())->supported() != 0)
+        cell.reset(new LxMeasureItem(ITEM_LABEL, nullptr));
+    fillResultCell(cell.get(), column, item, locked);
+    return cell.get();
 }
 
 const LxMeasureItem* ResultDelegate::drawnCell(const QModelIndex& index) const
