@@ -51,6 +51,8 @@ ResultDelegate::ResultDelegate(const QList<eItemType>& kinds, RowSource rows, In
         m_rowHeight = std::max(m_rowHeight, std::clamp(look.sizeHint().height(), look.minimumHeight(),
                                                        look.maximumHeight()));
     }
+    // Lists and spin boxes show the pointer over them, as their widgets do.
+    table->viewport()->setAttribute(Qt::WA_Hover);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { onFocusChanged(now); });
 }
@@ -85,12 +87,17 @@ const LxMeasureItem* ResultDelegate::drawnCell(const QModelIndex& index) const
 
 void ResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    // The cell's own background: selection and focus, as behind an editor.
-    QStyledItemDelegate::paint(painter, option, index);
+    // The cell's own background: selection and focus, as behind an editor;
+    // the pointer shows on the editor, not on the cell.
+    QStyleOptionViewItem background = option;
+    background.state &= ~QStyle::State_MouseOver;
+    QStyledItemDelegate::paint(painter, background, index);
     // An open editor shows the cell itself.
     LxMeasureItem* cell = m_table->indexWidget(index) ? nullptr : const_cast<LxMeasureItem*>(drawnCell(index));
     if (!cell)
         return;
+    cell->editor()->setAttribute(Qt::WA_UnderMouse,
+                                 (option.state & QStyle::State_MouseOver) && cell->editor()->isEnabled());
     cell->resize(option.rect.size());
     // Drawn into an image of the cell first: a widget drawn straight into
     // another widget's painter does not reach every window system's surface.

@@ -270,6 +270,21 @@ TEST_F(MeasureInfoTest, CellsAreDrawnWithoutAWidgetPerCell)
     EXPECT_EQ(table()->viewport()->findChildren<LxMeasureItem*>().size(), 1) << "the one being edited";
 }
 
+TEST_F(MeasureInfoTest, AListUnderThePointerShowsItsHoverLook)
+{
+    addRows(1);
+    QApplication::processEvents();
+    const QRect cell = table()->visualRect(at(0, LABEL));
+    const QImage before = table()->viewport()->grab(cell).toImage();
+    QHoverEvent hover(QEvent::HoverMove, cell.center(), QPoint(-1, -1));
+    QApplication::sendEvent(table()->viewport(), &hover);
+    const QImage over = table()->viewport()->grab(cell).toImage();
+    EXPECT_NE(over, before);
+    QHoverEvent leave(QEvent::HoverLeave, QPoint(-1, -1), cell.center());
+    QApplication::sendEvent(table()->viewport(), &leave);
+    EXPECT_EQ(table()->viewport()->grab(cell).toImage(), before);
+}
+
 TEST_F(MeasureInfoTest, CellsShowTheRecordAndDashesForWhatTheShapeLacks)
 {
     addRows(1);
