@@ -86,9 +86,10 @@ TEST_F(AutoCaptureDlgTest, FolderFieldShowsTheWholeFolder)
     p.imagePath = QStringLiteral("/home/someone/Pictures/Microscope captures/Slide 14");
     dlg.setParams(p);
     dlg.show();
-    QTest::qWait(50);  // nested layouts follow the field's new width through the event loop
     auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("pathEdit"));
     ASSERT_NE(field, nullptr);
+    // Nested layouts carry the field's new width out through the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->width() >= field->minimumWidth() && dlg.size() == dlg.sizeHint(); }));
     const auto cursorX = [field] { return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().x(); };
     // A paint scrolls the text to the cursor, which stands at its end; moved to
     // the start, the cursor is drawn where the start was until the next paint
@@ -98,7 +99,6 @@ TEST_F(AutoCaptureDlgTest, FolderFieldShowsTheWholeFolder)
     const int startAsScrolled = cursorX();
     field->grab();
     EXPECT_EQ(startAsScrolled, cursorX()) << "the start of the folder was scrolled out of the field";
-    EXPECT_EQ(dlg.size(), dlg.sizeHint());
 }
 
 TEST_F(AutoCaptureDlgTest, FramesAreNamedByTheImageRules)
