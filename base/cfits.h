@@ -23,9 +23,10 @@ public:
     // The buffer holds height rows of width pixels of channels interleaved
     // samples of the type BITPIX names; rows of 8-bit samples are filled to a
     // multiple of 4 bytes. 16-bit samples are unsigned and stored with the
-    // usual offset (BZERO 32768). One, three or four channels. An existing file is never touched:
-    // the write then fails. A file made by a failed write is removed. Errors of
-    // the FITS library are reported on standard error.
+    // usual offset (BZERO 32768). One, three or four channels. An existing
+    // file is never touched: the write then fails. A file made by a failed
+    // write is removed. Errors of the FITS library are reported on standard
+    // error.
     bool write(const char* path, int32_t width, int32_t height, const void* buffer, int32_t channels,
                int32_t bitpix, const FitsKeys& keys = {});
 

@@ -89,7 +89,8 @@ TEST_F(AutoCaptureDlgTest, FolderFieldShowsTheWholeFolder)
     auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("pathEdit"));
     ASSERT_NE(field, nullptr);
     // Nested layouts carry the field's new width out through the event loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->width() >= field->minimumWidth() && dlg.size() == dlg.sizeHint(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return field->width() >= field->minimumWidth() && dlg.size() == dlg.sizeHint(); }));
     const auto cursorX = [field] { return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().x(); };
     // A paint scrolls the text to the cursor, which stands at its end; moved to
     // the start, the cursor is drawn where the start was until the next paint
