@@ -48,6 +48,7 @@ void LxAutoCaptureDlg::initPanel()
 {
     auto* saveBox = new QGroupBox(this);
     m_savePanel = new LxSavePanel(false, saveBox);
+    m_savePanel->setFolderFits(true);
     auto* saveRow = new QHBoxLayout(saveBox);
     saveRow->addWidget(m_savePanel);
 
@@ -80,5 +81,7 @@ void LxAutoCaptureDlg::initPanel()
     main->addWidget(saveBox);
     main->addWidget(modeBox);
     main->addLayout(buttonRow);
-    setFixedSize(sizeHint());
+    // Fixed to the size of its contents, which follows the folder shown.
+    main->setSizeConstraint(QLayout::SetFixedSize);
+    main->activate();
 }

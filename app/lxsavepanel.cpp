@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -124,10 +126,16 @@ void LxSavePanel::setParams(SSParam param)
     setImageMode(!videoShown());
 }
 
+void LxSavePanel::setFolderFits(bool fits)
+{
+    m_folderFits = fits;
+    showFolder(m_pathEdit->text());
+}
+
 void LxSavePanel::setImageMode(bool image)
 {
     const SaveRules::Kind r = m_rules.kind(!image);
-    m_pathEdit->setText(r.path);
+    showFolder(r.path);
     m_prefixEdit->setText(r.prefix);
     m_subPathCombo->setCurrentIndex(r.subPath);
     m_rulesCombo->setCurrentIndex(r.rules);
@@ -158,7 +166,7 @@ void LxSavePanel::onBrowsePath()
         updateExampleLabel();
         return;
     }
-    m_pathEdit->setText(chosen);
+    showFolder(chosen);
     editShownRules([&chosen](SaveRules::Kind& r) { r.path = chosen; });
 }
 
@@ -205,6 +213,22 @@ void LxSavePanel::editShownRules(const std::function<void(SaveRules::Kind&)>& ch
     change(r);
     m_rules.setKind(videoShown(), r);
     updateExampleLabel();
+}
+
+void LxSavePanel::showFolder(const QString& folder)
+{
+    m_pathEdit->setText(folder);
+    if (!m_folderFits)
+        return;
+    const QScreen* shown = screen();
+    const int widest = shown ? shown->availableGeometry().width() * 2 / 3 : 1024;
+    // The field's own size hint is 17 'x' wide plus its frame and margins;
+    // the cursor takes one pixel more.
+    const QFontMetrics metrics = m_pathEdit->fontMetrics();
+    const int chrome = m_pathEdit->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    const int wanted = metrics.horizontalAdvance(folder) + chrome + 1;
+    m_pathEdit->setMinimumWidth(std::min(wanted, widest));
+    m_exampleLabel->setMaximumWidth(widest);
 }
 
 bool LxSavePanel::videoShown() const

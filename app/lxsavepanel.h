@@ -30,6 +30,11 @@ public:
     // as the page.
     SaveRules& rules() { return m_rules; }
 
+    // For a dialog that takes the size of its contents: the folder field grows
+    // to show the whole folder, and the field and the example grow to at
+    // most two thirds of the screen's width.
+    void setFolderFits(bool fits);
+
     // Fills the fields and lists from the rules of one kind.
     void setImageMode(bool image);
     void updateExampleLabel();
@@ -48,8 +53,10 @@ private:
     void editShownRules(const std::function<void(SaveRules::Kind&)>& change);
     bool videoShown() const;
     void fillTypeList(bool video);
+    void showFolder(const QString& folder);
 
     bool m_showKind;
+    bool m_folderFits = false;
     SaveRules m_rules;
 
     QPushButton* m_browseBtn = nullptr;

@@ -26,6 +26,7 @@ const char* const kPageButtons[] = {"ids_save", "ids_misclang", "ids_measurelist
 LxSetDlg::LxSetDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    setWindowTitle(g_ml->value("ids_option"));
     setStyleSheet(QStringLiteral(";"));
     initPanel();
 }

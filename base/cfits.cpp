@@ -38,6 +38,21 @@ QString statusText(int status)
     return QString::fromLatin1(text);
 }
 
+// 16-bit samples are unsigned: the file holds them with the usual offset
+// (BITPIX 16, BZERO 32768, BSCALE 1), which the library adds and removes
+// when it is handed unsigned shorts.
+int imageTypeToWrite(int bitpix)
+{
+    return bitpix == SHORT_IMG ? USHORT_IMG : bitpix;
+}
+
+// The library's data type for samples of an image that BITPIX and its scaling
+// (the equivalent type) describe.
+int sampleDataType(int bitpix, int equivalentType)
+{
+    return bitpix == SHORT_IMG && equivalentType == USHORT_IMG ? TUSHORT : CFits::bitpix2type(bitpix);
+}
+
 void reportUnread(const char* path, int status)
 {
     qCWarning(lcBase, "cannot read %s: %s", path, qUtf8Printable(statusText(status)));
@@ -103,9 +118,10 @@ QString writeImage(const char* path, int64_t width, int64_t height, const unsign
     if (fits_create_diskfile(&file, path, &status))
         return statusText(status);
     LONGLONG axes[3] = {width, height, channels};
-    fits_create_imgll(file, bitpix, channels > 2 ? 3 : 2, axes, &status);
+    const int imageType = imageTypeToWrite(bitpix);
+    fits_create_imgll(file, imageType, channels > 2 ? 3 : 2, axes, &status);
     writeKeys(file, keys, &status);
-    const int type = CFits::bitpix2type(bitpix);
+    const int type = sampleDataType(bitpix, imageType);
     for (int32_t k = 1; k <= channels; ++k) {
         LONGLONG first[3] = {1, 1, k};
         fits_write_pixll(file, type, first, n, planes.get() + (k - 1) * n, &status);
@@ -121,14 +137,13 @@ QString writeImage(const char* path, int64_t width, int64_t height, const unsign
 }
 
 template <typename T>
-void* readImage(fitsfile* file, int64_t n, int32_t channels, int32_t bitpix, int* status)
+void* readImage(fitsfile* file, int64_t n, int32_t channels, int type, int* status)
 {
     if (!fitsInMemory(n * channels, sizeof(T)))
         return nullptr;
     T* data = static_cast<T*>(std::malloc(static_cast<size_t>(n * channels) * sizeof(T)));
     if (!data)
         return nullptr;
-    const int type = CFits::bitpix2type(bitpix);
     if (channels == 1) {
         LONGLONG first[3] = {1, 1, 1};
         fits_read_pixll(file, type, first, n, nullptr, data, nullptr, status);
@@ -156,6 +171,7 @@ void* readImage(fitsfile* file, int64_t n, int32_t channels, int32_t bitpix, int
 // What the primary header says of the image.
 struct ImageHeader {
     int bitpix = 0;
+    int equivalentType = 0;  // the BITPIX its scaling keys make of it
     int naxis = 0;
     LONGLONG axes[3] = {0, 0, 0};
     LONGLONG planes() const { return naxis >= 3 ? axes[2] : 1; }
@@ -174,6 +190,7 @@ fitsfile* openImage(const char* path, ImageHeader& header, int& status)
         return nullptr;
     }
     fits_get_img_paramll(file, 3, &header.bitpix, &header.naxis, header.axes, &status);
+    fits_get_img_equivtype(file, &header.equivalentType, &status);
     return file;
 }
 
@@ -224,7 +241,8 @@ void* CFits::read(const char* path, int32_t& width, int32_t& height, int32_t& ch
     const LONGLONG planes = header.planes();
     if (!status && sizeOk && planes >= 1 && planes <= 4) {
         data = withSampleType(bp, static_cast<void*>(nullptr), [&](auto sample) {
-            return readImage<decltype(sample)>(file, axes[0] * axes[1], static_cast<int32_t>(planes), bp, &status);
+            return readImage<decltype(sample)>(file, axes[0] * axes[1], static_cast<int32_t>(planes),
+                                               sampleDataType(bp, header.equivalentType), &status);
         });
     }
     int closeStatus = 0;

@@ -22,16 +22,19 @@ public:
     // Writes a new file under exactly this path (no extended-name syntax).
     // The buffer holds height rows of width pixels of channels interleaved
     // samples of the type BITPIX names; rows of 8-bit samples are filled to a
-    // multiple of 4 bytes. 16-bit samples are stored bit for bit as signed
-    // values. One, three or four channels. An existing file is never touched:
-    // the write then fails. A file made by a failed write is removed. Errors of
-    // the FITS library are reported on standard error.
+    // multiple of 4 bytes. 16-bit samples are unsigned and stored with the
+    // usual offset (BZERO 32768). One, three or four channels. An existing
+    // file is never touched: the write then fails. A file made by a failed
+    // write is removed. Errors of the FITS library are reported on standard
+    // error.
     bool write(const char* path, int32_t width, int32_t height, const void* buffer, int32_t channels,
                int32_t bitpix, const FitsKeys& keys = {});
 
     // Reads a FITS image into an interleaved buffer without row fill, which
     // the caller releases with free(); null on any failure. channels is the
     // number of samples per pixel of the buffer (1 for a two-axis image).
+    // 16-bit images with the unsigned offset come back as unsigned values,
+    // other 16-bit images bit for bit.
     void* read(const char* path, int32_t& width, int32_t& height, int32_t& channels, int32_t& bitpix);
 
     // The size the primary image of a FITS file declares, read from its

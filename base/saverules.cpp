@@ -65,17 +65,12 @@ QString SaveRules::getFileName(bool video)
     // One moment for the sub-folder and the name, so that both agree at midnight.
     const QDateTime now = currentDateTime();
     const Kind r = kind(video);
-    const QString folder = getPath(video, now);
     // Without a base folder the names would land in the file-system root.
-    if (r.path.isEmpty() || !QDir().mkpath(folder))
+    if (r.path.isEmpty() || !QDir().mkpath(getPath(video, now)))
         return QString();
-
-    QString name = datePart(r.rules, now);
-    if (r.rules == kCounterRule) {
+    if (r.rules == kCounterRule)
         ++m_counter;
-        name = QStringLiteral("%1").arg(m_counter, 4, 10, QLatin1Char('0'));
-    }
-    return fixDuplicate(video, folder + QLatin1Char('/') + r.prefix + name);
+    return nameAt(video, now, m_counter);
 }
 
 QString SaveRules::getPath(bool video, const QDateTime& when) const
@@ -86,9 +81,15 @@ QString SaveRules::getPath(bool video, const QDateTime& when) const
 
 QString SaveRules::exampleName(bool video, const QDateTime& when) const
 {
+    return nameAt(video, when, m_counter + 1);
+}
+
+QString SaveRules::nameAt(bool video, const QDateTime& when, int counter) const
+{
     const Kind r = kind(video);
-    return getPath(video, when) + QLatin1Char('/') + r.prefix + getRuleString(r.rules, when)
-           + getTypeString(r.type, video);
+    const QString name = r.rules == kCounterRule ? QStringLiteral("%1").arg(counter, 4, 10, QLatin1Char('0'))
+                                                 : datePart(r.rules, when);
+    return fixDuplicate(video, getPath(video, when) + QLatin1Char('/') + r.prefix + name);
 }
 
 QString SaveRules::getSubPathString(int subPath, const QDateTime& when)
@@ -101,12 +102,6 @@ QString SaveRules::getSubPathString(int subPath, const QDateTime& when)
     default:
         return QString();
     }
-}
-
-QString SaveRules::getRuleString(int rule, const QDateTime& when)
-{
-    const QString part = datePart(rule, when);
-    return part.isEmpty() ? QStringLiteral("0001") : part;
 }
 
 QString SaveRules::getTypeString(int type, bool video)

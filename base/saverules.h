@@ -41,12 +41,11 @@ public:
 
     // The kind's folder followed by its sub-folder for the moment given.
     QString getPath(bool video, const QDateTime& when = currentDateTime()) const;
-    // What a name of the kind looks like, "0001" standing for the counter.
+    // The name the next getFileName of the kind gives at that moment, without
+    // counting or making folders.
     QString exampleName(bool video, const QDateTime& when = currentDateTime()) const;
     // The text that a sub-folder rule appends to the folder.
     static QString getSubPathString(int subPath, const QDateTime& when = currentDateTime());
-    // The name part of a date rule (0 to 3), "0001" for every other rule.
-    static QString getRuleString(int rule, const QDateTime& when = currentDateTime());
     // The suffix of a file type, with its dot.
     static QString getTypeString(int type, bool video);
     // base plus the kind's suffix, or base plus "(n)" plus the suffix for the
@@ -58,6 +57,9 @@ public:
     static QString renumberIfTaken(const QString& name);
 
 private:
+    // The kind's name for that moment with the counter rule at that number.
+    QString nameAt(bool video, const QDateTime& when, int counter) const;
+
     SSParam m_param;
     int m_counter = 0;  // running number of the counter rule
 };

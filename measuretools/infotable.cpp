@@ -42,8 +42,23 @@ InfoTable::InfoTable(const QStringList& labels, const bool& horizontal, QWidget*
     connect(m_timer, &QTimer::timeout, this, &InfoTable::onSingleClicked);
 }
 
+bool InfoTable::offerToDelegate(QEvent* event, QPoint pos)
+{
+    const QModelIndex index = indexAt(pos);
+    QStyleOptionViewItem option = viewOptions();
+    option.rect = visualRect(index);
+    return itemDelegate(index)->editorEvent(event, model(), option, index);
+}
+
+bool InfoTable::openEditor(const QModelIndex& index)
+{
+    return edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
 void InfoTable::mousePressEvent(QMouseEvent* event)
 {
+    if (offerToDelegate(event, event->pos()))
+        return;
     // The base handler is skipped on purpose: a press alone never changes
     // the selection.
     m_pressPos = event->pos();
@@ -62,17 +77,39 @@ void InfoTable::onSingleClicked()
     if (m_pressIndex.row() == currentIndex().row()) {
         if (auto* editor = qobject_cast<LxMeasureItem*>(cellWidget(m_pressIndex.row(), m_pressIndex.column())))
             editor->beginEdit(m_pressPos - editor->frameGeometry().topLeft());
+        else if (m_pressIndex.isValid())
+            emit cellEditRequested(m_pressIndex, m_pressPos);
     } else {
         setCurrentIndex(m_pressIndex);
     }
     emit tableCellSingleClicked(m_pressIndex);
 }
 
-void InfoTable::mouseDoubleClickEvent(QMouseEvent*)
+void InfoTable::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (offerToDelegate(event, event->pos()))
+        return;
     m_timer->stop();
     setCurrentIndex(m_pressIndex);
     emit tableCellDoubleClicked(m_pressIndex);
+}
+
+void InfoTable::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!offerToDelegate(event, event->pos()))
+        QTableWidget::mouseMoveEvent(event);
+}
+
+void InfoTable::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!offerToDelegate(event, event->pos()))
+        QTableWidget::mouseReleaseEvent(event);
+}
+
+void InfoTable::wheelEvent(QWheelEvent* event)
+{
+    if (!offerToDelegate(event, event->position().toPoint()))
+        QTableWidget::wheelEvent(event);
 }
 
 void InfoTable::keyPressEvent(QKeyEvent* event)

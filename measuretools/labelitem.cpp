@@ -3,6 +3,10 @@
 #include "base/maploader.h"
 
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +35,21 @@ LabelItem::LabelItem(QWidget* parent)
     setEditable(false);
     addItem(QStringLiteral("None"));
     connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &LabelItem::onCurrentIndexChanged);
+}
+
+// Measured as the list box measures its own entries for its size hint.
+int LabelItem::widthForEveryEntry() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    QStringList texts{QStringLiteral("None"), QStringLiteral("All support")};
+    for (const auto& entry : kEntries)
+        texts << entryText(entry.bit, entry.id);
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, metrics.boundingRect(text).width());
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), this).width();
 }
 
 QList<int> LabelItem::supportedBits() const

@@ -19,6 +19,8 @@ public:
     // Selects the entry of the shown bits.
     void setShowLabel(const tagShapeLabel& label);
     int supported() const { return m_supported; }
+    // The width that shows any entry of any shape unclipped.
+    int widthForEveryEntry() const;
     int shown() const { return m_shown; }
 
 signals:

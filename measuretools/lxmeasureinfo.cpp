@@ -1,14 +1,15 @@
 #include "lxmeasureinfo.h"
 
 #include "base/columns.h"
-#include "base/shapenames.h"
 #include "measuretools/infodialog.h"
 #include "measuretools/infotable.h"
 #include "measuretools/lxmeasureitem.h"
-#include "measuretools/measurefields.h"
+#include "measuretools/resultcells.h"
+#include "measuretools/resultdelegate.h"
 #include "measure/multikeys.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -16,19 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-// The columns; the measurement fields lie between the name and the pen.
-enum Column : int {
-    COL_VISIBLE = 0,
-    COL_LOCK = 1,
-    COL_TYPE = 2,
-    COL_NAME = 3,
-    COL_FIRST_FIELD = 4,
-    COL_LINEWIDTH = COL_FIRST_FIELD + MEASURE_FIELD_COUNT,
-    COL_LINECOLOR,
-    COL_LINESTYLE,
-    COL_COUNT,
-};
 
 // Two rows in one message value, 16 bits each; rows above 65535 lose their
 // high bits rather than spilling into the other half.
@@ -44,6 +32,21 @@ LxMeasureInfo::LxMeasureInfo(QWidget* parent)
 {
     m_columnNames = getInfoList(true);
     m_table = new InfoTable(m_columnNames, true, this);
+    QList<eItemType> kinds;
+    for (const QString& column : m_columnNames)
+        kinds.append(itemType(column));
+    m_delegate = new ResultDelegate(
+        kinds,
+        [this](int row, bool* locked) -> const tagShapeItem* {
+            if (row < 0 || row >= m_itemList.size())
+                return nullptr;
+            *locked = m_rowLocks.at(row);
+            return &m_itemList.at(row);
+        },
+        m_table);
+    m_table->setItemDelegate(m_delegate);
+    // Every row holds the same editors, so every row has their height.
+    m_table->verticalHeader()->setDefaultSectionSize(m_delegate->rowHeight());
     m_infoDialog = new InfoDialog(this);
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(5);
@@ -51,23 +54,21 @@ LxMeasureInfo::LxMeasureInfo(QWidget* parent)
     layout->addWidget(m_table);
     connect(m_table, &InfoTable::tableCellSingleClicked, this, &LxMeasureInfo::onCellSingleClicked);
     connect(m_table, &InfoTable::tableCellDoubleClicked, this, &LxMeasureInfo::onCellDoubleClicked);
+    connect(m_table, &InfoTable::cellEditRequested, m_delegate, &ResultDelegate::beginEdit);
+    connect(m_delegate, &ResultDelegate::editorChanged, this, &LxMeasureInfo::onContentChanged);
+    connect(m_delegate, &ResultDelegate::buttonClicked, this, &LxMeasureInfo::onButtonClicked);
 }
 
 void LxMeasureInfo::addShapeItem(const tagShapeItem& item)
 {
     const int row = item.index >= 0 && item.index < m_itemList.size() ? item.index : m_itemList.size();
     m_itemList.insert(row, item);
+    m_rowLocks.insert(row, item.lock);
     m_table->insertRow(row);
-    for (int column = 0; column < m_columnNames.size(); ++column) {
-        auto* editor = new LxMeasureItem(itemType(m_columnNames.at(column)), m_table);
-        m_table->setColumnWidth(column, editor->minimumWidth());
-        m_table->setCellWidget(row, column, editor);
-    }
-    fillTableItems(row, 0, item);
-    // Only the new row: the others keep their contents and so their heights.
-    m_table->resizeRowToContents(row);
-    // Scrolling lays out every row's editors, so a table filled row by row
-    // (an image opened with its shapes) scrolls once, when the filling is done.
+    for (int column = 0; column < m_columnNames.size(); ++column)
+        m_table->setColumnWidth(column, m_delegate->columnWidth(column));
+    // A table filled row by row (an image opened with its shapes) scrolls
+    // once, when the filling is done.
     if (!m_scrollPending) {
         m_scrollPending = true;
         QMetaObject::invokeMethod(
@@ -85,7 +86,8 @@ void LxMeasureInfo::updateShapeItem(const tagShapeItem& item)
     if (item.index < 0 || item.index >= m_itemList.size())
         return;
     m_itemList[item.index] = item;
-    fillTableItems(item.index, 0, item);
+    m_rowLocks[item.index] = item.lock;
+    refreshRow(item.index);
 }
 
 void LxMeasureInfo::rmShapeItem(const int& row)
@@ -93,10 +95,12 @@ void LxMeasureInfo::rmShapeItem(const int& row)
     if (row < 0) {
         for (int r = m_itemList.size() - 1; r >= 0; --r) {
             m_itemList.removeAt(r);
+            m_rowLocks.removeAt(r);
             m_table->removeRow(r);
         }
     } else if (row < m_itemList.size()) {
         m_itemList.removeAt(row);
+        m_rowLocks.removeAt(row);
         m_table->removeRow(row);
     }
 }
@@ -107,6 +111,7 @@ void LxMeasureInfo::rmShapeItem(const int& from, const int& to)
     const int first = std::max(std::min(from, to), 0);
     for (int r = last; r >= first; --r) {
         m_itemList.removeAt(r);
+        m_rowLocks.removeAt(r);
         m_table->removeRow(r);
     }
 }
@@ -197,10 +202,10 @@ void LxMeasureInfo::keyReleaseEvent(QKeyEvent* event)
 
 void LxMeasureInfo::setLockState(int row, bool lock)
 {
-    for (int column = 0; column < m_table->columnCount(); ++column) {
-        if (auto* editor = qobject_cast<LxMeasureItem*>(m_table->cellWidget(row, column)))
-            editor->setLock(lock);
-    }
+    if (row < 0 || row >= m_rowLocks.size())
+        return;
+    m_rowLocks[row] = lock;
+    refreshRow(row);
 }
 
 void LxMeasureInfo::modifyShapeItem(tagShapeItem item)
@@ -258,52 +263,36 @@ void LxMeasureInfo::onCellDoubleClicked(QModelIndex index)
         modifyShapeItem(m_infoDialog->shapeItem());
 }
 
-void LxMeasureInfo::onContentChanged()
+void LxMeasureInfo::onContentChanged(LxMeasureItem* editor)
 {
-    auto* editor = qobject_cast<LxMeasureItem*>(sender());
     m_table->setFocus(Qt::OtherFocusReason);
-    for (int row = 0; editor && row < m_table->rowCount(); ++row) {
-        for (int column = 0; column < m_table->columnCount(); ++column) {
-            if (m_table->cellWidget(row, column) == editor) {
-                m_table->setCurrentCell(row, column);
-                modifyShapeItemByIndex(row, column);
-                return;
-            }
-        }
-    }
+    const QModelIndex index = m_table->indexAt(editor->geometry().center());
+    if (!index.isValid())
+        return;
+    m_table->setCurrentCell(index.row(), index.column());
+    modifyShapeItemByIndex(index.row(), index.column(), *editor);
 }
 
-void LxMeasureInfo::fillTableItems(int row, int firstColumn, const tagShapeItem& item)
+void LxMeasureInfo::onButtonClicked(const QModelIndex& index)
 {
-    QList<LxMeasureItem*> editors;
-    for (int column = 0; column < COL_COUNT; ++column)
-        editors.append(qobject_cast<LxMeasureItem*>(m_table->cellWidget(row, firstColumn + column)));
-    if (editors.contains(nullptr))
+    const int row = index.row();
+    if (row < 0 || row >= m_itemList.size())
         return;
-    for (LxMeasureItem* editor : editors)
-        disconnect(editor, &LxMeasureItem::contentChanged, this, &LxMeasureInfo::onContentChanged);
+    m_table->setFocus(Qt::OtherFocusReason);
+    m_table->setCurrentCell(row, index.column());
+    tagShapeItem item = m_itemList.at(row);
+    item.index = row;
+    if (index.column() == COL_VISIBLE)
+        item.visible = !item.visible;
+    else if (index.column() == COL_LOCK)
+        item.lock = !item.lock;
+    storeChanged(row, item);
+}
 
-    editors[COL_VISIBLE]->setEditable(true);
-    editors[COL_VISIBLE]->setContent(item.visible);
-    editors[COL_LOCK]->setEditable(true);
-    editors[COL_LOCK]->setContent(item.lock);
-    editors[COL_TYPE]->setEditable(false);
-    editors[COL_TYPE]->setContent(typeToString(item.type));
-    editors[COL_NAME]->setEditable(true);
-    editors[COL_NAME]->setContent(item.name);
-    for (int field = 0; field < MEASURE_FIELD_COUNT; ++field)
-        fillMeasureField(editors[COL_FIRST_FIELD + field], field, item);
-    editors[COL_LINEWIDTH]->setEditable(true);
-    editors[COL_LINEWIDTH]->setContent(item.lineWidth);
-    editors[COL_LINECOLOR]->setEditable(true);
-    editors[COL_LINECOLOR]->setContent(item.lineColor);
-    editors[COL_LINESTYLE]->setEditable(true);
-    editors[COL_LINESTYLE]->setContent(static_cast<ePenStyle>(item.lineStyle));
-
-    for (LxMeasureItem* editor : editors) {
-        editor->setLock(item.lock);
-        connect(editor, &LxMeasureItem::contentChanged, this, &LxMeasureInfo::onContentChanged);
-    }
+void LxMeasureInfo::refreshRow(int row)
+{
+    QWidget* viewport = m_table->viewport();
+    viewport->update(QRect(0, m_table->rowViewportPosition(row), viewport->width(), m_table->rowHeight(row)));
 }
 
 void LxMeasureInfo::updateChoosenList(bool focus)
@@ -320,40 +309,13 @@ void LxMeasureInfo::updateChoosenList(bool focus)
     model->select(chosen, QItemSelectionModel::Select);
 }
 
-void LxMeasureInfo::modifyShapeItemByIndex(int row, int column)
+void LxMeasureInfo::modifyShapeItemByIndex(int row, int column, const LxMeasureItem& editor)
 {
-    const LxMeasureItem* editor = qobject_cast<LxMeasureItem*>(m_table->cellWidget(row, column));
-    if (!editor || row >= m_itemList.size())
+    if (row >= m_itemList.size())
         return;
     tagShapeItem item = m_itemList.at(row);
     item.index = row;
-    switch (column) {
-    case COL_VISIBLE:
-        editor->getContent(&item.visible);
-        break;
-    case COL_LOCK:
-        editor->getContent(&item.lock);
-        break;
-    case COL_NAME:
-        editor->getContent(&item.name);
-        break;
-    case COL_LINEWIDTH:
-        editor->getContent(&item.lineWidth);
-        break;
-    case COL_LINECOLOR:
-        editor->getContent(&item.lineColor);
-        break;
-    case COL_LINESTYLE: {
-        auto style = static_cast<ePenStyle>(item.lineStyle);
-        editor->getContent(&style);
-        item.lineStyle = style;
-        break;
-    }
-    default:
-        if (column >= COL_FIRST_FIELD && column < COL_LINEWIDTH)
-            readMeasureField(*editor, column - COL_FIRST_FIELD, &item);
-        break;
-    }
+    readResultCell(editor, column, &item);
     storeChanged(row, item);
 }
 
@@ -362,5 +324,6 @@ void LxMeasureInfo::storeChanged(int row, const tagShapeItem& item)
     if (row < 0 || row >= m_itemList.size() || item == m_itemList.at(row))
         return;
     m_itemList[row] = item;
+    refreshRow(row);
     emit postTableMsg(MMSG_REPAINT, row);
 }

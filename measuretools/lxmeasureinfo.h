@@ -1,6 +1,7 @@
 // The result table under the image: one row per measurement shape of the
 // current view, in the manager's order, with the 19 columns of the result
-// list, each cell a property editor. The table keeps its own copy of every
+// list, each cell shown and edited as a property editor (drawn by the
+// table's delegate, a widget only while it is edited). The table keeps its own copy of every
 // row's record and never changes a shape: the user's row choices and edits
 // leave as table messages, which the main window turns into the manager's
 // choices and undoable edits; the main window keeps the rows in step.
@@ -17,7 +18,9 @@
 
 class InfoDialog;
 class InfoTable;
+class LxMeasureItem;
 class QKeyEvent;
+class ResultDelegate;
 
 class LxMeasureInfo : public QWidget {
     Q_OBJECT
@@ -50,7 +53,7 @@ public:
     // does not use itself, with focus false.
     void handleKeyPressEvent(QKeyEvent* event, bool focus);
     void handleKeyReleaseEvent(QKeyEvent* event);
-    // Locks or unlocks every editor of the row.
+    // Locks or unlocks every editor of the row, until the row is refilled.
     void setLockState(int row, bool lock);
     // Stores the record at its index and posts 1 when it differs.
     void modifyShapeItem(tagShapeItem item);
@@ -68,26 +71,31 @@ signals:
 public slots:
     void onCellSingleClicked(QModelIndex index);
     void onCellDoubleClicked(QModelIndex index);
-    void onContentChanged();
+    // An edit in the cell the editor stands over.
+    void onContentChanged(LxMeasureItem* editor);
+    // A click on a visibility or lock button flips it.
+    void onButtonClicked(const QModelIndex& index);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    // Loads the record into the editors of the row without any of them
-    // reporting a change.
-    void fillTableItems(int row, int firstColumn, const tagShapeItem& item);
+    // Redraws the cells of the row.
+    void refreshRow(int row);
     // Selects every chosen row, the last one current.
     void updateChoosenList(bool focus);
-    // Reads the edited cell into a copy of the row's record and posts 1 when
-    // the copy differs.
-    void modifyShapeItemByIndex(int row, int column);
+    // Reads the cell's editor into a copy of the row's record and posts 1
+    // when the copy differs.
+    void modifyShapeItemByIndex(int row, int column, const LxMeasureItem& editor);
     // Stores item at row and posts 1 when it differs from the stored one.
     void storeChanged(int row, const tagShapeItem& item);
 
     QList<tagShapeItem> m_itemList;
+    // The lock each row shows: its record's, or what setLockState gave it.
+    QList<bool> m_rowLocks;
     InfoTable* m_table;
+    ResultDelegate* m_delegate;
     InfoDialog* m_infoDialog;
     QStringList m_columnNames;
     int m_anchorRow = -1;

@@ -8,6 +8,8 @@
 
 #include <QHBoxLayout>
 
+#include <algorithm>
+
 LxMeasureItem::LxMeasureItem(eItemType type, QWidget* parent)
     : QWidget(parent)
     , m_type(type)
@@ -32,6 +34,7 @@ LxMeasureItem::LxMeasureItem(eItemType type, QWidget* parent)
         auto* label = new LabelItem(this);
         connect(label, &LabelItem::labelStatesDidChange, this, &LxMeasureItem::contentChanged);
         m_editor = label;
+        minimumWidth = std::max(minimumWidth, label->widthForEveryEntry());
         break;
     }
     case ITEM_LINEWIDTH: {

@@ -17,6 +17,9 @@ LxAdvBar::LxAdvBar(QWidget* parent)
     m_evfAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     m_edfAct = new QAction(QIcon(QStringLiteral(":/images/edf.svg")), g_ml->value("ids_edf"), this);
     m_edfAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    // A mode that runs shows its button pressed.
+    m_evfAct->setCheckable(true);
+    m_edfAct->setCheckable(true);
     addAction(m_evfAct);
     addAction(m_edfAct);
     m_evfAct->setEnabled(false);
@@ -35,9 +38,11 @@ void LxAdvBar::reset()
 {
     if (m_evfOn) {
         m_evfOn = false;
+        m_evfAct->setChecked(false);
         emit process(ADV_STITCH);
     } else if (m_edfOn) {
         m_edfOn = false;
+        m_edfAct->setChecked(false);
         emit process(ADV_EDF);
     }
 }
@@ -45,6 +50,7 @@ void LxAdvBar::reset()
 void LxAdvBar::onEVFActionClicked()
 {
     m_evfOn = !m_evfOn;
+    m_evfAct->setChecked(m_evfOn);
     m_edfAct->setEnabled(!m_evfOn);
     emit process(ADV_STITCH);
 }
@@ -52,6 +58,7 @@ void LxAdvBar::onEVFActionClicked()
 void LxAdvBar::onEDFActionClicked()
 {
     m_edfOn = !m_edfOn;
+    m_edfAct->setChecked(m_edfOn);
     m_evfAct->setEnabled(!m_edfOn);
     emit process(ADV_EDF);
 }

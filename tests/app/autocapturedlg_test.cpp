@@ -7,9 +7,11 @@
 #include "testenv.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,30 @@ TEST_F(AutoCaptureDlgTest, RangesAndChoicesAfterCancel)
     dlg.setParams(SSParam());
     EXPECT_EQ(dlg.captureTime(), 0) << "the choice stays for the next opening";
     EXPECT_EQ(dlg.captureNum(), 9999);
+}
+
+// The dialog is as wide as the folder it shows: the field does not scroll
+// the folder's start out of view to show its end.
+TEST_F(AutoCaptureDlgTest, FolderFieldShowsTheWholeFolder)
+{
+    SSParam p;
+    p.imagePath = QStringLiteral("/home/someone/Pictures/Microscope captures/Slide 14");
+    dlg.setParams(p);
+    dlg.show();
+    auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("pathEdit"));
+    ASSERT_NE(field, nullptr);
+    // Nested layouts carry the field's new width out through the event loop.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return field->width() >= field->minimumWidth() && dlg.size() == dlg.sizeHint(); }));
+    const auto cursorX = [field] { return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().x(); };
+    // A paint scrolls the text to the cursor, which stands at its end; moved to
+    // the start, the cursor is drawn where the start was until the next paint
+    // scrolls back to it.
+    field->grab();
+    field->setCursorPosition(0);
+    const int startAsScrolled = cursorX();
+    field->grab();
+    EXPECT_EQ(startAsScrolled, cursorX()) << "the start of the folder was scrolled out of the field";
 }
 
 TEST_F(AutoCaptureDlgTest, FramesAreNamedByTheImageRules)

@@ -67,6 +67,11 @@ TEST_F(SavePanelTest, ExampleLabelFollowsTheShownRules)
     EXPECT_EQ(label->text(), dir.path() + "/250303/0001.png");
     EXPECT_EQ(panel.getParams().imagePrefix, QString());
     EXPECT_EQ(panel.rules().getFileName(false), dir.path() + "/250303/0001.png") << "names follow the edits";
+    panel.rules().getFileName(false);
+
+    // The dialogs hand the page its rules each time they open.
+    panel.setParams(panel.getParams());
+    EXPECT_EQ(label->text(), dir.path() + "/250303/0003.png") << "the name the next save takes";
 }
 
 TEST_F(SavePanelTest, KindChoiceEditsOneKindAndPassesTheOtherThrough)

@@ -47,7 +47,8 @@ protected:
         return dlg.savePanel()->findChild<QLineEdit*>("prefixEdit");
     }
 
-    IdTexts texts{{"ids_save", "ids_misclang", "ids_measurelist", "ids_object", "ids_beilv", "ids_ok", "ids_cancel"}};
+    IdTexts texts{{"ids_save", "ids_misclang", "ids_measurelist", "ids_object", "ids_beilv", "ids_ok", "ids_cancel",
+                   "ids_option"}};
 };
 
 TEST_F(SetDlgTest, ChosenPageStaysForTheNextOpening)
@@ -71,6 +72,7 @@ TEST_F(SetDlgTest, ChosenPageStaysForTheNextOpening)
 
     EXPECT_EQ(dlg.size(), QSize(640, 480));
     EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize()) << "the dialog cannot be resized";
+    EXPECT_EQ(dlg.windowTitle(), IdTexts::of("ids_option")) << "its own title, not the program's name";
     EXPECT_FALSE(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
 

@@ -218,7 +218,7 @@ TEST_F(FitsTest, ReadIsTheInverseOfWrite)
     std::free(back);
 
     // Wider samples have no row fill; 16-bit values above the signed range
-    // come back bit for bit.
+    // come back unchanged.
     const std::vector<unsigned short> wide = {0, 1, 40000, 65535, 32768, 7};
     ASSERT_TRUE(write(path("u16.fits"), 1, 2, wide.data(), 3, 16));
     auto* wideBack = static_cast<unsigned short*>(CFits::io().read(path("u16.fits").toUtf8().constData(), w, h, ch, bp));
@@ -236,6 +236,32 @@ TEST_F(FitsTest, ReadIsTheInverseOfWrite)
     std::free(greyBack);
 
     EXPECT_EQ(CFits::io().read(path("absent.fits").toUtf8().constData(), w, h, ch, bp), nullptr);
+}
+
+// Other programs read our 16-bit files as the unsigned values we wrote:
+// BITPIX 16 with the offset BZERO 32768 and scale 1.
+TEST_F(FitsTest, SixteenBitSamplesCarryTheUnsignedOffset)
+{
+    const unsigned short samples[] = {0, 1, 32767, 32768, 40000, 65535};
+    ASSERT_TRUE(write(path("u16.fits"), 3, 2, samples, 1, 16));
+
+    fitsfile* f = nullptr;
+    int status = 0;
+    fits_open_diskfile(&f, path("u16.fits").toUtf8().constData(), READONLY, &status);
+    int bitpix = 0;
+    double zero = 0, scale = 0;
+    fits_read_key(f, TINT, "BITPIX", &bitpix, nullptr, &status);
+    fits_read_key(f, TDOUBLE, "BZERO", &zero, nullptr, &status);
+    fits_read_key(f, TDOUBLE, "BSCALE", &scale, nullptr, &status);
+    unsigned short back[6] = {};
+    fits_read_img(f, TUSHORT, 1, 6, nullptr, back, nullptr, &status);
+    int closeStatus = 0;
+    fits_close_file(f, &closeStatus);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(bitpix, 16);
+    EXPECT_EQ(zero, 32768.0);
+    EXPECT_EQ(scale, 1.0);
+    EXPECT_EQ(std::vector<unsigned short>(back, back + 6), std::vector<unsigned short>(samples, samples + 6));
 }
 
 TEST(FitsTypes, BitpixAndDataTypeCodes)

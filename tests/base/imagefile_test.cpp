@@ -143,6 +143,27 @@ TEST_F(ImageFileTest, SixteenBitSinglePlaneFitsKeepsItsTopByte)
     EXPECT_EQ(read.image.pixel(1, 0), qRgb(0x80, 0x80, 0x80));
 }
 
+// Astronomy programs write 16-bit pictures as unsigned values with the
+// offset BZERO 32768; such a file, made by the FITS library itself, opens.
+TEST_F(ImageFileTest, UnsignedSixteenBitFitsOfOtherProgramsOpens)
+{
+    // 2 x 1, three planes, the file's first row (the only one) at the bottom.
+    const unsigned short planes[] = {0x0000, 0xffff, 0x8000, 0x7fff, 0x12ff, 0xab00};
+    fitsfile* file = nullptr;
+    int status = 0;
+    long axes[3] = {2, 1, 3};
+    fits_create_diskfile(&file, path("u16.fits").toUtf8().constData(), &status);
+    fits_create_img(file, USHORT_IMG, 3, axes, &status);
+    fits_write_img(file, TUSHORT, 1, 6, const_cast<unsigned short*>(planes), &status);
+    fits_close_file(file, &status);
+    ASSERT_EQ(status, 0);
+
+    const ImageFileRead read = readImageFile(path("u16.fits"));
+    ASSERT_EQ(read.status, ImageFileRead::Ok);
+    EXPECT_EQ(read.image.pixel(0, 0), qRgb(0x00, 0x80, 0x12));
+    EXPECT_EQ(read.image.pixel(1, 0), qRgb(0xff, 0x7f, 0xab));
+}
+
 TEST_F(ImageFileTest, OversizedAndUnreadableFilesAreRefused)
 {
     struct Row {

@@ -159,7 +159,7 @@ TEST_F(SaveRulesTest, ExampleShowsTheNameWithoutCountingOrMakingFolders)
         {false, 1, "IMG", 0, 1, "/250303/IMG250303140509.png"},
         {false, 2, "", 3, 3, "/25/03/03/2025-03-03-14-05-09.fits"},
         {false, 0, "IMG", 4, 0, "/IMG0001.jpg"},
-        {false, 0, "", 9, 7, "/0001.jpg"},
+        {false, 0, "", 9, 7, "/.jpg"},  // a rule beyond the list names nothing
         {true, 0, "V", 2, 0, "/V25-03-03-14-05-09.mp4"},
         {true, 0, "V", 4, 1, "/V0001.ser"},
     };
@@ -169,6 +169,27 @@ TEST_F(SaveRulesTest, ExampleShowsTheNameWithoutCountingOrMakingFolders)
         EXPECT_EQ(rules.exampleName(c.video), dir.path() + c.expected);
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(SaveRulesTest, ExampleIsTheNameTheNextSaveTakes)
+{
+    SaveRules rules = rulesOf(false, 0, "IMG", 4, 0);
+    rules.getFileName(false);
+    rules.getFileName(false);
+    EXPECT_EQ(relative(rules.exampleName(false)), "IMG0003.jpg") << "the counter after two saves";
+    makeExisting(dir.filePath("IMG0003.jpg"));
+    const QString example = rules.exampleName(false);
+    EXPECT_EQ(relative(example), "IMG0003(1).jpg") << "a name already taken";
+    EXPECT_EQ(rules.getFileName(false), example);
+
+    // A video through the same rules counts on; a date rule shows no counter
+    // and a save under it does not advance the count.
+    rules.setKind(true, {dir.path(), 0, "V", 4, 0});
+    EXPECT_EQ(relative(rules.exampleName(true)), "V0004.mp4");
+    rules.setKind(false, {dir.path(), 0, "D", 1, 1});
+    EXPECT_EQ(relative(rules.exampleName(false)), "D20250303140509.png");
+    rules.getFileName(false);
+    EXPECT_EQ(relative(rules.exampleName(true)), "V0004.mp4");
 }
 
 TEST_F(SaveRulesTest, NameTakenSinceItWasMadeIsNumberedFromZero)

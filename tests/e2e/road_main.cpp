@@ -2,9 +2,10 @@
 // way a user does, with key and mouse clicks on its own widgets: the camera
 // list shows the simulated USB camera, a click opens it, the live tab streams,
 // F8 takes a snapshot into a new image tab, the save action writes it, F9 records
-// a short video and stops it; then the same for the simulated UVC camera, whose
-// exposure and resolution change on the way and which is unplugged while it
-// records; and closing the window ends the program with 0.
+// a short video and stops it, a second snapshot saved as FITS opens again
+// unchanged; then the simulated UVC camera, whose exposure and resolution
+// change on the way, snaps, records, and is unplugged while it records; and
+// closing the window ends the program with 0.
 // Each step waits on a condition with its own limit and says how it ended; a
 // watchdog ends the process if the program stops answering.
 #include "app/exe_main.h"
@@ -389,7 +390,50 @@ struct Road {
                      QStringLiteral("%1 frames, %2 of them not %3").arg(frames).arg(wrongSize).arg(sizeText(previewSize)));
     }
 
-    bool run() { return start() && listAndOpen() && stream() && snap() && save() && record() && readVideo(); }
+    // A second still saved as FITS through the save dialog, its tab closed,
+    // and the file opened again from the open dialog.
+    bool fitsRoundTrip()
+    {
+        beginStep("fits: back on the live tab for a second still");
+        clickTab(tabIndexOf(live));
+        snapshot = nullptr;
+        if (!check(waitFor([this] { return g_mw->m_curView == live; }), QStringLiteral("back on the live tab"))
+            || !snap())
+            return false;
+        beginStep("fits: the save dialog's FITS name writes the still, File > Open shows it again");
+        const QImage still = snapshot->getCurImage().convertToFormat(QImage::Format_RGB888);
+        const QString path = g_saveDir + QStringLiteral("/still.fits");
+        setSaveFileAnswer([path](const QString&, const QString&) { return path; });
+        QTest::keyClick(g_mw, Qt::Key_S, Qt::ControlModifier);
+        setSaveFileAnswer(nullptr);
+        const int index = tabIndexOf(snapshot);
+        if (!check(QFile::exists(path), QStringLiteral("%1 was written").arg(path))
+            || !check(g_mw->tabWidget()->tabText(index) == QStringLiteral("still.fits"),
+                      QStringLiteral("the tab is named \"%1\"").arg(g_mw->tabWidget()->tabText(index))))
+            return false;
+        QTabBar* bar = g_mw->tabWidget()->tabBar();
+        auto* closeButton = qobject_cast<QAbstractButton*>(bar->tabButton(index, QTabBar::RightSide));
+        if (!check(closeButton != nullptr, QStringLiteral("the tab has a close button")))
+            return false;
+        closeButton->click();
+        if (!check(waitFor([this] { return tabIndexOf(snapshot) < 0; }), QStringLiteral("the saved tab closes")))
+            return false;
+
+        setOpenFileAnswer([path](const QString&, const QString&) { return path; });
+        QTest::keyClick(g_mw, Qt::Key_O, Qt::ControlModifier);
+        setOpenFileAnswer(nullptr);
+        auto* reopened = qobject_cast<LxImageView*>(g_mw->m_curView);
+        const QImage shown = reopened ? reopened->getCurImage().convertToFormat(QImage::Format_RGB888) : QImage();
+        return check(reopened && g_mw->tabWidget()->tabText(tabIndexOf(reopened)) == QStringLiteral("still.fits"),
+                     QStringLiteral("the opened file is the current tab"))
+               && check(!still.isNull() && shown == still,
+                        QStringLiteral("it shows the saved %1 still unchanged").arg(sizeText(still.size())));
+    }
+
+    bool run()
+    {
+        return start() && listAndOpen() && stream() && snap() && save() && record() && readVideo() && fitsRoundTrip();
+    }
 
     bool closeLive()
     {

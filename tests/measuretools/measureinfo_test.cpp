@@ -1,7 +1,7 @@
 // The result table: rows following the main window's calls, telling clicks
 // from double clicks, choosing rows with Control, Shift and the keys, in-cell
 // edits reported as changed records, and the property dialog on a double
-// click.
+// click. Cells are drawn, and get an editor widget only while edited.
 #include "measure/lxshape.h"
 #include "measuretools/infobaseitem.h"
 #include "measuretools/infodialog.h"
@@ -11,14 +11,17 @@
 #include "measuretools/lxmeasureitem.h"
 #include "measure/multikeys.h"
 #include "measuretools/penitems.h"
+#include "measuretools/resultdelegate.h"
 #include "measure/texteditdialog.h"
 #include "tests/measuretools/resulttexts.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -30,7 +33,7 @@
 namespace {
 
 // Column numbers of the cells the tests touch.
-enum { VISIBLE = 0, LOCK = 1, NAME = 3, LABEL = 4, TEXT = 5, START = 7, LENGTH = 12, COLOR = 17 };
+enum { VISIBLE = 0, LOCK = 1, NAME = 3, LABEL = 4, TEXT = 5, START = 7, LENGTH = 12, WIDTH = 16, COLOR = 17, STYLE = 18 };
 
 using Message = QPair<int, int>;
 
@@ -44,6 +47,8 @@ protected:
         LxShape::m_fH = 1080;
         info.resize(1600, 400);
         info.show();
+        // Editors end when the focus leaves them, as in the program's window.
+        QApplication::setActiveWindow(&info);
         connect();
     }
     ~MeasureInfoTest() override
@@ -87,11 +92,18 @@ protected:
     }
     InfoTable* table() const { return info.findChild<InfoTable*>(); }
     QTimer* timer() const { return table()->findChild<QTimer*>(); }
-    LxMeasureItem* cell(int row, int column) const
+    QModelIndex at(int row, int column) const { return table()->model()->index(row, column); }
+    // The editor a cell is drawn with.
+    const LxMeasureItem* drawn(int row, int column) const
     {
-        return qobject_cast<LxMeasureItem*>(table()->cellWidget(row, column));
+        return qobject_cast<ResultDelegate*>(table()->itemDelegate())->drawnCell(at(row, column));
     }
-    QPoint cellCentre(int row, int column) const { return table()->visualRect(table()->model()->index(row, column)).center(); }
+    // The editor open over a cell; null while the cell is only drawn.
+    LxMeasureItem* editing(int row, int column) const
+    {
+        return qobject_cast<LxMeasureItem*>(table()->indexWidget(at(row, column)));
+    }
+    QPoint cellCentre(int row, int column) const { return table()->visualRect(at(row, column)).center(); }
     void press(QPoint pos, Qt::MouseButton button = Qt::LeftButton)
     {
         QTest::mousePress(table()->viewport(), button, Qt::NoModifier, pos);
@@ -135,14 +147,41 @@ protected:
                 answer(*dialog);
         });
     }
-    static void type(LxMeasureItem* cell, const QString& text, int coordinate = 0)
+    // The line edit open in the cell, if any.
+    QLineEdit* lineEdit(int row, int column) const
     {
-        InfoBaseItem* editor = cell->findChildren<InfoBaseItem*>().value(coordinate);
-        if (!editor)
-            editor = qobject_cast<InfoBaseItem*>(cell->editor());
-        editor->setEditState(true);
-        editor->findChild<QLineEdit*>()->setText(text);
-        editor->onEditingFinish();
+        LxMeasureItem* editor = editing(row, column);
+        for (QLineEdit* edit : editor ? editor->findChildren<QLineEdit*>() : QList<QLineEdit*>()) {
+            if (!edit->isHidden())
+                return edit;
+        }
+        return nullptr;
+    }
+    // Types text into a string cell or a coordinate of a point cell (0 x,
+    // 1 y) as the user does: a click on the row, a click on the cell, the
+    // text and Return. False when the cell opened no line edit.
+    bool type(int row, int column, const QString& text, int coordinate = 0)
+    {
+        const QPoint half(table()->columnWidth(column) / 4, 0);
+        const QPoint offset = column >= 6 && column <= 8 ? (coordinate ? half : -half) : QPoint();
+        if (table()->currentRow() != row)
+            click(row, NAME);
+        click(row, column, offset);
+        QLineEdit* edit = lineEdit(row, column);
+        if (!edit)
+            return false;
+        messages.clear();
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        return true;
+    }
+    // A press on a list cell opens its list; the user then picks an entry.
+    void choose(int row, int column, int entry)
+    {
+        press(cellCentre(row, column));
+        auto* list = qobject_cast<QComboBox*>(editing(row, column)->editor());
+        list->hidePopup();
+        list->setCurrentIndex(entry);
     }
 
     IdTexts texts = resultTexts();
@@ -166,7 +205,7 @@ TEST_F(MeasureInfoTest, RowsAreInsertedRefreshedAndRemovedAsTheWindowSays)
     info.updateShapeItem(item(6, QStringLiteral("nowhere")));
     info.updateShapeItem(item(-1, QStringLiteral("nowhere")));
     EXPECT_EQ(names(), (QStringList{"L1", "new", "renamed", "L3", "end", "end2"}));
-    EXPECT_EQ(qobject_cast<InfoBaseItem*>(cell(2, NAME)->editor())->text(), QStringLiteral("renamed"));
+    EXPECT_EQ(qobject_cast<InfoBaseItem*>(drawn(2, NAME)->editor())->text(), QStringLiteral("renamed"));
 
     info.rmShapeItem(6);
     EXPECT_EQ(names().size(), 6) << "a row past the end removes nothing";
@@ -201,19 +240,64 @@ TEST_F(MeasureInfoTest, AnInsertSizesOnlyItsOwnRow)
     EXPECT_EQ(table()->rowHeight(3), fitted) << "the new row is sized to its contents";
 }
 
+// A table of many shapes holds no widget per cell: the cells are drawn as
+// their editors look, and a cell gets an editor only while it is edited.
+TEST_F(MeasureInfoTest, CellsAreDrawnWithoutAWidgetPerCell)
+{
+    info.resize(2600, 400);
+    addRows(2);
+    QApplication::processEvents();
+    const QImage shot = table()->viewport()->grab().toImage();
+    auto pixels = [&](int column, std::function<bool(QColor)> match) {
+        const QRect cell = table()->visualRect(at(0, column));
+        int n = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                n += match(shot.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(pixels(COLOR, [](QColor c) { return c == QColor(Qt::blue); }), 200) << "the colour swatch";
+    EXPECT_GT(pixels(NAME, [](QColor c) { return c.lightness() < 100; }), 10) << "the name's text";
+    EXPECT_GT(pixels(VISIBLE, [&](QColor c) { return c != shot.pixelColor(0, shot.height() - 1); }), 20)
+        << "the visibility icon";
+
+    addRows(300);
+    QApplication::processEvents();
+    EXPECT_TRUE(table()->viewport()->findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(table()->rowHeight(301), table()->rowHeight(0));
+    click(1, NAME);
+    click(1, NAME);
+    EXPECT_EQ(table()->viewport()->findChildren<LxMeasureItem*>().size(), 1) << "the one being edited";
+}
+
+TEST_F(MeasureInfoTest, AListUnderThePointerShowsItsHoverLook)
+{
+    addRows(1);
+    QApplication::processEvents();
+    const QRect cell = table()->visualRect(at(0, LABEL));
+    const QImage before = table()->viewport()->grab(cell).toImage();
+    QHoverEvent hover(QEvent::HoverMove, cell.center(), QPoint(-1, -1));
+    QApplication::sendEvent(table()->viewport(), &hover);
+    const QImage over = table()->viewport()->grab(cell).toImage();
+    EXPECT_NE(over, before);
+    QHoverEvent leave(QEvent::HoverLeave, QPoint(-1, -1), cell.center());
+    QApplication::sendEvent(table()->viewport(), &leave);
+    EXPECT_EQ(table()->viewport()->grab(cell).toImage(), before);
+}
+
 TEST_F(MeasureInfoTest, CellsShowTheRecordAndDashesForWhatTheShapeLacks)
 {
     addRows(1);
-    auto shown = [&](int column) { return qobject_cast<InfoBaseItem*>(cell(0, column)->editor())->text(); };
+    auto shown = [&](int column) { return qobject_cast<InfoBaseItem*>(drawn(0, column)->editor())->text(); };
     EXPECT_EQ(shown(2), IdTexts::of("ids_line"));
     EXPECT_EQ(shown(NAME), QStringLiteral("L1"));
     EXPECT_EQ(shown(TEXT), QStringLiteral("--"));
     EXPECT_EQ(shown(LENGTH), QStringLiteral("100.00"));
     EXPECT_EQ(shown(9), QStringLiteral("--"));
-    EXPECT_FALSE(cell(0, TEXT)->isEditable()) << "a shape without text";
-    EXPECT_FALSE(cell(0, 6)->isEditable()) << "a shape without centre";
-    EXPECT_TRUE(cell(0, START)->isEditable());
-    EXPECT_EQ(qobject_cast<PenColorItem*>(cell(0, COLOR)->editor())->currentIndex(), 15);
+    EXPECT_FALSE(drawn(0, TEXT)->isEditable()) << "a shape without text";
+    EXPECT_FALSE(drawn(0, 6)->isEditable()) << "a shape without centre";
+    EXPECT_TRUE(drawn(0, START)->isEditable());
+    EXPECT_EQ(qobject_cast<PenColorItem*>(drawn(0, COLOR)->editor())->currentIndex(), 15);
 }
 
 TEST_F(MeasureInfoTest, AClickChoosesARowOnlyWhenTheTimerRunsOut)
@@ -228,7 +312,7 @@ TEST_F(MeasureInfoTest, AClickChoosesARowOnlyWhenTheTimerRunsOut)
     EXPECT_EQ(messages, (QList<Message>{{MMSG_CURRENT, 1}}));
     EXPECT_EQ(table()->currentRow(), 1);
     EXPECT_EQ(info.chosenRows(), QList<int>{1});
-    EXPECT_TRUE(cell(1, NAME)->findChild<QLineEdit*>()->isHidden()) << "a first click edits nothing";
+    EXPECT_EQ(editing(1, NAME), nullptr) << "a first click edits nothing";
 }
 
 TEST_F(MeasureInfoTest, PressesOutsideACellOrWithTheRightButtonStartNoTimer)
@@ -251,15 +335,23 @@ TEST_F(MeasureInfoTest, AClickOnTheCurrentRowEditsThePressedCell)
     addRows(2);
     click(1, NAME);
     click(1, NAME);
-    EXPECT_FALSE(cell(1, NAME)->findChild<QLineEdit*>()->isHidden());
+    ASSERT_NE(lineEdit(1, NAME), nullptr);
+    EXPECT_TRUE(lineEdit(1, NAME)->hasFocus());
+    EXPECT_EQ(lineEdit(1, NAME)->selectedText(), QStringLiteral("L2"));
 
-    QList<InfoBaseItem*> coordinates = cell(1, START)->findChildren<InfoBaseItem*>();
     const int half = table()->columnWidth(START) / 2;
     click(1, START, QPoint(-half / 2, 0));
+    EXPECT_EQ(editing(1, NAME), nullptr) << "the name edit ended with the focus";
+    ASSERT_NE(editing(1, START), nullptr);
+    QList<InfoBaseItem*> coordinates = editing(1, START)->findChildren<InfoBaseItem*>();
     EXPECT_FALSE(coordinates.at(0)->findChild<QLineEdit*>()->isHidden()) << "left half: x";
     EXPECT_TRUE(coordinates.at(1)->findChild<QLineEdit*>()->isHidden());
-    coordinates.at(0)->onEditingFinish();
+    QTest::keyClick(coordinates.at(0)->findChild<QLineEdit*>(), Qt::Key_Return);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(editing(1, START), nullptr) << "Return ends the edit";
     click(1, START, QPoint(half / 2, 0));
+    ASSERT_NE(editing(1, START), nullptr);
+    coordinates = editing(1, START)->findChildren<InfoBaseItem*>();
     EXPECT_FALSE(coordinates.at(1)->findChild<QLineEdit*>()->isHidden()) << "right half: y";
 }
 
@@ -277,7 +369,7 @@ TEST_F(MeasureInfoTest, ADoubleClickChoosesTheRowOnceAndOpensTheDialogWithoutEdi
     EXPECT_EQ(shownDialogs, 1);
     EXPECT_EQ(messages, (QList<Message>{{MMSG_CURRENT, 2}}));
     EXPECT_EQ(table()->currentRow(), 2);
-    EXPECT_TRUE(cell(2, NAME)->findChild<QLineEdit*>()->isHidden());
+    EXPECT_EQ(editing(2, NAME), nullptr);
 }
 
 TEST_F(MeasureInfoTest, AnAcceptedDialogPostsTheChangedRowOnly)
@@ -378,26 +470,40 @@ TEST_F(MeasureInfoTest, InCellEditsPostTheRowWhenTheRecordChanged)
         bool posted;
         std::function<bool(const tagShapeItem&)> stored;
     } rows[] = {
-        {"same name", [&] { type(cell(1, NAME), QStringLiteral("L2")); }, false,
+        {"same name", [&] { EXPECT_TRUE(type(1, NAME, QStringLiteral("L2"))); }, false,
          [](const tagShapeItem& it) { return it.name == "L2"; }},
-        {"new name", [&] { type(cell(1, NAME), QStringLiteral("edge")); }, true,
+        {"new name", [&] { EXPECT_TRUE(type(1, NAME, QStringLiteral("edge"))); }, true,
          [](const tagShapeItem& it) { return it.name == "edge"; }},
         {"point to origin",
          [&] {
              tagShapeItem onAxis = info.getShapeItem(1);
              onAxis.start = {0, 20};
              info.updateShapeItem(onAxis);
-             type(cell(1, START), "0", 1);
+             EXPECT_TRUE(type(1, START, "0", 1));
          },
          false, [](const tagShapeItem& it) { return it.start == QPointF(0, 20); }},
-        {"point beyond the image", [&] { type(cell(1, START), "-3"); type(cell(1, START), "5000", 1); }, true,
+        {"point beyond the image", [&] { type(1, START, "-3"); type(1, START, "5000", 1); }, true,
          [](const tagShapeItem& it) { return it.start == QPointF(0, 1080); }},
-        {"hide", [&] { static_cast<QPushButton*>(cell(1, VISIBLE)->editor())->click(); }, true,
+        {"hide", [&] { QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cellCentre(1, VISIBLE)); }, true,
          [](const tagShapeItem& it) { return !it.visible; }},
-        {"label none", [&] { static_cast<LabelItem*>(cell(1, LABEL)->editor())->setCurrentIndex(0); }, true,
+        {"label none", [&] { choose(1, LABEL, 0); }, true,
          [](const tagShapeItem& it) { return it.label.shown == 0 && it.label.supported == 0x08; }},
-        {"colour", [&] { static_cast<PenColorItem*>(cell(1, COLOR)->editor())->setCurrentIndex(3); }, true,
+        {"colour", [&] { choose(1, COLOR, 3); }, true,
          [](const tagShapeItem& it) { return it.lineColor == QColor("orangered"); }},
+        {"wider, on the spin box's up arrow",
+         [&] {
+             const QRect cell = table()->visualRect(at(1, WIDTH));
+             press(QPoint(cell.right() - 4, cell.top() + cell.height() / 4));
+         },
+         true, [](const tagShapeItem& it) { return it.lineWidth == 1; }},
+        {"next style, by the wheel",
+         [&] {
+             const QPoint pos = cellCentre(1, STYLE);
+             QWheelEvent wheel(pos, table()->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(table()->viewport(), &wheel);
+         },
+         true, [](const tagShapeItem& it) { return it.lineStyle == 1; }},
     };
     for (const auto& row : rows) {
         messages.clear();
@@ -405,8 +511,36 @@ TEST_F(MeasureInfoTest, InCellEditsPostTheRowWhenTheRecordChanged)
         EXPECT_EQ(messages, (row.posted ? QList<Message>{{MMSG_REPAINT, 1}} : QList<Message>{})) << row.what;
         EXPECT_TRUE(row.stored(info.getShapeItem(1))) << row.what;
         EXPECT_EQ(info.getShapeItem(1).index, 1) << row.what;
+        EXPECT_FALSE(timer()->isActive()) << row.what << ": a press on a button or list chooses no row";
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(table()->viewport()->findChildren<LxMeasureItem*>().isEmpty())
+            << row.what << ": the edit's editor is gone";
+        EXPECT_EQ(table()->currentIndex().row(), 1) << row.what;
     }
     EXPECT_EQ(info.getShapeItem(0).name, QStringLiteral("L1"));
+}
+
+TEST_F(MeasureInfoTest, APressOnAListOpensItWithoutChoosingTheRow)
+{
+    addRows(2);
+    click(0);
+    messages.clear();
+    press(cellCentre(1, COLOR));
+    ASSERT_NE(editing(1, COLOR), nullptr);
+    auto* list = qobject_cast<QComboBox*>(editing(1, COLOR)->editor());
+    EXPECT_TRUE(list->view()->isVisible()) << "the list is open";
+    EXPECT_EQ(list->currentIndex(), 15) << "on the row's colour";
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(table()->currentRow(), 0);
+    EXPECT_FALSE(timer()->isActive());
+
+    // Closed without a choice, it stays until a click elsewhere.
+    list->hidePopup();
+    click(1, NAME);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(editing(1, COLOR), nullptr);
+    EXPECT_EQ(messages, (QList<Message>{{MMSG_CURRENT, 1}}));
+    EXPECT_EQ(info.getShapeItem(1).lineColor, QColor(QStringLiteral("blue")));
 }
 
 TEST_F(MeasureInfoTest, RefillingARowReportsNothingAndHonoursItsLock)
@@ -418,15 +552,24 @@ TEST_F(MeasureInfoTest, RefillingARowReportsNothingAndHonoursItsLock)
     locked.lineColor = QColor(QStringLiteral("gold"));
     info.updateShapeItem(locked);
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_FALSE(cell(0, COLOR)->editor()->isEnabled());
-    EXPECT_FALSE(cell(0, VISIBLE)->editor()->isEnabled());
-    EXPECT_TRUE(cell(0, LOCK)->editor()->isEnabled()) << "a locked row can be unlocked";
-    type(cell(0, NAME), QStringLiteral("other"));
+    EXPECT_FALSE(drawn(0, COLOR)->editor()->isEnabled());
+    EXPECT_FALSE(drawn(0, VISIBLE)->editor()->isEnabled());
+    EXPECT_TRUE(drawn(0, LOCK)->editor()->isEnabled()) << "a locked row can be unlocked";
+    EXPECT_FALSE(type(0, NAME, QStringLiteral("other")));
     EXPECT_EQ(info.getShapeItem(0).name, QStringLiteral("fixed"));
+    // Presses on the row's disabled buttons and lists only choose the row.
+    for (int column : {VISIBLE, COLOR, WIDTH}) {
+        messages.clear();
+        click(0, column);
+        EXPECT_EQ(messages, (QList<Message>{{MMSG_CURRENT, 0}})) << column;
+        EXPECT_EQ(editing(0, column), nullptr) << column;
+    }
+    EXPECT_TRUE(info.getShapeItem(0).visible);
 
+    messages.clear();
     info.setLockState(0, false);
-    EXPECT_TRUE(cell(0, COLOR)->editor()->isEnabled());
-    static_cast<QPushButton*>(cell(0, LOCK)->editor())->click();
+    EXPECT_TRUE(drawn(0, COLOR)->editor()->isEnabled());
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cellCentre(0, LOCK));
     EXPECT_EQ(messages, (QList<Message>{{MMSG_REPAINT, 0}}));
     EXPECT_FALSE(info.getShapeItem(0).lock);
 }

@@ -241,6 +241,17 @@ TEST_F(MeasureItemsTest, TheLabelChoiceListsTheSupportedLabelsInFixedOrder)
     EXPECT_EQ(label.count(), 4) << "no supported bits change nothing";
 }
 
+// The result table makes the label column as wide as the cell's minimum.
+TEST_F(MeasureItemsTest, TheLabelCellFitsItsWidestEntry)
+{
+    LxMeasureItem item(ITEM_LABEL, nullptr);
+    auto* label = item.findChild<LabelItem*>();
+    ASSERT_NE(label, nullptr);
+    label->setShapeLabel({0x1ff, 0});
+    EXPECT_LE(label->sizeHint().width(), item.minimumWidth()) << "every entry of a shape with all labels";
+    EXPECT_GT(item.minimumWidth(), label->fontMetrics().horizontalAdvance(QStringLiteral("All support")));
+}
+
 TEST_F(MeasureItemsTest, ColoursMatchByTheirRgbOrReadAsRed)
 {
     PenColorItem colors(QColor(Qt::red), nullptr);
@@ -296,7 +307,10 @@ TEST_F(MeasureItemsTest, TheContainerMakesTheEditorOfItsKindAndForwardsItsChange
     };
     for (const auto& row : rows) {
         LxMeasureItem cell(row.type, nullptr);
-        EXPECT_EQ(cell.minimumWidth(), row.minimumWidth) << row.type;
+        if (row.type == ITEM_LABEL)  // wider where its texts need it
+            EXPECT_GE(cell.minimumWidth(), row.minimumWidth);
+        else
+            EXPECT_EQ(cell.minimumWidth(), row.minimumWidth) << row.type;
         cell.setEditable(true);
         cell.setLabelContent({0x3, 0});
         cell.setContent(QPointF(1, 1));

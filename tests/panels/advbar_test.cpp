@@ -1,0 +1,54 @@
+// The processing tool bar: the mode that runs shows its button pressed and
+// locks the other mode out until it is switched off or the bar is reset.
+#include "panels/lxadvbar.h"
+
+#include "tests/base/idtexts.h"
+
+#include <QAction>
+#include <QVector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AdvBarTest : public ::testing::Test {
+protected:
+    // The binary's shared text table comes back for the host tests.
+    ~AdvBarTest() override { g_ml = m_shared; }
+
+    MapLoader* m_shared = g_ml;
+    IdTexts texts{{"ids_stitch", "ids_edf"}};
+};
+
+TEST_F(AdvBarTest, RunningModeShowsItsButtonPressed)
+{
+    const struct {
+        eAdvMode mode;
+        bool viaReset;  // switched off by a reset instead of a second click
+    } cases[] = {{ADV_STITCH, false}, {ADV_EDF, false}, {ADV_STITCH, true}, {ADV_EDF, true}};
+    for (const auto& c : cases) {
+        LxAdvBar bar;
+        bar.enableAdv(true);
+        QVector<eAdvMode> emitted;
+        QObject::connect(&bar, &LxAdvBar::process, [&emitted](eAdvMode mode) { emitted << mode; });
+        QAction* own = c.mode == ADV_STITCH ? bar.stitchAction() : bar.edfAction();
+        QAction* other = c.mode == ADV_STITCH ? bar.edfAction() : bar.stitchAction();
+
+        own->trigger();
+        EXPECT_TRUE(own->isChecked()) << c.mode;
+        EXPECT_FALSE(other->isEnabled()) << c.mode;
+        EXPECT_FALSE(other->isChecked()) << c.mode;
+
+        if (c.viaReset)
+            bar.reset();
+        else
+            own->trigger();
+        EXPECT_FALSE(own->isChecked()) << c.mode << (c.viaReset ? " reset" : " clicked");
+        EXPECT_EQ(emitted, (QVector<eAdvMode>{c.mode, c.mode}));
+        if (!c.viaReset) {
+            EXPECT_TRUE(other->isEnabled()) << c.mode;
+        }
+    }
+}
+
+}  // namespace
