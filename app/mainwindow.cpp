@@ -225,7 +225,10 @@ void MainWindow::createToolBar()
     if (g__EXTRA_BAR()) {
         m_advBar = new LxAdvBar;
         addToolBar(m_advBar);
-        connect(m_advBar, &LxAdvBar::process, m_ctrlPanel, &LxCtrlPanel::onProcess);
+        connect(m_advBar, &LxAdvBar::process, this, [this](eAdvMode mode) {
+            m_ctrlPanel->onProcess(mode);
+            m_advBar->showRunning(m_ctrlPanel->isProcessing());
+        });
     }
 }
 

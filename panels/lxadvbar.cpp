@@ -28,6 +28,17 @@ LxAdvBar::LxAdvBar(QWidget* parent)
     connect(m_edfAct, &QAction::triggered, this, &LxAdvBar::onEDFActionClicked);
 }
 
+void LxAdvBar::showRunning(bool running)
+{
+    if (running || !(m_evfOn || m_edfOn))
+        return;
+    m_evfOn = m_edfOn = false;
+    m_evfAct->setChecked(false);
+    m_edfAct->setChecked(false);
+    m_evfAct->setEnabled(true);
+    m_edfAct->setEnabled(true);
+}
+
 void LxAdvBar::enableAdv(bool on)
 {
     m_evfAct->setEnabled(on);

@@ -16,6 +16,8 @@ public:
     void enableAdv(bool on);
     // Switches off whichever mode is on, reporting it.
     void reset();
+    // After a mode was asked for: a mode that did not start shows released.
+    void showRunning(bool running);
 
     QAction* stitchAction() const { return m_evfAct; }
     QAction* edfAction() const { return m_edfAct; }

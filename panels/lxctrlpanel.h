@@ -130,6 +130,8 @@ public slots:
     void onQuickSaveImage();
     void handleEvent(eEvent event, int value);
     void onProcess(eAdvMode mode);
+    // A composition runs on the open camera.
+    bool isProcessing() const;
     void onCamClicked(LXCamList entry);
     void onShowVideoInfo();
     void onAutoExpStateChanged(int state);

@@ -147,6 +147,11 @@ void LxCtrlPanel::onProcess(eAdvMode mode)
         m_camera->doProcess(mode);
 }
 
+bool LxCtrlPanel::isProcessing() const
+{
+    return m_camera && m_camera->isProcessing();
+}
+
 void LxCtrlPanel::setIOControlParams(const IOParam& param)
 {
     if (m_camera)

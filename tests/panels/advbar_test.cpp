@@ -51,4 +51,28 @@ TEST_F(AdvBarTest, RunningModeShowsItsButtonPressed)
     }
 }
 
+// A mode that did not start (no frames yet, its page could not open) shows
+// released, and the next click asks to start it again.
+TEST_F(AdvBarTest, ModeThatDidNotStartShowsReleased)
+{
+    LxAdvBar bar;
+    bar.enableAdv(true);
+    QVector<eAdvMode> emitted;
+    QObject::connect(&bar, &LxAdvBar::process, [&emitted](eAdvMode mode) { emitted << mode; });
+
+    bar.stitchAction()->trigger();
+    bar.showRunning(true);
+    EXPECT_TRUE(bar.stitchAction()->isChecked());
+
+    bar.stitchAction()->trigger();  // stops it
+    bar.edfAction()->trigger();
+    bar.showRunning(false);
+    EXPECT_FALSE(bar.edfAction()->isChecked());
+    EXPECT_TRUE(bar.stitchAction()->isEnabled());
+
+    bar.edfAction()->trigger();
+    EXPECT_TRUE(bar.edfAction()->isChecked());
+    EXPECT_EQ(emitted, (QVector<eAdvMode>{ADV_STITCH, ADV_STITCH, ADV_EDF, ADV_EDF}));
+}
+
 }  // namespace
