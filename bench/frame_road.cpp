@@ -7,7 +7,8 @@
 // 2 the road with the live tab painted. Before each iteration, outside the
 // timed part, the camera is stepped to a new frame; each iteration must have
 // pulled and shown that frame. Counters, per frame:
-//   road_ms, road_cpu_ms   wall time and CPU of the window thread
+//   road_ms, road_cpu_ms   wall time of the window thread, and CPU of it and
+//                          of the threads helping it with the frame (OpenCV's pool)
 //   ratio                  road_ms / copy_ms (copy_ms: memcpy of one frame)
 //   enc_cpu_ms             (recording) CPU of the threads the recording ran,
 //                          the library's encoder thread and the encoder's own
@@ -19,8 +20,9 @@
 // makes 300 frames at 30 a second, the window handles them as its events
 // come, with the live tab shown and painted, and records them. Counters:
 //   frames (handed to the writer), written (read back from the file),
-//   dropped, window_fps, peak_mib (the process), rec_peak_mib (above what it
-//   held before the recording started), road_cpu_ms and enc_cpu_ms per frame.
+//   dropped, window_fps (paints of the live tab a second), peak_mib (the
+//   process), rec_peak_mib (above what it held before the recording started),
+//   road_cpu_ms and enc_cpu_ms per frame.
 // With KELVRIX_BENCH_SHORT the recording run takes 15 frames.
 #include "app/lxsetdlg.h"
 #include "app/lxtabwidget.h"
@@ -75,23 +77,57 @@ double cpuMs(clockid_t clock)
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// The CPU clock of every thread of this process now, by thread id.
+std::map<long, clockid_t> threadClocks()
+{
+    std::map<long, clockid_t> clocks;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return clocks;
+    while (const dirent* entry = readdir(tasks)) {
+        const long tid = std::strtol(entry->d_name, nullptr, 10);
+        // The kernel's CPU clock of one thread: its id, inverted and shifted, with the per-thread scheduler-clock bits.
+        if (tid > 0)
+            clocks[tid] = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6u);
+    }
+    closedir(tasks);
+    return clocks;
+}
+
 // CPU time of every thread of this process now, by thread id.
 std::map<long, double> threadCpuMs()
 {
     std::map<long, double> cpu;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return cpu;
-    while (const dirent* entry = readdir(tasks)) {
-        const long tid = std::strtol(entry->d_name, nullptr, 10);
-        // The kernel's CPU clock of one thread: its id, inverted and shifted, with the per-thread scheduler-clock bits.
-        const double ms = tid > 0 ? cpuMs(static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6u)) : -1;
+    for (const auto& [tid, clock] : threadClocks()) {
+        const double ms = cpuMs(clock);
         if (ms >= 0)
             cpu[tid] = ms;
     }
-    closedir(tasks);
     return cpu;
 }
+
+// CPU of the threads alive when it was made: the window thread and those
+// that help it with a frame (OpenCV's pool, once a frame has been through
+// the road), but not an encoder started later. Reading it costs a clock read
+// a thread, so it can bracket every frame.
+class RoadThreadsCpu {
+public:
+    RoadThreadsCpu()
+    {
+        for (const auto& [tid, clock] : threadClocks())
+            m_clocks.push_back(clock);
+    }
+    double nowMs() const
+    {
+        double sum = 0;
+        for (const clockid_t clock : m_clocks)
+            sum += std::max(0.0, cpuMs(clock));
+        return sum;
+    }
+
+private:
+    std::vector<clockid_t> m_clocks;
+};
 
 // CPU of the threads that started and ended between two marks: the process
 // CPU that the threads alive at both marks do not account for.
@@ -124,21 +160,6 @@ double memoryMiB(const char* key)
             return std::strtod(line.c_str() + std::strlen(key) + 1, nullptr) / 1024.0;
     }
     return 0.0;
-}
-
-// The median of a few plain copies of a whole frame.
-double copyMs(size_t bytes)
-{
-    std::vector<unsigned char> from(bytes, 7), to(bytes);
-    std::vector<double> ms;
-    for (int i = 0; i < 15; ++i) {
-        const auto t0 = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        ms.push_back(msSince(t0));
-    }
-    std::nth_element(ms.begin(), ms.begin() + 7, ms.end());
-    return ms[7];
 }
 
 // The program's pieces the road needs, on the simulated cameras, with
@@ -238,6 +259,26 @@ struct Program {
         return count;
     }
 
+    // The threads that help the window thread with a frame (OpenCV's pool),
+    // made once by one frame through the road of a stepped camera, closed
+    // again, so that no camera's own thread is among them.
+    RoadThreadsCpu roadThreads()
+    {
+        static bool warm = false;
+        if (!warm) {
+            if (std::unique_ptr<LxUCamera> cam = open("SC1080C", true)) {
+                LxVideoView* live = showLive(*cam);
+                warm = step(cam->handle(), 1) == 0;
+                cam->onEventCome(VEXACAM_EVENT_IMAGE, 0);
+                live->canvas()->repaint();
+                cam->closeDevice();
+                delete live;
+                QCoreApplication::sendPostedEvents();
+            }
+        }
+        return RoadThreadsCpu();
+    }
+
     // The live tab of the camera, current and fitted to the window.
     LxVideoView* showLive(const LxUCamera& cam)
     {
@@ -246,6 +287,17 @@ struct Program {
         QCoreApplication::processEvents();
         return live;
     }
+};
+
+// Counts the paints of a widget.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
 };
 
 const char* modelOf(int64_t height)
@@ -272,6 +324,7 @@ void BM_FrameRoad(benchmark::State& state)
     }
     const int kind = static_cast<int>(state.range(1));
     const bool record = kind == 1, paint = kind == 2;
+    const RoadThreadsCpu road = program.roadThreads();
     std::unique_ptr<LxUCamera> cam = program.open(modelOf(state.range(0)), true);
     if (!cam) {
         state.SkipWithError("the camera did not open");
@@ -300,13 +353,13 @@ void BM_FrameRoad(benchmark::State& state)
             state.SkipWithError("the camera did not step");
             break;
         }
-        const double cpu0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double cpu0 = road.nowMs();
         const auto t0 = Clock::now();
         cam->onEventCome(VEXACAM_EVENT_IMAGE, 0);
         if (paint)
             canvas->repaint();
         const double ms = msSince(t0);
-        roadCpuMs += cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+        roadCpuMs += road.nowMs() - cpu0;
         roadMs += ms;
         state.SetIterationTime(ms / 1e3);
         if (std::memcmp(frame, kMark, sizeof kMark) == 0
@@ -345,6 +398,7 @@ void BM_Recording(benchmark::State& state)
         return;
     }
     const int frames = qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT") ? 15 : 300;
+    const RoadThreadsCpu road = program.roadThreads();
     for (auto _ : state) {
         std::unique_ptr<LxUCamera> cam = program.open(modelOf(state.range(0)), false);
         if (!cam) {
@@ -353,12 +407,14 @@ void BM_Recording(benchmark::State& state)
         }
         LxVideoView* live = program.showLive(*cam);
         QCoreApplication::processEvents();
+        PaintCounter paints(live->canvas());
         program.clearNetLog();
         std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
         const double baseMiB = memoryMiB("VmRSS:");
         const PassingThreadsCpu encoder;
-        const double cpu0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double cpu0 = road.nowMs();
         const auto t0 = Clock::now();
+        paints.count = 0;
         cam->onRecordVideoClicked(true);
         if (!cam->isRecording()) {
             state.SkipWithError("the recording did not start");
@@ -370,7 +426,8 @@ void BM_Recording(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const int handed = program.netCalls("WriteVideo");
         const double seconds = msSince(t0) / 1e3;
-        const double roadCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+        const double roadCpu = road.nowMs() - cpu0;
+        const int painted = paints.count;
         cam->onRecordVideoClicked(true);
         const double peakMiB = memoryMiB("VmHWM:");
         const double encoderMs = encoder.sinceMs();
@@ -382,7 +439,7 @@ void BM_Recording(benchmark::State& state)
         state.counters["frames"] = handed;
         state.counters["written"] = written;
         state.counters["dropped"] = handed - written;
-        state.counters["window_fps"] = handed / seconds;
+        state.counters["window_fps"] = painted / seconds;
         state.counters["peak_mib"] = peakMiB;
         state.counters["rec_peak_mib"] = peakMiB - baseMiB;
         state.counters["road_cpu_ms"] = handed > 0 ? roadCpu / handed : 0.0;
