@@ -42,6 +42,7 @@
 #include <QLibrary>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -259,21 +260,50 @@ struct Program {
         return count;
     }
 
+    // A stepped camera of the model with its live tab, opened (and its dark
+    // frame made) once for every road run at that size.
+    struct Stepped {
+        std::unique_ptr<LxUCamera> cam;
+        LxVideoView* live = nullptr;
+    };
+    std::map<std::string, Stepped> stepped;
+
+    Stepped* steppedCamera(const char* model)
+    {
+        Stepped& entry = stepped[model];
+        if (!entry.cam) {
+            entry.cam = open(model, true);
+            if (!entry.cam)
+                return nullptr;
+            entry.live = showLive(*entry.cam);
+        }
+        return &entry;
+    }
+
+    void closeStepped()
+    {
+        for (auto& [model, entry] : stepped) {
+            if (entry.cam)
+                entry.cam->closeDevice();
+            delete entry.live;
+        }
+        stepped.clear();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    ~Program() { closeStepped(); }
+
     // The threads that help the window thread with a frame (OpenCV's pool),
-    // made once by one frame through the road of a stepped camera, closed
-    // again, so that no camera's own thread is among them.
+    // made by one frame through the road of a stepped camera; taken before
+    // any real-time camera opens, so that no camera's own thread is among them.
     RoadThreadsCpu roadThreads()
     {
         static bool warm = false;
         if (!warm) {
-            if (std::unique_ptr<LxUCamera> cam = open("SC1080C", true)) {
-                LxVideoView* live = showLive(*cam);
-                warm = step(cam->handle(), 1) == 0;
-                cam->onEventCome(VEXACAM_EVENT_IMAGE, 0);
-                live->canvas()->repaint();
-                cam->closeDevice();
-                delete live;
-                QCoreApplication::sendPostedEvents();
+            if (Stepped* entry = steppedCamera("SC1080C")) {
+                warm = step(entry->cam->handle(), 1) == 0;
+                entry->cam->onEventCome(VEXACAM_EVENT_IMAGE, 0);
+                entry->live->canvas()->repaint();
             }
         }
         return RoadThreadsCpu();
@@ -283,7 +313,9 @@ struct Program {
     LxVideoView* showLive(const LxUCamera& cam)
     {
         auto* live = new LxVideoView(window->tabWidget());
-        window->addViewTab(live, QStringLiteral("live"), cam.frameWidth(), cam.frameHeight(), 0, true);
+        // A title of each size: the window adds no second tab of a title.
+        window->addViewTab(live, QStringLiteral("live %1").arg(cam.frameHeight()), cam.frameWidth(), cam.frameHeight(),
+                           0, true);
         QCoreApplication::processEvents();
         return live;
     }
@@ -325,12 +357,15 @@ void BM_FrameRoad(benchmark::State& state)
     const int kind = static_cast<int>(state.range(1));
     const bool record = kind == 1, paint = kind == 2;
     const RoadThreadsCpu road = program.roadThreads();
-    std::unique_ptr<LxUCamera> cam = program.open(modelOf(state.range(0)), true);
-    if (!cam) {
+    Program::Stepped* stepped = program.steppedCamera(modelOf(state.range(0)));
+    if (!stepped) {
         state.SkipWithError("the camera did not open");
         return;
     }
-    LxVideoView* live = program.showLive(*cam);
+    LxUCamera* cam = stepped->cam.get();
+    LxVideoView* live = stepped->live;
+    program.window->tabWidget()->setCurrentWidget(live);
+    QCoreApplication::processEvents();
     LxPresentWidget* canvas = live->canvas();
     const size_t bytes = static_cast<size_t>(LxCamera::frameBytes(cam->frameWidth(), cam->frameHeight()));
     const double copy = copyMs(bytes);
@@ -369,10 +404,9 @@ void BM_FrameRoad(benchmark::State& state)
         }
     }
     const int handed = program.netCalls("WriteVideo");
-    cam->closeDevice();  // stops the recording: the queued frames are written and the file completed
+    if (record)
+        cam->onRecordVideoClicked(true);  // stops: the queued frames are written and the file completed
     const double encoderMs = encoder.sinceMs();
-    delete live;
-    QCoreApplication::sendPostedEvents();
 
     const double n = static_cast<double>(state.iterations());
     if (n > 0 && copy > 0) {
@@ -399,6 +433,7 @@ void BM_Recording(benchmark::State& state)
     }
     const int frames = qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT") ? 15 : 300;
     const RoadThreadsCpu road = program.roadThreads();
+    program.closeStepped();  // the same models open here with their own clock
     for (auto _ : state) {
         std::unique_ptr<LxUCamera> cam = program.open(modelOf(state.range(0)), false);
         if (!cam) {
@@ -420,10 +455,11 @@ void BM_Recording(benchmark::State& state)
             state.SkipWithError("the recording did not start");
             return;
         }
-        // The window handles the camera's events as they come, painting as it goes.
-        const double runMs = frames * 1000.0 / 30;
-        while (msSince(t0) < runMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The window handles the camera's events as they come, painting as it
+        // goes, and sleeps between them as the program's event loop does.
+        QEventLoop loop;
+        QTimer::singleShot(frames * 1000 / 30, &loop, &QEventLoop::quit);
+        loop.exec();
         const int handed = program.netCalls("WriteVideo");
         const double seconds = msSince(t0) / 1e3;
         const double roadCpu = road.nowMs() - cpu0;
