@@ -23,7 +23,7 @@
 //   dropped, window_fps (paints of the live tab a second), peak_mib (the
 //   process), rec_peak_mib (above what it held before the recording started),
 //   road_cpu_ms and enc_cpu_ms per frame.
-// With KELVRIX_BENCH_SHORT the recording run takes 15 frames.
+// With KELVRIX_BENCH_SHORT the recording run takes 5 frames, at 1080p only.
 #include "app/lxsetdlg.h"
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
@@ -431,7 +431,7 @@ void BM_Recording(benchmark::State& state)
         state.SkipWithError("the simulated camera libraries did not load");
         return;
     }
-    const int frames = qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT") ? 15 : 300;
+    const int frames = qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT") ? 5 : 300;
     const RoadThreadsCpu road = program.roadThreads();
     program.closeStepped();  // the same models open here with their own clock
     for (auto _ : state) {
@@ -490,4 +490,14 @@ BENCHMARK(BM_FrameRoad)
     ->ArgsProduct({{1080, 2160}, {0, 1, 2}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Recording)->Arg(1080)->Arg(2160)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The short mode records at 1080p only: the road's 4K recording run above
+// already opens and completes a 4K file, and opening a second 4K camera
+// would double the short mode's time.
+BENCHMARK(BM_Recording)
+    ->Arg(1080)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (!qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT"))
+            b->Arg(2160);
+    })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
