@@ -4,24 +4,15 @@
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 
-#include "imagepro/engine/framefmt.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <opencv2/imgproc.hpp>
-
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 const QColor kBackground(171, 171, 171);
-
-// Frames are kept in the layout the paint engine draws without converting
-// them: each frame is converted once as it arrives, not at every paint. In
-// memory a pixel is B, G, R, 255 on this byte order.
-const QImage::Format kFrameFormat = QImage::Format_RGB32;
-static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "frames are converted for a little-endian RGB32 layout");
 
 }  // namespace
 
@@ -56,7 +47,7 @@ void LxPresentWidget::setScale(double scale)
 
 void LxPresentWidget::setInitSize(int width, int height)
 {
-    m_image = QImage(width, height, kFrameFormat);
+    m_image = QImage(width, height, QImage::Format_RGB888);
     m_image.fill(kBackground);
     m_imageSize = QSize(width, height);
     m_center = QPoint((width - 1) / 2, (height - 1) / 2);
@@ -85,10 +76,10 @@ void LxPresentWidget::present(const QImage& image)
 {
     if (image.size() != m_imageSize)
         setInitSize(image.width(), image.height());
-    // Raw frames are converted straight into the live picture, which must
+    // Raw frames are copied straight into the live picture, which must
     // therefore keep their layout.
-    if (m_withAuxRects && image.format() != kFrameFormat)
-        m_image = image.convertToFormat(kFrameFormat);
+    if (m_withAuxRects && image.format() != QImage::Format_RGB888)
+        m_image = image.convertToFormat(QImage::Format_RGB888);
     else
         m_image = image.copy();
     update();
@@ -96,11 +87,9 @@ void LxPresentWidget::present(const QImage& image)
 
 void LxPresentWidget::present(const void* data, int width, int height)
 {
-    if (!data || QSize(width, height) != m_imageSize || m_image.format() != kFrameFormat)
+    if (!data || QSize(width, height) != m_imageSize || m_image.format() != QImage::Format_RGB888)
         return;
-    const cv::Mat frame(height, width, CV_8UC3, const_cast<void*>(data), static_cast<size_t>(paddedStride(width, 24)));
-    cv::Mat picture(height, width, CV_8UC4, m_image.bits(), static_cast<size_t>(m_image.bytesPerLine()));
-    cv::cvtColor(frame, picture, cv::COLOR_RGB2BGRA);
+    std::memcpy(m_image.bits(), data, static_cast<size_t>(m_image.bytesPerLine()) * static_cast<size_t>(height));
     update();
 }
 

@@ -22,9 +22,8 @@ public:
     void setYOffset(int y);
     // Shows a copy of the image; a new size initialises the canvas first.
     void present(const QImage& image);
-    // Converts a 24-bit RGB frame (rows filled to 4 bytes) into the picture;
-    // a frame of another size, or a picture in another layout than frames
-    // get, drops the frame.
+    // Copies a 24-bit frame (rows filled to 4 bytes) into the picture; a frame
+    // of another size, or a picture of another format, drops the frame.
     void present(const void* data, int width, int height);
     void setAuxRect(eAuxRectType type, const QRect& rect);
     void hideAuxRect(eAuxRectType type, bool hide);

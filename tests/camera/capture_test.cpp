@@ -79,7 +79,7 @@ TEST_F(Capture, LiveFramesGoToTheCurrentPageUnlessItHoldsAStill)
     LxVideoView* live = addLiveTab(1920, 1080);
     step(*cam);
     const QImage frame = LxCamera::createImage(cam->frameData(), 1920, 1080, QImage::Format_RGB888);
-    EXPECT_EQ(shown(live).convertToFormat(QImage::Format_RGB888), frame);
+    EXPECT_EQ(shown(live), frame);
 
     auto* still = new LxImageView(false, app.tabs());
     app.addPage(still, QString(), 1920, 1080, 0, true);
