@@ -8,7 +8,7 @@
 // timed part, the camera is stepped to a new frame; each iteration must have
 // pulled and shown that frame. Counters, per frame:
 //   road_ms, road_cpu_ms   wall time of the window thread, and CPU of it and
-//                          of the threads helping it with the frame (OpenCV's pool)
+//                          of any pool of threads helping it with the frame
 //   ratio                  road_ms / copy_ms (copy_ms: memcpy of one frame)
 //   enc_cpu_ms             (recording) CPU of the threads the recording ran,
 //                          the library's encoder thread and the encoder's own
@@ -107,9 +107,9 @@ std::map<long, double> threadCpuMs()
     return cpu;
 }
 
-// CPU of the threads alive when it was made: the window thread and those
-// that help it with a frame (OpenCV's pool, once a frame has been through
-// the road), but not an encoder started later. Reading it costs a clock read
+// CPU of the threads alive when it was made: the window thread and any pool
+// that helps it with a frame (made by a first frame through the road), but
+// not an encoder or camera thread started later. Reading it costs a clock read
 // a thread, so it can bracket every frame.
 class RoadThreadsCpu {
 public:
@@ -293,9 +293,9 @@ struct Program {
 
     ~Program() { closeStepped(); }
 
-    // The threads that help the window thread with a frame (OpenCV's pool),
-    // made by one frame through the road of a stepped camera; taken before
-    // any real-time camera opens, so that no camera's own thread is among them.
+    // The threads that may help the window thread with a frame, made by one
+    // frame through the road of a stepped camera; taken before any real-time
+    // camera opens, so that no camera's own thread is among them.
     RoadThreadsCpu roadThreads()
     {
         static bool warm = false;
