@@ -7,7 +7,8 @@
 // 2 the road with the live tab painted. Before each iteration, outside the
 // timed part, the camera is stepped to a new frame; each iteration must have
 // pulled and shown that frame. Counters, per frame:
-//   road_ms, road_cpu_ms   wall time and CPU of the window thread
+//   road_ms, road_cpu_ms   wall time of the window thread, and CPU of it and
+//                          of any pool of threads helping it with the frame
 //   ratio                  road_ms / copy_ms (copy_ms: memcpy of one frame)
 //   enc_cpu_ms             (recording) CPU of the threads the recording ran,
 //                          the library's encoder thread and the encoder's own
@@ -19,9 +20,10 @@
 // makes 300 frames at 30 a second, the window handles them as its events
 // come, with the live tab shown and painted, and records them. Counters:
 //   frames (handed to the writer), written (read back from the file),
-//   dropped, window_fps, peak_mib (the process), rec_peak_mib (above what it
-//   held before the recording started), road_cpu_ms and enc_cpu_ms per frame.
-// With KELVRIX_BENCH_SHORT the recording run takes 15 frames.
+//   dropped, window_fps (paints of the live tab a second), peak_mib (the
+//   process), rec_peak_mib (above what it held before the recording started),
+//   road_cpu_ms and enc_cpu_ms per frame.
+// With KELVRIX_BENCH_SHORT the recording run takes 5 frames, at 1080p only.
 #include "app/lxsetdlg.h"
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
@@ -40,6 +42,7 @@
 #include <QLibrary>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -75,23 +78,57 @@ double cpuMs(clockid_t clock)
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// The CPU clock of every thread of this process now, by thread id.
+std::map<long, clockid_t> threadClocks()
+{
+    std::map<long, clockid_t> clocks;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return clocks;
+    while (const dirent* entry = readdir(tasks)) {
+        const long tid = std::strtol(entry->d_name, nullptr, 10);
+        // The kernel's CPU clock of one thread: its id, inverted and shifted, with the per-thread scheduler-clock bits.
+        if (tid > 0)
+            clocks[tid] = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6u);
+    }
+    closedir(tasks);
+    return clocks;
+}
+
 // CPU time of every thread of this process now, by thread id.
 std::map<long, double> threadCpuMs()
 {
     std::map<long, double> cpu;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return cpu;
-    while (const dirent* entry = readdir(tasks)) {
-        const long tid = std::strtol(entry->d_name, nullptr, 10);
-        // The kernel's CPU clock of one thread: its id, inverted and shifted, with the per-thread scheduler-clock bits.
-        const double ms = tid > 0 ? cpuMs(static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6u)) : -1;
+    for (const auto& [tid, clock] : threadClocks()) {
+        const double ms = cpuMs(clock);
         if (ms >= 0)
             cpu[tid] = ms;
     }
-    closedir(tasks);
     return cpu;
 }
+
+// CPU of the threads alive when it was made: the window thread and any pool
+// that helps it with a frame (made by a first frame through the road), but
+// not an encoder or camera thread started later. Reading it costs a clock read
+// a thread, so it can bracket every frame.
+class RoadThreadsCpu {
+public:
+    RoadThreadsCpu()
+    {
+        for (const auto& [tid, clock] : threadClocks())
+            m_clocks.push_back(clock);
+    }
+    double nowMs() const
+    {
+        double sum = 0;
+        for (const clockid_t clock : m_clocks)
+            sum += std::max(0.0, cpuMs(clock));
+        return sum;
+    }
+
+private:
+    std::vector<clockid_t> m_clocks;
+};
 
 // CPU of the threads that started and ended between two marks: the process
 // CPU that the threads alive at both marks do not account for.
@@ -124,21 +161,6 @@ double memoryMiB(const char* key)
             return std::strtod(line.c_str() + std::strlen(key) + 1, nullptr) / 1024.0;
     }
     return 0.0;
-}
-
-// The median of a few plain copies of a whole frame.
-double copyMs(size_t bytes)
-{
-    std::vector<unsigned char> from(bytes, 7), to(bytes);
-    std::vector<double> ms;
-    for (int i = 0; i < 15; ++i) {
-        const auto t0 = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        ms.push_back(msSince(t0));
-    }
-    std::nth_element(ms.begin(), ms.begin() + 7, ms.end());
-    return ms[7];
 }
 
 // The program's pieces the road needs, on the simulated cameras, with
@@ -238,14 +260,76 @@ struct Program {
         return count;
     }
 
+    // A stepped camera of the model with its live tab, opened (and its dark
+    // frame made) once for every road run at that size.
+    struct Stepped {
+        std::unique_ptr<LxUCamera> cam;
+        LxVideoView* live = nullptr;
+    };
+    std::map<std::string, Stepped> stepped;
+
+    Stepped* steppedCamera(const char* model)
+    {
+        Stepped& entry = stepped[model];
+        if (!entry.cam) {
+            entry.cam = open(model, true);
+            if (!entry.cam)
+                return nullptr;
+            entry.live = showLive(*entry.cam);
+        }
+        return &entry;
+    }
+
+    void closeStepped()
+    {
+        for (auto& [model, entry] : stepped) {
+            if (entry.cam)
+                entry.cam->closeDevice();
+            delete entry.live;
+        }
+        stepped.clear();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    ~Program() { closeStepped(); }
+
+    // The threads that may help the window thread with a frame, made by one
+    // frame through the road of a stepped camera; taken before any real-time
+    // camera opens, so that no camera's own thread is among them.
+    RoadThreadsCpu roadThreads()
+    {
+        static bool warm = false;
+        if (!warm) {
+            if (Stepped* entry = steppedCamera("SC1080C")) {
+                warm = step(entry->cam->handle(), 1) == 0;
+                entry->cam->onEventCome(VEXACAM_EVENT_IMAGE, 0);
+                entry->live->canvas()->repaint();
+            }
+        }
+        return RoadThreadsCpu();
+    }
+
     // The live tab of the camera, current and fitted to the window.
     LxVideoView* showLive(const LxUCamera& cam)
     {
         auto* live = new LxVideoView(window->tabWidget());
-        window->addViewTab(live, QStringLiteral("live"), cam.frameWidth(), cam.frameHeight(), 0, true);
+        // A title of each size: the window adds no second tab of a title.
+        window->addViewTab(live, QStringLiteral("live %1").arg(cam.frameHeight()), cam.frameWidth(), cam.frameHeight(),
+                           0, true);
         QCoreApplication::processEvents();
         return live;
     }
+};
+
+// Counts the paints of a widget.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
 };
 
 const char* modelOf(int64_t height)
@@ -272,12 +356,16 @@ void BM_FrameRoad(benchmark::State& state)
     }
     const int kind = static_cast<int>(state.range(1));
     const bool record = kind == 1, paint = kind == 2;
-    std::unique_ptr<LxUCamera> cam = program.open(modelOf(state.range(0)), true);
-    if (!cam) {
+    const RoadThreadsCpu road = program.roadThreads();
+    Program::Stepped* stepped = program.steppedCamera(modelOf(state.range(0)));
+    if (!stepped) {
         state.SkipWithError("the camera did not open");
         return;
     }
-    LxVideoView* live = program.showLive(*cam);
+    LxUCamera* cam = stepped->cam.get();
+    LxVideoView* live = stepped->live;
+    program.window->tabWidget()->setCurrentWidget(live);
+    QCoreApplication::processEvents();
     LxPresentWidget* canvas = live->canvas();
     const size_t bytes = static_cast<size_t>(LxCamera::frameBytes(cam->frameWidth(), cam->frameHeight()));
     const double copy = copyMs(bytes);
@@ -300,13 +388,13 @@ void BM_FrameRoad(benchmark::State& state)
             state.SkipWithError("the camera did not step");
             break;
         }
-        const double cpu0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double cpu0 = road.nowMs();
         const auto t0 = Clock::now();
         cam->onEventCome(VEXACAM_EVENT_IMAGE, 0);
         if (paint)
             canvas->repaint();
         const double ms = msSince(t0);
-        roadCpuMs += cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+        roadCpuMs += road.nowMs() - cpu0;
         roadMs += ms;
         state.SetIterationTime(ms / 1e3);
         if (std::memcmp(frame, kMark, sizeof kMark) == 0
@@ -316,10 +404,9 @@ void BM_FrameRoad(benchmark::State& state)
         }
     }
     const int handed = program.netCalls("WriteVideo");
-    cam->closeDevice();  // stops the recording: the queued frames are written and the file completed
+    if (record)
+        cam->onRecordVideoClicked(true);  // stops: the queued frames are written and the file completed
     const double encoderMs = encoder.sinceMs();
-    delete live;
-    QCoreApplication::sendPostedEvents();
 
     const double n = static_cast<double>(state.iterations());
     if (n > 0 && copy > 0) {
@@ -344,7 +431,9 @@ void BM_Recording(benchmark::State& state)
         state.SkipWithError("the simulated camera libraries did not load");
         return;
     }
-    const int frames = qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT") ? 15 : 300;
+    const int frames = qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT") ? 5 : 300;
+    const RoadThreadsCpu road = program.roadThreads();
+    program.closeStepped();  // the same models open here with their own clock
     for (auto _ : state) {
         std::unique_ptr<LxUCamera> cam = program.open(modelOf(state.range(0)), false);
         if (!cam) {
@@ -353,24 +442,28 @@ void BM_Recording(benchmark::State& state)
         }
         LxVideoView* live = program.showLive(*cam);
         QCoreApplication::processEvents();
+        PaintCounter paints(live->canvas());
         program.clearNetLog();
         std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
         const double baseMiB = memoryMiB("VmRSS:");
         const PassingThreadsCpu encoder;
-        const double cpu0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double cpu0 = road.nowMs();
         const auto t0 = Clock::now();
+        paints.count = 0;
         cam->onRecordVideoClicked(true);
         if (!cam->isRecording()) {
             state.SkipWithError("the recording did not start");
             return;
         }
-        // The window handles the camera's events as they come, painting as it goes.
-        const double runMs = frames * 1000.0 / 30;
-        while (msSince(t0) < runMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The window handles the camera's events as they come, painting as it
+        // goes, and sleeps between them as the program's event loop does.
+        QEventLoop loop;
+        QTimer::singleShot(frames * 1000 / 30, &loop, &QEventLoop::quit);
+        loop.exec();
         const int handed = program.netCalls("WriteVideo");
         const double seconds = msSince(t0) / 1e3;
-        const double roadCpu = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+        const double roadCpu = road.nowMs() - cpu0;
+        const int painted = paints.count;
         cam->onRecordVideoClicked(true);
         const double peakMiB = memoryMiB("VmHWM:");
         const double encoderMs = encoder.sinceMs();
@@ -382,7 +475,7 @@ void BM_Recording(benchmark::State& state)
         state.counters["frames"] = handed;
         state.counters["written"] = written;
         state.counters["dropped"] = handed - written;
-        state.counters["window_fps"] = handed / seconds;
+        state.counters["window_fps"] = painted / seconds;
         state.counters["peak_mib"] = peakMiB;
         state.counters["rec_peak_mib"] = peakMiB - baseMiB;
         state.counters["road_cpu_ms"] = handed > 0 ? roadCpu / handed : 0.0;
@@ -397,4 +490,14 @@ BENCHMARK(BM_FrameRoad)
     ->ArgsProduct({{1080, 2160}, {0, 1, 2}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Recording)->Arg(1080)->Arg(2160)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The short mode records at 1080p only: the road's 4K recording run above
+// already opens and completes a 4K file, and opening a second 4K camera
+// would double the short mode's time.
+BENCHMARK(BM_Recording)
+    ->Arg(1080)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (!qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT"))
+            b->Arg(2160);
+    })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

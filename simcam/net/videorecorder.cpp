@@ -39,8 +39,6 @@ VideoRecorder::VideoRecorder(size_t frameBytes)
     : m_frameBytes(frameBytes)
     , m_buffers(kBuffers)
 {
-    for (size_t i = 0; i < m_buffers.size(); ++i)
-        m_free.push_back(i);
 }
 
 VideoRecorder::~VideoRecorder()
@@ -68,11 +66,18 @@ void VideoRecorder::run(const std::string& path, cv::Size size, int fps, PixelOr
 {
     pthread_setname_np(pthread_self(), "simcam-encoder");
     keepToFewCpus(kEncoderCpus);
+    // The buffers are made first, every page written once, so that no
+    // hand-over waits for fresh memory (at 4K that cost the window thread far
+    // more than the copy itself) and no file is made without them.
     try {
+        for (Buffer& buffer : m_buffers)
+            buffer.bytes.assign(m_frameBytes, 0);
         m_file = openVideoFile(path, size, fps, order);
     } catch (const std::exception&) {
-        m_file = nullptr;  // the encoder refused the size
+        m_file = nullptr;  // no memory for the buffers, or the encoder refused the size
     }
+    for (size_t i = 0; m_file && i < m_buffers.size(); ++i)
+        m_free.push_back(i);
     opened->set_value(m_file != nullptr);
     if (!m_file)
         return;
@@ -132,23 +137,12 @@ bool VideoRecorder::push(const uint8_t* frame, unsigned ms)
         ++m_filling;
     }
     Buffer& buffer = m_buffers[index];
-    bool filled = true;
-    try {
-        buffer.bytes.resize(m_frameBytes);
-        std::memcpy(buffer.bytes.data(), frame, m_frameBytes);
-        buffer.ms = ms;
-    } catch (const std::bad_alloc&) {
-        filled = false;
-    }
+    std::memcpy(buffer.bytes.data(), frame, m_frameBytes);
+    buffer.ms = ms;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_filling;
-        if (filled) {
-            m_waiting.push_back(index);
-        } else {
-            m_free.push_back(index);
-            ++m_counts.dropped;
-        }
+        m_waiting.push_back(index);
     }
     m_wake.notify_one();
     m_settled.notify_all();

@@ -1,10 +1,11 @@
 // A recording on a thread of its own, as a camera library's writer runs it:
-// push() copies the frame into a small set of buffers and returns at once;
-// the encoder thread writes the waiting frames in order. When the encoder
-// falls behind, the oldest waiting frame gives way to the new one and counts
-// as dropped, so the recording never holds more than kBuffers frames. After a
-// failed write the file takes no more frames: those still waiting are dropped,
-// push() refuses, and closing completes the file with what it holds.
+// push() copies the frame into a small set of buffers, made when the file
+// opens, and returns at once; the encoder thread writes the waiting frames in
+// order. When the encoder falls behind, the oldest waiting frame gives way to
+// the new one and counts as dropped, so the recording never holds more than
+// kBuffers frames. After a failed write the file takes no more frames: those
+// still waiting are dropped, push() refuses, and closing completes the file
+// with what it holds.
 //
 // Threads: push() and settle() may come from any thread; close() (or the
 // destructor) once, after the last push. The encoder thread opens the file
