@@ -64,9 +64,9 @@ void LxCamera::doRecVideo(int width, int height)
         m_videoWriter = writer;
         m_videoSize = QSize(width, height);
         m_recordStart = currentDateTime();
+        m_videoName = name;  // a failing write may stop the recording from the capture thread
         m_recording = true;
     }
-    m_videoName = name;
     emit startedRecVideo(0);
 }
 
