@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -64,6 +65,20 @@ void CPyrFuser::init(const cv::Mat& frame)
             buildPyrInto(m_scratch[c].plane, m_pyr[c], m_scratch[c]);
         }
     }
+    m_energy.clear();
+    m_folded = 1.0;
+    if (m_method != 0 || m_channels == 0)
+        return;
+    // The first frame's details are the ones kept, so their energy is the
+    // measure a later frame has to beat.
+    for (int c = 0; c < m_channels; ++c)
+        localEnergy(m_pyr[c], m_scratch[c].energy);
+    m_energy.resize(kLevels - 1);
+    for (int i = 0; i < kLevels - 1; ++i) {
+        m_scratch[0].energy[i].copyTo(m_energy[i]);
+        for (int c = 1; c < m_channels; ++c)
+            cv::add(m_energy[i], m_scratch[c].energy[i], m_energy[i]);
+    }
 }
 
 void CPyrFuser::doFuse(const cv::Mat& frame, cv::Mat& output)
@@ -82,40 +97,96 @@ void CPyrFuser::runChannels(const cv::Mat& frame, Params* params, void (*work)(P
         work(params[c]);
     };
     m_workers.run(m_channels, job);
+    mergeOutputs(output);
+}
+
+void CPyrFuser::mergeOutputs(cv::Mat& output) const
+{
     std::vector<cv::Mat> planes;
     for (int c = 0; c < m_channels; ++c)
         planes.push_back(m_scratch[c].output);
     cv::merge(planes, output);
 }
 
+void CPyrFuser::localEnergy(const std::vector<cv::Mat>& pyr, std::vector<cv::Mat>& energy)
+{
+    energy.resize(kLevels - 1);
+    for (int i = 0; i < kLevels - 1; ++i) {
+        cv::multiply(pyr[i], pyr[i], energy[i]);
+        // A sum, not a mean: the same window on both sides of the comparison.
+        cv::boxFilter(energy[i], energy[i], -1, cv::Size(kWindow, kWindow), cv::Point(-1, -1), false);
+    }
+}
+
 void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
 {
-    CV_Assert(frame.channels() == m_channels);
+    CV_Assert(frame.channels() == m_channels && m_energy.size() == kLevels - 1);
     Params2 params[3];
     for (int c = 0; c < m_channels; ++c) {
         params[c].acc = &m_pyr[c];
         params[c].scratch = &m_scratch[c];
     }
-    runChannels(frame, params, &CPyrFuser::threadFuse2, output);
+    m_workers.run(m_channels, [&](int c) {
+        cv::extractChannel(frame, m_scratch[c].plane, c);
+        threadFuse2(params[c]);
+    });
+    m_workers.run(CChannelWorkers::kMaxChannels,
+                  [this](int part) { chooseDetail(part, CChannelWorkers::kMaxChannels); });
+    m_folded += 1.0;
+    for (int c = 0; c < m_channels; ++c) {
+        // The running mean of the residuals, in the accumulated level's own pixels.
+        cv::Mat& residual = m_pyr[c][kLevels - 1];
+        cv::addWeighted(residual, 1.0 - 1.0 / m_folded, m_scratch[c].fresh[kLevels - 1], 1.0 / m_folded, 0.0,
+                        residual);
+    }
+    m_workers.run(m_channels, [this](int c) {
+        // The frame's pyramid is spent: collapse in its buffers.
+        fusePyrInto(m_pyr[c], m_scratch[c].output, m_scratch[c].fresh);
+    });
+    mergeOutputs(output);
 }
 
 void CPyrFuser::threadFuse2(Params2& p)
 {
     Scratch& s = *p.scratch;
     buildPyrInto(s.plane, s.fresh, s);
-    for (int i = 0; i < kLevels; ++i) {
-        // Strictly larger magnitude wins; on a tie the accumulated value stays.
-        cv::Mat& acc = (*p.acc)[i];
-        const cv::Mat& fresh = s.fresh[i];
-        CV_Assert(fresh.size() == acc.size() && fresh.type() == acc.type());  // a frame of the run's size
-        for (int y = 0; y < acc.rows; ++y) {
-            const float* f = fresh.ptr<float>(y);
-            float* a = acc.ptr<float>(y);
-            for (int x = 0; x < acc.cols; ++x)
-                a[x] = std::fabs(f[x]) > std::fabs(a[x]) ? f[x] : a[x];
+    for (int i = 0; i < kLevels; ++i)
+        CV_Assert(s.fresh[i].size() == (*p.acc)[i].size());  // a frame of the run's size
+    localEnergy(s.fresh, s.energy);
+}
+
+void CPyrFuser::chooseDetail(int part, int parts)
+{
+    std::vector<float> sum;
+    std::vector<uchar> take;
+    for (int i = 0; i < kLevels - 1; ++i) {
+        cv::Mat& kept = m_energy[i];
+        const int first = kept.rows * part / parts, end = kept.rows * (part + 1) / parts;
+        const int n = kept.cols;
+        sum.resize(n);
+        take.resize(n);
+        for (int y = first; y < end; ++y) {
+            const float* e = m_scratch[0].energy[i].ptr<float>(y);
+            std::copy(e, e + n, sum.begin());
+            for (int c = 1; c < m_channels; ++c) {
+                e = m_scratch[c].energy[i].ptr<float>(y);
+                for (int x = 0; x < n; ++x)
+                    sum[x] += e[x];
+            }
+            // Strictly more energy wins; on a tie the kept details stay.
+            float* k = kept.ptr<float>(y);
+            for (int x = 0; x < n; ++x) {
+                take[x] = sum[x] > k[x];
+                k[x] = take[x] ? sum[x] : k[x];
+            }
+            for (int c = 0; c < m_channels; ++c) {
+                const float* f = m_scratch[c].fresh[i].ptr<float>(y);
+                float* a = m_pyr[c][i].ptr<float>(y);
+                for (int x = 0; x < n; ++x)
+                    a[x] = take[x] ? f[x] : a[x];
+            }
         }
     }
-    fusePyrInto(*p.acc, s.output, s.fresh);  // the frame's pyramid is spent: collapse in its buffers
 }
 
 void CPyrFuser::genWeightMat(const cv::Mat& frame, std::vector<cv::Mat>& grayPyr,
