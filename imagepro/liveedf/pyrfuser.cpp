@@ -71,13 +71,13 @@ void CPyrFuser::init(const cv::Mat& frame)
         return;
     // The first frame's details are the ones kept, so their energy is the
     // measure a later frame has to beat.
-    for (int c = 0; c < m_channels; ++c)
-        localEnergy(m_pyr[c], m_scratch[c].energy);
+    const std::vector<cv::Mat>* pyrs[3] = {&m_pyr[0], &m_pyr[1], &m_pyr[2]};
+    m_squares.resize(kLevels - 1);
     m_energy.resize(kLevels - 1);
     for (int i = 0; i < kLevels - 1; ++i) {
-        m_scratch[0].energy[i].copyTo(m_energy[i]);
-        for (int c = 1; c < m_channels; ++c)
-            cv::add(m_energy[i], m_scratch[c].energy[i], m_energy[i]);
+        m_squares[i].create(m_pyr[0][i].size(), CV_32F);
+        sumSquares(pyrs, i, 0, m_squares[i].rows, m_squares[i]);
+        windowSum(m_squares[i], 0, m_squares[i].rows, m_energy[i]);
     }
 }
 
@@ -108,14 +108,31 @@ void CPyrFuser::mergeOutputs(cv::Mat& output) const
     cv::merge(planes, output);
 }
 
-void CPyrFuser::localEnergy(const std::vector<cv::Mat>& pyr, std::vector<cv::Mat>& energy)
+void CPyrFuser::sumSquares(const std::vector<cv::Mat>* const* pyrs, int i, int first, int end, cv::Mat& out) const
 {
-    energy.resize(kLevels - 1);
-    for (int i = 0; i < kLevels - 1; ++i) {
-        cv::multiply(pyr[i], pyr[i], energy[i]);
-        // A sum, not a mean: the same window on both sides of the comparison.
-        cv::boxFilter(energy[i], energy[i], -1, cv::Size(kWindow, kWindow), cv::Point(-1, -1), false);
+    const int n = out.cols;
+    for (int y = first; y < end; ++y) {
+        float* o = out.ptr<float>(y);
+        const float* f = (*pyrs[0])[i].ptr<float>(y);
+        for (int x = 0; x < n; ++x)
+            o[x] = f[x] * f[x];
+        for (int c = 1; c < m_channels; ++c) {
+            f = (*pyrs[c])[i].ptr<float>(y);
+            for (int x = 0; x < n; ++x)
+                o[x] += f[x] * f[x];
+        }
     }
+}
+
+void CPyrFuser::windowSum(const cv::Mat& squares, int first, int end, cv::Mat& energy)
+{
+    // Two passes of ones: the window's sum, at a fraction of a box filter's
+    // cost on float images. The band is a view into all the squares, so the
+    // filter reads the rows around it as they are and mirrors only at the
+    // image's own edges: bands give the same figures as the whole level.
+    const cv::Mat ones = cv::Mat::ones(kWindow, 1, CV_32F);
+    cv::sepFilter2D(squares.rowRange(first, end), energy, CV_32F, ones, ones, cv::Point(-1, -1), 0.0,
+                    cv::BORDER_REFLECT_101);
 }
 
 void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
@@ -130,8 +147,17 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
         cv::extractChannel(frame, m_scratch[c].plane, c);
         threadFuse2(params[c]);
     });
-    m_workers.run(CChannelWorkers::kMaxChannels,
-                  [this](int part) { chooseDetail(part, CChannelWorkers::kMaxChannels); });
+    // Bands of rows, one per worker: the squares first, as the window of a
+    // band reaches into its neighbours' rows.
+    constexpr int parts = CChannelWorkers::kMaxChannels;
+    const std::vector<cv::Mat>* fresh[3] = {&m_scratch[0].fresh, &m_scratch[1].fresh, &m_scratch[2].fresh};
+    m_workers.run(parts, [&](int part) {
+        for (int i = 0; i < kLevels - 1; ++i) {
+            const int rows = m_squares[i].rows;
+            sumSquares(fresh, i, rows * part / parts, rows * (part + 1) / parts, m_squares[i]);
+        }
+    });
+    m_workers.run(parts, [this](int part) { chooseDetail(part, parts); });
     m_folded += 1.0;
     for (int c = 0; c < m_channels; ++c) {
         // The running mean of the residuals, in the accumulated level's own pixels.
@@ -152,39 +178,34 @@ void CPyrFuser::threadFuse2(Params2& p)
     buildPyrInto(s.plane, s.fresh, s);
     for (int i = 0; i < kLevels; ++i)
         CV_Assert(s.fresh[i].size() == (*p.acc)[i].size());  // a frame of the run's size
-    localEnergy(s.fresh, s.energy);
 }
 
 void CPyrFuser::chooseDetail(int part, int parts)
 {
-    std::vector<float> sum;
-    std::vector<uchar> take;
+    // One buffer for the bands of every level, sized for the largest.
+    const cv::Size largest(m_energy[0].cols, m_energy[0].rows / parts + 1);
+    if (m_band[part].rows < largest.height || m_band[part].cols < largest.width)
+        m_band[part].create(largest, CV_32F);
     for (int i = 0; i < kLevels - 1; ++i) {
         cv::Mat& kept = m_energy[i];
         const int first = kept.rows * part / parts, end = kept.rows * (part + 1) / parts;
+        if (first == end)
+            continue;
+        cv::Mat band = m_band[part](cv::Rect(0, 0, kept.cols, end - first));
+        windowSum(m_squares[i], first, end, band);
         const int n = kept.cols;
-        sum.resize(n);
-        take.resize(n);
         for (int y = first; y < end; ++y) {
-            const float* e = m_scratch[0].energy[i].ptr<float>(y);
-            std::copy(e, e + n, sum.begin());
-            for (int c = 1; c < m_channels; ++c) {
-                e = m_scratch[c].energy[i].ptr<float>(y);
-                for (int x = 0; x < n; ++x)
-                    sum[x] += e[x];
-            }
+            const float* e = band.ptr<float>(y - first);
             // Strictly more energy wins; on a tie the kept details stay.
             float* k = kept.ptr<float>(y);
-            for (int x = 0; x < n; ++x) {
-                take[x] = sum[x] > k[x];
-                k[x] = take[x] ? sum[x] : k[x];
-            }
             for (int c = 0; c < m_channels; ++c) {
                 const float* f = m_scratch[c].fresh[i].ptr<float>(y);
                 float* a = m_pyr[c][i].ptr<float>(y);
                 for (int x = 0; x < n; ++x)
-                    a[x] = take[x] ? f[x] : a[x];
+                    a[x] = e[x] > k[x] ? f[x] : a[x];
             }
+            for (int x = 0; x < n; ++x)
+                k[x] = std::max(e[x], k[x]);
         }
     }
 }

@@ -48,7 +48,6 @@ private:
         cv::Mat base;                      // the same as float
         std::vector<cv::Mat> down;         // the pyramid's low-pass levels
         std::vector<cv::Mat> fresh;        // the frame's Laplacian pyramid, then its collapse
-        std::vector<cv::Mat> energy;       // local energy of each detail level of fresh (method 0)
         cv::Mat output;                    // the fused channel, 8-bit
     };
     struct Params1 {  // one channel of method 1
@@ -72,8 +71,12 @@ private:
     void fuse2(const cv::Mat& frame, cv::Mat& output);
     static void threadFuse1(Params1& p);
     static void threadFuse2(Params2& p);
-    // Squares of each detail level of pyr summed over the detail window.
-    static void localEnergy(const std::vector<cv::Mat>& pyr, std::vector<cv::Mat>& energy);
+    // Method 0, rows [first, end) of detail level i: out = the squares of
+    // the level summed over the channels' pyramids pyrs (its own rows only),
+    // or energy = those sums summed over the detail window, rows of squares
+    // around the band included.
+    void sumSquares(const std::vector<cv::Mat>* const* pyrs, int i, int first, int end, cv::Mat& out) const;
+    static void windowSum(const cv::Mat& squares, int first, int end, cv::Mat& energy);
     // Method 0 over rows [part, part + 1) / parts of every detail level: where
     // the frame's channels together hold more local energy than the details
     // kept, all channels take the frame's details.
@@ -87,7 +90,9 @@ private:
     void runChannels(const cv::Mat& frame, Params* params, void (*work)(Params&), cv::Mat& output);
 
     std::vector<cv::Mat> m_pyr[3];
-    std::vector<cv::Mat> m_energy;  // method 0: local energy, all channels, of the details kept
+    std::vector<cv::Mat> m_energy;   // method 0: local energy, all channels, of the details kept
+    std::vector<cv::Mat> m_squares;  // method 0: the frame's squared details summed over the channels
+    cv::Mat m_band[3];               // method 0: the frame's local energy of one band of rows
     double m_folded = 0.0;          // method 0: frames averaged into the residual
     Scratch m_scratch[3];
     std::vector<cv::Mat> m_grayPyr, m_meanDetail;  // method 1
