@@ -22,8 +22,8 @@
 // live as long as the fuser, and returns when all have ended: one job per
 // colour channel, and in method 0 also the choice of details, one band of
 // rows per worker, each writing only its own rows of every channel. An
-// exception raised in a job is rethrown by doFuse, so none escapes a worker. Frames have at most three channels (method 1: exactly
-// three). The pyramids and planes of a frame are kept and reused by the next
+// exception raised in a job is rethrown by doFuse, so none escapes a worker.
+// Frames have at most three channels (method 1: exactly three). The pyramids and planes of a frame are kept and reused by the next
 // one, so a run of equally sized frames allocates them once.
 class CPyrFuser : public CEdfFuser {
 public:
@@ -93,7 +93,7 @@ private:
     std::vector<cv::Mat> m_energy;   // method 0: local energy, all channels, of the details kept
     std::vector<cv::Mat> m_squares;  // method 0: the frame's squared details summed over the channels
     cv::Mat m_band[3];               // method 0: the frame's local energy of one band of rows
-    double m_folded = 0.0;          // method 0: frames averaged into the residual
+    double m_folded = 0.0;           // method 0: frames averaged into the residual
     Scratch m_scratch[3];
     std::vector<cv::Mat> m_grayPyr, m_meanDetail;  // method 1
     int m_channels = 0;
