@@ -12,6 +12,11 @@ constexpr double kSamplesPerLevel = 40000.0;
 // more of the unequal defocus of frame and reference, which pulls the fit
 // off; on the synthetic focus stacks this width gave the closest estimates.
 constexpr int kFinestWidth = 500;
+// ... but never more than this many halvings below the frame: an error of the
+// fit grows with the level's pixel, and at 3840 pixels the level no wider than
+// 500 px misplaced the frame's corners by a quarter pixel, which the running
+// reference passed on from frame to frame.
+constexpr int kDeepestFinestLevel = 2;
 // A magnification must lower the residual by this many times the residual
 // variance: three standard deviations of its estimate.
 constexpr double kScaleEvidence = 9.0;
@@ -104,7 +109,8 @@ void CAlignRefiner::solve(const cv::Mat& imageLevel, double cx, double cy, bool 
 int CAlignRefiner::finestLevel(const std::vector<cv::Mat>& refPyr)
 {
     int finest = 0;
-    while (finest + 1 < static_cast<int>(refPyr.size()) && refPyr[finest].cols > kFinestWidth)
+    while (finest + 1 < static_cast<int>(refPyr.size()) && finest < kDeepestFinestLevel
+           && refPyr[finest].cols > kFinestWidth)
         ++finest;
     return finest;
 }

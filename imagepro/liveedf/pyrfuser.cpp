@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -64,6 +65,20 @@ void CPyrFuser::init(const cv::Mat& frame)
             buildPyrInto(m_scratch[c].plane, m_pyr[c], m_scratch[c]);
         }
     }
+    m_energy.clear();
+    m_folded = 1.0;
+    if (m_method != 0 || m_channels == 0)
+        return;
+    // The first frame's details are the ones kept, so their energy is the
+    // measure a later frame has to beat.
+    const std::vector<cv::Mat>* pyrs[3] = {&m_pyr[0], &m_pyr[1], &m_pyr[2]};
+    m_squares.resize(kLevels - 1);
+    m_energy.resize(kLevels - 1);
+    for (int i = 0; i < kLevels - 1; ++i) {
+        m_squares[i].create(m_pyr[0][i].size(), CV_32F);
+        sumSquares(pyrs, i, 0, m_squares[i].rows, m_squares[i]);
+        windowSum(m_squares[i], 0, m_squares[i].rows, m_energy[i]);
+    }
 }
 
 void CPyrFuser::doFuse(const cv::Mat& frame, cv::Mat& output)
@@ -82,40 +97,117 @@ void CPyrFuser::runChannels(const cv::Mat& frame, Params* params, void (*work)(P
         work(params[c]);
     };
     m_workers.run(m_channels, job);
+    mergeOutputs(output);
+}
+
+void CPyrFuser::mergeOutputs(cv::Mat& output) const
+{
     std::vector<cv::Mat> planes;
     for (int c = 0; c < m_channels; ++c)
         planes.push_back(m_scratch[c].output);
     cv::merge(planes, output);
 }
 
+void CPyrFuser::sumSquares(const std::vector<cv::Mat>* const* pyrs, int i, int first, int end, cv::Mat& out) const
+{
+    const int n = out.cols;
+    for (int y = first; y < end; ++y) {
+        float* o = out.ptr<float>(y);
+        const float* f = (*pyrs[0])[i].ptr<float>(y);
+        for (int x = 0; x < n; ++x)
+            o[x] = f[x] * f[x];
+        for (int c = 1; c < m_channels; ++c) {
+            f = (*pyrs[c])[i].ptr<float>(y);
+            for (int x = 0; x < n; ++x)
+                o[x] += f[x] * f[x];
+        }
+    }
+}
+
+void CPyrFuser::windowSum(const cv::Mat& squares, int first, int end, cv::Mat& energy)
+{
+    // Two passes of ones: the window's sum, at a fraction of a box filter's
+    // cost on float images. The band is a view into all the squares, so the
+    // filter reads the rows around it as they are and mirrors only at the
+    // image's own edges: bands give the same figures as the whole level.
+    const cv::Mat ones = cv::Mat::ones(kWindow, 1, CV_32F);
+    cv::sepFilter2D(squares.rowRange(first, end), energy, CV_32F, ones, ones, cv::Point(-1, -1), 0.0,
+                    cv::BORDER_REFLECT_101);
+}
+
 void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
 {
-    CV_Assert(frame.channels() == m_channels);
+    CV_Assert(frame.channels() == m_channels && m_energy.size() == kLevels - 1);
     Params2 params[3];
     for (int c = 0; c < m_channels; ++c) {
         params[c].acc = &m_pyr[c];
         params[c].scratch = &m_scratch[c];
     }
-    runChannels(frame, params, &CPyrFuser::threadFuse2, output);
+    m_workers.run(m_channels, [&](int c) {
+        cv::extractChannel(frame, m_scratch[c].plane, c);
+        threadFuse2(params[c]);
+    });
+    // Bands of rows, one per worker: the squares first, as the window of a
+    // band reaches into its neighbours' rows.
+    constexpr int parts = CChannelWorkers::kMaxChannels;
+    const std::vector<cv::Mat>* fresh[3] = {&m_scratch[0].fresh, &m_scratch[1].fresh, &m_scratch[2].fresh};
+    m_workers.run(parts, [&](int part) {
+        for (int i = 0; i < kLevels - 1; ++i) {
+            const int rows = m_squares[i].rows;
+            sumSquares(fresh, i, rows * part / parts, rows * (part + 1) / parts, m_squares[i]);
+        }
+    });
+    m_workers.run(parts, [this](int part) { chooseDetail(part, parts); });
+    m_folded += 1.0;
+    for (int c = 0; c < m_channels; ++c) {
+        // The running mean of the residuals, in the accumulated level's own pixels.
+        cv::Mat& residual = m_pyr[c][kLevels - 1];
+        cv::addWeighted(residual, 1.0 - 1.0 / m_folded, m_scratch[c].fresh[kLevels - 1], 1.0 / m_folded, 0.0,
+                        residual);
+    }
+    m_workers.run(m_channels, [this](int c) {
+        // The frame's pyramid is spent: collapse in its buffers.
+        fusePyrInto(m_pyr[c], m_scratch[c].output, m_scratch[c].fresh);
+    });
+    mergeOutputs(output);
 }
 
 void CPyrFuser::threadFuse2(Params2& p)
 {
     Scratch& s = *p.scratch;
     buildPyrInto(s.plane, s.fresh, s);
-    for (int i = 0; i < kLevels; ++i) {
-        // Strictly larger magnitude wins; on a tie the accumulated value stays.
-        cv::Mat& acc = (*p.acc)[i];
-        const cv::Mat& fresh = s.fresh[i];
-        CV_Assert(fresh.size() == acc.size() && fresh.type() == acc.type());  // a frame of the run's size
-        for (int y = 0; y < acc.rows; ++y) {
-            const float* f = fresh.ptr<float>(y);
-            float* a = acc.ptr<float>(y);
-            for (int x = 0; x < acc.cols; ++x)
-                a[x] = std::fabs(f[x]) > std::fabs(a[x]) ? f[x] : a[x];
+    for (int i = 0; i < kLevels; ++i)
+        CV_Assert(s.fresh[i].size() == (*p.acc)[i].size());  // a frame of the run's size
+}
+
+void CPyrFuser::chooseDetail(int part, int parts)
+{
+    // One buffer for the bands of every level, sized for the largest.
+    const cv::Size largest(m_energy[0].cols, m_energy[0].rows / parts + 1);
+    if (m_band[part].rows < largest.height || m_band[part].cols < largest.width)
+        m_band[part].create(largest, CV_32F);
+    for (int i = 0; i < kLevels - 1; ++i) {
+        cv::Mat& kept = m_energy[i];
+        const int first = kept.rows * part / parts, end = kept.rows * (part + 1) / parts;
+        if (first == end)
+            continue;
+        cv::Mat band = m_band[part](cv::Rect(0, 0, kept.cols, end - first));
+        windowSum(m_squares[i], first, end, band);
+        const int n = kept.cols;
+        for (int y = first; y < end; ++y) {
+            const float* e = band.ptr<float>(y - first);
+            // Strictly more energy wins; on a tie the kept details stay.
+            float* k = kept.ptr<float>(y);
+            for (int c = 0; c < m_channels; ++c) {
+                const float* f = m_scratch[c].fresh[i].ptr<float>(y);
+                float* a = m_pyr[c][i].ptr<float>(y);
+                for (int x = 0; x < n; ++x)
+                    a[x] = e[x] > k[x] ? f[x] : a[x];
+            }
+            for (int x = 0; x < n; ++x)
+                k[x] = std::max(e[x], k[x]);
         }
     }
-    fusePyrInto(*p.acc, s.output, s.fresh);  // the frame's pyramid is spent: collapse in its buffers
 }
 
 void CPyrFuser::genWeightMat(const cv::Mat& frame, std::vector<cv::Mat>& grayPyr,

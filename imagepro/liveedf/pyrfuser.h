@@ -1,5 +1,14 @@
 // Laplacian-pyramid fusion, one accumulated pyramid per colour channel: the
 // larger detail wins (method 0) or details are mixed by weight (method 1).
+//
+// Method 0 measures detail as the local energy of a level (squares summed
+// over a 5 x 5 window and over the colour channels) rather than coefficient by
+// coefficient: one coefficient's magnitude is mostly sensor noise where a
+// frame is out of focus, and a running maximum of it keeps the largest noise
+// of every frame seen. All channels of a pixel come from the same frame, so
+// no colour fringes appear where channels would disagree. The residual is the
+// mean of all frames: it holds the brightness, which defocus leaves alone,
+// and a running maximum would brighten the picture frame after frame.
 #ifndef KELVRIX_PYRFUSER_H
 #define KELVRIX_PYRFUSER_H
 
@@ -9,15 +18,17 @@
 #include <vector>
 
 // Threading: init and doFuse run on the caller's thread (the engine's
-// worker). doFuse hands one job per colour channel to the fuser's channel
-// workers, threads that live as long as the fuser, and returns when all have
-// ended; an exception raised in a channel job is rethrown by doFuse, so none
-// escapes a worker. Frames have at most three channels (method 1: exactly
-// three). The pyramids and planes of a frame are kept and reused by the next
+// worker). doFuse hands its jobs to the fuser's channel workers, threads that
+// live as long as the fuser, and returns when all have ended: one job per
+// colour channel, and in method 0 also the choice of details, one band of
+// rows per worker, each writing only its own rows of every channel. An
+// exception raised in a job is rethrown by doFuse, so none escapes a worker.
+// Frames have at most three channels (method 1: exactly three). The pyramids and planes of a frame are kept and reused by the next
 // one, so a run of equally sized frames allocates them once.
 class CPyrFuser : public CEdfFuser {
 public:
     static constexpr int kLevels = 8;  // 7 detail levels and the residual
+    static constexpr int kWindow = 5;  // side of the window that measures detail (method 0)
 
     explicit CPyrFuser(int method);
 
@@ -60,6 +71,18 @@ private:
     void fuse2(const cv::Mat& frame, cv::Mat& output);
     static void threadFuse1(Params1& p);
     static void threadFuse2(Params2& p);
+    // Method 0, rows [first, end) of detail level i: out = the squares of
+    // the level summed over the channels' pyramids pyrs (its own rows only),
+    // or energy = those sums summed over the detail window, rows of squares
+    // around the band included.
+    void sumSquares(const std::vector<cv::Mat>* const* pyrs, int i, int first, int end, cv::Mat& out) const;
+    static void windowSum(const cv::Mat& squares, int first, int end, cv::Mat& energy);
+    // Method 0 over rows [part, part + 1) / parts of every detail level: where
+    // the frame's channels together hold more local energy than the details
+    // kept, all channels take the frame's details.
+    void chooseDetail(int part, int parts);
+    // The fused channels of the scratch into output.
+    void mergeOutputs(cv::Mat& output) const;
     void genWeightMat(const cv::Mat& frame, std::vector<cv::Mat>& grayPyr, std::vector<cv::Mat>& meanDetail) const;
     // Splits frame into the scratch planes on the channel workers, runs work
     // on each channel's record, and merges the fused planes into output.
@@ -67,6 +90,10 @@ private:
     void runChannels(const cv::Mat& frame, Params* params, void (*work)(Params&), cv::Mat& output);
 
     std::vector<cv::Mat> m_pyr[3];
+    std::vector<cv::Mat> m_energy;   // method 0: local energy, all channels, of the details kept
+    std::vector<cv::Mat> m_squares;  // method 0: the frame's squared details summed over the channels
+    cv::Mat m_band[3];               // method 0: the frame's local energy of one band of rows
+    double m_folded = 0.0;           // method 0: frames averaged into the residual
     Scratch m_scratch[3];
     std::vector<cv::Mat> m_grayPyr, m_meanDetail;  // method 1
     int m_channels = 0;

@@ -39,7 +39,7 @@ TEST_P(FusedStack, ComesNearTheAlignedOracle)
     const double fused = cv::PSNR(rec.last()(field), truth);
     const double oracle = cv::PSNR(edftest::alignedOracle(aligned)(field), truth);
     EXPECT_GT(fused, bestAligned + 3.0) << "fused " << fused << " dB, best aligned frame " << bestAligned << " dB";
-    EXPECT_GT(fused, oracle - 3.0) << "fused " << fused << " dB, aligned oracle " << oracle << " dB";
+    EXPECT_GT(fused, oracle - 1.5) << "fused " << fused << " dB, aligned oracle " << oracle << " dB";
 }
 
 INSTANTIATE_TEST_SUITE_P(DepthMaps, FusedStack,

@@ -78,6 +78,40 @@ TEST(PyrFuser, LargerDetailWinsInEachHalf)
     }
 }
 
+TEST(PyrFuser, SensorNoiseDoesNotPileUp)
+{
+    // One sharp scene seen again and again through fresh noise: where every
+    // frame is equally sharp the result must stay as clean as one frame,
+    // not gather the largest noise of all of them.
+    const cv::Mat scene = edftest::texture(cv::Size(160, 120), 7);
+    cv::RNG rng(7);
+    auto noisy = [&] {
+        cv::Mat noise(scene.size(), CV_16SC3), frame;
+        rng.fill(noise, cv::RNG::NORMAL, 0.0, 4.0);
+        cv::add(scene, noise, frame, cv::noArray(), CV_8U);
+        return frame;
+    };
+    const cv::Mat first = noisy();
+    CPyrFuser fuser(0);
+    fuser.init(first);
+    cv::Mat out;
+    for (int k = 0; k < 10; ++k)
+        fuser.doFuse(noisy(), out);
+    EXPECT_GT(cv::PSNR(out, scene), cv::PSNR(first, scene) - 0.5);
+}
+
+TEST(PyrFuser, BrightnessIsTheMeanOfTheFrames)
+{
+    // Frames without detail differ only in brightness: the larger value must
+    // not win, or every brighter frame would lift the result for good.
+    CPyrFuser fuser(0);
+    fuser.init(cv::Mat(64, 64, CV_8UC3, cv::Scalar::all(100)));
+    cv::Mat out;
+    for (int level : {110, 90, 104, 96})
+        fuser.doFuse(cv::Mat(64, 64, CV_8UC3, cv::Scalar::all(level)), out);
+    EXPECT_LE(maxAbsDiff(out, cv::Mat(64, 64, CV_8UC3, cv::Scalar::all(100))), 1.0);
+}
+
 TEST(PyrFuser, SoftWeightsIgnoreAFrameWithoutDetail)
 {
     const cv::Mat frame = edftest::texture(cv::Size(120, 90), 4);
