@@ -70,7 +70,9 @@ LxTriggerOptionDlg::LxTriggerOptionDlg(QWidget* parent)
     auto* main = new QVBoxLayout(this);
     main->addWidget(m_tabs);
     main->addLayout(cancelOkRow(this, [this] { onAccept(); }));
-    setFixedSize(sizeHint());
+    // Fixed to the size of its contents, which follows the folder shown.
+    main->setSizeConstraint(QLayout::SetFixedSize);
+    main->activate();
 }
 
 QWidget* LxTriggerOptionDlg::createSequencePage()
@@ -83,6 +85,7 @@ QWidget* LxTriggerOptionDlg::createSequencePage()
     }
     m_modeBtns[TRIGGER_SHOW_LIVE]->setChecked(true);
     m_savePanel = new LxSavePanel(false, page);
+    m_savePanel->setFolderFits(true);
 
     auto* saveBox = new QVBoxLayout;
     saveBox->setSpacing(5);

@@ -5,11 +5,13 @@
 #include "tests/base/idtexts.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,20 @@ TEST_F(TriggerDlgTest, ResetButtonAsksForACounterReset)
     QObject::connect(&dlg, &LxTriggerOptionDlg::counterReset, [&resets] { ++resets; });
     dlg.findChild<QPushButton*>("counterResetBtn")->click();
     EXPECT_EQ(resets, 1);
+}
+
+// Like the time-lapse dialog, it is as wide as the folder it shows.
+TEST_F(TriggerDlgTest, FolderFieldShowsTheWholeFolder)
+{
+    SSParam p;
+    p.imagePath = QStringLiteral("/home/someone/Pictures/Triggered/Slide 14 series");
+    dlg.setParams(p);
+    dlg.show();
+    QTest::qWait(50);  // nested layouts follow the field's new width through the event loop
+    auto* field = dlg.findChild<QLineEdit*>(QStringLiteral("pathEdit"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(p.imagePath));
+    EXPECT_EQ(dlg.size(), dlg.sizeHint());
 }
 
 }  // namespace
