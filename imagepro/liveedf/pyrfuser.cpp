@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 
@@ -72,12 +73,12 @@ void CPyrFuser::init(const cv::Mat& frame)
     // The first frame's details are the ones kept, so their energy is the
     // measure a later frame has to beat.
     const std::vector<cv::Mat>* pyrs[3] = {&m_pyr[0], &m_pyr[1], &m_pyr[2]};
-    m_squares.resize(kLevels - 1);
     m_energy.resize(kLevels - 1);
+    cv::Mat squares;
     for (int i = 0; i < kLevels - 1; ++i) {
-        m_squares[i].create(m_pyr[0][i].size(), CV_32F);
-        sumSquares(pyrs, i, 0, m_squares[i].rows, m_squares[i]);
-        windowSum(m_squares[i], 0, m_squares[i].rows, m_energy[i]);
+        squares.create(m_pyr[0][i].size(), CV_32F);
+        sumSquares(pyrs, i, 0, squares.rows, squares);
+        windowSum(squares, 0, squares.rows, m_energy[i]);
     }
 }
 
@@ -112,7 +113,7 @@ void CPyrFuser::sumSquares(const std::vector<cv::Mat>* const* pyrs, int i, int f
 {
     const int n = out.cols;
     for (int y = first; y < end; ++y) {
-        float* o = out.ptr<float>(y);
+        float* o = out.ptr<float>(y - first);
         const float* f = (*pyrs[0])[i].ptr<float>(y);
         for (int x = 0; x < n; ++x)
             o[x] = f[x] * f[x];
@@ -147,17 +148,14 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
         cv::extractChannel(frame, m_scratch[c].plane, c);
         threadFuse2(params[c]);
     });
-    // Bands of rows, one per worker: the squares first, as the window of a
-    // band reaches into its neighbours' rows.
-    constexpr int parts = CChannelWorkers::kMaxChannels;
-    const std::vector<cv::Mat>* fresh[3] = {&m_scratch[0].fresh, &m_scratch[1].fresh, &m_scratch[2].fresh};
-    m_workers.run(parts, [&](int part) {
-        for (int i = 0; i < kLevels - 1; ++i) {
-            const int rows = m_squares[i].rows;
-            sumSquares(fresh, i, rows * part / parts, rows * (part + 1) / parts, m_squares[i]);
+    // Bands of a few rows of every level, taken in turn by the workers, so
+    // that fewer cores than workers still share the work evenly; a band's
+    // squares, window sums and choice are done while they stay in cache.
+    std::atomic<int> next{0};
+    m_workers.run(CChannelWorkers::kMaxChannels, [&](int worker) {
+        for (int band = next++; chooseDetail(band, worker); band = next++) {
         }
     });
-    m_workers.run(parts, [this](int part) { chooseDetail(part, parts); });
     m_folded += 1.0;
     for (int c = 0; c < m_channels; ++c) {
         // The running mean of the residuals, in the accumulated level's own pixels.
@@ -180,34 +178,55 @@ void CPyrFuser::threadFuse2(Params2& p)
         CV_Assert(s.fresh[i].size() == (*p.acc)[i].size());  // a frame of the run's size
 }
 
-void CPyrFuser::chooseDetail(int part, int parts)
+bool CPyrFuser::chooseDetail(int band, int worker)
 {
-    // One buffer for the bands of every level, sized for the largest.
-    const cv::Size largest(m_energy[0].cols, m_energy[0].rows / parts + 1);
-    if (m_band[part].rows < largest.height || m_band[part].cols < largest.width)
-        m_band[part].create(largest, CV_32F);
-    for (int i = 0; i < kLevels - 1; ++i) {
-        cv::Mat& kept = m_energy[i];
-        const int first = kept.rows * part / parts, end = kept.rows * (part + 1) / parts;
-        if (first == end)
-            continue;
-        cv::Mat band = m_band[part](cv::Rect(0, 0, kept.cols, end - first));
-        windowSum(m_squares[i], first, end, band);
-        const int n = kept.cols;
-        for (int y = first; y < end; ++y) {
-            const float* e = band.ptr<float>(y - first);
-            // Strictly more energy wins; on a tie the kept details stay.
-            float* k = kept.ptr<float>(y);
-            for (int c = 0; c < m_channels; ++c) {
-                const float* f = m_scratch[c].fresh[i].ptr<float>(y);
-                float* a = m_pyr[c][i].ptr<float>(y);
-                for (int x = 0; x < n; ++x)
-                    a[x] = e[x] > k[x] ? f[x] : a[x];
-            }
-            for (int x = 0; x < n; ++x)
-                k[x] = std::max(e[x], k[x]);
+    // Bands of the same number of pixels at every level, so each fits the cache.
+    constexpr int bandPixels = 1 << 16;
+    int i = 0, first = 0;
+    for (;; ++i) {
+        if (i == kLevels - 1)
+            return false;
+        const cv::Mat& kept = m_energy[i];
+        const int bandRows = std::max(1, bandPixels / kept.cols);
+        const int levelBands = (kept.rows + bandRows - 1) / bandRows;
+        if (band < levelBands) {
+            first = band * bandRows;
+            break;
         }
+        band -= levelBands;
     }
+    cv::Mat& kept = m_energy[i];
+    const int rows = kept.rows, n = kept.cols;
+    const int end = std::min(rows, first + std::max(1, bandPixels / n));
+    // The squares of the band and of the rows its window reaches, in a view
+    // that ends where the level does: the filter mirrors at the level's own
+    // edges only, so bands give the same figures as the whole level.
+    const int reach = kWindow / 2;
+    const int low = std::max(0, first - reach), high = std::min(rows, end + reach);
+    const size_t need = static_cast<size_t>(high - low) * n;
+    if (m_squareBand[worker].total() < need)
+        m_squareBand[worker].create(1, static_cast<int>(need), CV_32F);
+    if (m_band[worker].total() < static_cast<size_t>(end - first) * n)
+        m_band[worker].create(1, (end - first) * n, CV_32F);
+    cv::Mat squares(high - low, n, CV_32F, m_squareBand[worker].ptr<float>());
+    cv::Mat energy(end - first, n, CV_32F, m_band[worker].ptr<float>());
+    const std::vector<cv::Mat>* fresh[3] = {&m_scratch[0].fresh, &m_scratch[1].fresh, &m_scratch[2].fresh};
+    sumSquares(fresh, i, low, high, squares);
+    windowSum(squares, first - low, end - low, energy);
+    for (int y = first; y < end; ++y) {
+        const float* e = energy.ptr<float>(y - first);
+        // Strictly more energy wins; on a tie the kept details stay.
+        float* k = kept.ptr<float>(y);
+        for (int c = 0; c < m_channels; ++c) {
+            const float* f = m_scratch[c].fresh[i].ptr<float>(y);
+            float* a = m_pyr[c][i].ptr<float>(y);
+            for (int x = 0; x < n; ++x)
+                a[x] = e[x] > k[x] ? f[x] : a[x];
+        }
+        for (int x = 0; x < n; ++x)
+            k[x] = std::max(e[x], k[x]);
+    }
+    return true;
 }
 
 void CPyrFuser::genWeightMat(const cv::Mat& frame, std::vector<cv::Mat>& grayPyr,

@@ -20,8 +20,8 @@
 // Threading: init and doFuse run on the caller's thread (the engine's
 // worker). doFuse hands its jobs to the fuser's channel workers, threads that
 // live as long as the fuser, and returns when all have ended: one job per
-// colour channel, and in method 0 also the choice of details, one band of
-// rows per worker, each writing only its own rows of every channel. An
+// colour channel, and in method 0 also the choice of details, bands of rows
+// taken in turn by the workers, each band writing only its own rows. An
 // exception raised in a job is rethrown by doFuse, so none escapes a worker.
 // Frames have at most three channels (method 1: exactly three). The pyramids and planes of a frame are kept and reused by the next
 // one, so a run of equally sized frames allocates them once.
@@ -71,16 +71,17 @@ private:
     void fuse2(const cv::Mat& frame, cv::Mat& output);
     static void threadFuse1(Params1& p);
     static void threadFuse2(Params2& p);
-    // Method 0, rows [first, end) of detail level i: out = the squares of
-    // the level summed over the channels' pyramids pyrs (its own rows only),
-    // or energy = those sums summed over the detail window, rows of squares
+    // Method 0, rows [first, end) of detail level i: out, from its row 0 =
+    // the squares of the level summed over the channels' pyramids pyrs, or
+    // energy = those sums summed over the detail window, rows of squares
     // around the band included.
     void sumSquares(const std::vector<cv::Mat>* const* pyrs, int i, int first, int end, cv::Mat& out) const;
     static void windowSum(const cv::Mat& squares, int first, int end, cv::Mat& energy);
-    // Method 0 over rows [part, part + 1) / parts of every detail level: where
-    // the frame's channels together hold more local energy than the details
-    // kept, all channels take the frame's details.
-    void chooseDetail(int part, int parts);
+    // Method 0 over band number band of the detail levels' bands of rows,
+    // with the buffers of worker: where the frame's channels together hold
+    // more local energy than the details kept, all channels take the frame's
+    // details. False when there is no such band.
+    bool chooseDetail(int band, int worker);
     // The fused channels of the scratch into output.
     void mergeOutputs(cv::Mat& output) const;
     void genWeightMat(const cv::Mat& frame, std::vector<cv::Mat>& grayPyr, std::vector<cv::Mat>& meanDetail) const;
@@ -91,8 +92,8 @@ private:
 
     std::vector<cv::Mat> m_pyr[3];
     std::vector<cv::Mat> m_energy;   // method 0: local energy, all channels, of the details kept
-    std::vector<cv::Mat> m_squares;  // method 0: the frame's squared details summed over the channels
-    cv::Mat m_band[3];               // method 0: the frame's local energy of one band of rows
+    cv::Mat m_squareBand[3];         // method 0, per worker: the frame's squared details of a band, all channels
+    cv::Mat m_band[3];               // method 0, per worker: the frame's local energy of a band
     double m_folded = 0.0;           // method 0: frames averaged into the residual
     Scratch m_scratch[3];
     std::vector<cv::Mat> m_grayPyr, m_meanDetail;  // method 1

@@ -78,6 +78,47 @@ TEST(PyrFuser, LargerDetailWinsInEachHalf)
     }
 }
 
+TEST(PyrFuser, BandsChooseAsWholeLevels)
+{
+    // The choice is made in bands of rows; at this size level 0 has several
+    // bands and window sums that reach across them, so every band must come
+    // out as the whole level would, pixel for pixel.
+    const cv::Mat first = edftest::texture(cv::Size(640, 480), 5), second = edftest::texture(cv::Size(640, 480), 6);
+    CPyrFuser fuser(0);
+    fuser.init(first);
+    cv::Mat out;
+    fuser.doFuse(second, out);
+
+    std::vector<cv::Mat> kept[3], fresh[3], planes(3);
+    for (int c = 0; c < 3; ++c) {
+        cv::extractChannel(first, planes[c], c);
+        CPyrFuser::buildPyr(planes[c], kept[c]);
+        cv::extractChannel(second, planes[c], c);
+        CPyrFuser::buildPyr(planes[c], fresh[c]);
+    }
+    const cv::Mat ones = cv::Mat::ones(CPyrFuser::kWindow, 1, CV_32F);
+    auto energy = [&](const std::vector<cv::Mat>* pyrs, int i) {
+        cv::Mat squares = pyrs[0][i].mul(pyrs[0][i]), sums;
+        for (int c = 1; c < 3; ++c)
+            squares += pyrs[c][i].mul(pyrs[c][i]);
+        cv::sepFilter2D(squares, sums, CV_32F, ones, ones, cv::Point(-1, -1), 0.0, cv::BORDER_REFLECT_101);
+        return sums;
+    };
+    for (int i = 0; i < CPyrFuser::kLevels - 1; ++i) {
+        const cv::Mat wins = energy(fresh, i) > energy(kept, i);
+        for (int c = 0; c < 3; ++c)
+            fresh[c][i].copyTo(kept[c][i], wins);
+    }
+    for (int c = 0; c < 3; ++c) {
+        cv::Mat& residual = kept[c][CPyrFuser::kLevels - 1];
+        cv::addWeighted(residual, 0.5, fresh[c][CPyrFuser::kLevels - 1], 0.5, 0.0, residual);
+        CPyrFuser::fusePyr(kept[c], planes[c]);
+    }
+    cv::Mat expected;
+    cv::merge(planes, expected);
+    EXPECT_EQ(maxAbsDiff(out, expected), 0.0);
+}
+
 TEST(PyrFuser, SensorNoiseDoesNotPileUp)
 {
     // One sharp scene seen again and again through fresh noise: where every
