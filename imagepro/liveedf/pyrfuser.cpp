@@ -213,18 +213,25 @@ bool CPyrFuser::chooseDetail(int band, int worker)
     const std::vector<cv::Mat>* fresh[3] = {&m_scratch[0].fresh, &m_scratch[1].fresh, &m_scratch[2].fresh};
     sumSquares(fresh, i, low, high, squares);
     windowSum(squares, first - low, end - low, energy);
+    const float* f[3] = {};
+    float* a[3] = {};
     for (int y = first; y < end; ++y) {
         const float* e = energy.ptr<float>(y - first);
-        // Strictly more energy wins; on a tie the kept details stay.
         float* k = kept.ptr<float>(y);
         for (int c = 0; c < m_channels; ++c) {
-            const float* f = m_scratch[c].fresh[i].ptr<float>(y);
-            float* a = m_pyr[c][i].ptr<float>(y);
-            for (int x = 0; x < n; ++x)
-                a[x] = e[x] > k[x] ? f[x] : a[x];
+            f[c] = m_scratch[c].fresh[i].ptr<float>(y);
+            a[c] = m_pyr[c][i].ptr<float>(y);
         }
-        for (int x = 0; x < n; ++x)
-            k[x] = std::max(e[x], k[x]);
+        // Strictly more energy wins; on a tie the kept details stay. The
+        // frame's details are read and the kept ones written only where the
+        // frame wins, which in a sweep is a small part of each frame.
+        for (int x = 0; x < n; ++x) {
+            if (e[x] > k[x]) {
+                k[x] = e[x];
+                for (int c = 0; c < m_channels; ++c)
+                    a[c][x] = f[c][x];
+            }
+        }
     }
     return true;
 }
