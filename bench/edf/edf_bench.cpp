@@ -19,6 +19,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,12 +73,19 @@ double memoryMb(const char* key)
     return 0.0;
 }
 
-// Starts a new peak from the resident memory of now: VmHWM then measures
-// only what follows (the heap of earlier runs stays as the allocator keeps it,
-// as it would in the program).
-void resetPeak()
+// Starts a new peak and returns the resident memory it starts from, in MiB.
+// Heap that earlier runs freed but the allocator kept would otherwise be
+// counted in the start and reused by the run unseen (a peak of 0 MiB), so it
+// is handed back to the system first: the run's own memory then shows as the
+// growth of VmHWM over the start. Returns a negative figure when the peak
+// cannot be reset.
+double startPeak()
 {
-    std::ofstream("/proc/self/clear_refs") << "5";
+    malloc_trim(0);
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return clear ? memoryMb("VmRSS") : -1.0;
 }
 
 // Structural similarity of one 8-bit channel pair (11 x 11 Gaussian window).
@@ -242,8 +250,8 @@ Live measureLive(const Stack& s, size_t length, size_t early, double cameraFps)
     const std::vector<int> order = sweepOrder(static_cast<int>(s.frames.size()), length);
     std::vector<Clock::time_point> pushTimes;
     std::vector<bool> dropped(order.size(), false);
-    resetPeak();
-    const double baseMb = memoryMb("VmRSS");
+    const double baseMb = startPeak();
+    bool earlyTaken = false;
     {
         Results results;
         CEdfPro engine(EDF_METHOD_PYRAMID_MAX, &Results::onResult, &Results::onEvent, &results, eImageproFormat(0));
@@ -259,8 +267,10 @@ Live measureLive(const Stack& s, size_t length, size_t early, double cameraFps)
             // A full queue keeps the last three pushes: the one dropped came three before.
             if (engine.droppedFrames() > dropsBefore && i >= 3)
                 dropped[i - 3] = true;
-            if (live.earlyPeakMb == 0.0 && results.count() >= early)
+            if (!earlyTaken && results.count() >= early) {
                 live.earlyPeakMb = memoryMb("VmHWM") - baseMb;
+                earlyTaken = true;
+            }
         }
         const size_t kept = std::count(dropped.begin(), dropped.end(), false);
         live.ok = results.wait(kept) && results.times.size() == kept;
@@ -272,8 +282,10 @@ Live measureLive(const Stack& s, size_t length, size_t early, double cameraFps)
         }
     }
     live.peakMb = memoryMb("VmHWM") - baseMb;
-    if (live.earlyPeakMb == 0.0)  // fewer results than that in the whole run
+    if (!earlyTaken)  // fewer results than that in the whole run
         live.earlyPeakMb = live.peakMb;
+    if (baseMb < 0.0)
+        live.ok = false;  // no honest peak
     live.dropRatio = static_cast<double>(std::count(dropped.begin(), dropped.end(), true)) / order.size();
     return live;
 }
