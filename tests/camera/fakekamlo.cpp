@@ -15,13 +15,13 @@ void FakeKamlo::range(long* mn, long* mx, long* def, long value)
 bool FakeKamlo::startKAMLOCamera()
 {
     log << "start";
-    return m_spec.starts;
+    return m_kind.starts;
 }
 
 void FakeKamlo::setPreviewResolution(int index)
 {
     put("setPreviewResolution", index);
-    if (index >= 0 && index < m_spec.sizes.size())
+    if (index >= 0 && index < m_kind.sizes.size())
         m_index = index;
 }
 
@@ -33,9 +33,9 @@ void FakeKamlo::setExpROI(const QRect& r)
 
 void FakeKamlo::getDefaultExposureTime(long* mn, long* mx, long* def)
 {
-    *mn = m_spec.expMin;
-    *mx = m_spec.expMax;
-    *def = m_spec.expDef;
+    *mn = m_kind.expMin;
+    *mx = m_kind.expMax;
+    *def = m_kind.expDef;
 }
 
 void FakeKamlo::getDefaultColorTempture(long* mn, long* mx, long* def)
@@ -59,6 +59,6 @@ void FakeKamlo::setROI(const QRectF& r)
 LxKAMLO* FakeKamloMaker::createKAMLOCamera(const QString& id, const QString& node)
 {
     asked << id + QLatin1Char(' ') + node;
-    last = makes ? new FakeKamlo(spec) : nullptr;
+    last = makes ? new FakeKamlo(kind) : nullptr;
     return last;
 }

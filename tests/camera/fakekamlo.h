@@ -1,5 +1,5 @@
 // A UVC driver for the adapter's own logic: it keeps what it is told, answers
-// from a spec a test fills, writes every setting it receives into a log
+// from a description a test fills, writes every setting it receives into a log
 // ("setGain 20") and sends frames of its present size from a thread of its
 // own, as the capture thread does. The enumerator beside it makes one such
 // driver per opening.
@@ -14,7 +14,7 @@
 #include <atomic>
 #include <set>
 
-struct FakeKamloSpec {
+struct FakeKamloKind {
     int type = 3;
     bool xu = false;
     std::set<eKamloSetting> unreachable;
@@ -30,7 +30,7 @@ struct FakeKamloSpec {
 
 class FakeKamlo : public LxKAMLO {
 public:
-    explicit FakeKamlo(const FakeKamloSpec& spec) : m_spec(spec) {}
+    explicit FakeKamlo(const FakeKamloKind& kind) : m_kind(kind) {}
 
     // Calls received, settings with their values; GUI thread.
     QStringList log;
@@ -53,10 +53,10 @@ public:
 
     bool startKAMLOCamera() override;
     void stopKAMLOCamera() override { log << "stop"; }
-    QList<QSize> getSupportResolution() override { return m_spec.sizes; }
+    QList<QSize> getSupportResolution() override { return m_kind.sizes; }
     void setPreviewResolution(int index) override;
-    QSize getResolution() override { return m_spec.sizes.value(m_index); }
-    bool isAutoExposureSupport() override { return m_spec.autoExposure; }
+    QSize getResolution() override { return m_kind.sizes.value(m_index); }
+    bool isAutoExposureSupport() override { return m_kind.autoExposure; }
     void setAutoExposure(bool on) override { put("setAutoExposure", on); }
     bool isBacklightCompensationSupport() override { return false; }
     void setBacklightCompensation() override {}
@@ -70,7 +70,7 @@ public:
     void setExposureTime(long v) override { put("setExposureTime", v); }
     void getDefaultGain(long* mn, long* mx, long* def) override { range(mn, mx, def, 20); }
     void setGain(long v) override { put("setGain", v); }
-    bool isWBSupp() override { return m_spec.autoWhiteBalance; }
+    bool isWBSupp() override { return m_kind.autoWhiteBalance; }
     void setWBMode(eWBMode m) override { put("setWBMode", m); }
     void setAWBOnePush() override { log << "setAWBOnePush"; }
     void getDefaultWBRed(long* mn, long* mx, long* def) override { range(mn, mx, def, 31); }
@@ -82,7 +82,7 @@ public:
     void getDefaultWBBlue(long* mn, long* mx, long* def) override { range(mn, mx, def, 33); }
     void setWBBlue(long v) override { put("setWBBlue", v); }
     long getWBBlue() override { return wbBlue; }
-    bool isAutoWhiteBalanceSupport() override { return m_spec.autoWhiteBalance; }
+    bool isAutoWhiteBalanceSupport() override { return m_kind.autoWhiteBalance; }
     void setAutoWhiteBalance(int v) override { put("setAutoWhiteBalance", v); }
     void getDefaultColorTempture(long* mn, long* mx, long* def) override;
     void setColorTempture(long v) override { put("setColorTempture", v); }
@@ -98,35 +98,35 @@ public:
     void setContrast(long v) override { put("setContrast", v); }
     void getDefaultGamma(long* mn, long* mx, long* def) override { range(mn, mx, def, 44); }
     void setGamma(long v) override { put("setGamma", v); }
-    ePower getPowerFrequency() override { return m_spec.power; }
+    ePower getPowerFrequency() override { return m_kind.power; }
     void setPowerFrequency(ePower p) override { put("setPowerFrequency", p); }
     void setColorMode(eColor m) override { put("setColorMode", m); }
-    bool isSupportFlip(eFlip f) override { return f == FLIP_HORIZONTAL ? m_spec.flipH : m_spec.flipV; }
+    bool isSupportFlip(eFlip f) override { return f == FLIP_HORIZONTAL ? m_kind.flipH : m_kind.flipV; }
     void setFlipMode(eFlip f, int on) override { put(f == FLIP_HORIZONTAL ? "setFlipH" : "setFlipV", on); }
     void getDefaultSharpness(long* mn, long* mx, long* def) override { range(mn, mx, def, 45); }
     void setSharpness(long v) override { put("setSharpness", v); }
     void getDefaultDenoise(long* mn, long* mx, long* def) override { range(mn, mx, def, 46); }
     void setDenoise(long v) override { put("setDenoise", v); }
-    int deviceType() const override { return m_spec.type; }
-    bool hasXuModel() const override { return m_spec.xu; }
-    bool isReachable(eKamloSetting s) const override { return m_spec.unreachable.count(s) == 0; }
+    int deviceType() const override { return m_kind.type; }
+    bool hasXuModel() const override { return m_kind.xu; }
+    bool isReachable(eKamloSetting s) const override { return m_kind.unreachable.count(s) == 0; }
 
 private:
     void put(const char* call, long value);
     // Every plain range is 0 to 200 with the given default.
     static void range(long* mn, long* mx, long* def, long value);
 
-    FakeKamloSpec m_spec;
+    FakeKamloKind m_kind;
     std::atomic<int> m_index {0};
 };
 
 class FakeKamloMaker : public LXKAMLOCAMERA {
 public:
     QVector<tagLXKAMLODev> enumKAMLODevice() override { return {}; }
-    // A new driver of the spec; `asked` keeps "id node".
+    // A new driver of that kind; `asked` keeps "id node".
     LxKAMLO* createKAMLOCamera(const QString& id, const QString& node) override;
 
-    FakeKamloSpec spec;
+    FakeKamloKind kind;
     bool makes = true;
     QStringList asked;
     FakeKamlo* last = nullptr;  // the driver made last (the camera owns it)

@@ -142,15 +142,15 @@ TEST_F(SCamera, OpeningAsksTheEnumeratorForTheDeviceAndFailsWithoutADriverThatSt
     cfgWrite(kName, "ExposureTime", 1234);
     cfgWrite(kName, "WBRectLeftP", 100);
     maker.makes = true;
-    maker.spec.starts = false;
+    maker.kind.starts = false;
     EXPECT_EQ(cam.openDevice(), 1);
     EXPECT_TRUE(cam.isOpen()) << "the driver stays until the camera closes";
     cam.closeDevice();
     EXPECT_EQ(cfgRead(kName, "ExposureTime", 0, 0, 1 << 30), 1234);
     EXPECT_EQ(cfgRead(kName, "WBRectLeftP", 0, 0, 1000), 100);
 
-    maker.spec.starts = true;
-    maker.spec.type = 5;
+    maker.kind.starts = true;
+    maker.kind.type = 5;
     ASSERT_EQ(cam.openDevice(), 0);
     EXPECT_EQ(cam.camType(), 5);
     EXPECT_EQ(cam.frameWidth(), 1920);
@@ -184,9 +184,9 @@ TEST_F(SCamera, TheRecordOffersWhatTheDeviceTypeReaches)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        maker.spec.type = row.type;
-        maker.spec.xu = row.xu;
-        maker.spec.unreachable = row.unreachable;
+        maker.kind.type = row.type;
+        maker.kind.xu = row.xu;
+        maker.kind.unreachable = row.unreachable;
         auto cam = open();
         for (int e : row.supported)
             EXPECT_TRUE(cam->m_curParam[e].supported) << e;
@@ -200,8 +200,8 @@ TEST_F(SCamera, TheRecordOffersWhatTheDeviceTypeReaches)
 
 TEST_F(SCamera, StoredSettingsReachTheDeviceInItsOrder)
 {
-    maker.spec.type = 4;
-    maker.spec.flipV = false;  // flipped here: the device is not told
+    maker.kind.type = 4;
+    maker.kind.flipV = false;  // flipped here: the device is not told
     const std::pair<const char*, int> stored[] = {
         {"PreviewResolution", 1}, {"AutoExposureEnable", 0}, {"ExposureTime", 150}, {"AutoWhiteBalance", 0},
         {"WhiteBalanceR", 5}, {"PowerFrequency", 0}, {"HFlip", 1}, {"VFlip", 1}, {"Denoise", 9}};
@@ -221,7 +221,7 @@ TEST_F(SCamera, StoredSettingsReachTheDeviceInItsOrder)
 
 TEST_F(SCamera, LightFrequencyKeepsThePanelsNumberingAndRoundTrips)
 {
-    maker.spec.power = POWER_AC60;
+    maker.kind.power = POWER_AC60;
     auto cam = open();
     EXPECT_EQ(cam->m_curParam[PARAM_LIGHTFREQ].value, 0) << "the panel's AC 60 Hz";
     QSignalSpy events(cam.get(), &LxCamera::sendEvent);
@@ -270,7 +270,7 @@ TEST_F(SCamera, RegionsAreStoredInPerMilleAndSentInDeviceCoordinates)
 
 TEST_F(SCamera, AfterAFlipTheRegionsStandWhereTheDeviceHasThem)
 {
-    maker.spec.xu = true;
+    maker.kind.xu = true;
     auto cam = open();
     const QRect wb(QPoint(100, 100), QPoint(199, 149));
     cam->onAuxRectChanged(wb, AUXRECT_WB);
@@ -308,8 +308,8 @@ TEST_F(SCamera, GenericExposureSliderRunsInLog2Steps)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "type " << row.type << (row.xu ? " with" : " without") << " model");
-        maker.spec.type = row.type;
-        maker.spec.xu = row.xu;
+        maker.kind.type = row.type;
+        maker.kind.xu = row.xu;
         auto cam = open();
         int lo = 0, hi = 0;
         cam->getExpSliderRange(row.minimum, row.maximum, &lo, &hi);
@@ -341,7 +341,7 @@ TEST_F(SCamera, ExposureUnderAutomaticExposureStaysWithTheDevice)
     cam->closeDevice();
 
     // A device without automatic exposure takes every exposure time.
-    maker.spec.autoExposure = false;
+    maker.kind.autoExposure = false;
     cam = open();
     driver().log.clear();
     cam->onExpTimeValueChanged(9000);
@@ -350,7 +350,7 @@ TEST_F(SCamera, ExposureUnderAutomaticExposureStaysWithTheDevice)
 
 TEST_F(SCamera, TheMonitorReportsWhatTheAutomaticModesChanged)
 {
-    maker.spec.xu = true;  // automatic white balance with gains
+    maker.kind.xu = true;  // automatic white balance with gains
     cfgWrite(kName, "AutoWhiteBalance", 1);
     auto cam = open();
     QSignalSpy events(cam.get(), &LxCamera::sendEvent);
@@ -366,8 +366,8 @@ TEST_F(SCamera, TheMonitorReportsWhatTheAutomaticModesChanged)
     cam->closeDevice();
 
     // A generic device without white balance never asks for its temperature.
-    maker.spec = FakeKamloSpec();
-    maker.spec.autoWhiteBalance = false;
+    maker.kind = FakeKamloKind();
+    maker.kind.autoWhiteBalance = false;
     cam = open();
     EXPECT_FALSE(cam->m_curParam[PARAM_AUTOWB].supported);
     cam->onMonitor();
@@ -376,7 +376,7 @@ TEST_F(SCamera, TheMonitorReportsWhatTheAutomaticModesChanged)
 
 TEST_F(SCamera, DefaultButtonsReportTheDefaults)
 {
-    maker.spec.type = 6;
+    maker.kind.type = 6;
     auto cam = open();
     QSignalSpy events(cam.get(), &LxCamera::sendEvent);
     driver().log.clear();
@@ -398,7 +398,7 @@ TEST_F(SCamera, DefaultButtonsReportTheDefaults)
 
 TEST_F(SCamera, PanelValuesReachTheDeviceOnlyForSupportedEntries)
 {
-    maker.spec.type = 5;  // no hue, no brightness, no green gain
+    maker.kind.type = 5;  // no hue, no brightness, no green gain
     auto cam = open();
     QSignalSpy events(cam.get(), &LxCamera::sendEvent);
     driver().log.clear();
@@ -420,9 +420,9 @@ TEST_F(SCamera, PanelValuesReachTheDeviceOnlyForSupportedEntries)
 
 TEST_F(SCamera, FramesReachTheLivePageSnapshotAndQuickSaveFlippedWhereTheDeviceCannot)
 {
-    maker.spec = FakeKamloSpec();
-    maker.spec.sizes = {{8, 5}, {6, 4}};
-    maker.spec.flipH = maker.spec.flipV = false;
+    maker.kind = FakeKamloKind();
+    maker.kind.sizes = {{8, 5}, {6, 4}};
+    maker.kind.flipH = maker.kind.flipV = false;
     const QString folder = setSaveRules(1, 0);
     auto cam = open();
     LxVideoView* live = addLiveTab(8, 5);
@@ -444,7 +444,7 @@ TEST_F(SCamera, FramesReachTheLivePageSnapshotAndQuickSaveFlippedWhereTheDeviceC
 
 TEST_F(SCamera, TimeLapseAndCompositionTakeTheDeliveredFrames)
 {
-    maker.spec.sizes = {{64, 48}};
+    maker.kind.sizes = {{64, 48}};
     auto cam = open();
     addLiveTab(64, 48);
     chooseTimeLapse(0, 2);  // every frame, two images
@@ -472,7 +472,7 @@ TEST_F(SCamera, TimeLapseAndCompositionTakeTheDeliveredFrames)
 
 TEST_F(SCamera, ResolutionChangesWhileFramesArriveNeverMixSizes)
 {
-    maker.spec.sizes = {{64, 48}, {32, 24}};
+    maker.kind.sizes = {{64, 48}, {32, 24}};
     auto cam = open();
     cam->onCurPreviewResIndexChanged(0);
     EXPECT_TRUE(withPrefix(driver().log, QStringLiteral("setPreviewResolution")).size() == 1)
@@ -487,7 +487,7 @@ TEST_F(SCamera, ResolutionChangesWhileFramesArriveNeverMixSizes)
     for (int i = 1; i <= 40; ++i) {
         cam->onCurPreviewResIndexChanged(i % 2);
         EXPECT_TRUE(waitFor([&] { return cam->fpsInfo().endsWith(QStringLiteral(": 0")) == false; }));
-        const QSize size = maker.spec.sizes[i % 2];
+        const QSize size = maker.kind.sizes[i % 2];
         ASSERT_EQ(QSize(cam->frameWidth(), cam->frameHeight()), size);
         const QImage frame = LxCamera::createImage(cam->frameData(), size.width(), size.height(), QImage::Format_RGB888);
         EXPECT_EQ(frame.pixelColor(size.width() - 1, size.height() - 1),
@@ -500,7 +500,7 @@ TEST_F(SCamera, ResolutionChangesWhileFramesArriveNeverMixSizes)
 
 TEST_F(SCamera, RecordingWritesTheCaptureThreadsFramesAndReadsBack)
 {
-    maker.spec.sizes = {{64, 48}};
+    maker.kind.sizes = {{64, 48}};
     setSaveRules(1, 0);
     auto cam = open();
     QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);

@@ -116,7 +116,7 @@ TEST_F(UvcHost, AnUnpluggedCameraThatWasRecordingLeavesAPlayableFile)
     EXPECT_GT(frames, 0);
 }
 
-// A listed device behind a driver of the test's own spec.
+// A listed device behind a driver of the test's own kind.
 class OneFakeDevice : public FakeKamloMaker {
 public:
     QVector<tagLXKAMLODev> enumKAMLODevice() override { return {{"0a47510a", "fake", "/fake/video0"}}; }
@@ -147,8 +147,8 @@ TEST_F(UvcHost, TheDeviceTypeAndRegisterAccessChooseThePanels)
     host()->onEventHotPlug(QString());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << (c.xu ? " with" : " without") << " registers");
-        maker.spec.type = c.type;
-        maker.spec.xu = c.xu;
+        maker.kind.type = c.type;
+        maker.kind.xu = c.xu;
         LxCamera* camera = clickUvc(QStringLiteral("fake"));
         ASSERT_NE(camera, nullptr);
         ASSERT_EQ(camera->camType(), c.type);
