@@ -146,6 +146,13 @@ bool LXKAMLOLINUX::isReachable(eKamloSetting setting) const
     return m_rollZoom || !onRollZoom(setting);
 }
 
+// Kinds 5 and 6 switch automatic exposure and white balance, and flip, only
+// through Roll/Zoom.
+bool LXKAMLOLINUX::switchesReachable() const
+{
+    return m_type < 5 || m_rollZoom;
+}
+
 // --- The command tunnels ---
 
 void LXKAMLOLINUX::uvcdex_put(long id, long value)
@@ -283,8 +290,7 @@ QSize LXKAMLOLINUX::getResolution()
 
 bool LXKAMLOLINUX::isAutoExposureSupport()
 {
-    // Kinds 5 and 6 switch it only through Roll/Zoom.
-    return m_autoExposure && (m_type < 5 || m_rollZoom);
+    return m_autoExposure && switchesReachable();
 }
 
 void LXKAMLOLINUX::setAutoExposure(bool on)
@@ -552,8 +558,7 @@ long LXKAMLOLINUX::getWBBlue() { return wbGet(kBlue); }
 
 bool LXKAMLOLINUX::isAutoWhiteBalanceSupport()
 {
-    // Kinds 5 and 6 switch it only through Roll/Zoom.
-    return m_whiteBalance && (m_type < 5 || m_rollZoom);
+    return m_whiteBalance && switchesReachable();
 }
 
 void LXKAMLOLINUX::setAutoWhiteBalance(int value)
@@ -733,9 +738,7 @@ void LXKAMLOLINUX::setColorMode(eColor mode)
 
 bool LXKAMLOLINUX::isSupportFlip(eFlip)
 {
-    if (m_type >= 5)
-        return m_rollZoom;  // flips go through Roll/Zoom
-    return m_type == 4 || m_hasXu;
+    return m_type >= 5 ? switchesReachable() : m_type == 4 || m_hasXu;
 }
 
 void LXKAMLOLINUX::setFlipMode(eFlip flip, int on)

@@ -130,6 +130,7 @@ private:
     void tunnelledSet(const Tunnelled& setting, long value);
     // Whether the setting goes through the Roll/Zoom tunnel on this kind.
     bool onRollZoom(eKamloSetting setting) const;
+    bool switchesReachable() const;
 
     // The exposure range as first read from the camera; -1 until then.
     int64_t m_expMin = -1;
