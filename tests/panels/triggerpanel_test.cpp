@@ -22,7 +22,16 @@
 
 namespace {
 
-using TriggerPanel = CameraTest;
+// The panels' tests spy on the trigger signal without a host, whose
+// constructor registers the signal's type for queued connections.
+class TriggerPanel : public CameraTest {
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        qRegisterMetaType<eTriggerType>("eTriggerType");
+    }
+};
 
 class HostTriggerPanel : public HostTest {
 protected:
