@@ -126,7 +126,9 @@ bool Mp4File::start(int fps)
         return false;
     const AVCodec* h264 = h264Encoder();
     const AVCodec* codec = h264 ? h264 : avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    if (!codec)
+    // x264 takes pictures of at most 16384 a side, and when it refuses one
+    // some of its memory is never freed: such sizes are refused here first.
+    if (!codec || (h264 && std::max(width, height) > 16384))
         return false;
     m_stream = avformat_new_stream(m_format, nullptr);
     m_encoder = avcodec_alloc_context3(codec);
@@ -156,6 +158,8 @@ bool Mp4File::start(int fps)
     } else {
         m_encoder->flags |= AV_CODEC_FLAG_QSCALE;
         m_encoder->global_quality = FF_QP2LAMBDA * kMpeg4Quantiser;
+        // Its threads take a band of 16-pixel rows each.
+        m_encoder->thread_count = std::min(m_encoder->thread_count, (height + 15) / 16);
     }
     const int opened = avcodec_open2(m_encoder, codec, &options);
     av_dict_free(&options);
@@ -169,9 +173,10 @@ bool Mp4File::start(int fps)
     m_picture->height = height;
     if (av_frame_get_buffer(m_picture, 0) < 0)
         return false;
-    // The picture as large as the frame: the extra column and row of an odd size are copied after.
-    m_convert = sws_getContext(m_size.width, m_size.height, m_order == PixelOrder::RGB ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_BGR24,
-                               m_size.width, m_size.height, AV_PIX_FMT_YUV420P, SWS_AREA | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+    // Studio-range YUV by the standard-definition matrix (the converter's
+    // default), each chroma sample the mean of its two by two pixels.
+    m_convert = sws_getContext(width, height, m_order == PixelOrder::RGB ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_BGR24, width, height,
+                               AV_PIX_FMT_YUV420P, SWS_AREA | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
     if (!m_convert)
         return false;
 
@@ -220,21 +225,19 @@ bool Mp4File::roomForAnotherFrame() const
     return room < 0 || static_cast<double>(room) >= need;
 }
 
+// An odd size gets its extra column or row first, so that each chroma sample
+// of the picture covers the same two by two pixels as in an even one.
 void Mp4File::toPicture(const uint8_t* frame)
 {
-    const uint8_t* const in[1] = {frame};
-    const int stride[1] = {static_cast<int>(simscene::rowBytes24(m_size.width))};
-    sws_scale(m_convert, in, stride, 0, m_size.height, m_picture->data, m_picture->linesize);
-    // An odd size: the luma's extra column and row repeat the last; the
-    // chroma, one sample for two pixels, already covers them.
-    uint8_t* const luma = m_picture->data[0];
-    const int pitch = m_picture->linesize[0];
-    if (m_size.width % 2) {
-        for (int y = 0; y < m_size.height; ++y)
-            luma[y * pitch + m_size.width] = luma[y * pitch + m_size.width - 1];
+    const cv::Mat in(m_size, CV_8UC3, const_cast<uint8_t*>(frame), simscene::rowBytes24(m_size.width));
+    const cv::Mat* even = &in;
+    if (m_size.width % 2 || m_size.height % 2) {
+        cv::copyMakeBorder(in, m_even, 0, m_size.height % 2, 0, m_size.width % 2, cv::BORDER_REPLICATE);
+        even = &m_even;
     }
-    if (m_size.height % 2)
-        std::memcpy(luma + m_size.height * pitch, luma + (m_size.height - 1) * pitch, static_cast<size_t>(m_picture->width));
+    const uint8_t* const data[1] = {even->data};
+    const int stride[1] = {static_cast<int>(even->step)};
+    sws_scale(m_convert, data, stride, 0, even->rows, m_picture->data, m_picture->linesize);
 }
 
 bool Mp4File::write(const uint8_t* frame, unsigned)

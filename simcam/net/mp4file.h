@@ -55,6 +55,7 @@ private:
     AVFrame* m_picture = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_convert = nullptr;
+    cv::Mat m_even;  // an odd-sized frame with its extra column or row
     bool m_headerWritten = false;
     bool m_writeFailed = false;
     long long m_framesIn = 0;           // pictures handed to the encoder
