@@ -205,18 +205,19 @@ void Mp4File::release()
 
 // The encoder holds frames back, and a frame written is the file's for good:
 // a frame is taken only while the disk has room for it, for the frames the
-// encoder still holds and for the index that completes the file, each frame
-// reckoned as large as the largest so far (or half again the average, if more).
-// A full disk then still leaves a complete file.
+// encoder still holds and for the index that completes the file. Each frame
+// is reckoned as large as the largest so far, half again the average, and at
+// least 3 bits a pixel (an eighth of the raw frame, more than a camera's
+// pictures take at this quality), so that a sudden change of scene does not
+// outgrow the room kept. A full disk then still leaves a complete file.
 bool Mp4File::roomForAnotherFrame() const
 {
     const long long size = avio_tell(m_format->pb);
     if (size < 0)
         return false;
-    const double average = m_packetsOut > 0 ? static_cast<double>(m_bytesOut) / static_cast<double>(m_packetsOut)
-                                            // before any output, a guess of 3 bits a pixel (an eighth of the raw frame)
-                                            : static_cast<double>(m_size.width) * m_size.height * 3 / 8;
-    const double frameBytes = std::max(1.5 * average, static_cast<double>(m_largest));
+    const double average = m_packetsOut > 0 ? static_cast<double>(m_bytesOut) / static_cast<double>(m_packetsOut) : 0.0;
+    const double frameBytes = std::max({1.5 * average, static_cast<double>(m_largest),
+                                        static_cast<double>(m_size.width) * m_size.height * 3 / 8});
     const long long held = m_framesIn - m_packetsOut;
     const double need = static_cast<double>(held + 1) * frameBytes + static_cast<double>(indexBytes(m_framesIn + 1));
     const AVIOContext* out = m_format->pb;
