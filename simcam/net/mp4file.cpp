@@ -36,7 +36,7 @@ const char* const kQuality = "21";
 const char* const kLookahead = "4";
 // The encoder's threads: each holds a frame in work, so they bound its memory as well as its speed.
 const int kMaxThreads = 4;
-// MPEG-4 part 2 has no constant-quality mode of its own; a fixed quantiser
+// MPEG-4 Visual has no constant-quality mode of its own; a fixed quantiser
 // (2 best, 31 worst) does the same.
 const int kMpeg4Quantiser = 3;
 

@@ -1,5 +1,5 @@
 // MP4 written through libavformat and libavcodec: H.264 when the x264
-// encoder is there, else MPEG-4 part 2. The encoder is set up for live
+// encoder is there, else MPEG-4 Visual. The encoder is set up for live
 // recording: a fast preset, constant quality, a short lookahead and a few
 // threads, so its speed and memory stay within what a recording can spend.
 // H.264 pictures need even sizes, so an odd width or height gets one more
