@@ -23,17 +23,21 @@ namespace simcam {
 
 namespace {
 
-// H.264 settings for live recording. The encoder's defaults aim at the
-// smallest file and take about half the frames a 1080p camera gives at 30 a
-// second; this preset keeps up with margin (see the recording benchmark).
-const char* const kPreset = "veryfast";
-// Constant quality keeps a still specimen small and a moving one sharp; 21 is
-// a step finer than the encoder's usual 23, for pictures that get measured
-// (the simulated cameras' 1080p pictures come back at some 38 dB, 1.2 MB a second).
-const char* const kQuality = "21";
-// Frames the encoder looks ahead to choose frame types and spend its bits.
-// Each is a full picture held in memory, at 4K some 20 MB with its working data.
-const char* const kLookahead = "4";
+// H.264 settings for live recording. With the encoder's defaults a 1080p
+// recording at 30 frames a second lost about half its frames. The veryfast
+// preset keeps up on an idle machine, but lost up to a third of the frames
+// in the recording benchmark while other programs loaded the machine; this
+// one lost a few at most. Its files are larger for the same quality setting.
+const char* const kPreset = "superfast";
+// Constant quality keeps a still specimen small and a moving one sharp. At
+// 23 this preset's 1080p pictures of the simulated cameras come back at some
+// 38 dB (1.6 MB a second), finer than veryfast's at 21 and with less work;
+// 21 would add a third to the file for 1 dB.
+const char* const kQuality = "23";
+// Frames the encoder plans ahead: each holds a full picture (at 4K some 20 MB
+// with its working data). This preset plans none, and says so here so that
+// the bound does not depend on it.
+const char* const kLookahead = "0";
 // The encoder's threads: each holds a frame in work, so they bound its memory as well as its speed.
 const int kMaxThreads = 4;
 // MPEG-4 Visual has no constant-quality mode of its own; a fixed quantiser
