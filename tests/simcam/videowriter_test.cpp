@@ -5,8 +5,9 @@
 
 #include "testenv.h"
 
-#include "simcam/scene/picture.h"
+#include "simcam/scene/framesource.h"
 
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,9 @@ protected:
     }
 };
 
+// Red, blue on the right and green at the bottom, each as wide as one chroma
+// sample (two pixels; one in an odd size, with the one added to it): the
+// added column and row must repeat the last, not stay black or take the red.
 TEST_F(VideoWriter, Mp4ReadsBackWithItsFrameCountSizeAndColours)
 {
     const struct {
@@ -93,13 +97,17 @@ TEST_F(VideoWriter, Mp4ReadsBackWithItsFrameCountSizeAndColours)
         const std::string path = scratch("clip.mp4");
         HVexanamVideo w = lib.Vexanam_OpenVideo(c.width, c.height, 10, 10000000, 100, path.c_str(), 0);
         ASSERT_NE(w, nullptr);
-        std::vector<uint8_t> red(simscene::rowBytes24(c.width) * static_cast<size_t>(c.height), 0);
+        const size_t stride = simscene::rowBytes24(c.width);
+        std::vector<uint8_t> f(stride * static_cast<size_t>(c.height), 0);
+        const int right = (c.width - 1) / 2 * 2, bottom = (c.height - 1) / 2 * 2;
         for (int y = 0; y < c.height; ++y) {
-            for (int x = 0; x < c.width; ++x)
-                red[static_cast<size_t>(y) * simscene::rowBytes24(c.width) + 3 * static_cast<size_t>(x)] = 255;
+            for (int x = 0; x < c.width; ++x) {
+                const int channel = y >= bottom ? 1 : x >= right ? 2 : 0;  // R,G,B
+                f[static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(x) + static_cast<size_t>(channel)] = 255;
+            }
         }
         for (int i = 0; i < 12; ++i) {
-            ASSERT_EQ(lib.Vexanam_WriteVideo(w, red.data(), static_cast<unsigned>(i * 100)), 0);
+            ASSERT_EQ(lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(i * 100)), 0);
             settle(w);
         }
         const Stats stats = settle(w);
@@ -118,12 +126,67 @@ TEST_F(VideoWriter, Mp4ReadsBackWithItsFrameCountSizeAndColours)
         }
         EXPECT_EQ(frames, 12);
         ASSERT_FALSE(first.empty());
-        EXPECT_EQ(first.cols, c.readWidth);
-        EXPECT_EQ(first.rows, c.readHeight);
-        const cv::Scalar bgr = cv::mean(first);
+        ASSERT_EQ(first.cols, c.readWidth);
+        ASSERT_EQ(first.rows, c.readHeight);
+        const cv::Scalar bgr = cv::mean(first(cv::Rect(0, 0, right, bottom)));
         EXPECT_GT(bgr[2], 200.0) << "red stays red";
         EXPECT_LT(bgr[0], 50.0);
+        for (int x = right; x < c.readWidth; ++x) {
+            const cv::Scalar column = cv::mean(first(cv::Rect(x, 0, 1, bottom)));
+            EXPECT_GT(column[0], 150.0) << "column " << x;
+            EXPECT_LT(column[2], 100.0) << "column " << x;
+        }
+        for (int y = bottom; y < c.readHeight; ++y) {
+            const cv::Scalar row = cv::mean(first(cv::Rect(0, y, right, 1)));
+            EXPECT_GT(row[1], 150.0) << "row " << y;
+            EXPECT_LT(row[2], 100.0) << "row " << y;
+        }
     }
+}
+
+// The simulated scene moving under the camera comes back frame by frame
+// close to what was handed over: colours in their order, frames in theirs.
+TEST_F(VideoWriter, Mp4KeepsAMovingSceneCloseToItsFrames)
+{
+    const cv::Size size(321, 241);
+    simscene::Motion motion;
+    motion.speed = 600;  // 20 pixels a frame
+    simscene::FrameSource scene(5, motion, size);
+    const size_t stride = simscene::rowBytes24(size.width);
+    std::vector<std::vector<uint8_t>> frames(15, std::vector<uint8_t>(stride * static_cast<size_t>(size.height)));
+    const std::string path = scratch("scene.mp4");
+    HVexanamVideo w = lib.Vexanam_OpenVideo(size.width, size.height, 30, 10000000, 100, path.c_str(), 0);
+    ASSERT_NE(w, nullptr);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        scene.produce(scene.viewAt(static_cast<double>(i) / 30, 0.0, size, simscene::Sampling::Bin), {},
+                      simscene::ChannelOrder::RGB, frames[i].data());
+        ASSERT_EQ(lib.Vexanam_WriteVideo(w, frames[i].data(), static_cast<unsigned>(i * 33)), 0);
+        settle(w);
+    }
+    EXPECT_EQ(settle(w).written, frames.size());
+    lib.Vexanam_CloseVideo(w);
+
+    cv::VideoCapture in(path);
+    ASSERT_TRUE(in.isOpened());
+    size_t read = 0;
+    for (cv::Mat m; in.read(m); ++read) {
+        ASSERT_LT(read, frames.size());
+        cv::Mat bgr;
+        cv::cvtColor(cv::Mat(size, CV_8UC3, frames[read].data(), stride), bgr, cv::COLOR_RGB2BGR);
+        EXPECT_GT(cv::PSNR(bgr, m(cv::Rect(cv::Point(), size))), 30.0) << "frame " << read;
+    }
+    EXPECT_EQ(read, frames.size());
+}
+
+// A recording stopped before its first frame still leaves a complete file.
+TEST_F(VideoWriter, AnMp4FileWithoutFramesIsComplete)
+{
+    const std::string path = scratch("empty.mp4");
+    HVexanamVideo w = lib.Vexanam_OpenVideo(64, 48, 25, 10000000, 100, path.c_str(), 0);
+    ASSERT_NE(w, nullptr);
+    lib.Vexanam_CloseVideo(w);
+    const std::vector<uint8_t> file = readAll(path);
+    EXPECT_NE(std::string(file.begin(), file.end()).find("moov"), std::string::npos);
 }
 
 TEST_F(VideoWriter, AFrameRateBelowOneIsTakenAsOne)
@@ -193,7 +256,8 @@ TEST_F(VideoWriter, RefusesWhatItCannotWrite)
         std::string path;
         int width, height;
     } cases[] = {{scratch("clip.avi"), 64, 48}, {scratch("clip.ser"), 0, 48}, {scratch("clip.mp4"), 64, -1},
-                 {"/nonexistent-folder/clip.ser", 64, 48}, {"/nonexistent-folder/clip.mp4", 64, 48}};
+                 {"/nonexistent-folder/clip.ser", 64, 48}, {"/nonexistent-folder/clip.mp4", 64, 48},
+                 {scratch("wide.mp4"), 16386, 2}};  // wider than H.264 encoders take
     for (const auto& c : cases)
         EXPECT_EQ(lib.Vexanam_OpenVideo(c.width, c.height, 25, 10000000, 100, c.path.c_str(), 0), nullptr) << c.path;
     EXPECT_EQ(lib.Vexanam_OpenVideo(64, 48, 25, 10000000, 100, nullptr, 0), nullptr);
