@@ -9,7 +9,16 @@
 // pulled and shown that frame. Counters, per frame:
 //   road_ms, road_cpu_ms   wall time of the window thread, and CPU of it and
 //                          of any pool of threads helping it with the frame
-//   ratio                  road_ms / copy_ms (copy_ms: memcpy of one frame)
+//   ratio                  road_ms / copy_ms
+//   copy_ms                the reference: the median time of a plain memcpy
+//                          of one frame that another thread has just written,
+//                          as the camera's library thread has just written
+//                          the frame the road pulls. One such copy runs in
+//                          every iteration, outside the road's time, in turn
+//                          over three pairs of buffers, so that it meets its
+//                          frame in the cache state the road meets (a frame
+//                          copied again and again from one buffer comes from
+//                          the cache, faster than any new frame can)
 //   enc_cpu_ms             (recording) CPU of the threads the recording ran,
 //                          the library's encoder thread and the encoder's own
 //                          pool, from opening to closing the file, per frame written
@@ -28,7 +37,6 @@
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
 #include "base/maploader.h"
-#include "bench/support/copytime.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxdfc.h"
 #include "camera/lxucamera.h"
@@ -52,12 +60,14 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -149,6 +159,61 @@ public:
 private:
     std::map<long, double> m_before;
     double m_process;
+};
+
+// The reference copy: a plain copy of a frame another thread has just
+// written. The writer stands in for the camera's library thread, which makes
+// each frame with ordinary stores just before the road pulls it; three pairs
+// of buffers taken in turn keep a copy from finding its frame, or its
+// destination, still in the cache from the copy before.
+class FreshFrameCopy {
+public:
+    explicit FreshFrameCopy(size_t bytes) : m_bytes(bytes)
+    {
+        for (auto& pair : m_buffers) {
+            pair.from.assign(bytes / sizeof(uint64_t) + 1, 0);
+            pair.to.assign(pair.from.size(), 0);
+        }
+    }
+
+    // Writes the next source on a thread of its own, then copies it on this
+    // one; false when the copy did not arrive whole.
+    bool run()
+    {
+        Pair& pair = m_buffers[m_next++ % m_buffers.size()];
+        const uint64_t seed = m_next * 0x9e3779b97f4a7c15ull;
+        std::thread([&pair, seed] {
+            // A pattern, not one byte value, so that the compiler makes no
+            // memset of it (which may bypass the cache for large sizes).
+            uint64_t* word = pair.from.data();
+            for (size_t i = 0; i < pair.from.size(); ++i)
+                word[i] = seed + i;
+        }).join();
+        const auto t0 = Clock::now();
+        std::memcpy(pair.to.data(), pair.from.data(), m_bytes);
+        benchmark::ClobberMemory();
+        m_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        const size_t last = m_bytes / sizeof(uint64_t) - 1;
+        return pair.to[0] == seed && pair.to[last] == seed + last;
+    }
+
+    // The median of the copies so far; 0 before the first.
+    double medianMs()
+    {
+        if (m_ms.empty())
+            return 0;
+        std::nth_element(m_ms.begin(), m_ms.begin() + static_cast<std::ptrdiff_t>(m_ms.size() / 2), m_ms.end());
+        return m_ms[m_ms.size() / 2];
+    }
+
+private:
+    struct Pair {
+        std::vector<uint64_t> from, to;
+    };
+    size_t m_bytes;
+    std::array<Pair, 3> m_buffers;
+    uint64_t m_next = 0;
+    std::vector<double> m_ms;
 };
 
 // Resident memory of this process in MiB: "VmRSS" now or "VmHWM" at its peak.
@@ -368,7 +433,7 @@ void BM_FrameRoad(benchmark::State& state)
     QCoreApplication::processEvents();
     LxPresentWidget* canvas = live->canvas();
     const size_t bytes = static_cast<size_t>(LxCamera::frameBytes(cam->frameWidth(), cam->frameHeight()));
-    const double copy = copyMs(bytes);
+    FreshFrameCopy reference(bytes);
 
     program.clearNetLog();
     const PassingThreadsCpu encoder;
@@ -383,6 +448,10 @@ void BM_FrameRoad(benchmark::State& state)
     static const unsigned char kMark[12] = {1, 254, 3, 252, 5, 250, 7, 248, 9, 246, 11, 244};
     double roadMs = 0, roadCpuMs = 0;
     for (auto _ : state) {
+        if (!reference.run()) {
+            state.SkipWithError("the reference copy did not copy");
+            break;
+        }
         std::memcpy(frame, kMark, sizeof kMark);
         if (program.step(cam->handle(), 1) != 0) {
             state.SkipWithError("the camera did not step");
@@ -409,6 +478,7 @@ void BM_FrameRoad(benchmark::State& state)
     const double encoderMs = encoder.sinceMs();
 
     const double n = static_cast<double>(state.iterations());
+    const double copy = reference.medianMs();
     if (n > 0 && copy > 0) {
         state.counters["road_ms"] = roadMs / n;
         state.counters["road_cpu_ms"] = roadCpuMs / n;
