@@ -8,7 +8,10 @@
 // timed part, the camera is stepped to a new frame; each iteration must have
 // pulled and shown that frame. Counters, per frame:
 //   road_ms, road_cpu_ms   wall time of the window thread, and CPU of it and
-//                          of any pool of threads helping it with the frame
+//                          of any pool of threads helping it with the frame;
+//                          while recording, the writer's copy of the frame is
+//                          made on the camera's writer thread, whose CPU is in
+//                          enc_cpu_ms
 //   ratio                  road_ms / copy_ms
 //   copy_ms                the reference: the median time of a plain memcpy
 //                          of one frame that another thread has just written,
@@ -20,8 +23,10 @@
 //                          copied again and again from one buffer comes from
 //                          the cache, faster than any new frame can)
 //   enc_cpu_ms             (recording) CPU of the threads the recording ran,
-//                          the library's encoder thread and the encoder's own
-//                          pool, from opening to closing the file, per frame written
+//                          the camera's thread that hands frames to the
+//                          library's writer (which copies each), the library's
+//                          encoder thread and the encoder's own pool, from
+//                          opening to closing the file, per frame written
 //   written, dropped       (recording) frames as the file holds them; the
 //                          loop hands frames over as fast as it runs, so drops
 //                          here say only that the encoder is slower than the road
@@ -412,6 +417,19 @@ int framesInNewestVideo(const QString& folder)
     return video.isOpened() ? static_cast<int>(video.get(cv::CAP_PROP_FRAME_COUNT)) : -1;
 }
 
+// Whether the picture's first and last rows are those of the frame (24-bit,
+// rows padded to 4 bytes, of the picture's size).
+bool showsFrame(const QImage& picture, const unsigned char* frame)
+{
+    if (picture.format() != QImage::Format_RGB888 || picture.isNull())
+        return false;
+    const size_t stride = static_cast<size_t>(LxCamera::frameBytes(picture.width(), 1));
+    const size_t row = static_cast<size_t>(picture.width()) * 3;
+    const int last = picture.height() - 1;
+    return std::memcmp(picture.constScanLine(0), frame, row) == 0
+           && std::memcmp(picture.constScanLine(last), frame + static_cast<size_t>(last) * stride, row) == 0;
+}
+
 void BM_FrameRoad(benchmark::State& state)
 {
     Program& program = Program::get();
@@ -443,16 +461,13 @@ void BM_FrameRoad(benchmark::State& state)
         state.SkipWithError("the recording did not start");
         return;
     }
-    // The frame buffer is the camera's own; a mark in it shows whether the road pulled a new frame.
-    auto* frame = const_cast<unsigned char*>(cam->frameData());
-    static const unsigned char kMark[12] = {1, 254, 3, 252, 5, 250, 7, 248, 9, 246, 11, 244};
     double roadMs = 0, roadCpuMs = 0;
     for (auto _ : state) {
         if (!reference.run()) {
             state.SkipWithError("the reference copy did not copy");
             break;
         }
-        std::memcpy(frame, kMark, sizeof kMark);
+        const unsigned char* before = cam->frameData();
         if (program.step(cam->handle(), 1) != 0) {
             state.SkipWithError("the camera did not step");
             break;
@@ -466,15 +481,17 @@ void BM_FrameRoad(benchmark::State& state)
         roadCpuMs += road.nowMs() - cpu0;
         roadMs += ms;
         state.SetIterationTime(ms / 1e3);
-        if (std::memcmp(frame, kMark, sizeof kMark) == 0
-            || canvas->image().pixel(0, 0) != qRgb(frame[0], frame[1], frame[2])) {
+        // The camera pulls each frame into a buffer other than the current
+        // frame's (the page may hold that one), so a pulled frame moves the
+        // frame buffer; the page shows it when its first and last rows are the frame's.
+        if (cam->frameData() == before || !showsFrame(canvas->image(), cam->frameData())) {
             state.SkipWithError("an iteration did not pull and show a new frame");
             break;
         }
     }
-    const int handed = program.netCalls("WriteVideo");
     if (record)
         cam->onRecordVideoClicked(true);  // stops: the queued frames are written and the file completed
+    const int handed = program.netCalls("WriteVideo");
     const double encoderMs = encoder.sinceMs();
 
     const double n = static_cast<double>(state.iterations());
@@ -530,11 +547,11 @@ void BM_Recording(benchmark::State& state)
         QEventLoop loop;
         QTimer::singleShot(frames * 1000 / 30, &loop, &QEventLoop::quit);
         loop.exec();
-        const int handed = program.netCalls("WriteVideo");
         const double seconds = msSince(t0) / 1e3;
         const double roadCpu = road.nowMs() - cpu0;
         const int painted = paints.count;
         cam->onRecordVideoClicked(true);
+        const int handed = program.netCalls("WriteVideo");
         const double peakMiB = memoryMiB("VmHWM:");
         const double encoderMs = encoder.sinceMs();
         cam->closeDevice();

@@ -24,7 +24,31 @@
 
 void LxCamera::doImageShow(void* frame, int width, int height)
 {
-    LxCaptureHost::current().showFrame(frame, width, height);
+    const QImage& live = m_liveFrames.current();
+    if (frame == live.constBits() && QSize(width, height) == live.size())
+        LxCaptureHost::current().showLiveFrame(live);
+    else
+        LxCaptureHost::current().showFrame(frame, width, height);
+}
+
+bool LxCamera::passLiveFrame(bool stillsFromFrames)
+{
+    const int width = m_header.width, height = m_header.height;
+    const bool composing = isProcessing();
+    if (!composing)
+        doImageRecord(m_data, width, height);
+    doImageShow(m_data, width, height);
+    if (autoCapEveryFrame())
+        doImageAutoCap();
+    if (composing) {
+        doImageProcess(m_data, width, height, 8);
+        return false;
+    }
+    if (stillsFromFrames) {
+        doQuickSave(m_data, width, height);
+        doImageSnap(m_data, width, height);
+    }
+    return true;
 }
 
 void LxCamera::doImageSnap(void* frame, int width, int height)
@@ -72,6 +96,8 @@ void LxCamera::doRecVideo(int width, int height)
 
 void LxCamera::stopRec()
 {
+    // The frames handed over so far go into the file first.
+    m_frameWriter.stop();
     bool closed = false;
     bool failed = false;
     QString info;
@@ -153,18 +179,32 @@ void LxCamera::beginDeviceRecording(const QString& fileName)
     m_recording = true;
 }
 
+bool LxCamera::writeFrame(const void* frame, const QSize& size, unsigned ms)
+{
+    QMutexLocker lock(&m_recordLock);
+    if (!m_recording || !m_videoWriter || size != m_videoSize)
+        return true;
+    return g_lib->Vexanam_WriteVideo(m_videoWriter, frame, ms) == VX_S_OK;
+}
+
 void LxCamera::doImageRecord(void* frame, int width, int height)
 {
-    {
-        QMutexLocker lock(&m_recordLock);
-        if (!m_recording || !m_videoWriter || QSize(width, height) != m_videoSize)
-            return;
-        if (g_lib->Vexanam_WriteVideo(m_videoWriter, frame, static_cast<unsigned>(m_frameClock.elapsed())) == VX_S_OK)
-            return;
+    const unsigned ms = static_cast<unsigned>(m_frameClock.elapsed());
+    const QImage& live = m_liveFrames.current();
+    if (frame != live.constBits() || QSize(width, height) != live.size()) {
+        // The file takes no more frames (a full disk): the recording stops
+        // at once and says what the file kept.
+        if (!writeFrame(frame, QSize(width, height), ms))
+            stopRec();
+        return;
     }
-    // The file takes no more frames (a full disk): the recording stops at
-    // once and says what the file kept.
-    stopRec();
+    if (!m_recording || !m_videoWriter)
+        return;  // not recording, or the device records by itself
+    // The writer's thread stops the recording through the GUI thread, which
+    // ends that thread first; queued calls to a camera that is gone are dropped.
+    m_frameWriter.start([this](const QImage& image, unsigned at) { return writeFrame(image.constBits(), image.size(), at); },
+                        [this] { QMetaObject::invokeMethod(this, [this] { stopRec(); }, Qt::QueuedConnection); });
+    m_frameWriter.post(live, ms);
 }
 
 void LxCamera::enableAutoCapture(bool on)
