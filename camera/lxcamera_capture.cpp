@@ -16,11 +16,14 @@
 #include "imagepro/liveedf/edfpro.h"
 #include "measure/imagewriter.h"
 
+#include <QEventLoop>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 void LxCamera::doImageShow(void* frame, int width, int height)
 {
@@ -67,6 +70,26 @@ void LxCamera::doQuickSave(void* frame, int width, int height)
     quickSaveFrame(createImage(frame, width, height, QImage::Format_RGB888));
 }
 
+namespace {
+
+// Opening a writer takes a while (its encoder starts: about 0.4 s), so it
+// opens on a thread of its own while this thread goes on handling frames and
+// paints, though no user input, until it is open. Null when it did not open.
+HVexanamVideo openWriterMeanwhileShowing(int width, int height, int fps, const QByteArray& path)
+{
+    HVexanamVideo writer = nullptr;
+    QEventLoop waiting;
+    std::thread opener([&] {
+        writer = g_lib->Vexanam_OpenVideo(width, height, fps, 10000000, 100, path.constData(), 0);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    opener.join();
+    return writer;
+}
+
+}  // namespace
+
 void LxCamera::doRecVideo(int width, int height)
 {
     if (m_recording) {
@@ -76,22 +99,35 @@ void LxCamera::doRecVideo(int width, int height)
     const QString name = nextVideoName();
     if (name.isEmpty())
         return;
+    {
+        QMutexLocker lock(&m_recordLock);
+        m_videoSize = QSize(width, height);
+        m_recordStart = currentDateTime();
+        m_videoName = name;  // a failing write may stop the recording from the capture thread
+        m_recording = true;  // without a writer yet: frames go into no file until it is open
+    }
     // A writer told 0 frames per second makes no playable file.
     const int fps = qMax(1, static_cast<int>(m_avgFps));
-    HVexanamVideo writer = g_lib->Vexanam_OpenVideo(width, height, fps, 10000000, 100, name.toUtf8().constData(), 0);
+    QPointer<LxCamera> self(this);
+    HVexanamVideo writer = openWriterMeanwhileShowing(width, height, fps, name.toUtf8());
+    if (!self) {
+        if (writer)
+            g_lib->Vexanam_CloseVideo(writer);  // the camera went while the file opened
+        return;
+    }
+    const bool stopped = !m_recording;  // stopped or closed while the file opened
+    {
+        QMutexLocker lock(&m_recordLock);
+        m_videoWriter = writer;
+        m_recording = writer != nullptr;
+    }
     if (!writer) {
         emit startedRecVideo(1);
         return;
     }
-    {
-        QMutexLocker lock(&m_recordLock);
-        m_videoWriter = writer;
-        m_videoSize = QSize(width, height);
-        m_recordStart = currentDateTime();
-        m_videoName = name;  // a failing write may stop the recording from the capture thread
-        m_recording = true;
-    }
     emit startedRecVideo(0);
+    if (stopped)
+        stopRec();  // the file is completed, and the stop said, as any stop
 }
 
 void LxCamera::stopRec()

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <cstring>
 #include <vector>
@@ -186,4 +187,54 @@ TEST_F(LiveFrames, AFullDiskStopsARecordingOfLiveFrames)
     EXPECT_EQ(QFileInfo(name).size(), kSerHeader + 2 * kSerFrame);
     step(*cam, 2);
     EXPECT_EQ(stopped.size(), 1) << "nothing more is written or stopped";
+}
+
+// Opening the video writer takes a while; meanwhile the window goes on with
+// frames (a timer runs then, as a frame would come) and the recording may be
+// stopped or the camera closed (the control panel deletes a closed camera
+// only from the outermost event loop). A frame shown while the file opens
+// goes into no file; a recording stopped then still completes its file and
+// says so once.
+TEST_F(LiveFrames, TheWindowGoesOnWhileTheVideoFileOpens)
+{
+    enum Meanwhile { Frame, Stop, Close };
+    for (const Meanwhile meanwhile : {Frame, Stop, Close}) {
+        SCOPED_TRACE(meanwhile);
+        setSaveRules(1, 1);
+        auto cam = open("SC1080C");
+        cam->onCurPreviewResIndexChanged(2);
+        LxVideoView* live = addLiveTab(kOdd.width(), kOdd.height());
+        QSignalSpy started(cam.get(), &LxCamera::startedRecVideo);
+        QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
+        bool ranWhileOpening = false;
+        QTimer::singleShot(0, cam.get(), [&] {
+            ranWhileOpening = true;
+            if (meanwhile == Frame) {
+                ASSERT_EQ(sim.usbStep(cam->handle(), 1), 0);
+                QCoreApplication::sendPostedEvents();
+                EXPECT_EQ(canvasOf(live)->image().constBits(), cam->frameData()) << "the frame is shown";
+            } else if (meanwhile == Stop) {
+                cam->onRecordVideoClicked(true);
+            } else {
+                cam->closeDevice();
+            }
+        });
+        clearCalls();
+        cam->onRecordVideoClicked(true);
+        EXPECT_TRUE(ranWhileOpening);
+        ASSERT_EQ(started.size(), 1);
+        EXPECT_EQ(started[0][0].toInt(), 0);
+        if (meanwhile == Frame) {
+            EXPECT_TRUE(cam->isRecording());
+            step(*cam, 2);
+            cam->onRecordVideoClicked(true);
+            EXPECT_EQ(netCalls().filter(QStringLiteral("WriteVideo")).size(), 2)
+                << "the frame shown while the file opened is not in it";
+        }
+        EXPECT_FALSE(cam->isRecording());
+        ASSERT_EQ(stopped.size(), 1);
+        EXPECT_EQ(stopped[0][0].toInt(), 0);
+        EXPECT_TRUE(QFileInfo::exists(cam->videoName()));
+        app.clearPages();
+    }
 }
