@@ -18,6 +18,15 @@ void MainCaptureHost::showFrame(const void* frame, int width, int height)
         view->present(frame, width, height);
 }
 
+// The live page shares the frame; another page copies it.
+void MainCaptureHost::showLiveFrame(const QImage& frame)
+{
+    if (auto* live = qobject_cast<LxVideoView*>(m_window->m_curView))
+        live->presentFrame(frame);
+    else
+        showFrame(frame.constBits(), frame.width(), frame.height());
+}
+
 void MainCaptureHost::showOnLivePage(const QImage& picture)
 {
     auto* view = qobject_cast<LxVideoView*>(m_window->videoView());

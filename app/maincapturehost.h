@@ -15,6 +15,7 @@ public:
     explicit MainCaptureHost(MainWindow* window) : m_window(window) {}
 
     void showFrame(const void* frame, int width, int height) override;
+    void showLiveFrame(const QImage& frame) override;
     void showOnLivePage(const QImage& picture) override;
     void showLiveRegion(eAuxRectType type, bool shown) override;
     bool quickSaveMarkup(ImageMarkup* markup) const override;

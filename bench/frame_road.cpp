@@ -8,11 +8,25 @@
 // timed part, the camera is stepped to a new frame; each iteration must have
 // pulled and shown that frame. Counters, per frame:
 //   road_ms, road_cpu_ms   wall time of the window thread, and CPU of it and
-//                          of any pool of threads helping it with the frame
-//   ratio                  road_ms / copy_ms (copy_ms: memcpy of one frame)
+//                          of any pool of threads helping it with the frame;
+//                          while recording, the writer's copy of the frame is
+//                          made on the camera's writer thread, whose CPU is in
+//                          enc_cpu_ms
+//   ratio                  road_ms / copy_ms
+//   copy_ms                the reference: the median time of a plain memcpy
+//                          of one frame that another thread has just written,
+//                          as the camera's library thread has just written
+//                          the frame the road pulls. One such copy runs in
+//                          every iteration, outside the road's time, in turn
+//                          over three pairs of buffers, so that it meets its
+//                          frame in the cache state the road meets (a frame
+//                          copied again and again from one buffer comes from
+//                          the cache, faster than any new frame can)
 //   enc_cpu_ms             (recording) CPU of the threads the recording ran,
-//                          the library's encoder thread and the encoder's own
-//                          pool, from opening to closing the file, per frame written
+//                          the camera's thread that hands frames to the
+//                          library's writer (which copies each), the library's
+//                          encoder thread and the encoder's own pool, from
+//                          opening to closing the file, per frame written
 //   written, dropped       (recording) frames as the file holds them; the
 //                          loop hands frames over as fast as it runs, so drops
 //                          here say only that the encoder is slower than the road
@@ -28,7 +42,6 @@
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
 #include "base/maploader.h"
-#include "bench/support/copytime.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxdfc.h"
 #include "camera/lxucamera.h"
@@ -52,12 +65,14 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -149,6 +164,61 @@ public:
 private:
     std::map<long, double> m_before;
     double m_process;
+};
+
+// The reference copy: a plain copy of a frame another thread has just
+// written. The writer stands in for the camera's library thread, which makes
+// each frame with ordinary stores just before the road pulls it; three pairs
+// of buffers taken in turn keep a copy from finding its frame, or its
+// destination, still in the cache from the copy before.
+class FreshFrameCopy {
+public:
+    explicit FreshFrameCopy(size_t bytes) : m_bytes(bytes)
+    {
+        for (auto& pair : m_buffers) {
+            pair.from.assign(bytes / sizeof(uint64_t) + 1, 0);
+            pair.to.assign(pair.from.size(), 0);
+        }
+    }
+
+    // Writes the next source on a thread of its own, then copies it on this
+    // one; false when the copy did not arrive whole.
+    bool run()
+    {
+        Pair& pair = m_buffers[m_next++ % m_buffers.size()];
+        const uint64_t seed = m_next * 0x9e3779b97f4a7c15ull;
+        std::thread([&pair, seed] {
+            // A pattern, not one byte value, so that the compiler makes no
+            // memset of it (which may bypass the cache for large sizes).
+            uint64_t* word = pair.from.data();
+            for (size_t i = 0; i < pair.from.size(); ++i)
+                word[i] = seed + i;
+        }).join();
+        const auto t0 = Clock::now();
+        std::memcpy(pair.to.data(), pair.from.data(), m_bytes);
+        benchmark::ClobberMemory();
+        m_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        const size_t last = m_bytes / sizeof(uint64_t) - 1;
+        return pair.to[0] == seed && pair.to[last] == seed + last;
+    }
+
+    // The median of the copies so far; 0 before the first.
+    double medianMs()
+    {
+        if (m_ms.empty())
+            return 0;
+        std::nth_element(m_ms.begin(), m_ms.begin() + static_cast<std::ptrdiff_t>(m_ms.size() / 2), m_ms.end());
+        return m_ms[m_ms.size() / 2];
+    }
+
+private:
+    struct Pair {
+        std::vector<uint64_t> from, to;
+    };
+    size_t m_bytes;
+    std::array<Pair, 3> m_buffers;
+    uint64_t m_next = 0;
+    std::vector<double> m_ms;
 };
 
 // Resident memory of this process in MiB: "VmRSS" now or "VmHWM" at its peak.
@@ -347,6 +417,19 @@ int framesInNewestVideo(const QString& folder)
     return video.isOpened() ? static_cast<int>(video.get(cv::CAP_PROP_FRAME_COUNT)) : -1;
 }
 
+// Whether the picture's first and last rows are those of the frame (24-bit,
+// rows padded to 4 bytes, of the picture's size).
+bool showsFrame(const QImage& picture, const unsigned char* frame)
+{
+    if (picture.format() != QImage::Format_RGB888 || picture.isNull())
+        return false;
+    const size_t stride = static_cast<size_t>(LxCamera::frameBytes(picture.width(), 1));
+    const size_t row = static_cast<size_t>(picture.width()) * 3;
+    const int last = picture.height() - 1;
+    return std::memcmp(picture.constScanLine(0), frame, row) == 0
+           && std::memcmp(picture.constScanLine(last), frame + static_cast<size_t>(last) * stride, row) == 0;
+}
+
 void BM_FrameRoad(benchmark::State& state)
 {
     Program& program = Program::get();
@@ -368,7 +451,7 @@ void BM_FrameRoad(benchmark::State& state)
     QCoreApplication::processEvents();
     LxPresentWidget* canvas = live->canvas();
     const size_t bytes = static_cast<size_t>(LxCamera::frameBytes(cam->frameWidth(), cam->frameHeight()));
-    const double copy = copyMs(bytes);
+    FreshFrameCopy reference(bytes);
 
     program.clearNetLog();
     const PassingThreadsCpu encoder;
@@ -378,12 +461,13 @@ void BM_FrameRoad(benchmark::State& state)
         state.SkipWithError("the recording did not start");
         return;
     }
-    // The frame buffer is the camera's own; a mark in it shows whether the road pulled a new frame.
-    auto* frame = const_cast<unsigned char*>(cam->frameData());
-    static const unsigned char kMark[12] = {1, 254, 3, 252, 5, 250, 7, 248, 9, 246, 11, 244};
     double roadMs = 0, roadCpuMs = 0;
     for (auto _ : state) {
-        std::memcpy(frame, kMark, sizeof kMark);
+        if (!reference.run()) {
+            state.SkipWithError("the reference copy did not copy");
+            break;
+        }
+        const unsigned char* before = cam->frameData();
         if (program.step(cam->handle(), 1) != 0) {
             state.SkipWithError("the camera did not step");
             break;
@@ -397,18 +481,21 @@ void BM_FrameRoad(benchmark::State& state)
         roadCpuMs += road.nowMs() - cpu0;
         roadMs += ms;
         state.SetIterationTime(ms / 1e3);
-        if (std::memcmp(frame, kMark, sizeof kMark) == 0
-            || canvas->image().pixel(0, 0) != qRgb(frame[0], frame[1], frame[2])) {
+        // The camera pulls each frame into a buffer other than the current
+        // frame's (the page may hold that one), so a pulled frame moves the
+        // frame buffer; the page shows it when its first and last rows are the frame's.
+        if (cam->frameData() == before || !showsFrame(canvas->image(), cam->frameData())) {
             state.SkipWithError("an iteration did not pull and show a new frame");
             break;
         }
     }
-    const int handed = program.netCalls("WriteVideo");
     if (record)
         cam->onRecordVideoClicked(true);  // stops: the queued frames are written and the file completed
+    const int handed = program.netCalls("WriteVideo");
     const double encoderMs = encoder.sinceMs();
 
     const double n = static_cast<double>(state.iterations());
+    const double copy = reference.medianMs();
     if (n > 0 && copy > 0) {
         state.counters["road_ms"] = roadMs / n;
         state.counters["road_cpu_ms"] = roadCpuMs / n;
@@ -460,11 +547,11 @@ void BM_Recording(benchmark::State& state)
         QEventLoop loop;
         QTimer::singleShot(frames * 1000 / 30, &loop, &QEventLoop::quit);
         loop.exec();
-        const int handed = program.netCalls("WriteVideo");
         const double seconds = msSince(t0) / 1e3;
         const double roadCpu = road.nowMs() - cpu0;
         const int painted = paints.count;
         cam->onRecordVideoClicked(true);
+        const int handed = program.netCalls("WriteVideo");
         const double peakMiB = memoryMiB("VmHWM:");
         const double encoderMs = encoder.sinceMs();
         cam->closeDevice();

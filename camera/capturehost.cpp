@@ -18,6 +18,11 @@ LxCaptureHost::~LxCaptureHost()
 
 void LxCaptureHost::showFrame(const void*, int, int) {}
 
+void LxCaptureHost::showLiveFrame(const QImage& frame)
+{
+    showFrame(frame.constBits(), frame.width(), frame.height());
+}
+
 void LxCaptureHost::showOnLivePage(const QImage&) {}
 
 void LxCaptureHost::showLiveRegion(eAuxRectType, bool) {}

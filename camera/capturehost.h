@@ -36,6 +36,10 @@ public:
     // A live frame (24-bit rows padded to 4 bytes) for the current page,
     // unless that page holds a still picture.
     virtual void showFrame(const void* frame, int width, int height);
+    // The same for a frame that the live page may keep by sharing the image
+    // instead of copying its pixels: the camera writes no frame that is
+    // shared. Other pages copy it; by default it goes to showFrame.
+    virtual void showLiveFrame(const QImage& frame);
     // A picture on the live page, fitted to it.
     virtual void showOnLivePage(const QImage& picture);
     // Shows or hides a region rectangle on the current page when it is live.

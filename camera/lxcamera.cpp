@@ -69,9 +69,28 @@ bool LxCamera::allocFrame(int width, int height, bool zero)
     return m_data != nullptr;
 }
 
+bool LxCamera::allocLiveFrames(int width, int height)
+{
+    freeFrame();
+    m_header.width = width;
+    m_header.height = height;
+    m_header.sizeImage = width > 0 && height > 0 ? static_cast<uint32_t>(frameBytes(width, height)) : 0;
+    m_data = m_liveFrames.reset(width, height);
+    return m_data != nullptr;
+}
+
+void LxCamera::publishLiveFrame()
+{
+    if (unsigned char* pixels = m_liveFrames.publish())
+        m_data = pixels;
+}
+
 void LxCamera::freeFrame()
 {
-    std::free(m_data);
+    if (m_liveFrames.current().isNull())
+        std::free(m_data);
+    else
+        m_liveFrames.clear();  // their buffer, which a page may still hold
     m_data = nullptr;
 }
 

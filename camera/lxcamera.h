@@ -13,6 +13,8 @@
 
 #include "base/records.h"
 #include "camera/auxrecttype.h"
+#include "camera/lxcameraframes.h"
+#include "camera/lxcamerawriter.h"
 #include "camera/sdk/vexacam.h"
 #include "camera/sdk/vexanam.h"
 #include "imagepro/livestitch/stitchtypes.h"
@@ -206,6 +208,8 @@ public:
     LxDfc* dfc() const { return m_dfc; }
 
     // Capture services.
+    // The current live frame is shared with the page (see LxCameraFrames);
+    // any other frame is copied by the page.
     void doImageShow(void* frame, int width, int height);
     void doImageSnap(void* frame, int width, int height);
     void doQuickSave(void* frame, int width, int height);
@@ -214,6 +218,9 @@ public:
     // A new name from the save rules for the next recording; warns and
     // answers an empty name when none can be made.
     QString nextVideoName();
+    // Hands a frame to the video writer while recording. The current live
+    // frame goes over on the writer's thread (see LxCameraWriter), any other
+    // frame at once, on the calling thread.
     void doImageRecord(void* frame, int width, int height);
     void enableAutoCapture(bool on);
     void doProcess(eAdvMode mode);
@@ -355,7 +362,18 @@ protected:
     // Sets the header for a frame size and allocates the frame buffer (zero-filled
     // on request); false when the size is not positive or memory ran out.
     bool allocFrame(int width, int height, bool zero);
+    // The same for a camera whose frames come on this thread: the frame
+    // buffer is the current one of the live frames, black, and each new
+    // frame is pulled into liveBack() and becomes m_data by publishLiveFrame().
+    bool allocLiveFrames(int width, int height);
+    unsigned char* liveBack() { return m_liveFrames.back(); }
+    void publishLiveFrame();
     void freeFrame();
+    // The rest of the road of a frame that has just become m_data: recorded
+    // (not while composing), shown, taken by a time-lapse of every frame,
+    // then given to the composition engine, or, where stills come from live
+    // frames, to a pending snapshot and quick save. False while composing.
+    bool passLiveFrame(bool stillsFromFrames);
     // Frames per second since the frame clock started; the last value stays while the clock reads 0 ms.
     void updateAverageFps(uint32_t framesSinceStart);
     // The time-lapse takes every frame (no interval timer).
@@ -365,6 +383,7 @@ protected:
     void beginDeviceRecording(const QString& fileName);
 
     LxDfc* m_dfc = nullptr;
+    // The current frame. From live frames it is read only: a page may share it.
     unsigned char* m_data = nullptr;
     FrameHeader m_header;
     QElapsedTimer m_frameClock;
@@ -392,9 +411,13 @@ private:
     void switchLightOffLater(int seconds);
     // A repeating timer of this camera calling the slot.
     QTimer* startRepeating(double seconds, void (LxCamera::*slot)());
+    // Writes one frame into the recording; false when the file takes no
+    // more frames. Any thread.
+    bool writeFrame(const void* frame, const QSize& size, unsigned ms);
     // Copies the depth-of-field result into m_edfResult; false when memory ran out.
     bool readEdfResult(int width, int height);
 
+    LxCameraFrames m_liveFrames;
     HVexanamVideo m_videoWriter = nullptr;
     QSize m_videoSize;  // frames of another size are not written
     QDateTime m_recordStart;  // read through the program's clock
@@ -407,6 +430,7 @@ private:
     QTimer* m_lightTimer = nullptr;
     unsigned char* m_edfResult = nullptr;
     size_t m_edfResultBytes = 0;
+    LxCameraWriter m_frameWriter;  // last: its thread ends before the recording's members go
 };
 
 #endif

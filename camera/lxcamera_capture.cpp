@@ -16,15 +16,42 @@
 #include "imagepro/liveedf/edfpro.h"
 #include "measure/imagewriter.h"
 
+#include <QEventLoop>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 void LxCamera::doImageShow(void* frame, int width, int height)
 {
-    LxCaptureHost::current().showFrame(frame, width, height);
+    const QImage& live = m_liveFrames.current();
+    if (frame == live.constBits() && QSize(width, height) == live.size())
+        LxCaptureHost::current().showLiveFrame(live);
+    else
+        LxCaptureHost::current().showFrame(frame, width, height);
+}
+
+bool LxCamera::passLiveFrame(bool stillsFromFrames)
+{
+    const int width = m_header.width, height = m_header.height;
+    const bool composing = isProcessing();
+    if (!composing)
+        doImageRecord(m_data, width, height);
+    doImageShow(m_data, width, height);
+    if (autoCapEveryFrame())
+        doImageAutoCap();
+    if (composing) {
+        doImageProcess(m_data, width, height, 8);
+        return false;
+    }
+    if (stillsFromFrames) {
+        doQuickSave(m_data, width, height);
+        doImageSnap(m_data, width, height);
+    }
+    return true;
 }
 
 void LxCamera::doImageSnap(void* frame, int width, int height)
@@ -43,6 +70,26 @@ void LxCamera::doQuickSave(void* frame, int width, int height)
     quickSaveFrame(createImage(frame, width, height, QImage::Format_RGB888));
 }
 
+namespace {
+
+// Opening a writer takes a while (its encoder starts: about 0.4 s), so it
+// opens on a thread of its own while this thread goes on handling frames and
+// paints, though no user input, until it is open. Null when it did not open.
+HVexanamVideo openWriterMeanwhileShowing(int width, int height, int fps, const QByteArray& path)
+{
+    HVexanamVideo writer = nullptr;
+    QEventLoop waiting;
+    std::thread opener([&] {
+        writer = g_lib->Vexanam_OpenVideo(width, height, fps, 10000000, 100, path.constData(), 0);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    opener.join();
+    return writer;
+}
+
+}  // namespace
+
 void LxCamera::doRecVideo(int width, int height)
 {
     if (m_recording) {
@@ -52,26 +99,41 @@ void LxCamera::doRecVideo(int width, int height)
     const QString name = nextVideoName();
     if (name.isEmpty())
         return;
+    {
+        QMutexLocker lock(&m_recordLock);
+        m_videoSize = QSize(width, height);
+        m_recordStart = currentDateTime();
+        m_videoName = name;  // a failing write may stop the recording from the capture thread
+        m_recording = true;  // without a writer yet: frames go into no file until it is open
+    }
     // A writer told 0 frames per second makes no playable file.
     const int fps = qMax(1, static_cast<int>(m_avgFps));
-    HVexanamVideo writer = g_lib->Vexanam_OpenVideo(width, height, fps, 10000000, 100, name.toUtf8().constData(), 0);
+    QPointer<LxCamera> self(this);
+    HVexanamVideo writer = openWriterMeanwhileShowing(width, height, fps, name.toUtf8());
+    if (!self) {
+        if (writer)
+            g_lib->Vexanam_CloseVideo(writer);  // the camera went while the file opened
+        return;
+    }
+    const bool stopped = !m_recording;  // stopped or closed while the file opened
+    {
+        QMutexLocker lock(&m_recordLock);
+        m_videoWriter = writer;
+        m_recording = writer != nullptr;
+    }
     if (!writer) {
         emit startedRecVideo(1);
         return;
     }
-    {
-        QMutexLocker lock(&m_recordLock);
-        m_videoWriter = writer;
-        m_videoSize = QSize(width, height);
-        m_recordStart = currentDateTime();
-        m_videoName = name;  // a failing write may stop the recording from the capture thread
-        m_recording = true;
-    }
     emit startedRecVideo(0);
+    if (stopped)
+        stopRec();  // the file is completed, and the stop said, as any stop
 }
 
 void LxCamera::stopRec()
 {
+    // The frames handed over so far go into the file first.
+    m_frameWriter.stop();
     bool closed = false;
     bool failed = false;
     QString info;
@@ -153,18 +215,32 @@ void LxCamera::beginDeviceRecording(const QString& fileName)
     m_recording = true;
 }
 
+bool LxCamera::writeFrame(const void* frame, const QSize& size, unsigned ms)
+{
+    QMutexLocker lock(&m_recordLock);
+    if (!m_recording || !m_videoWriter || size != m_videoSize)
+        return true;
+    return g_lib->Vexanam_WriteVideo(m_videoWriter, frame, ms) == VX_S_OK;
+}
+
 void LxCamera::doImageRecord(void* frame, int width, int height)
 {
-    {
-        QMutexLocker lock(&m_recordLock);
-        if (!m_recording || !m_videoWriter || QSize(width, height) != m_videoSize)
-            return;
-        if (g_lib->Vexanam_WriteVideo(m_videoWriter, frame, static_cast<unsigned>(m_frameClock.elapsed())) == VX_S_OK)
-            return;
+    const unsigned ms = static_cast<unsigned>(m_frameClock.elapsed());
+    const QImage& live = m_liveFrames.current();
+    if (frame != live.constBits() || QSize(width, height) != live.size()) {
+        // The file takes no more frames (a full disk): the recording stops
+        // at once and says what the file kept.
+        if (!writeFrame(frame, QSize(width, height), ms))
+            stopRec();
+        return;
     }
-    // The file takes no more frames (a full disk): the recording stops at
-    // once and says what the file kept.
-    stopRec();
+    if (!m_recording || !m_videoWriter)
+        return;  // not recording, or the device records by itself
+    // The writer's thread stops the recording through the GUI thread, which
+    // ends that thread first; queued calls to a camera that is gone are dropped.
+    m_frameWriter.start([this](const QImage& image, unsigned at) { return writeFrame(image.constBits(), image.size(), at); },
+                        [this] { QMetaObject::invokeMethod(this, [this] { stopRec(); }, Qt::QueuedConnection); });
+    m_frameWriter.post(live, ms);
 }
 
 void LxCamera::enableAutoCapture(bool on)

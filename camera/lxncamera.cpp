@@ -1,11 +1,12 @@
 #include "lxncamera.h"
 
 #include "base/maploader.h"
-#include "base/pixelbuffer.h"
 #include "base/settings.h"
 #include "camera/LXLibLoader.h"
 #include "camera/camlog.h"
 #include "camera/netevents.h"
+
+#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -137,8 +138,9 @@ int LxNCamera::startStream()
     const VXRESULT sized = g_lib->Vexanam_get_Size(m_handle, &width, &height);
     if (sized != kOk)
         return sized;
-    if (!allocFrame(width, height, true))
+    if (!allocLiveFrames(width, height))
         return VX_E_FAIL;
+    m_pulled.clear();
     const VXRESULT started = g_lib->Vexanam_StartPullModeWithCallback(m_handle, this);
     if (started == kOk)
         LxNetEvents::attach(this);
@@ -157,6 +159,7 @@ void LxNCamera::closeDevice()
     stopProcess();
     g_lib->Vexanam_Close(m_handle);
     freeFrame();
+    m_pulled = {};
     m_handle = nullptr;
     m_frameCount = 0;
 }
@@ -241,31 +244,29 @@ void LxNCamera::onEventCome(unsigned int event, unsigned int value)
     }
 }
 
+// The road of a live frame: the library gives B,G,R, the program's frames
+// are R,G,B; the pixels are reordered on their way from the pulled frame into
+// a buffer of their own, which becomes the current frame (see LxCameraFrames).
 void LxNCamera::onImageReady()
 {
-    if (!m_handle || !m_data)
+    unsigned char* back = m_handle ? liveBack() : nullptr;
+    if (!back)
         return;
+    const size_t bytes = m_header.sizeImage;
+    if (m_pulled.size() != bytes)
+        m_pulled.assign(bytes, 0);
     int width = 0, height = 0;
-    if (g_lib->Vexanam_PullImage(m_handle, m_data, 24, &width, &height) != kOk || width != m_header.width ||
-        height != m_header.height)
+    if (g_lib->Vexanam_PullImage(m_handle, m_pulled.data(), 24, &width, &height) != kOk
+        || width != m_header.width || height != m_header.height)
         return;
+    const size_t stride = static_cast<size_t>(frameBytes(width, 1));
+    cv::cvtColor(cv::Mat(height, width, CV_8UC3, m_pulled.data(), stride), cv::Mat(height, width, CV_8UC3, back, stride),
+                 cv::COLOR_BGR2RGB);
+    publishLiveFrame();
     ++m_frameCount;
     updateAverageFps(m_frameCount);
     m_fps = m_avgFps;
-    // Row by row: the fill bytes at the end of each row are no pixel.
-    const int stride = static_cast<int>(frameBytes(width, 1));
-    for (int y = 0; y < height; ++y)
-        bgr2rgb(m_data + static_cast<size_t>(y) * stride, width * 3);
-
-    doImageShow(m_data, width, height);
-    if (autoCapEveryFrame())
-        doImageAutoCap();
-    if (isProcessing()) {
-        doImageProcess(m_data, width, height, 8);
-        return;
-    }
-    doImageSnap(m_data, width, height);
-    doQuickSave(m_data, width, height);
+    passLiveFrame(true);
 }
 
 void LxNCamera::onParameterChanged(unsigned id)

@@ -17,6 +17,8 @@
 #include <QRect>
 #include <QTimer>
 
+#include <vector>
+
 class LxNCamera : public LxCamera {
     Q_OBJECT
 public:
@@ -115,6 +117,7 @@ private:
     VexanamDevice m_device;
     QRect m_wbRect;  // image coordinates; a null rectangle until known
     QTimer m_reopenTimer;
+    std::vector<unsigned char> m_pulled;  // the frame as the library gives it
 };
 
 #endif

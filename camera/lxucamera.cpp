@@ -100,7 +100,7 @@ int LxUCamera::openDevice()
     setParams(loadParamsCfg());
 
     int width = 0, height = 0;
-    if (g_lib->Vexacam_get_Size(m_handle, &width, &height) != kOk || !allocFrame(width, height, false)) {
+    if (g_lib->Vexacam_get_Size(m_handle, &width, &height) != kOk || !allocLiveFrames(width, height)) {
         g_lib->Vexacam_Close(m_handle);
         m_handle = nullptr;
         return 1;
@@ -471,17 +471,18 @@ void LxUCamera::onTempTintChanged()
     emit sendEvent(EVENT_WBTEMP, temperature);
 }
 
-// The road of a live frame.
+// The road of a live frame: pulled into a buffer of its own, corrected,
+// then the current frame (see LxCameraFrames).
 void LxUCamera::onImageReady()
 {
-    if (!m_handle || !m_data)
+    unsigned char* back = m_handle ? liveBack() : nullptr;
+    if (!back)
         return;
     unsigned w = 0, h = 0;
-    if (g_lib->Vexacam_PullImage(m_handle, m_data, 24, &w, &h) != kOk)
+    if (g_lib->Vexacam_PullImage(m_handle, back, 24, &w, &h) != kOk)
         return;
     if (static_cast<int64_t>(w) != m_header.width || static_cast<int64_t>(h) != m_header.height)
         return;
-    const int width = m_header.width, height = m_header.height;
     unsigned frames = 0, ms = 0, total = 0;
     if (g_lib->Vexacam_get_FrameRate(m_handle, &frames, &ms, &total) == kOk) {
         m_fps = ms ? static_cast<float>(frames * 1000.0 / ms) : 0.0f;
@@ -489,21 +490,11 @@ void LxUCamera::onImageReady()
     }
     ++m_framesSinceStart;
     updateAverageFps(m_framesSinceStart);
-    if (m_dfc && m_dfc->dfcRender(m_data))
-        m_dfc->dfc(m_data);
-    if (!isProcessing())
-        doImageRecord(m_data, width, height);
-    doImageShow(m_data, width, height);
-    if (autoCapEveryFrame())
-        doImageAutoCap();
-    if (isProcessing()) {
-        doImageProcess(m_data, width, height, 8);
+    if (m_dfc && m_dfc->dfcRender(back))
+        m_dfc->dfc(back);
+    publishLiveFrame();
+    if (!passLiveFrame(sameIndices()))
         return;
-    }
-    if (sameIndices()) {
-        doQuickSave(m_data, width, height);
-        doImageSnap(m_data, width, height);
-    }
     if (m_triggerMode != 1 || m_triggerCmd == TRIGGER_CONTINUOUS)
         return;
     if (m_triggerCmd == TRIGGER_MULTIPLE)
@@ -616,7 +607,7 @@ void LxUCamera::onCurPreviewResIndexChanged(int index)
         delete m_dfc;
         m_dfc = nullptr;
     }
-    if (!allocFrame(width, height, true))
+    if (!allocLiveFrames(width, height))
         return fail();
     putFrameRateLimit();
     if (g_lib->Vexacam_StartPullModeWithCallback(m_handle, &LxUCamera::vexaCamCallback, this) != kOk)

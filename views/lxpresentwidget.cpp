@@ -89,7 +89,19 @@ void LxPresentWidget::present(const void* data, int width, int height)
 {
     if (!data || QSize(width, height) != m_imageSize || m_image.format() != QImage::Format_RGB888)
         return;
+    // A shared frame is not copied only to be overwritten: a picture of its own is.
+    if (!m_image.isDetached())
+        m_image = QImage(m_imageSize, QImage::Format_RGB888);
     std::memcpy(m_image.bits(), data, static_cast<size_t>(m_image.bytesPerLine()) * static_cast<size_t>(height));
+    update();
+}
+
+void LxPresentWidget::presentFrame(const QImage& frame)
+{
+    if (frame.size() != m_imageSize || frame.format() != QImage::Format_RGB888
+        || m_image.format() != QImage::Format_RGB888)
+        return;
+    m_image = frame;
     update();
 }
 

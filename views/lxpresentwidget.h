@@ -25,6 +25,10 @@ public:
     // Copies a 24-bit frame (rows filled to 4 bytes) into the picture; a frame
     // of another size, or a picture of another format, drops the frame.
     void present(const void* data, int width, int height);
+    // Shows a live frame by sharing it (no copy): the camera writes no frame
+    // that is shared, and the picture keeps its frame alive. A frame of
+    // another size or format than the picture is dropped, as above.
+    void presentFrame(const QImage& frame);
     void setAuxRect(eAuxRectType type, const QRect& rect);
     void hideAuxRect(eAuxRectType type, bool hide);
     // The pixel at (x, y); opaque black outside the picture.

@@ -13,6 +13,11 @@ void LxVideoView::present(const void* data, int width, int height)
     m_canvas->present(data, width, height);
 }
 
+void LxVideoView::presentFrame(const QImage& frame)
+{
+    m_canvas->presentFrame(frame);
+}
+
 bool LxVideoView::closeView(bool)
 {
     emit close(type());

@@ -14,6 +14,8 @@ public:
     using LxCanvasView::present;
     // A camera frame: 24-bit RGB, rows filled to 4 bytes.
     void present(const void* data, int width, int height) override;
+    // A live frame, shared with the camera instead of copied.
+    void presentFrame(const QImage& frame);
     eViewType type() override { return VIEW_VIDEO; }
     bool quickSaveEnabled() override { return true; }
     bool closeView(bool save) override;

@@ -110,6 +110,15 @@ void TestHost::showFrame(const void* frame, int width, int height)
         page->present(frame, width, height);
 }
 
+// The live page shares the frame; another page copies it.
+void TestHost::showLiveFrame(const QImage& frame)
+{
+    if (auto* live = qobject_cast<LxVideoView*>(currentPage()))
+        live->presentFrame(frame);
+    else
+        showFrame(frame.constBits(), frame.width(), frame.height());
+}
+
 void TestHost::showOnLivePage(const QImage& picture)
 {
     if (auto* live = qobject_cast<LxVideoView*>(livePage())) {

@@ -42,6 +42,7 @@ public:
     void setPanel(LxCtrlPanel* panel) { m_panel = panel; }
 
     void showFrame(const void* frame, int width, int height) override;
+    void showLiveFrame(const QImage& frame) override;
     void showOnLivePage(const QImage& picture) override;
     void showLiveRegion(eAuxRectType type, bool shown) override;
     bool quickSaveMarkup(ImageMarkup* markup) const override;

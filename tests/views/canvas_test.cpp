@@ -85,6 +85,26 @@ TEST_F(CanvasTest, PresentsPicturesAndFramesOfItsOwnSizeOnly)
     EXPECT_EQ(live.getImageValue(5, 2), qRgba(0, 0, 0, 255)) << "outside the picture";
 }
 
+// A live frame is shared, not copied; a raw frame after it is copied into a
+// picture of the canvas's own and leaves the shared frame as it was.
+TEST_F(CanvasTest, SharesLiveFramesOfItsOwnSizeAndFormatOnly)
+{
+    LxPresentWidget live(true);
+    live.setInitSize(5, 3);
+    const QImage before = live.image();
+    live.presentFrame(filled(4, 3, QImage::Format_RGB888, qRgb(7, 7, 7)));
+    live.presentFrame(filled(5, 3, QImage::Format_RGB32, qRgb(7, 7, 7)));
+    EXPECT_EQ(live.image(), before) << "another size or format is dropped";
+
+    const QImage frame = filled(5, 3, QImage::Format_RGB888, qRgb(1, 2, 3));
+    live.presentFrame(frame);
+    EXPECT_EQ(live.image().constBits(), frame.constBits());
+    const auto raw = this->frame(5, 3, 0x40);
+    live.present(raw.data(), 5, 3);
+    EXPECT_EQ(live.getImageValue(4, 2), qRgb(0x40, 0x40, 0x40));
+    EXPECT_EQ(frame.pixel(4, 2), qRgb(1, 2, 3)) << "the shared frame was written";
+}
+
 TEST_F(CanvasTest, RelaysManagerMessagesAndSetsCursors)
 {
     struct Case {
