@@ -94,11 +94,25 @@ void LxCamera::freeFrame()
     m_data = nullptr;
 }
 
+void LxCamera::startFrameClock()
+{
+    m_frameClock.start();
+    m_avgFirstMs = -1;
+}
+
 void LxCamera::updateAverageFps(uint32_t framesSinceStart)
 {
-    const qint64 ms = m_frameClock.isValid() ? m_frameClock.elapsed() : 0;
-    if (ms > 0)
-        m_avgFps = static_cast<float>(framesSinceStart * 1000.0 / ms);
+    if (!m_frameClock.isValid())
+        return;
+    const qint64 ms = m_frameClock.elapsed();
+    // A restarted count begins a new average too.
+    if (m_avgFirstMs < 0 || framesSinceStart <= m_avgFirstFrame) {
+        m_avgFirstMs = ms;
+        m_avgFirstFrame = framesSinceStart;
+        return;
+    }
+    if (ms > m_avgFirstMs)
+        m_avgFps = static_cast<float>((framesSinceStart - m_avgFirstFrame) * 1000.0 / static_cast<double>(ms - m_avgFirstMs));
 }
 
 void LxCamera::setParams(CameraParam* params)

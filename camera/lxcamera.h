@@ -374,8 +374,14 @@ protected:
     // then given to the composition engine, or, where stills come from live
     // frames, to a pending snapshot and quick save. False while composing.
     bool passLiveFrame(bool stillsFromFrames);
-    // Frames per second since the frame clock started; the last value stays while the clock reads 0 ms.
+    // Frames per second since the first frame after the frame clock started:
+    // the time a camera takes to deliver its first frame is not a frame
+    // period (counted from the clock's start, a recording begun soon after
+    // opening was told 1 frame per second and played many times too slow).
+    // The last value stays until a second frame has come.
     void updateAverageFps(uint32_t framesSinceStart);
+    // Starts the frame clock, and with it a new average.
+    void startFrameClock();
     // The time-lapse takes every frame (no interval timer).
     bool autoCapEveryFrame() const { return m_autoCapture && !m_autoCapTimer; }
     // For a device that writes its own recording (network cameras): the
@@ -390,6 +396,8 @@ protected:
     uint32_t m_frameCount = 0;
     float m_fps = 25.0f;
     float m_avgFps = 0.0f;
+    uint32_t m_avgFirstFrame = 0;  // the count and clock at the first frame of the average
+    qint64 m_avgFirstMs = -1;
     bool m_sameRes = false;  // still resolutions equal preview resolutions
     bool m_snapPending = false;
     bool m_autoCapture = false;

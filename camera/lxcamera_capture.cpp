@@ -107,7 +107,7 @@ void LxCamera::doRecVideo(int width, int height)
         m_recording = true;  // without a writer yet: frames go into no file until it is open
     }
     // A writer told 0 frames per second makes no playable file.
-    const int fps = qMax(1, static_cast<int>(m_avgFps));
+    const int fps = qMax(1, qRound(m_avgFps));
     QPointer<LxCamera> self(this);
     HVexanamVideo writer = openWriterMeanwhileShowing(width, height, fps, name.toUtf8());
     if (!self) {

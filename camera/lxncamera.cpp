@@ -128,7 +128,7 @@ int LxNCamera::openDevice()
     connect(this, &LxCamera::eventOccurred, this, &LxNCamera::onEventCome, Qt::UniqueConnection);
     initResList();
     loadAuxRect();
-    m_frameClock.start();
+    startFrameClock();
     return 0;
 }
 
@@ -357,7 +357,7 @@ void LxNCamera::reopen()
     reCalAuxRect();
     LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_CHROME, static_cast<int>(m_curParam[PARAM_MONO].value));
     emit sendEvent(EVENT_PREVIEW_RES, 0);
-    m_frameClock.start();
+    startFrameClock();
 }
 
 // ---- settings ----

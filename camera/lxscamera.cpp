@@ -212,7 +212,7 @@ bool LxSCamera::allocFrames()
     const QSize size = m_driver->getResolution();
     QMutexLocker lock(&m_captureLock);
     m_received = 0;
-    m_frameClock.start();
+    startFrameClock();
     if (!allocFrame(size.width(), size.height(), true) || !m_handOver.reset(m_header.sizeImage)) {
         m_handOver.release();
         freeFrame();

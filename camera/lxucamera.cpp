@@ -111,7 +111,7 @@ int LxUCamera::openDevice()
         connect(this, &LxCamera::eventOccurred, this, &LxUCamera::onEventCome, Qt::UniqueConnection);
     initResList();
     loadAuxRect();
-    m_frameClock.start();
+    startFrameClock();
     return started;
 }
 
@@ -625,7 +625,7 @@ void LxUCamera::onCurPreviewResIndexChanged(int index)
             LIBCALL(Vexacam_put_ExpoTime, m_handle, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
         }
     }
-    m_frameClock.start();
+    startFrameClock();
 }
 
 // ---- exposure, white balance, colour ----

@@ -3,37 +3,11 @@
 #include "simcam/scene/picture.h"
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <cstring>
 #include <exception>
 
 namespace simcam {
-
-namespace {
-
-// Keeps the calling thread, and the threads it starts from now on, to the
-// first few processors it may run on. The H.264 encoder sizes its thread
-// pool (and with it its memory) by the processors it may use, and OpenCV's
-// writer offers no setting for it.
-void keepToFewCpus(int count)
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) <= count)
-        return;
-    cpu_set_t kept;
-    CPU_ZERO(&kept);
-    for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            CPU_SET(cpu, &kept);
-            --count;
-        }
-    }
-    sched_setaffinity(0, sizeof kept, &kept);  // unchanged when refused: the encoder then takes them all
-}
-
-}  // namespace
 
 VideoRecorder::VideoRecorder(size_t frameBytes)
     : m_frameBytes(frameBytes)
@@ -65,7 +39,6 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const std::string& path, cv::
 void VideoRecorder::run(const std::string& path, cv::Size size, int fps, PixelOrder order, std::promise<bool>* opened)
 {
     pthread_setname_np(pthread_self(), "simcam-encoder");
-    keepToFewCpus(kEncoderCpus);
     // The buffers are made first, every page written once, so that no
     // hand-over waits for fresh memory (at 4K that cost the window thread far
     // more than the copy itself) and no file is made without them.

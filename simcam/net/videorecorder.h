@@ -8,9 +8,8 @@
 // with what it holds.
 //
 // Threads: push() and settle() may come from any thread; close() (or the
-// destructor) once, after the last push. The encoder thread opens the file
-// and keeps to at most kEncoderCpus processors, so the encoder sizes its own
-// thread pool by them.
+// destructor) once, after the last push. The encoder thread opens the file;
+// the file sets the encoder's own threads (see Mp4File).
 #ifndef KELVRIX_SIMCAM_VIDEORECORDER_H
 #define KELVRIX_SIMCAM_VIDEORECORDER_H
 
@@ -29,7 +28,6 @@ class VideoRecorder {
 public:
     // One being encoded, the others waiting or being filled.
     static const int kBuffers = 4;
-    static const int kEncoderCpus = 4;
 
     struct Counts {
         unsigned written = 0;  // frames the file took

@@ -187,6 +187,29 @@ TEST_F(UCamera, AFailedStillRequestIsReported)
     EXPECT_EQ(captured.size(), 0);
 }
 
+// The file's frame rate is the camera's, also when the recording starts soon
+// after the camera opened: the wait for the first frame is no frame period.
+// Frames 30 ms apart after a start of 1.5 s: about 33 per second; counted
+// from the opening, 3 frames in 1.56 s were written as 1 per second.
+TEST_F(UCamera, ARecordingSoonAfterOpeningTakesTheFramesRateNotTheStartsDelay)
+{
+    setSaveRules(1, 1);
+    auto cam = open("SC1080C");
+    QTest::qWait(1500);
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(30);
+        step(*cam);
+    }
+    clearCalls();
+    cam->onRecordVideoClicked(true);
+    ASSERT_TRUE(cam->isRecording());
+    const QStringList opened = netCalls().filter(QStringLiteral("OpenVideo"));
+    ASSERT_EQ(opened.size(), 1);
+    const int fps = opened[0].split(' ').value(3).toInt();
+    EXPECT_GE(fps, 8) << opened[0].toStdString() << " (a loaded machine stretches the 30 ms, never to 1 s)";
+    cam->onRecordVideoClicked(true);
+}
+
 TEST_F(UCamera, RecordingWritesTheFramesOfItsSizeIntoMp4AndSer)
 {
     for (const int videoType : {0, 1}) {
