@@ -65,6 +65,18 @@ inline void enlargeRow(const cv::Mat& low, int y, int n, float* vertical, float*
         out[n - 1] = (v[pairs - 1] + 6.0f * v[pairs] + v[pairs + 1]) * norm;
 }
 
+// Row y of level 0's details: the plane's row less the enlarged low-pass
+// level down, on the float scale where 1.0 is 255; vertical as enlargeRow's.
+inline void detailRow(const cv::Mat& plane, const cv::Mat& down, int y, float* vertical, float* out)
+{
+    const int n = plane.cols;
+    enlargeRow(down, y, n, vertical, out);
+    const uchar* in = plane.ptr<uchar>(y);
+    constexpr float norm = 1.0f / 255.0f;
+    for (int x = 0; x < n; ++x)
+        out[x] = in[x] * norm - out[x];
+}
+
 }  // namespace
 
 void CPyrFuser::reduceBytes(const cv::Mat* const* planes, int cn, cv::Mat* const* down)
@@ -106,19 +118,10 @@ void CPyrFuser::detailOfBytes(const cv::Mat* const* planes, int cn, const cv::Ma
     for (int c = 0; c < cn; ++c)
         detail[c]->create(size, CV_32F);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
-        std::vector<float> buffer(static_cast<size_t>(down[0]->cols + 2) + size.width);
-        float* vertical = buffer.data();
-        float* up = vertical + down[0]->cols + 2;
-        const int n = size.width;
-        const float norm = 1.0f / 255.0f;
+        std::vector<float> vertical(static_cast<size_t>(down[0]->cols) + 2);
         for (int y = range.start; y < range.end; ++y) {
-            for (int c = 0; c < cn; ++c) {
-                enlargeRow(*down[c], y, n, vertical, up);
-                const uchar* in = planes[c]->ptr<uchar>(y);
-                float* out = detail[c]->ptr<float>(y);
-                for (int x = 0; x < n; ++x)
-                    out[x] = in[x] * norm - up[x];
-            }
+            for (int c = 0; c < cn; ++c)
+                detailRow(*planes[c], *down[c], y, vertical.data(), detail[c]->ptr<float>(y));
         }
     }, stripes(size.height));
 }
@@ -216,19 +219,19 @@ void CPyrFuser::init(const cv::Mat& frame)
     for (std::vector<cv::Mat>& pyr : m_pyr)
         pyr.clear();
     std::vector<cv::Mat>* kept[3] = {&m_pyr[0], &m_pyr[1], &m_pyr[2]};
-    buildFrame(frame, kept);
+    buildFrame(frame, kept, true);
     m_energy.clear();
     m_folded = 1.0;
     if (m_method != 0 || m_channels == 0)
         return;
     // The first frame's details are the ones kept, so their energy is the
     // measure a later frame has to beat.
-    const std::vector<cv::Mat>* pyrs[3] = {&m_pyr[0], &m_pyr[1], &m_pyr[2]};
     m_energy.resize(kLevels - 1);
     cv::Mat squares;
     for (int i = 0; i < kLevels - 1; ++i) {
+        const cv::Mat* levels[3] = {&m_pyr[0][i], &m_pyr[1][i], &m_pyr[2][i]};
         squares.create(m_pyr[0][i].size(), CV_32F);
-        sumSquares(pyrs, i, 0, squares.rows, squares);
+        sumSquares(levels, 0, 0, squares.rows, squares);
         windowSum(squares, 0, squares.rows, m_energy[i]);
     }
 }
@@ -260,16 +263,16 @@ void CPyrFuser::mergeOutputs(cv::Mat& output) const
     cv::merge(planes, output);
 }
 
-void CPyrFuser::sumSquares(const std::vector<cv::Mat>* const* pyrs, int i, int first, int end, cv::Mat& out) const
+void CPyrFuser::sumSquares(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const
 {
     const int n = out.cols;
     for (int y = first; y < end; ++y) {
         float* o = out.ptr<float>(y - first);
-        const float* f = (*pyrs[0])[i].ptr<float>(y);
+        const float* f = levels[0]->ptr<float>(y - offset);
         for (int x = 0; x < n; ++x)
             o[x] = f[x] * f[x];
         for (int c = 1; c < m_channels; ++c) {
-            f = (*pyrs[c])[i].ptr<float>(y);
+            f = levels[c]->ptr<float>(y - offset);
             for (int x = 0; x < n; ++x)
                 o[x] += f[x] * f[x];
         }
@@ -287,7 +290,7 @@ void CPyrFuser::windowSum(const cv::Mat& squares, int first, int end, cv::Mat& e
                     cv::BORDER_REFLECT_101);
 }
 
-void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs)
+void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs, bool withLevel0)
 {
     // Level 0, three quarters of the work, in stripes of rows of all
     // channels on the image library's threads, from the channels split into
@@ -314,8 +317,11 @@ void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* py
             cv::split(frame.rowRange(range.start, range.end), rows);
         }, stripes(frame.rows));
     }
+    for (int c = 0; c < m_channels; ++c)
+        m_planes[c] = planes[c];
     reduceBytes(planes, m_channels, down);
-    detailOfBytes(planes, m_channels, down, detail);
+    if (withLevel0)
+        detailOfBytes(planes, m_channels, down, detail);
     m_workers.run(m_channels, [&](int c) { buildUpper(*pyrs[c], m_scratch[c]); });
 }
 
@@ -324,8 +330,10 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
     CV_Assert(m_energy.size() == kLevels - 1);
     // A frame of the run's size and layout: the accumulated pyramids are of it.
     CV_Assert(frame.type() == CV_8UC(m_channels) && frame.size() == m_pyr[0][0].size());
+    // The frame's level 0 details are made band by band as the choice needs
+    // them, never stored: a third of the pixels the fusion writes and reads.
     std::vector<cv::Mat>* fresh[3] = {&m_scratch[0].fresh, &m_scratch[1].fresh, &m_scratch[2].fresh};
-    buildFrame(frame, fresh);
+    buildFrame(frame, fresh, false);
     // Bands of a few rows of every level, taken in turn by as many takers
     // as the image library has threads, so that the cores share the work
     // evenly however many are free; a band's squares, window sums and choice
@@ -392,8 +400,28 @@ bool CPyrFuser::chooseDetail(int band, BandScratch& scratch)
         scratch.energy.create(1, (end - first) * n, CV_32F);
     cv::Mat squares(high - low, n, CV_32F, scratch.squares.ptr<float>());
     cv::Mat energy(end - first, n, CV_32F, scratch.energy.ptr<float>());
-    const std::vector<cv::Mat>* fresh[3] = {&m_scratch[0].fresh, &m_scratch[1].fresh, &m_scratch[2].fresh};
-    sumSquares(fresh, i, low, high, squares);
+    // The frame's details of the level, or at level 0 those of the rows the
+    // band's window reaches, made here: row y is row y - offset of levels[c].
+    const cv::Mat* levels[3] = {};
+    int offset = 0;
+    if (i == 0) {
+        if (scratch.vertical.size() < static_cast<size_t>(m_scratch[0].down[0].cols) + 2)
+            scratch.vertical.resize(static_cast<size_t>(m_scratch[0].down[0].cols) + 2);
+        for (int c = 0; c < m_channels; ++c) {
+            if (scratch.details[c].total() < need)
+                scratch.details[c].create(1, static_cast<int>(need), CV_32F);
+            scratch.detailRows[c] = cv::Mat(high - low, n, CV_32F, scratch.details[c].ptr<float>());
+            for (int y = low; y < high; ++y)
+                detailRow(*m_planes[c], m_scratch[c].down[0], y, scratch.vertical.data(),
+                          scratch.detailRows[c].ptr<float>(y - low));
+            levels[c] = &scratch.detailRows[c];
+        }
+        offset = low;
+    } else {
+        for (int c = 0; c < m_channels; ++c)
+            levels[c] = &m_scratch[c].fresh[i];
+    }
+    sumSquares(levels, offset, low, high, squares);
     windowSum(squares, first - low, end - low, energy);
     const float* f[3] = {};
     float* a[3] = {};
@@ -401,7 +429,7 @@ bool CPyrFuser::chooseDetail(int band, BandScratch& scratch)
         const float* e = energy.ptr<float>(y - first);
         float* k = kept.ptr<float>(y);
         for (int c = 0; c < m_channels; ++c) {
-            f[c] = m_scratch[c].fresh[i].ptr<float>(y);
+            f[c] = levels[c]->ptr<float>(y - offset);
             a[c] = m_pyr[c][i].ptr<float>(y);
         }
         // Strictly more energy wins; on a tie the kept details stay. The

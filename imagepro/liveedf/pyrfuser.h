@@ -48,13 +48,17 @@ private:
     struct Scratch {
         cv::Mat plane;                     // the frame's channel, 8-bit
         std::vector<cv::Mat> down;         // the pyramid's low-pass levels
-        std::vector<cv::Mat> fresh;        // the frame's Laplacian pyramid, then its collapse
+        std::vector<cv::Mat> fresh;        // the frame's Laplacian pyramid (method 0: level 0 never stored), then its collapse
         cv::Mat output;                    // the fused channel, 8-bit (method 1)
     };
     // Method 0, one taker of bands: the frame's squared details of a band,
     // all channels, and their local energy.
+    // At level 0 also the frame's details of the rows the band's window
+    // reaches, and a row of enlargeRow's.
     struct BandScratch {
         cv::Mat squares, energy;
+        cv::Mat details[3], detailRows[3];
+        std::vector<float> vertical;
     };
     struct Params1 {  // one channel of method 1
         const std::vector<cv::Mat>* grayPyr = nullptr;
@@ -82,17 +86,20 @@ private:
     // collapse of levels kLevels - 1 down to 1 into collapse[1].
     static void buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch);
     static void collapseUpper(const std::vector<cv::Mat>& pyr, std::vector<cv::Mat>& collapse);
-    // The pyramids of every channel of frame into pyrs, with the scratch's buffers.
-    void buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs);
+    // The pyramids of every channel of frame into pyrs, with the scratch's
+    // buffers; level 0's details only withLevel0 (the low-pass level below
+    // them always). m_planes then points at the frame's planes.
+    void buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs, bool withLevel0);
 
     void fuse1(const cv::Mat& frame, cv::Mat& output);
     void fuse2(const cv::Mat& frame, cv::Mat& output);
     static void threadFuse1(Params1& p);
-    // Method 0, rows [first, end) of detail level i: out, from its row 0 =
-    // the squares of the level summed over the channels' pyramids pyrs, or
+    // Method 0, rows [first, end) of a detail level: out, from its row 0 =
+    // the squares of the level summed over the channels, row y of channel c
+    // being row y - offset of levels[c]; or
     // energy = those sums summed over the detail window, rows of squares
     // around the band included.
-    void sumSquares(const std::vector<cv::Mat>* const* pyrs, int i, int first, int end, cv::Mat& out) const;
+    void sumSquares(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const;
     static void windowSum(const cv::Mat& squares, int first, int end, cv::Mat& energy);
     // Method 0 over band number band of the detail levels' bands of rows,
     // with the taker's buffers scratch: where the frame's channels together hold
@@ -112,6 +119,7 @@ private:
     std::vector<BandScratch> m_bandScratch;  // method 0, one per taker of bands
     double m_folded = 0.0;           // method 0: frames averaged into the residual
     Scratch m_scratch[3];
+    const cv::Mat* m_planes[3] = {};  // the 8-bit planes of the frame being fused
     std::vector<cv::Mat> m_grayPyr, m_meanDetail;  // method 1
     int m_channels = 0;
     int m_method;
