@@ -1,5 +1,6 @@
 #include "imagepro/liveedf/pyrfuser.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -24,6 +25,13 @@ namespace {
 
 // Rows of level 0 go to the image library's threads in stripes of about this many.
 constexpr int kStripeRows = 16;
+// A stripe's row buffers live on its thread's stack up to this many samples
+// (rows of 4K frames fit), rather than on the heap a few hundred times a
+// frame.
+constexpr int kStackRow = 8192;
+// The detail choice's bands hold about this many pixels at every level, so
+// each fits the cache.
+constexpr int kBandPixels = 1 << 16;
 
 int stripes(int rows)
 {
@@ -88,7 +96,7 @@ void CPyrFuser::reduceBytes(const cv::Mat* const* planes, int cn, cv::Mat* const
     // 5 x 5 taps (1, 4, 6, 4, 1) summed exactly in integers, then one scale
     // to the float levels' 1.0 for 255; the image mirrors about its edges.
     cv::parallel_for_(cv::Range(0, half.height), [&](const cv::Range& range) {
-        std::vector<int> sums(static_cast<size_t>(w) + 4);
+        cv::AutoBuffer<int, kStackRow> sums(static_cast<size_t>(w) + 4);
         int* v = sums.data() + 2;
         const int n = w, halfWidth = half.width;
         const float norm = 1.0f / (256.0f * 255.0f);
@@ -118,7 +126,7 @@ void CPyrFuser::detailOfBytes(const cv::Mat* const* planes, int cn, const cv::Ma
     for (int c = 0; c < cn; ++c)
         detail[c]->create(size, CV_32F);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
-        std::vector<float> vertical(static_cast<size_t>(down[0]->cols) + 2);
+        cv::AutoBuffer<float, kStackRow> vertical(static_cast<size_t>(down[0]->cols) + 2);
         for (int y = range.start; y < range.end; ++y) {
             for (int c = 0; c < cn; ++c)
                 detailRow(*planes[c], *down[c], y, vertical.data(), detail[c]->ptr<float>(y));
@@ -126,25 +134,24 @@ void CPyrFuser::detailOfBytes(const cv::Mat* const* planes, int cn, const cv::Ma
     }, stripes(size.height));
 }
 
-void CPyrFuser::collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out)
+void CPyrFuser::collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
+                                cv::Mat* const* planes)
 {
     const cv::Size size = detail[0]->size();
     out.create(size, CV_8UC(cn));
+    CV_Assert(cn == 1 || planes);
+    for (int c = 0; cn > 1 && c < cn; ++c)
+        planes[c]->create(size, CV_8U);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
-        const int n = size.width, rows = range.end - range.start;
-        std::vector<float> buffer(static_cast<size_t>(low[0]->cols + 2) + n);
+        const int n = size.width;
+        cv::AutoBuffer<float, kStackRow> buffer(static_cast<size_t>(low[0]->cols + 2) + n);
         float* vertical = buffer.data();
         float* up = vertical + low[0]->cols + 2;
-        // The stripe's channels as planes, interleaved at the end by the
-        // image library's merge.
-        cv::Mat planes[3];
-        for (int c = 0; c < cn; ++c)
-            planes[c].create(rows, n, CV_8U);
         for (int y = range.start; y < range.end; ++y) {
             for (int c = 0; c < cn; ++c) {
                 enlargeRow(*low[c], y, n, vertical, up);
                 const float* d = detail[c]->ptr<float>(y);
-                uchar* o = planes[c].ptr<uchar>(y - range.start);
+                uchar* o = cn == 1 ? out.ptr<uchar>(y) : planes[c]->ptr<uchar>(y);
                 // Rounded half up and clamped in integers, which the
                 // compiler turns into vector instructions.
                 for (int x = 0; x < n; ++x) {
@@ -153,8 +160,14 @@ void CPyrFuser::collapseToBytes(const cv::Mat* const* detail, const cv::Mat* con
                 }
             }
         }
-        cv::Mat stripe = out.rowRange(range.start, range.end);
-        cv::merge(planes, cn, stripe);
+        if (cn > 1) {
+            // The stripe's planes interleaved by the image library's merge.
+            cv::Mat rows[3];
+            for (int c = 0; c < cn; ++c)
+                rows[c] = planes[c]->rowRange(range.start, range.end);
+            cv::Mat stripe = out.rowRange(range.start, range.end);
+            cv::merge(rows, cn, stripe);
+        }
     }, stripes(size.height));
 }
 
@@ -339,8 +352,7 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
     // evenly however many are free; a band's squares, window sums and choice
     // are done while they stay in cache. Each taker has its own buffers.
     const int takers = std::max(1, cv::getNumThreads());
-    if (static_cast<int>(m_bandScratch.size()) < takers)
-        m_bandScratch.resize(takers);
+    reserveBands(takers);
     std::atomic<int> next{0};
     cv::parallel_for_(cv::Range(0, takers), [&](const cv::Range& range) {
         for (int taker = range.start; taker < range.end; ++taker) {
@@ -365,13 +377,40 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
         detail[c] = &m_pyr[c][0];
         low[c] = &m_scratch[c].fresh[1];
     }
-    collapseToBytes(detail, low, m_channels, output);
+    // The frame's planes are spent too: they stage the stripes' channels.
+    cv::Mat* planes[3] = {&m_scratch[0].plane, &m_scratch[1].plane, &m_scratch[2].plane};
+    collapseToBytes(detail, low, m_channels, output, planes);
+}
+
+void CPyrFuser::reserveBands(int takers)
+{
+    // The largest band's buffers, made here before the takers start, so
+    // that no band waits for memory, whichever taker gets it.
+    size_t squares = 0, energy = 0;
+    for (const cv::Mat& level : m_energy) {
+        const int bandRows = std::min(level.rows, std::max(1, kBandPixels / level.cols));
+        const int reached = std::min(level.rows, bandRows + 2 * (kWindow / 2));
+        squares = std::max(squares, static_cast<size_t>(reached) * level.cols);
+        energy = std::max(energy, static_cast<size_t>(bandRows) * level.cols);
+    }
+    if (static_cast<int>(m_bandScratch.size()) < takers)
+        m_bandScratch.resize(takers);
+    for (BandScratch& scratch : m_bandScratch) {
+        if (scratch.squares.total() < squares)
+            scratch.squares.create(1, static_cast<int>(squares), CV_32F);
+        if (scratch.energy.total() < energy)
+            scratch.energy.create(1, static_cast<int>(energy), CV_32F);
+        for (int c = 0; c < m_channels; ++c) {
+            if (scratch.details[c].total() < squares)
+                scratch.details[c].create(1, static_cast<int>(squares), CV_32F);
+        }
+        scratch.vertical.resize(std::max(scratch.vertical.size(), static_cast<size_t>(m_scratch[0].down[0].cols) + 2));
+    }
 }
 
 bool CPyrFuser::chooseDetail(int band, BandScratch& scratch)
 {
-    // Bands of the same number of pixels at every level, so each fits the cache.
-    constexpr int bandPixels = 1 << 16;
+    constexpr int bandPixels = kBandPixels;
     int i = 0, first = 0;
     for (;; ++i) {
         if (i == kLevels - 1)

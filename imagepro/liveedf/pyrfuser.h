@@ -80,8 +80,10 @@ private:
     static void detailOfBytes(const cv::Mat* const* planes, int cn, const cv::Mat* const* down,
                               cv::Mat* const* detail);
     // The collapse's last step: the enlarged low[c] plus detail[c] into
-    // channel c of the 8-bit image out of cn channels.
-    static void collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out);
+    // channel c of the 8-bit image out of cn channels; with more than one
+    // channel through the 8-bit planes planes[c], made the image's size.
+    static void collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
+                                cv::Mat* const* planes = nullptr);
     // Levels 1 and up of pyr from the low-pass scratch.down[0]; and the
     // collapse of levels kLevels - 1 down to 1 into collapse[1].
     static void buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch);
@@ -106,6 +108,8 @@ private:
     // more local energy than the details kept, all channels take the frame's
     // details. False when there is no such band.
     bool chooseDetail(int band, BandScratch& scratch);
+    // Buffers for takers takers of bands, each for the largest band.
+    void reserveBands(int takers);
     // The fused channels of the scratch into output.
     void mergeOutputs(cv::Mat& output) const;
     void genWeightMat(const cv::Mat& frame, std::vector<cv::Mat>& grayPyr, std::vector<cv::Mat>& meanDetail) const;
