@@ -13,6 +13,9 @@
 // The process exits non-zero when a run failed or when the 640 x 480 result
 // falls below the best truly aligned frame or more than 3 dB below the
 // oracle. With KELVRIX_BENCH_SHORT set it runs 640 x 480 only, on all cores.
+// KELVRIX_BENCH_SIZES (say "3840x2160" or "640x480,1920x1080") keeps only
+// those frame sizes and KELVRIX_BENCH_CPUS ("all" or "two") only those runs,
+// so that one size can be measured again and again side by side.
 #include "edftruth.h"
 #include "imagepro/liveedf/edfpro.h"
 #include "simcam/scene/focusstack.h"
@@ -29,6 +32,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -362,9 +366,28 @@ bool runOne(const Run& run, bool shortRun, int cpus)
     return ok && gatePassed;
 }
 
+// The frame sizes to run: all of them, or those KELVRIX_BENCH_SIZES names.
+std::vector<cv::Size> chosenSizes()
+{
+    const std::vector<cv::Size> all = {{640, 480}, {1280, 960}, {1920, 1080}, {3840, 2160}};
+    const char* wanted = std::getenv("KELVRIX_BENCH_SIZES");
+    if (!wanted)
+        return all;
+    std::vector<cv::Size> sizes;
+    for (const cv::Size& size : all) {
+        if (std::strstr(wanted, (std::to_string(size.width) + "x" + std::to_string(size.height)).c_str()))
+            sizes.push_back(size);
+    }
+    return sizes;
+}
+
 bool runAll(bool shortRun, int cpus)
 {
-    const cv::Size sizes[] = {{640, 480}, {1280, 960}, {1920, 1080}, {3840, 2160}};
+    const std::vector<cv::Size> sizes = chosenSizes();
+    if (sizes.empty()) {
+        std::fprintf(stderr, "edf: KELVRIX_BENCH_SIZES names none of the sizes run\n");
+        return false;
+    }
     const struct {
         simscene::DepthShape shape;
         const char* name;
@@ -411,8 +434,15 @@ void pinToTwoCpus()
 int main()
 {
     const bool shortRun = std::getenv("KELVRIX_BENCH_SHORT") != nullptr;
+    const char* cpusWanted = std::getenv("KELVRIX_BENCH_CPUS");
+    const bool runTwo = !cpusWanted || std::string(cpusWanted) == "two";
+    const bool runAllCpus = !cpusWanted || std::string(cpusWanted) == "all";
+    if (!runTwo && !runAllCpus) {
+        std::fprintf(stderr, "edf: KELVRIX_BENCH_CPUS is \"all\" or \"two\"\n");
+        return 1;
+    }
     bool ok = true;
-    if (!shortRun && allowedCpus() > 2) {
+    if (!shortRun && runTwo && allowedCpus() > 2) {
         // The two-core figures come from a child pinned before any thread
         // exists, so every thread it starts stays on those two cores.
         std::fflush(stdout);
@@ -424,6 +454,7 @@ int main()
         int status = 0;
         ok = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    ok = runAll(shortRun, allowedCpus()) && ok;
+    if (shortRun || runAllCpus)
+        ok = runAll(shortRun, allowedCpus()) && ok;
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -20,6 +21,30 @@ constexpr int kDeepestFinestLevel = 2;
 // A magnification must lower the residual by this many times the residual
 // variance: three standard deviations of its estimate.
 constexpr double kScaleEvidence = 9.0;
+
+// Rows of samples go to this many bands, summed apart and then in order.
+constexpr int kSumBands = 16;
+
+// One band's share of the normal equations.
+struct Sums {
+    double a00 = 0, a01 = 0, a02 = 0, a11 = 0, a12 = 0, a22 = 0, b0 = 0, b1 = 0, b2 = 0, sse = 0;
+    long long n = 0;
+
+    void add(const Sums& o)
+    {
+        a00 += o.a00;
+        a01 += o.a01;
+        a02 += o.a02;
+        a11 += o.a11;
+        a12 += o.a12;
+        a22 += o.a22;
+        b0 += o.b0;
+        b1 += o.b1;
+        b2 += o.b2;
+        sse += o.sse;
+        n += o.n;
+    }
+};
 
 inline float bilinear(const cv::Mat& m, int x, int y, float fx, float fy)
 {
@@ -45,45 +70,63 @@ void CAlignRefiner::solve(const cv::Mat& imageLevel, double cx, double cy, bool 
     const int w = imageLevel.cols, h = imageLevel.rows;
     const double area = static_cast<double>(w) * h;
     const int stride = std::max(1, static_cast<int>(std::lround(std::sqrt(area / kSamplesPerLevel))));
+    // The rows sampled, in a fixed number of bands whatever the threads: each
+    // band's sums are its own, added in band order, so a fit gives the same
+    // figures run after run and on any number of cores.
+    const int sampledRows = h > 2 ? (h - 3) / stride + 1 : 0;
+    const int bands = std::max(1, std::min(kSumBands, sampledRows));
+    std::array<Sums, kSumBands> partial;
     for (int it = 0; it <= iterations; ++it) {
+        const float s = static_cast<float>(fit.scale);
+        cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+            for (int band = range.start; band < range.end; ++band) {
+                Sums& sum = partial[band];
+                sum = Sums();
+                const int firstRow = band * sampledRows / bands, endRow = (band + 1) * sampledRows / bands;
+                for (int k = firstRow; k < endRow; ++k) {
+                    const int y = 1 + k * stride;
+                    const float v = static_cast<float>(cy + (y - fit.dy - cy) * fit.scale);
+                    if (v < 0.0f || v >= h - 1)
+                        continue;
+                    const int iv = static_cast<int>(v);
+                    const float fv = v - iv;
+                    const uchar* img = imageLevel.ptr<uchar>(y);
+                    const float ry = static_cast<float>(y - fit.dy - cy);
+                    for (int x = 1; x < w - 1; x += stride) {
+                        const float u = static_cast<float>(cx + (x - fit.dx - cx) * fit.scale);
+                        if (u < 0.0f || u >= w - 1)
+                            continue;
+                        const int iu = static_cast<int>(u);
+                        const float fu = u - iu;
+                        const float e = bilinear(m_ref, iu, iv, fu, fv) - img[x];
+                        const float gx = bilinear(m_gradX, iu, iv, fu, fv);
+                        const float gy = bilinear(m_gradY, iu, iv, fu, fv);
+                        // d(u, v)/d(dx, dy, scale): (-s, 0, x - dx - cx) and (0, -s, y - dy - cy).
+                        const float j0 = -s * gx, j1 = -s * gy;
+                        const float j2 = gx * static_cast<float>(x - fit.dx - cx) + gy * ry;
+                        sum.a00 += j0 * j0;
+                        sum.a01 += j0 * j1;
+                        sum.a02 += j0 * j2;
+                        sum.a11 += j1 * j1;
+                        sum.a12 += j1 * j2;
+                        sum.a22 += j2 * j2;
+                        sum.b0 += j0 * e;
+                        sum.b1 += j1 * e;
+                        sum.b2 += j2 * e;
+                        sum.sse += e * e;
+                        ++sum.n;
+                    }
+                }
+            }
+        }, bands);
         // The normal equations' upper triangle and right side, summed in
         // double over float terms.
-        double a00 = 0, a01 = 0, a02 = 0, a11 = 0, a12 = 0, a22 = 0, b0 = 0, b1 = 0, b2 = 0;
-        double sse = 0.0;
-        long long n = 0;
-        const float s = static_cast<float>(fit.scale);
-        for (int y = 1; y < h - 1; y += stride) {
-            const float v = static_cast<float>(cy + (y - fit.dy - cy) * fit.scale);
-            if (v < 0.0f || v >= h - 1)
-                continue;
-            const int iv = static_cast<int>(v);
-            const float fv = v - iv;
-            const uchar* img = imageLevel.ptr<uchar>(y);
-            const float ry = static_cast<float>(y - fit.dy - cy);
-            for (int x = 1; x < w - 1; x += stride) {
-                const float u = static_cast<float>(cx + (x - fit.dx - cx) * fit.scale);
-                if (u < 0.0f || u >= w - 1)
-                    continue;
-                const int iu = static_cast<int>(u);
-                const float fu = u - iu;
-                const float e = bilinear(m_ref, iu, iv, fu, fv) - img[x];
-                const float gx = bilinear(m_gradX, iu, iv, fu, fv);
-                const float gy = bilinear(m_gradY, iu, iv, fu, fv);
-                // d(u, v)/d(dx, dy, scale): (-s, 0, x - dx - cx) and (0, -s, y - dy - cy).
-                const float j0 = -s * gx, j1 = -s * gy, j2 = gx * static_cast<float>(x - fit.dx - cx) + gy * ry;
-                a00 += j0 * j0;
-                a01 += j0 * j1;
-                a02 += j0 * j2;
-                a11 += j1 * j1;
-                a12 += j1 * j2;
-                a22 += j2 * j2;
-                b0 += j0 * e;
-                b1 += j1 * e;
-                b2 += j2 * e;
-                sse += e * e;
-                ++n;
-            }
-        }
+        Sums total;
+        for (int band = 0; band < bands; ++band)
+            total.add(partial[band]);
+        const double a00 = total.a00, a01 = total.a01, a02 = total.a02, a11 = total.a11, a12 = total.a12,
+                     a22 = total.a22, b0 = total.b0, b1 = total.b1, b2 = total.b2, sse = total.sse;
+        const long long n = total.n;
         const cv::Matx33d a(a00, a01, a02, a01, a11, a12, a02, a12, a22);
         const cv::Vec3d b(b0, b1, b2);
         fit.sse = sse;

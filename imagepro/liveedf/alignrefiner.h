@@ -33,7 +33,7 @@ private:
         double dx, dy, scale;  // in the level's pixels
         double sse = 0.0;      // sum of squared residuals at the final parameters
         long long samples = 0;
-        cv::Matx33d normal;  // the normal equations' matrix at the final parameters
+        cv::Matx33d normal{};  // the normal equations' matrix at the final parameters
     };
     // Prepares the reference level and its gradients.
     void prepare(const cv::Mat& refLevel);

@@ -156,16 +156,27 @@ void CEdfPro::doEdfCallBack(cv::Mat& frame)
             ++m_rejected;  // the accumulated state is of the run's first frame size
             return;
         }
+        // Into the spare buffer when there is one: a fresh 4K picture costs
+        // thousands of page faults every frame.
         cv::Mat output;
+        std::swap(output, m_spare);
         m_step.process(frame, output);
         if (output.empty())
             return;  // a step without a fuser makes no picture
         published = outfmtmat(m_format, output, true);
+        if (published.data != output.data && output.u && output.u->refcount == 1)
+            m_spare = output;  // converted for publishing: the step's picture is free again
     }
+    cv::Mat replaced;
     {
         std::lock_guard<std::mutex> lock(m_resultMutex);
+        replaced = m_result;
         m_result = published;
     }
+    // The result replaced is free once nobody else holds it (a caller of
+    // readData copies it under the lock): the next frame fuses into it.
+    if (m_spare.empty() && replaced.u && replaced.u->refcount == 1)
+        m_spare = replaced;
     if (m_resultCallback)
         m_resultCallback(m_user, 0, published.data, static_cast<int>(published.step), published.cols,
                          published.rows, published.type());

@@ -90,6 +90,7 @@ private:
     void* m_user;
     std::atomic<bool> m_running{false};
     cv::Mat m_result;  // written by the worker under m_resultMutex
+    cv::Mat m_spare;   // worker only: a picture buffer no result uses any more
     cv::Mat m_sceneRef;
     CLxProcess m_step;
     std::atomic<long long> m_dropped{0};

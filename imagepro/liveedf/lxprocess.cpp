@@ -33,8 +33,15 @@ void CLxProcess::init(const cv::Mat& frame)
 void CLxProcess::process(cv::Mat& frame, cv::Mat& output)
 {
     if (!m_reference.empty()) {
-        balanceBrightness(frame, m_reference);
-        align(frame, m_reference, m_scratch);
+        // The frame is balanced in place, for the fusion; the reference only
+        // where the alignment looks at it, its gray level: a third of the
+        // pixels, and the reference is replaced by the result anyway.
+        if (!frame.empty()) {
+            cv::Mat imageTable, refTable;
+            brightnessTables(frame, m_reference, imageTable, refTable);
+            cv::LUT(frame, imageTable, frame);
+            align(frame, m_reference, m_scratch, &refTable);
+        }
     }
     if (m_fuser) {
         m_fuser->doFuse(frame, output);
@@ -56,9 +63,9 @@ void CLxProcess::estimateAlignment(const cv::Mat& image, const cv::Mat& referenc
 }
 
 void CLxProcess::estimate(const cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch, float& dx,
-                          float& dy, float& scale)
+                          float& dy, float& scale, const cv::Mat* refTable)
 {
-    buildGrayPyramids(image, reference, scratch.imagePyr, scratch.refPyr);
+    buildGrayPyramids(image, reference, scratch.imagePyr, scratch.refPyr, refTable);
     int wholeDx = 0, wholeDy = 0;
     scale = 1.0f;
     // The whole-pixel search stops where the refinement starts.
@@ -69,12 +76,12 @@ void CLxProcess::estimate(const cv::Mat& image, const cv::Mat& reference, AlignS
     scratch.refiner.refine(scratch.imagePyr, scratch.refPyr, dx, dy, scale);
 }
 
-void CLxProcess::align(cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch)
+void CLxProcess::align(cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch, const cv::Mat* refTable)
 {
     if (image.empty() || reference.empty())
         return;
     float dx = 0.0f, dy = 0.0f, scale = 1.0f;
-    estimate(image, reference, scratch, dx, dy, scale);
+    estimate(image, reference, scratch, dx, dy, scale, refTable);
     if (dx == 0.0f && dy == 0.0f && scale == 1.0f)
         return;
     // The exact inverse of the model: the frame at cx + dx + (u - cx) / scale
@@ -87,6 +94,15 @@ void CLxProcess::balanceBrightness(cv::Mat& image, cv::Mat& reference)
 {
     if (image.empty() || reference.empty())
         return;
+    cv::Mat imageTable, refTable;
+    brightnessTables(image, reference, imageTable, refTable);
+    cv::LUT(image, imageTable, image);
+    cv::LUT(reference, refTable, reference);
+}
+
+void CLxProcess::brightnessTables(const cv::Mat& image, const cv::Mat& reference, cv::Mat& imageTable,
+                                  cv::Mat& refTable)
+{
     // About 100 x 100 samples whatever the size; small frames use every pixel.
     const int rowStep = std::max(1, image.rows / 100);
     const int colStep = std::max(1, image.cols / 100);
@@ -100,13 +116,12 @@ void CLxProcess::balanceBrightness(cv::Mat& image, cv::Mat& reference)
         }
     }
     const int64_t mean = (imageSum + refSum) / 2;
-    cv::Mat imageTable(1, 256, CV_8U), refTable(1, 256, CV_8U);
+    imageTable.create(1, 256, CV_8U);
+    refTable.create(1, 256, CV_8U);
     for (int i = 0; i < 256; ++i) {
         imageTable.at<uchar>(i) = static_cast<uchar>(std::min<int64_t>(255, i * mean / imageSum));
         refTable.at<uchar>(i) = static_cast<uchar>(std::min<int64_t>(255, i * mean / refSum));
     }
-    cv::LUT(image, imageTable, image);
-    cv::LUT(reference, refTable, reference);
 }
 
 int64_t CLxProcess::calcL1Norm(const cv::Mat& refLevel, const cv::Mat& level, const int& dx, const int& dy,
@@ -143,13 +158,15 @@ void CLxProcess::calTransParams(const cv::Mat& image, const cv::Mat& reference, 
 }
 
 void CLxProcess::buildGrayPyramids(const cv::Mat& image, const cv::Mat& reference, std::vector<cv::Mat>& imagePyr,
-                                   std::vector<cv::Mat>& refPyr)
+                                   std::vector<cv::Mat>& refPyr, const cv::Mat* refTable)
 {
     // Levels are reused in place when the frame size stays the same.
     imagePyr.resize(std::max<size_t>(1, imagePyr.size()));
     refPyr.resize(imagePyr.size());
     cv::cvtColor(image, imagePyr[0], cv::COLOR_RGB2GRAY);
     cv::cvtColor(reference, refPyr[0], cv::COLOR_RGB2GRAY);
+    if (refTable)
+        cv::LUT(refPyr[0], *refTable, refPyr[0]);
     size_t levels = 1;
     while ((refPyr[levels - 1].cols + 1) / 2 >= 33 && (refPyr[levels - 1].rows + 1) / 2 >= 33) {
         if (refPyr.size() <= levels) {

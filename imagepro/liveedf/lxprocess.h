@@ -67,11 +67,18 @@ private:
         CAlignRefiner refiner;
         cv::Mat source;  // the frame before resampling
     };
-    static void align(cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch);
+    // The tables that scale image and reference to their common sampled
+    // mean brightness; both images non-empty.
+    static void brightnessTables(const cv::Mat& image, const cv::Mat& reference, cv::Mat& imageTable,
+                                 cv::Mat& refTable);
+    // refTable, when given, is applied to the reference's gray levels: its
+    // brightness balance, where the alignment reads it.
+    static void align(cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch,
+                      const cv::Mat* refTable = nullptr);
     static void estimate(const cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch, float& dx, float& dy,
-                         float& scale);
+                         float& scale, const cv::Mat* refTable = nullptr);
     static void buildGrayPyramids(const cv::Mat& image, const cv::Mat& reference, std::vector<cv::Mat>& imagePyr,
-                                  std::vector<cv::Mat>& refPyr);
+                                  std::vector<cv::Mat>& refPyr, const cv::Mat* refTable = nullptr);
     // Searches from the coarsest level down to finestLevel; dx and dy come
     // back in full-resolution pixels.
     static void searchTransParams(const std::vector<cv::Mat>& imagePyr, const std::vector<cv::Mat>& refPyr, int& dx,

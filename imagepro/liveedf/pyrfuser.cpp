@@ -1,5 +1,6 @@
 #include "imagepro/liveedf/pyrfuser.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -20,14 +21,162 @@ void CPyrFuser::buildPyr(const cv::Mat& img, std::vector<cv::Mat>& pyr)
     pyr.insert(pyr.end(), levels.begin(), levels.end());
 }
 
-void CPyrFuser::buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scratch& scratch)
+namespace {
+
+// Rows of level 0 go to the image library's threads in stripes of about this many.
+constexpr int kStripeRows = 16;
+// A stripe's row buffers live on its thread's stack up to this many samples
+// (rows of 4K frames fit), rather than on the heap a few hundred times a
+// frame.
+constexpr int kStackRow = 8192;
+// The detail choice's bands hold about this many pixels at every level, so
+// each fits the cache.
+constexpr int kBandPixels = 1 << 16;
+
+int stripes(int rows)
 {
-    CV_Assert(img.depth() == CV_8UC1);
+    return std::max(1, rows / kStripeRows);
+}
+
+// The 2x enlargement of one low-pass row pair around full-resolution row y
+// of n columns, the weights of the pyramid's 5-tap kernel: even rows and
+// columns take (1, 6, 1) of their neighbours, odd ones (4, 4). At the start
+// the rows and columns mirror about the first one, at the end the last one
+// repeats, as the image library's pyrUp does. vertical has two slots more
+// than the low-pass row; rows are the low-pass level's, planar float.
+inline void enlargeRow(const cv::Mat& low, int y, int n, float* vertical, float* out)
+{
+    const int lowRows = low.rows, lowCols = low.cols;
+    const int i = y / 2;
+    float* v = vertical + 1;
+    if (y % 2 == 0) {
+        const float* r0 = low.ptr<float>(cv::borderInterpolate(i - 1, lowRows, cv::BORDER_REFLECT_101));
+        const float* r1 = low.ptr<float>(i);
+        const float* r2 = low.ptr<float>(std::min(i + 1, lowRows - 1));
+        for (int j = 0; j < lowCols; ++j)
+            v[j] = r0[j] + 6.0f * r1[j] + r2[j];
+    } else {
+        const float* r1 = low.ptr<float>(i);
+        const float* r2 = low.ptr<float>(std::min(i + 1, lowRows - 1));
+        for (int j = 0; j < lowCols; ++j)
+            v[j] = 4.0f * (r1[j] + r2[j]);
+    }
+    v[-1] = v[cv::borderInterpolate(-1, lowCols, cv::BORDER_REFLECT_101)];
+    v[lowCols] = v[lowCols - 1];
+    constexpr float norm = 1.0f / 64.0f;
+    const int pairs = n / 2;
+    for (int j = 0; j < pairs; ++j) {
+        out[2 * j] = (v[j - 1] + 6.0f * v[j] + v[j + 1]) * norm;
+        out[2 * j + 1] = 4.0f * (v[j] + v[j + 1]) * norm;
+    }
+    if (n % 2 != 0)
+        out[n - 1] = (v[pairs - 1] + 6.0f * v[pairs] + v[pairs + 1]) * norm;
+}
+
+// Row y of level 0's details: the plane's row less the enlarged low-pass
+// level down, on the float scale where 1.0 is 255; vertical as enlargeRow's.
+inline void detailRow(const cv::Mat& plane, const cv::Mat& down, int y, float* vertical, float* out)
+{
+    const int n = plane.cols;
+    enlargeRow(down, y, n, vertical, out);
+    const uchar* in = plane.ptr<uchar>(y);
+    constexpr float norm = 1.0f / 255.0f;
+    for (int x = 0; x < n; ++x)
+        out[x] = in[x] * norm - out[x];
+}
+
+}  // namespace
+
+void CPyrFuser::reduceBytes(const cv::Mat* const* planes, int cn, cv::Mat* const* down)
+{
+    const int w = planes[0]->cols, h = planes[0]->rows;
+    const cv::Size half((w + 1) / 2, (h + 1) / 2);
+    for (int c = 0; c < cn; ++c)
+        down[c]->create(half, CV_32F);
+    // 5 x 5 taps (1, 4, 6, 4, 1) summed exactly in integers, then one scale
+    // to the float levels' 1.0 for 255; the image mirrors about its edges.
+    cv::parallel_for_(cv::Range(0, half.height), [&](const cv::Range& range) {
+        cv::AutoBuffer<int, kStackRow> sums(static_cast<size_t>(w) + 4);
+        int* v = sums.data() + 2;
+        const int n = w, halfWidth = half.width;
+        const float norm = 1.0f / (256.0f * 255.0f);
+        for (int y = range.start; y < range.end; ++y) {
+            for (int c = 0; c < cn; ++c) {
+                const uchar* r[5];
+                for (int k = 0; k < 5; ++k)
+                    r[k] = planes[c]->ptr<uchar>(cv::borderInterpolate(2 * y - 2 + k, h, cv::BORDER_REFLECT_101));
+                for (int x = 0; x < n; ++x)
+                    v[x] = r[0][x] + 4 * (r[1][x] + r[3][x]) + 6 * r[2][x] + r[4][x];
+                for (int x : {-2, -1, n, n + 1})
+                    v[x] = v[cv::borderInterpolate(x, n, cv::BORDER_REFLECT_101)];
+                float* out = down[c]->ptr<float>(y);
+                for (int x = 0; x < halfWidth; ++x) {
+                    const int* t = v + 2 * x;
+                    out[x] = static_cast<float>(t[-2] + 4 * (t[-1] + t[1]) + 6 * t[0] + t[2]) * norm;
+                }
+            }
+        }
+    }, stripes(half.height));
+}
+
+void CPyrFuser::detailOfBytes(const cv::Mat* const* planes, int cn, const cv::Mat* const* down,
+                              cv::Mat* const* detail)
+{
+    const cv::Size size = planes[0]->size();
+    for (int c = 0; c < cn; ++c)
+        detail[c]->create(size, CV_32F);
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
+        cv::AutoBuffer<float, kStackRow> vertical(static_cast<size_t>(down[0]->cols) + 2);
+        for (int y = range.start; y < range.end; ++y) {
+            for (int c = 0; c < cn; ++c)
+                detailRow(*planes[c], *down[c], y, vertical.data(), detail[c]->ptr<float>(y));
+        }
+    }, stripes(size.height));
+}
+
+void CPyrFuser::collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
+                                cv::Mat* const* planes)
+{
+    const cv::Size size = detail[0]->size();
+    out.create(size, CV_8UC(cn));
+    CV_Assert(cn == 1 || planes);
+    for (int c = 0; cn > 1 && c < cn; ++c)
+        planes[c]->create(size, CV_8U);
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
+        const int n = size.width;
+        cv::AutoBuffer<float, kStackRow> buffer(static_cast<size_t>(low[0]->cols + 2) + n);
+        float* vertical = buffer.data();
+        float* up = vertical + low[0]->cols + 2;
+        for (int y = range.start; y < range.end; ++y) {
+            for (int c = 0; c < cn; ++c) {
+                enlargeRow(*low[c], y, n, vertical, up);
+                const float* d = detail[c]->ptr<float>(y);
+                uchar* o = cn == 1 ? out.ptr<uchar>(y) : planes[c]->ptr<uchar>(y);
+                // Rounded half up and clamped in integers, which the
+                // compiler turns into vector instructions.
+                for (int x = 0; x < n; ++x) {
+                    const int i = static_cast<int>((up[x] + d[x]) * 255.0f + 0.5f);
+                    o[x] = static_cast<uchar>(i < 0 ? 0 : i > 255 ? 255 : i);
+                }
+            }
+        }
+        if (cn > 1) {
+            // The stripe's planes interleaved by the image library's merge.
+            cv::Mat rows[3];
+            for (int c = 0; c < cn; ++c)
+                rows[c] = planes[c]->rowRange(range.start, range.end);
+            cv::Mat stripe = out.rowRange(range.start, range.end);
+            cv::merge(rows, cn, stripe);
+        }
+    }, stripes(size.height));
+}
+
+void CPyrFuser::buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch)
+{
     pyr.resize(kLevels);
     scratch.down.resize(kLevels - 1);
-    img.convertTo(scratch.base, CV_32F, 1.0f / 255.0f);
-    const cv::Mat* current = &scratch.base;
-    for (int i = 0; i < kLevels - 1; ++i) {
+    const cv::Mat* current = &scratch.down[0];
+    for (int i = 1; i < kLevels - 1; ++i) {
         cv::pyrDown(*current, scratch.down[i]);
         // The detail is the level less its low-pass, computed where it stays.
         cv::pyrUp(scratch.down[i], pyr[i], current->size());
@@ -37,47 +186,65 @@ void CPyrFuser::buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scra
     current->copyTo(pyr[kLevels - 1]);
 }
 
+void CPyrFuser::buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scratch& scratch)
+{
+    CV_Assert(img.type() == CV_8UC1);
+    pyr.resize(kLevels);
+    scratch.down.resize(kLevels - 1);
+    const cv::Mat* plane = &img;
+    cv::Mat* down = &scratch.down[0];
+    cv::Mat* detail = &pyr[0];
+    reduceBytes(&plane, 1, &down);
+    detailOfBytes(&plane, 1, &down, &detail);
+    buildUpper(pyr, scratch);
+}
+
 void CPyrFuser::fusePyr(const std::vector<cv::Mat>& pyr, cv::Mat& out)
 {
     std::vector<cv::Mat> collapse;
     fusePyrInto(pyr, out, collapse);
 }
 
-void CPyrFuser::fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, std::vector<cv::Mat>& collapse)
+void CPyrFuser::collapseUpper(const std::vector<cv::Mat>& pyr, std::vector<cv::Mat>& collapse)
 {
     collapse.resize(pyr.size());
     const cv::Mat* current = &pyr.back();
-    for (int i = static_cast<int>(pyr.size()) - 2; i >= 0; --i) {
+    for (int i = static_cast<int>(pyr.size()) - 2; i >= 1; --i) {
         cv::pyrUp(*current, collapse[i], pyr[i].size());
         cv::add(pyr[i], collapse[i], collapse[i]);
         current = &collapse[i];
     }
-    current->convertTo(out, CV_8U, 255.0);
+}
+
+void CPyrFuser::fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, std::vector<cv::Mat>& collapse)
+{
+    CV_Assert(pyr.size() == kLevels);
+    collapseUpper(pyr, collapse);
+    const cv::Mat* detail = &pyr[0];
+    const cv::Mat* low = &collapse[1];
+    collapseToBytes(&detail, &low, 1, out);
 }
 
 void CPyrFuser::init(const cv::Mat& frame)
 {
-    CV_Assert(frame.channels() <= 3);
+    CV_Assert(!frame.empty() && frame.depth() == CV_8U && frame.channels() <= 3);
     m_channels = frame.channels();
-    for (int c = 0; c < 3; ++c) {
-        m_pyr[c].clear();
-        if (c < m_channels) {
-            cv::extractChannel(frame, m_scratch[c].plane, c);
-            buildPyrInto(m_scratch[c].plane, m_pyr[c], m_scratch[c]);
-        }
-    }
+    for (std::vector<cv::Mat>& pyr : m_pyr)
+        pyr.clear();
+    std::vector<cv::Mat>* kept[3] = {&m_pyr[0], &m_pyr[1], &m_pyr[2]};
+    buildFrame(frame, kept, true);
     m_energy.clear();
     m_folded = 1.0;
     if (m_method != 0 || m_channels == 0)
         return;
     // The first frame's details are the ones kept, so their energy is the
     // measure a later frame has to beat.
-    const std::vector<cv::Mat>* pyrs[3] = {&m_pyr[0], &m_pyr[1], &m_pyr[2]};
     m_energy.resize(kLevels - 1);
     cv::Mat squares;
     for (int i = 0; i < kLevels - 1; ++i) {
+        const cv::Mat* levels[3] = {&m_pyr[0][i], &m_pyr[1][i], &m_pyr[2][i]};
         squares.create(m_pyr[0][i].size(), CV_32F);
-        sumSquares(pyrs, i, 0, squares.rows, squares);
+        sumSquares(levels, 0, 0, squares.rows, squares);
         windowSum(squares, 0, squares.rows, m_energy[i]);
     }
 }
@@ -109,16 +276,16 @@ void CPyrFuser::mergeOutputs(cv::Mat& output) const
     cv::merge(planes, output);
 }
 
-void CPyrFuser::sumSquares(const std::vector<cv::Mat>* const* pyrs, int i, int first, int end, cv::Mat& out) const
+void CPyrFuser::sumSquares(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const
 {
     const int n = out.cols;
     for (int y = first; y < end; ++y) {
         float* o = out.ptr<float>(y - first);
-        const float* f = (*pyrs[0])[i].ptr<float>(y);
+        const float* f = levels[0]->ptr<float>(y - offset);
         for (int x = 0; x < n; ++x)
             o[x] = f[x] * f[x];
         for (int c = 1; c < m_channels; ++c) {
-            f = (*pyrs[c])[i].ptr<float>(y);
+            f = levels[c]->ptr<float>(y - offset);
             for (int x = 0; x < n; ++x)
                 o[x] += f[x] * f[x];
         }
@@ -136,26 +303,63 @@ void CPyrFuser::windowSum(const cv::Mat& squares, int first, int end, cv::Mat& e
                     cv::BORDER_REFLECT_101);
 }
 
+void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs, bool withLevel0)
+{
+    // Level 0, three quarters of the work, in stripes of rows of all
+    // channels on the image library's threads, from the channels split into
+    // planes so that every row is read in order; the smaller levels one
+    // channel a worker.
+    const cv::Mat* planes[3] = {&frame};
+    cv::Mat* down[3] = {};
+    cv::Mat* detail[3] = {};
+    for (int c = 0; c < m_channels; ++c) {
+        pyrs[c]->resize(kLevels);
+        m_scratch[c].down.resize(kLevels - 1);
+        down[c] = &m_scratch[c].down[0];
+        detail[c] = &(*pyrs[c])[0];
+    }
+    if (m_channels > 1) {
+        for (int c = 0; c < m_channels; ++c) {
+            m_scratch[c].plane.create(frame.size(), CV_8U);
+            planes[c] = &m_scratch[c].plane;
+        }
+        cv::parallel_for_(cv::Range(0, frame.rows), [&](const cv::Range& range) {
+            cv::Mat rows[3];
+            for (int c = 0; c < m_channels; ++c)
+                rows[c] = m_scratch[c].plane.rowRange(range.start, range.end);
+            cv::split(frame.rowRange(range.start, range.end), rows);
+        }, stripes(frame.rows));
+    }
+    for (int c = 0; c < m_channels; ++c)
+        m_planes[c] = planes[c];
+    reduceBytes(planes, m_channels, down);
+    if (withLevel0)
+        detailOfBytes(planes, m_channels, down, detail);
+    m_workers.run(m_channels, [&](int c) { buildUpper(*pyrs[c], m_scratch[c]); });
+}
+
 void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
 {
-    CV_Assert(frame.channels() == m_channels && m_energy.size() == kLevels - 1);
-    Params2 params[3];
-    for (int c = 0; c < m_channels; ++c) {
-        params[c].acc = &m_pyr[c];
-        params[c].scratch = &m_scratch[c];
-    }
-    m_workers.run(m_channels, [&](int c) {
-        cv::extractChannel(frame, m_scratch[c].plane, c);
-        threadFuse2(params[c]);
-    });
-    // Bands of a few rows of every level, taken in turn by the workers, so
-    // that fewer cores than workers still share the work evenly; a band's
-    // squares, window sums and choice are done while they stay in cache.
+    CV_Assert(m_energy.size() == kLevels - 1);
+    // A frame of the run's size and layout: the accumulated pyramids are of it.
+    CV_Assert(frame.type() == CV_8UC(m_channels) && frame.size() == m_pyr[0][0].size());
+    // The frame's level 0 details are made band by band as the choice needs
+    // them, never stored: a third of the pixels the fusion writes and reads.
+    std::vector<cv::Mat>* fresh[3] = {&m_scratch[0].fresh, &m_scratch[1].fresh, &m_scratch[2].fresh};
+    buildFrame(frame, fresh, false);
+    // Bands of a few rows of every level, taken in turn by as many takers
+    // as the image library has threads, so that the cores share the work
+    // evenly however many are free; a band's squares, window sums and choice
+    // are done while they stay in cache. Each taker has its own buffers.
+    const int takers = std::max(1, cv::getNumThreads());
+    reserveBands(takers);
     std::atomic<int> next{0};
-    m_workers.run(CChannelWorkers::kMaxChannels, [&](int worker) {
-        for (int band = next++; chooseDetail(band, worker); band = next++) {
+    cv::parallel_for_(cv::Range(0, takers), [&](const cv::Range& range) {
+        for (int taker = range.start; taker < range.end; ++taker) {
+            for (int band = next++; chooseDetail(band, m_bandScratch[taker]); band = next++) {
+            }
         }
-    });
+    }, takers);
     m_folded += 1.0;
     for (int c = 0; c < m_channels; ++c) {
         // The running mean of the residuals, in the accumulated level's own pixels.
@@ -163,25 +367,50 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
         cv::addWeighted(residual, 1.0 - 1.0 / m_folded, m_scratch[c].fresh[kLevels - 1], 1.0 / m_folded, 0.0,
                         residual);
     }
-    m_workers.run(m_channels, [this](int c) {
-        // The frame's pyramid is spent: collapse in its buffers.
-        fusePyrInto(m_pyr[c], m_scratch[c].output, m_scratch[c].fresh);
-    });
-    mergeOutputs(output);
+    // The frame's pyramid is spent: collapse in its buffers, the smaller
+    // levels one channel a worker, level 0 of all channels straight into
+    // the output's pixels.
+    m_workers.run(m_channels, [this](int c) { collapseUpper(m_pyr[c], m_scratch[c].fresh); });
+    const cv::Mat* detail[3] = {};
+    const cv::Mat* low[3] = {};
+    for (int c = 0; c < m_channels; ++c) {
+        detail[c] = &m_pyr[c][0];
+        low[c] = &m_scratch[c].fresh[1];
+    }
+    // The frame's planes are spent too: they stage the stripes' channels.
+    cv::Mat* planes[3] = {&m_scratch[0].plane, &m_scratch[1].plane, &m_scratch[2].plane};
+    collapseToBytes(detail, low, m_channels, output, planes);
 }
 
-void CPyrFuser::threadFuse2(Params2& p)
+void CPyrFuser::reserveBands(int takers)
 {
-    Scratch& s = *p.scratch;
-    buildPyrInto(s.plane, s.fresh, s);
-    for (int i = 0; i < kLevels; ++i)
-        CV_Assert(s.fresh[i].size() == (*p.acc)[i].size());  // a frame of the run's size
+    // The largest band's buffers, made here before the takers start, so
+    // that no band waits for memory, whichever taker gets it.
+    size_t squares = 0, energy = 0;
+    for (const cv::Mat& level : m_energy) {
+        const int bandRows = std::min(level.rows, std::max(1, kBandPixels / level.cols));
+        const int reached = std::min(level.rows, bandRows + 2 * (kWindow / 2));
+        squares = std::max(squares, static_cast<size_t>(reached) * level.cols);
+        energy = std::max(energy, static_cast<size_t>(bandRows) * level.cols);
+    }
+    if (static_cast<int>(m_bandScratch.size()) < takers)
+        m_bandScratch.resize(takers);
+    for (BandScratch& scratch : m_bandScratch) {
+        if (scratch.squares.total() < squares)
+            scratch.squares.create(1, static_cast<int>(squares), CV_32F);
+        if (scratch.energy.total() < energy)
+            scratch.energy.create(1, static_cast<int>(energy), CV_32F);
+        for (int c = 0; c < m_channels; ++c) {
+            if (scratch.details[c].total() < squares)
+                scratch.details[c].create(1, static_cast<int>(squares), CV_32F);
+        }
+        scratch.vertical.resize(std::max(scratch.vertical.size(), static_cast<size_t>(m_scratch[0].down[0].cols) + 2));
+    }
 }
 
-bool CPyrFuser::chooseDetail(int band, int worker)
+bool CPyrFuser::chooseDetail(int band, BandScratch& scratch)
 {
-    // Bands of the same number of pixels at every level, so each fits the cache.
-    constexpr int bandPixels = 1 << 16;
+    constexpr int bandPixels = kBandPixels;
     int i = 0, first = 0;
     for (;; ++i) {
         if (i == kLevels - 1)
@@ -204,14 +433,34 @@ bool CPyrFuser::chooseDetail(int band, int worker)
     const int reach = kWindow / 2;
     const int low = std::max(0, first - reach), high = std::min(rows, end + reach);
     const size_t need = static_cast<size_t>(high - low) * n;
-    if (m_squareBand[worker].total() < need)
-        m_squareBand[worker].create(1, static_cast<int>(need), CV_32F);
-    if (m_band[worker].total() < static_cast<size_t>(end - first) * n)
-        m_band[worker].create(1, (end - first) * n, CV_32F);
-    cv::Mat squares(high - low, n, CV_32F, m_squareBand[worker].ptr<float>());
-    cv::Mat energy(end - first, n, CV_32F, m_band[worker].ptr<float>());
-    const std::vector<cv::Mat>* fresh[3] = {&m_scratch[0].fresh, &m_scratch[1].fresh, &m_scratch[2].fresh};
-    sumSquares(fresh, i, low, high, squares);
+    if (scratch.squares.total() < need)
+        scratch.squares.create(1, static_cast<int>(need), CV_32F);
+    if (scratch.energy.total() < static_cast<size_t>(end - first) * n)
+        scratch.energy.create(1, (end - first) * n, CV_32F);
+    cv::Mat squares(high - low, n, CV_32F, scratch.squares.ptr<float>());
+    cv::Mat energy(end - first, n, CV_32F, scratch.energy.ptr<float>());
+    // The frame's details of the level, or at level 0 those of the rows the
+    // band's window reaches, made here: row y is row y - offset of levels[c].
+    const cv::Mat* levels[3] = {};
+    int offset = 0;
+    if (i == 0) {
+        if (scratch.vertical.size() < static_cast<size_t>(m_scratch[0].down[0].cols) + 2)
+            scratch.vertical.resize(static_cast<size_t>(m_scratch[0].down[0].cols) + 2);
+        for (int c = 0; c < m_channels; ++c) {
+            if (scratch.details[c].total() < need)
+                scratch.details[c].create(1, static_cast<int>(need), CV_32F);
+            scratch.detailRows[c] = cv::Mat(high - low, n, CV_32F, scratch.details[c].ptr<float>());
+            for (int y = low; y < high; ++y)
+                detailRow(*m_planes[c], m_scratch[c].down[0], y, scratch.vertical.data(),
+                          scratch.detailRows[c].ptr<float>(y - low));
+            levels[c] = &scratch.detailRows[c];
+        }
+        offset = low;
+    } else {
+        for (int c = 0; c < m_channels; ++c)
+            levels[c] = &m_scratch[c].fresh[i];
+    }
+    sumSquares(levels, offset, low, high, squares);
     windowSum(squares, first - low, end - low, energy);
     const float* f[3] = {};
     float* a[3] = {};
@@ -219,7 +468,7 @@ bool CPyrFuser::chooseDetail(int band, int worker)
         const float* e = energy.ptr<float>(y - first);
         float* k = kept.ptr<float>(y);
         for (int c = 0; c < m_channels; ++c) {
-            f[c] = m_scratch[c].fresh[i].ptr<float>(y);
+            f[c] = levels[c]->ptr<float>(y - offset);
             a[c] = m_pyr[c][i].ptr<float>(y);
         }
         // Strictly more energy wins; on a tie the kept details stay. The

@@ -18,13 +18,15 @@
 #include <vector>
 
 // Threading: init and doFuse run on the caller's thread (the engine's
-// worker). doFuse hands its jobs to the fuser's channel workers, threads that
-// live as long as the fuser, and returns when all have ended: one job per
-// colour channel, and in method 0 also the choice of details, bands of rows
-// taken in turn by the workers, each band writing only its own rows. An
-// exception raised in a job is rethrown by doFuse, so none escapes a worker.
-// Frames have at most three channels (method 1: exactly three). The pyramids and planes of a frame are kept and reused by the next
-// one, so a run of equally sized frames allocates them once.
+// worker) and return when all their work has ended. Level 0 of the pyramids,
+// three quarters of the pixels, and in method 0 the choice of details go in
+// stripes or bands of rows to the image library's threads, each writing only
+// its own rows; the smaller levels go one colour channel a job to the fuser's
+// channel workers, threads that live as long as the fuser (method 1: all its
+// channel work). An exception raised on any of them is rethrown by doFuse,
+// so none escapes a thread. Frames have at most three channels (method 1:
+// exactly three). The pyramids and planes of a frame are kept and reused by
+// the next one, so a run of equally sized frames allocates them once.
 class CPyrFuser : public CEdfFuser {
 public:
     static constexpr int kLevels = 8;  // 7 detail levels and the residual
@@ -45,19 +47,23 @@ private:
     // The images one channel needs for a frame, reused from frame to frame.
     struct Scratch {
         cv::Mat plane;                     // the frame's channel, 8-bit
-        cv::Mat base;                      // the same as float
         std::vector<cv::Mat> down;         // the pyramid's low-pass levels
-        std::vector<cv::Mat> fresh;        // the frame's Laplacian pyramid, then its collapse
-        cv::Mat output;                    // the fused channel, 8-bit
+        std::vector<cv::Mat> fresh;        // the frame's Laplacian pyramid (method 0: level 0 never stored), then its collapse
+        cv::Mat output;                    // the fused channel, 8-bit (method 1)
+    };
+    // Method 0, one taker of bands: the frame's squared details of a band,
+    // all channels, and their local energy.
+    // At level 0 also the frame's details of the rows the band's window
+    // reaches, and a row of enlargeRow's.
+    struct BandScratch {
+        cv::Mat squares, energy;
+        cv::Mat details[3], detailRows[3];
+        std::vector<float> vertical;
     };
     struct Params1 {  // one channel of method 1
         const std::vector<cv::Mat>* grayPyr = nullptr;
         const std::vector<cv::Mat>* meanDetail = nullptr;
         std::vector<cv::Mat>* acc = nullptr;  // the fuser's own pyramid of the channel
-        Scratch* scratch = nullptr;
-    };
-    struct Params2 {  // one channel of method 0
-        std::vector<cv::Mat>* acc = nullptr;
         Scratch* scratch = nullptr;
     };
 
@@ -66,22 +72,44 @@ private:
     // vectors already hold.
     static void buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scratch& scratch);
     static void fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, std::vector<cv::Mat>& collapse);
+    // Level 0 of the pyramids of cn 8-bit planes, in stripes of rows on the
+    // image library's threads. reduceBytes: the low-pass levels down[c]
+    // (level 1's images, half the size); detailOfBytes: the details
+    // detail[c], the plane less the enlarged down[c].
+    static void reduceBytes(const cv::Mat* const* planes, int cn, cv::Mat* const* down);
+    static void detailOfBytes(const cv::Mat* const* planes, int cn, const cv::Mat* const* down,
+                              cv::Mat* const* detail);
+    // The collapse's last step: the enlarged low[c] plus detail[c] into
+    // channel c of the 8-bit image out of cn channels; with more than one
+    // channel through the 8-bit planes planes[c], made the image's size.
+    static void collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
+                                cv::Mat* const* planes = nullptr);
+    // Levels 1 and up of pyr from the low-pass scratch.down[0]; and the
+    // collapse of levels kLevels - 1 down to 1 into collapse[1].
+    static void buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch);
+    static void collapseUpper(const std::vector<cv::Mat>& pyr, std::vector<cv::Mat>& collapse);
+    // The pyramids of every channel of frame into pyrs, with the scratch's
+    // buffers; level 0's details only withLevel0 (the low-pass level below
+    // them always). m_planes then points at the frame's planes.
+    void buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs, bool withLevel0);
 
     void fuse1(const cv::Mat& frame, cv::Mat& output);
     void fuse2(const cv::Mat& frame, cv::Mat& output);
     static void threadFuse1(Params1& p);
-    static void threadFuse2(Params2& p);
-    // Method 0, rows [first, end) of detail level i: out, from its row 0 =
-    // the squares of the level summed over the channels' pyramids pyrs, or
+    // Method 0, rows [first, end) of a detail level: out, from its row 0 =
+    // the squares of the level summed over the channels, row y of channel c
+    // being row y - offset of levels[c]; or
     // energy = those sums summed over the detail window, rows of squares
     // around the band included.
-    void sumSquares(const std::vector<cv::Mat>* const* pyrs, int i, int first, int end, cv::Mat& out) const;
+    void sumSquares(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const;
     static void windowSum(const cv::Mat& squares, int first, int end, cv::Mat& energy);
     // Method 0 over band number band of the detail levels' bands of rows,
-    // with the buffers of worker: where the frame's channels together hold
+    // with the taker's buffers scratch: where the frame's channels together hold
     // more local energy than the details kept, all channels take the frame's
     // details. False when there is no such band.
-    bool chooseDetail(int band, int worker);
+    bool chooseDetail(int band, BandScratch& scratch);
+    // Buffers for takers takers of bands, each for the largest band.
+    void reserveBands(int takers);
     // The fused channels of the scratch into output.
     void mergeOutputs(cv::Mat& output) const;
     void genWeightMat(const cv::Mat& frame, std::vector<cv::Mat>& grayPyr, std::vector<cv::Mat>& meanDetail) const;
@@ -92,10 +120,10 @@ private:
 
     std::vector<cv::Mat> m_pyr[3];
     std::vector<cv::Mat> m_energy;   // method 0: local energy, all channels, of the details kept
-    cv::Mat m_squareBand[3];         // method 0, per worker: the frame's squared details of a band, all channels
-    cv::Mat m_band[3];               // method 0, per worker: the frame's local energy of a band
+    std::vector<BandScratch> m_bandScratch;  // method 0, one per taker of bands
     double m_folded = 0.0;           // method 0: frames averaged into the residual
     Scratch m_scratch[3];
+    const cv::Mat* m_planes[3] = {};  // the 8-bit planes of the frame being fused
     std::vector<cv::Mat> m_grayPyr, m_meanDetail;  // method 1
     int m_channels = 0;
     int m_method;

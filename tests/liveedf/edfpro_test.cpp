@@ -66,6 +66,43 @@ TEST(EdfPro, FirstFrameIsPublishedUnchangedAndUnpadded)
     EXPECT_EQ(e.rec.codes.front(), 0);
 }
 
+TEST(EdfPro, AResultStaysIntactUntilTheNextReplacesIt)
+{
+    // The engine fuses into the picture of a result already replaced: the
+    // one the camera was handed last must not change while the next frame
+    // is fused, whether the result shares the fused picture (24-bit) or is
+    // converted from it (32-bit).
+    struct Seen {
+        const uchar* data = nullptr;
+        cv::Mat copy;
+        int results = 0, damaged = 0;
+
+        static void onResult(void* user, int, void* data, int stride, int width, int height, int type)
+        {
+            Seen* self = static_cast<Seen*>(user);
+            if (self->data) {
+                const cv::Mat before(self->copy.size(), self->copy.type(), const_cast<uchar*>(self->data),
+                                     self->copy.step);
+                if (cv::norm(before, self->copy, cv::NORM_INF) != 0.0)
+                    ++self->damaged;
+            }
+            self->data = static_cast<const uchar*>(data);
+            self->copy = cv::Mat(height, width, type, data, static_cast<size_t>(stride)).clone();
+            ++self->results;
+        }
+    };
+    for (int format : {0, 2}) {
+        Seen seen;
+        CEdfPro edf(EDF_METHOD_PYRAMID_MAX, &Seen::onResult, nullptr, &seen, eImageproFormat(format));
+        for (int seed = 0; seed < 6; ++seed) {
+            cv::Mat frame = edftest::texture(cv::Size(96, 64), seed);
+            edf.processBuffer(frame);
+        }
+        EXPECT_EQ(seen.results, 6) << "format " << format;
+        EXPECT_EQ(seen.damaged, 0) << "format " << format;
+    }
+}
+
 TEST(EdfPro, ReadDataCopiesExactlyTheRowsAsked)
 {
     const int w = 774, h = 31;  // 2322 bytes a row, 2324 in the camera's padded buffer

@@ -133,6 +133,31 @@ TEST(FrameStep, AlignmentRecoversTheStackDriftAndMagnification)
     }
 }
 
+TEST(FrameStep, AlignmentIsTheSameOnAnyNumberOfThreads)
+{
+    // The fit's sums are shared out among threads; the figures must not
+    // depend on how many there are, or a run could not be repeated.
+    simscene::FocusStackSettings settings;
+    settings.frames = 3;
+    settings.drift = 9.0;
+    settings.magnification = 0.02;
+    settings.shape = simscene::DepthShape::Hemisphere;
+    const simscene::FocusStack stack(settings);
+    const int threads = cv::getNumThreads();
+    float got[2][3] = {};
+    for (int run = 0; run < 2; ++run) {
+        cv::setNumThreads(run == 0 ? 1 : std::max(threads, 4));
+        float dx = 0, dy = 0, scale = 1.0f;
+        CLxProcess::estimateAlignment(stack.frame(2), stack.allInFocus(), dx, dy, scale);
+        got[run][0] = dx;
+        got[run][1] = dy;
+        got[run][2] = scale;
+    }
+    cv::setNumThreads(threads);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(got[0][k], got[1][k]) << "parameter " << k;
+}
+
 TEST(FrameStep, AlignmentFindsMagnification)
 {
     const cv::Mat reference = edftest::texture(cv::Size(320, 240), 11);
