@@ -56,8 +56,9 @@ TEST_F(HostileRoadTest, OpeningAHostileBlockKeepsTheShapesThatFit)
         manager.rmAllObjects();
         manager.addExifShapes(read);
         ASSERT_EQ(count(), c.taken);
-        if (c.taken == 1)
+        if (c.taken == 1) {
             EXPECT_EQ(at(0)->m_type, SHAPE_LINE) << "the ordinary line beside the hostile record";
+        }
 
         // The rest of the road: results, painting, hit tests, burning.
         QList<tagShapeItem> items;

@@ -104,15 +104,17 @@ TEST(ImageWriter, AFailedWriteLeavesNoPartialFile)
     for (const char* name : {"a.png", "b.jpg", "c.tif", "d.fits", "old.png"}) {
         const QString path = dir.path() + '/' + name;
         const bool existing = QString(name).startsWith("old");
-        if (existing)
+        if (existing) {
             ASSERT_TRUE(grey(8, 8).save(path));
+        }
         {
             FileSizeLimit limit(4096);
             EXPECT_FALSE(writeImage(noise, path).written) << name;
         }
         EXPECT_EQ(QFile::exists(path), existing) << name;
-        if (existing)
+        if (existing) {
             EXPECT_EQ(QImage(path).size(), QSize(8, 8));
+        }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     // Without the limit the same writes succeed.
