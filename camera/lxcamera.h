@@ -370,10 +370,11 @@ protected:
     void publishLiveFrame();
     void freeFrame();
     // The rest of the road of a frame that has just become m_data: recorded
-    // (not while composing), shown, taken by a time-lapse of every frame,
-    // then given to the composition engine, or, where stills come from live
-    // frames, to a pending snapshot and quick save. False while composing.
-    bool passLiveFrame(bool stillsFromFrames);
+    // (not while composing; not here when the capture thread records it),
+    // shown, taken by a time-lapse of every frame, then given to the
+    // composition engine, or, where stills come from live frames, to a
+    // pending snapshot and quick save. False while composing.
+    bool passLiveFrame(bool stillsFromFrames, bool recordHere = true);
     // Frames per second since the first frame after the frame clock started:
     // the time a camera takes to deliver its first frame is not a frame
     // period (counted from the clock's start, a recording begun soon after

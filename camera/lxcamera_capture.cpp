@@ -34,11 +34,11 @@ void LxCamera::doImageShow(void* frame, int width, int height)
         LxCaptureHost::current().showFrame(frame, width, height);
 }
 
-bool LxCamera::passLiveFrame(bool stillsFromFrames)
+bool LxCamera::passLiveFrame(bool stillsFromFrames, bool recordHere)
 {
     const int width = m_header.width, height = m_header.height;
     const bool composing = isProcessing();
-    if (!composing)
+    if (!composing && recordHere)
         doImageRecord(m_data, width, height);
     doImageShow(m_data, width, height);
     if (autoCapEveryFrame())

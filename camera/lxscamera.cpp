@@ -431,18 +431,9 @@ void LxSCamera::onFrameReady()
     m_frameCount = number;
     updateAverageFps(number);
     m_fps = m_avgFps;
-    const bool composing = isProcessing();
-    m_composing = composing;
-    const int width = m_header.width, height = m_header.height;
-    doImageShow(m_data, width, height);
-    if (autoCapEveryFrame())
-        doImageAutoCap();
-    if (composing) {
-        doImageProcess(m_data, width, height, 8);
-        return;
-    }
-    doQuickSave(m_data, width, height);
-    doImageSnap(m_data, width, height);
+    // The capture thread reads this to leave composed frames out of the recording.
+    m_composing = isProcessing();
+    passLiveFrame(true, false);
 }
 
 void LxSCamera::onCurPreviewResIndexChanged(int index)

@@ -76,8 +76,7 @@ const AVCodec* h264Encoder()
     return avcodec_find_encoder_by_name("libx264");
 }
 
-// The processors this thread may run on (the recorder keeps its encoder
-// thread to a few), up to kMaxThreads.
+// The processors this thread may run on, up to kMaxThreads.
 int encoderThreads()
 {
     cpu_set_t allowed;
