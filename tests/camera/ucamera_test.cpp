@@ -17,6 +17,7 @@
 
 #include <opencv2/videoio.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -189,24 +190,30 @@ TEST_F(UCamera, AFailedStillRequestIsReported)
 
 // The file's frame rate is the camera's, also when the recording starts soon
 // after the camera opened: the wait for the first frame is no frame period.
-// Frames 30 ms apart after a start of 1.5 s: about 33 per second; counted
-// from the opening, 3 frames in 1.56 s were written as 1 per second.
+// Three frames about 30 ms apart after a start of 1.5 s: counted from the
+// opening, that was written as 1 frame per second. The rate expected is the
+// one the test saw, as a loaded machine stretches the steps.
 TEST_F(UCamera, ARecordingSoonAfterOpeningTakesTheFramesRateNotTheStartsDelay)
 {
     setSaveRules(1, 1);
     auto cam = open("SC1080C");
     QTest::qWait(1500);
+    QElapsedTimer frames;
     for (int i = 0; i < 3; ++i) {
-        QTest::qWait(30);
+        if (i > 0)
+            QTest::qWait(30);
         step(*cam);
+        if (i == 0)
+            frames.start();
     }
+    const double seen = 2000.0 / static_cast<double>(std::max<qint64>(1, frames.elapsed()));
     clearCalls();
     cam->onRecordVideoClicked(true);
     ASSERT_TRUE(cam->isRecording());
     const QStringList opened = netCalls().filter(QStringLiteral("OpenVideo"));
     ASSERT_EQ(opened.size(), 1);
     const int fps = opened[0].split(' ').value(3).toInt();
-    EXPECT_GE(fps, 8) << opened[0].toStdString() << " (a loaded machine stretches the 30 ms, never to 1 s)";
+    EXPECT_GE(fps, std::max(2, static_cast<int>(0.7 * seen))) << opened[0].toStdString() << ", frames came at " << seen;
     cam->onRecordVideoClicked(true);
 }
 
