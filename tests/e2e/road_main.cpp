@@ -61,6 +61,8 @@ constexpr auto kRunLimit = std::chrono::seconds(150);
 constexpr int kStepLimitMs = 20000;
 // Frames the camera delivers while it records.
 constexpr int kRecordFrames = 30;
+// Frames recorded before the camera is unplugged.
+constexpr int kUnplugFrames = 10;
 
 QString g_saveDir;
 std::atomic<const char*> g_step {"start"};
@@ -336,6 +338,34 @@ struct Road {
                && check(!saveAction->isEnabled(), QStringLiteral("the save action is off for the saved picture"));
     }
 
+    static bool isRecording()
+    {
+        const LxCamera* camera = g_mw->ctrlPanel()->m_camera;
+        return camera && camera->isRecording();
+    }
+
+    // F9 starts a recording; true once the camera made that many frames
+    // with the file open.
+    bool startRecording(int frames)
+    {
+        QTest::keyClick(g_mw, Qt::Key_F9);
+        if (!check(waitFor(isRecording), QStringLiteral("the camera records")))
+            return false;
+        const bool recordShown = waitFor([] { return !g_mw->statusItems().at(0)->text().isEmpty(); });
+        if (!check(recordShown, QStringLiteral("the status bar shows the recording: \"%1\"")
+                                    .arg(g_mw->statusItems().at(0)->text())))
+            return false;
+        // The key returns once the file is open, but the status bar may still
+        // show a count from before (it is renewed each second, also while the
+        // file opens): counting starts at the next one. Without that, a slow
+        // machine records no frame before the step goes on.
+        const int shown = shownFrameCount();
+        const bool renewed = waitFor([shown] { return shownFrameCount() > shown; });
+        const int first = shownFrameCount();
+        const bool framesCame = renewed && waitFor([first, frames] { return shownFrameCount() >= first + frames; });
+        return check(framesCame, QStringLiteral("%1 frames came while recording").arg(shownFrameCount() - first));
+    }
+
     bool record()
     {
         beginStep("record: back on the live tab, F9 records and F9 stops");
@@ -344,25 +374,10 @@ struct Road {
                    QStringLiteral("the live tab is current and the record button (F9) is enabled")))
             return false;
         const QStringList videosBefore = findFiles(g_saveDir, QStringLiteral("*.mp4"));
-        QTest::keyClick(g_mw, Qt::Key_F9);
-        const auto recording = [] {
-            const LxCamera* camera = g_mw->ctrlPanel()->m_camera;
-            return camera && camera->isRecording();
-        };
-        if (!check(waitFor(recording), QStringLiteral("the camera records")))
-            return false;
-        // The record text comes with the frame count, so a count read after
-        // it is one the camera made while recording.
-        const bool recordShown = waitFor([] { return !g_mw->statusItems().at(0)->text().isEmpty(); });
-        if (!check(recordShown, QStringLiteral("the status bar shows the recording: \"%1\"")
-                                    .arg(g_mw->statusItems().at(0)->text())))
-            return false;
-        const int first = shownFrameCount();
-        const bool framesCame = waitFor([first] { return shownFrameCount() >= first + kRecordFrames; });
-        if (!check(framesCame, QStringLiteral("%1 frames came while recording").arg(shownFrameCount() - first)))
+        if (!startRecording(kRecordFrames))
             return false;
         QTest::keyClick(g_mw, Qt::Key_F9);
-        const bool stopped = waitFor([&recording] { return !recording(); });
+        const bool stopped = waitFor([] { return !isRecording(); });
         if (!check(stopped, QStringLiteral("the recording stops")))
             return false;
         videoPath = newFile(g_saveDir, QStringLiteral("*.mp4"), videosBefore);
@@ -375,7 +390,9 @@ struct Road {
     bool readVideo()
     {
         beginStep("read back: the MP4 holds frames of the preview size");
-        cv::VideoCapture video(videoPath.toStdString());
+        // Read through libavformat alone: a file it cannot open goes to no
+        // other reader.
+        cv::VideoCapture video(videoPath.toStdString(), cv::CAP_FFMPEG);
         if (!check(video.isOpened(), QStringLiteral("the video opens")))
             return false;
         int frames = 0;
@@ -518,11 +535,7 @@ struct UvcRoad : Road {
                    QStringLiteral("the live tab is current and the record button (F9) is enabled")))
             return false;
         const QStringList videosBefore = findFiles(g_saveDir, QStringLiteral("*.mp4"));
-        QTest::keyClick(g_mw, Qt::Key_F9);
-        const LxCamera* camera = g_mw->ctrlPanel()->m_camera;
-        const int first = shownFrameCount();
-        if (!check(waitFor([&] { return camera->isRecording() && shownFrameCount() >= first + 10; }),
-                   QStringLiteral("the camera records")))
+        if (!startRecording(kUnplugFrames))
             return false;
         // The removal is the one message of this step.
         QStringList messages;
