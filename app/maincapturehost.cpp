@@ -24,7 +24,7 @@ void MainCaptureHost::showLiveFrame(const QImage& frame)
     if (auto* live = qobject_cast<LxVideoView*>(m_window->m_curView))
         live->presentFrame(frame);
     else
-        showFrame(frame.constBits(), frame.width(), frame.height());
+        LxCaptureHost::showLiveFrame(frame);
 }
 
 void MainCaptureHost::showOnLivePage(const QImage& picture)
