@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QFileInfo>
+
+#include <future>
 
 int exe_main(int argc, char* argv[])
 {
@@ -19,14 +22,19 @@ int exe_main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QString::fromLocal8Bit(get__APP_NAME()));
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
 
+    // The camera libraries load while the application object is made; no
+    // window is built before they are in. The loader is never destroyed: the
+    // libraries stay loaded until the process ends.
+    auto* loader = new LXLibLoader;
+    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    std::future<bool> loaded = std::async(std::launch::async, [loader, folder] { return loader->initLoader(folder); });
+
     auto* app = new QApplication(argc, argv);
 
-    // The loader is never destroyed: the libraries stay loaded until the process ends.
-    auto* loader = new LXLibLoader;
     int exitCode = -1;
     MapLoader* texts = nullptr;
     MainWindow* window = nullptr;
-    if (loader->initLoader()) {
+    if (loaded.get()) {
         texts = new MapLoader;
         window = new MainWindow;
         const QRect desktop = QApplication::desktop()->geometry();

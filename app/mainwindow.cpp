@@ -4,7 +4,6 @@
 #include "base/globals.h"
 #include "app/lxautocapturedlg.h"
 #include "base/lxmessagebox.h"
-#include "app/lxsavepanel.h"
 #include "app/lxsetdlg.h"
 #include "app/lxstatusbaritem.h"
 #include "app/lxtabwidget.h"
@@ -53,10 +52,6 @@ MainWindow::MainWindow(QWidget* parent)
     m_captureHost = std::make_unique<MainCaptureHost>(this);
     LxCaptureHost::install(m_captureHost.get());
 
-    // Quick saves and recordings are named by the dialog's save page, so it
-    // holds the current rules from the start.
-    m_setDlg = new LxSetDlg(this);
-    m_setDlg->loadPages(*this);
     m_triggerDlg = new LxTriggerOptionDlg(this);
     connect(m_triggerDlg, &LxTriggerOptionDlg::counterReset, this, &MainWindow::onTriggerCounterReset);
     m_triggerDlg->setTriggerShowMode(m_triggerShowMode);
@@ -357,7 +352,8 @@ void MainWindow::onInfoBtnClicked()
 
 QString MainWindow::getSaveFileName(bool video)
 {
-    const QString name = m_setDlg->savePanel()->rules().getFileName(video);
+    m_quickSaveRules.setParams(m_saveParam);
+    const QString name = m_quickSaveRules.getFileName(video);
     if (name.isEmpty())
         handleWarning(WARN_MAKE_PATH);
     return name;
@@ -365,6 +361,8 @@ QString MainWindow::getSaveFileName(bool video)
 
 void MainWindow::onSetting()
 {
+    if (!m_setDlg)
+        m_setDlg = new LxSetDlg(this);
     m_setDlg->loadPages(*this);
     if (m_setDlg->exec() != QDialog::Accepted)
         return;

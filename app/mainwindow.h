@@ -7,6 +7,7 @@
 #define KELVRIX_MAINWINDOW_H
 
 #include "app/mainsettings.h"
+#include "base/saverules.h"
 #include "measure/managertypes.h"
 #include "measuretools/lxaction.h"
 #include "views/lxauxrect.h"
@@ -206,7 +207,12 @@ private:
     LxStatusBarItem* m_tempItem = nullptr;
     LxStatusBarItem* m_canvasSizeItem = nullptr;
     LxStatusBarItem* m_resItem = nullptr;
+    // Built when the user first opens the options: its pages cost more than
+    // the whole first screen.
     LxSetDlg* m_setDlg = nullptr;
+    // Quick saves and recordings are named by these rules, always from the
+    // current save settings; the counter runs for the whole session.
+    SaveRules m_quickSaveRules;
     int m_unnamedCount = 0;
     int m_edfCount = 0;
     int m_stitchCount = 0;

@@ -1,7 +1,8 @@
 // Opening an image that holds many measurements, as File > Open does it in
-// the main window: decoding, reading the shapes from the maker note, the new
-// image tab and its manager, and a result-table row per shape. Reference:
-// decoding the same file alone, in the same run ("ratio": open / decode).
+// the shown main window: decoding, reading the shapes from the maker note, the
+// new image tab and its manager, a result-table row per shape, and the first
+// paint of the picture with its shapes. Reference: decoding the same file
+// alone, in the same run ("ratio": open / decode).
 // The file is a 1920 x 1080 TIFF (PNG and JPEG hold about 64 KiB of EXIF,
 // too little for a thousand shapes); the rows 0 give what the tab costs
 // without shapes. Each iteration checks that the table got every row.
@@ -13,10 +14,12 @@
 #include "drawing.h"
 #include "measure/lxexiv2manager.h"
 #include "measuretools/lxmeasureinfo.h"
+#include "views/lxpresentwidget.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +34,33 @@ using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
+}
+
+// Notes the first paint of a picture page after it is armed.
+class FirstPaint : public QObject {
+public:
+    void arm() { m_painted = false; }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<LxPresentWidget*>(watched))
+            m_painted = true;
+        return false;
+    }
+
+private:
+    bool m_painted = false;
+};
+
+// Runs events until the armed paint happened (at most 10 s).
+bool waitPainted(const FirstPaint& paint)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!paint.painted() && Clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return paint.painted();
 }
 
 void BM_OpenImageWithShapes(benchmark::State& state)
@@ -58,22 +88,33 @@ void BM_OpenImageWithShapes(benchmark::State& state)
 
     MapLoader texts;
     MainWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    while (!window.windowHandle() || !window.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    FirstPaint paint;
+    qApp->installEventFilter(&paint);
     double open = 0, decode = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
+        paint.arm();
         window.onShowImage(QFileInfo(path));
+        const bool painted = waitPainted(paint);
         const Clock::time_point t1 = Clock::now();
         const QImage alone(path);
         const Clock::time_point t2 = Clock::now();
-        if (window.measureInfo()->itemList().size() != count || alone.isNull()) {
+        if (!painted || window.measureInfo()->itemList().size() != count || alone.isNull()) {
             state.SkipWithError("the image did not open with all its shapes");
             break;
         }
         window.tabWidget()->closeWidgetAt(window.tabWidget()->count() - 1);
+        QCoreApplication::processEvents();
         open += seconds(t0, t1);
         decode += seconds(t1, t2);
         state.SetIterationTime(seconds(t0, t1));
     }
+    qApp->removeEventFilter(&paint);
     g_lib->Vexanam_Fini();
     const double n = static_cast<double>(state.iterations());
     if (n > 0 && decode > 0) {

@@ -5,15 +5,42 @@
 #include "simcam/common/export.h"
 #include "simcam/scene/picture.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include <turbojpeg.h>
 
 #include <cstring>
 #include <type_traits>
 
 // The last decoded picture, so that asking the size first does not decode twice.
 struct VexanamMjpgDecoder {
+    tjhandle jpeg = tjInitDecompress();
     std::vector<uint8_t> source;
-    cv::Mat picture;
+    std::vector<uint8_t> picture;  // B,G,R rows padded to 4 bytes
+    int width = 0;
+    int height = 0;
+
+    ~VexanamMjpgDecoder()
+    {
+        if (jpeg)
+            tjDestroy(jpeg);
+    }
+    // A picture libjpeg could decode to its end counts, warnings included
+    // (a camera's stray bytes before a marker): the whole picture was read.
+    bool decode()
+    {
+        int w = 0, h = 0, subsampling = 0, colorspace = 0;
+        const auto size = static_cast<unsigned long>(source.size());
+        if (!jpeg || tjDecompressHeader3(jpeg, source.data(), size, &w, &h, &subsampling, &colorspace) != 0 || w <= 0
+            || h <= 0)
+            return false;
+        const size_t stride = simscene::rowBytes24(w);
+        picture.assign(stride * static_cast<size_t>(h), 0);
+        if (tjDecompress2(jpeg, source.data(), size, picture.data(), w, static_cast<int>(stride), h, TJPF_BGR, 0) != 0
+            && tjGetErrorCode(jpeg) != TJERR_WARNING)
+            return false;
+        width = w;
+        height = h;
+        return true;
+    }
 };
 
 SIMCAM_EXPORT HVexanamMjpg MJPGDecoderOpen(void)
@@ -29,23 +56,17 @@ SIMCAM_EXPORT VXRESULT MJPGDecoderDecode(HVexanamMjpg d, const void* src, int le
     if (d->picture.empty() || d->source.size() != static_cast<size_t>(len) ||
         std::memcmp(d->source.data(), bytes, d->source.size()) != 0) {
         d->source.assign(bytes, bytes + len);
-        try {
-            d->picture = cv::imdecode(cv::Mat(1, len, CV_8U, d->source.data()), cv::IMREAD_COLOR);
-        } catch (const cv::Exception&) {
-            d->picture.release();
-        }
-        if (d->picture.empty())
+        if (!d->decode()) {
+            d->picture.clear();
             return VX_E_FAIL;
+        }
     }
     if (w)
-        *w = d->picture.cols;
+        *w = d->width;
     if (hgt)
-        *hgt = d->picture.rows;
-    if (dst) {
-        const size_t stride = simscene::rowBytes24(d->picture.cols);
-        for (int y = 0; y < d->picture.rows; ++y)
-            std::memcpy(static_cast<uint8_t*>(dst) + y * stride, d->picture.ptr(y), static_cast<size_t>(d->picture.cols) * 3);
-    }
+        *hgt = d->height;
+    if (dst)
+        std::memcpy(dst, d->picture.data(), d->picture.size());
     return VX_S_OK;
 }
 

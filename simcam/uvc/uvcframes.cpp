@@ -1,9 +1,10 @@
 #include "uvcframes.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <turbojpeg.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace simuvc {
 
@@ -35,12 +36,19 @@ std::vector<uint8_t> withoutHuffmanTables(const std::vector<uint8_t>& jpeg)
 
 }  // namespace
 
+// A camera's JPEG: quality 90, colour at half resolution both ways, with the
+// standard Huffman tables. One compressor per streaming thread.
 std::vector<uint8_t> encodeMjpeg(const cv::Mat& rgb, bool huffmanTables)
 {
-    cv::Mat bgr;
-    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    thread_local const std::unique_ptr<void, int (*)(tjhandle)> compressor(tjInitCompress(), tjDestroy);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
     std::vector<uint8_t> jpeg;
-    cv::imencode(".jpg", bgr, jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
+    if (compressor && rgb.type() == CV_8UC3
+        && tjCompress2(compressor.get(), rgb.data, rgb.cols, static_cast<int>(rgb.step), rgb.rows, TJPF_RGB, &out,
+                       &size, TJSAMP_420, 90, 0) == 0)
+        jpeg.assign(out, out + size);
+    tjFree(out);
     return huffmanTables ? jpeg : withoutHuffmanTables(jpeg);
 }
 
