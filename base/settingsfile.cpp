@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <vector>
+#include <utility>
 
 namespace {
 
