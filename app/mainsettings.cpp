@@ -1,5 +1,6 @@
 #include "mainsettings.h"
 
+#include "app/applog.h"
 #include "base/columns.h"
 #include "base/globals.h"
 #include "base/settings.h"
@@ -37,6 +38,20 @@ void writeSaveRules(QSettings& s, const QString& kind, const QString& path, int 
     s.setValue(QStringLiteral("SavePrefix") + kind, prefix);
     s.setValue(QStringLiteral("SaveRules") + kind, rules);
     s.setValue(QStringLiteral("SaveType") + kind, type);
+}
+
+// The colour under "DefaultColor" of the current array entry, or def when
+// none is stored or what is stored is no colour.
+QColor storedColour(const QSettings& s, const QColor& def)
+{
+    const QVariant stored = s.value(QStringLiteral("DefaultColor"));
+    const QColor colour = stored.value<QColor>();
+    if (colour.isValid())
+        return colour;
+    if (stored.isValid())
+        qCWarning(lcApp, "settings: %s is no colour; its default is used",
+                  qUtf8Printable(s.group() + QStringLiteral("/DefaultColor")));
+    return def;
 }
 
 }  // namespace
@@ -114,8 +129,7 @@ void MainSettings::loadSettings()
         s.setArrayIndex(i);
         tagShapeProperty prop;
         prop.type = i;
-        prop.lineColor = s.value(QStringLiteral("DefaultColor"), getDefColor(static_cast<eShapeType>(i)))
-                             .value<QColor>();
+        prop.lineColor = storedColour(s, getDefColor(static_cast<eShapeType>(i)));
         prop.lineWidth = s.value(QStringLiteral("DefaultWidth"), 0).toInt();
         prop.lineStyle = s.value(QStringLiteral("DefaultStyle"), 0).toInt();
         m_shapeProps << prop;

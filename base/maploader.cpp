@@ -1,13 +1,19 @@
 #include "maploader.h"
 
+#include "base/baselog.h"
+#include "base/resources.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QPair>
 #include <QXmlStreamReader>
 
 MapLoader* g_ml = nullptr;
+
+const QString MapLoader::kBuiltInEnglish = QStringLiteral(":/texts/en.xml");
 
 MapLoader::MapLoader()
 {
@@ -31,9 +37,13 @@ void MapLoader::init(const QString& language, const QString& programDir)
     QDir dir(programDir);
     dir.cd(QStringLiteral("i18n"));
 
-    loadXML(dir.filePath(language + QStringLiteral(".xml")), false);
+    const QString own = dir.filePath(language + QStringLiteral(".xml"));
+    if (!loadXML(own, false) && !QFileInfo::exists(own))
+        qCWarning(lcBase, "language file %s is missing; English texts are used", qUtf8Printable(own));
     if (language != QLatin1String("en"))
         loadXML(dir.filePath(QStringLiteral("en.xml")), true);
+    initResources();
+    loadXML(kBuiltInEnglish, true);
 }
 
 // Read as a stream, so that neither the depth nor the size of a file can
@@ -41,11 +51,15 @@ void MapLoader::init(const QString& language, const QString& programDir)
 // only when the whole file parsed, in the group order all, string, dialog,
 // menu. Of each group only the first element counts, and of it only its
 // direct children (and in dialog, the direct children of its dlg children).
-void MapLoader::loadXML(const QString& path, bool keepExisting)
+bool MapLoader::loadXML(const QString& path, bool keepExisting)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists())
+            qCWarning(lcBase, "language file %s cannot be read: %s; English texts are used", qUtf8Printable(path),
+                      qUtf8Printable(file.errorString()));
+        return false;
+    }
 
     static const QLatin1String groups[] = {QLatin1String("all"), QLatin1String("string"), QLatin1String("dialog"),
                                            QLatin1String("menu")};
@@ -80,7 +94,14 @@ void MapLoader::loadXML(const QString& path, bool keepExisting)
         const QXmlStreamAttributes attributes = xml.attributes();
         if (name == QLatin1String("str")) {
             const QString id = attributes.value(QLatin1String("id")).toString();
-            const QString text = attributes.value(QLatin1String("val")).toString();
+            // Cut before it is copied: a text of megabytes would cost every
+            // widget that shows it.
+            const QStringRef val = attributes.value(QLatin1String("val"));
+            if (val.size() > kMaxTextLength)
+                qCWarning(lcBase, "language file %s, line %lld: the text of %s is %d characters long; its first %d "
+                                  "are kept", qUtf8Printable(path), xml.lineNumber(), qUtf8Printable(id.left(200)),
+                          val.size(), kMaxTextLength);
+            const QString text = val.left(kMaxTextLength).toString();
             for (int g = 0; g < kGroups; ++g) {
                 if (groupDepth[g] >= 0 && groupDepth[g] == depth - 1)
                     found[g].append({id, text});
@@ -98,13 +119,18 @@ void MapLoader::loadXML(const QString& path, bool keepExisting)
         ++depth;
     }
     file.close();
-    if (xml.hasError())
-        return;
+    if (xml.hasError()) {
+        qCWarning(lcBase, "language file %s does not parse (line %lld, column %lld: %s); it is not used and "
+                          "English texts are used", qUtf8Printable(path), xml.lineNumber(), xml.columnNumber(),
+                  qUtf8Printable(xml.errorString()));
+        return false;
+    }
 
     for (const auto& group : found) {
         for (const auto& entry : group)
             insert(entry.first, entry.second, keepExisting);
     }
+    return true;
 }
 
 void MapLoader::insert(const QString& id, const QString& text, bool keepExisting)

@@ -1,5 +1,8 @@
 // The table of user-interface texts, looked up by id. Filled once at start-up
-// from the language files in the folder "i18n" beside the program.
+// from the language files in the folder "i18n" beside the program, and from
+// the English texts built into the program for every id those files leave
+// out (a language file that is missing or does not parse whole counts for
+// nothing, and the log names it).
 #ifndef KELVRIX_MAPLOADER_H
 #define KELVRIX_MAPLOADER_H
 
@@ -13,14 +16,20 @@ public:
     MapLoader(const MapLoader&) = delete;
     MapLoader& operator=(const MapLoader&) = delete;
 
-    // Loads the file of the language code, then lets "en.xml" fill the ids
-    // that language lacks.
+    // The longest text kept; a longer one is cut there and logged.
+    static constexpr int kMaxTextLength = 4096;
+    // The built-in English file.
+    static const QString kBuiltInEnglish;
+
+    // Loads the file of the language code, then lets "en.xml" and the
+    // built-in English texts fill the ids that language lacks.
     void init(const QString& language);
     // The same with the program folder given; tests use their own folders.
     void init(const QString& language, const QString& programDir);
 
-    // Reads one language file; an unreadable or malformed file changes nothing.
-    void loadXML(const QString& path, bool keepExisting);
+    // Reads one language file; an unreadable or malformed file changes
+    // nothing and gives false, a missing one silently.
+    bool loadXML(const QString& path, bool keepExisting);
     void insert(const QString& id, const QString& text, bool keepExisting);
 
     // The text for an id, or an empty text for an id the files lack. The

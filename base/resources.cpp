@@ -6,6 +6,7 @@ void initResources()
 {
     static const bool registered = [] {
         Q_INIT_RESOURCE(images);
+        Q_INIT_RESOURCE(texts);
         return true;
     }();
     Q_UNUSED(registered);

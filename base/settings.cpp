@@ -2,9 +2,23 @@
 
 #include "base/baselog.h"
 #include "base/buildconfig.h"
+#include "base/settingsfile.h"
+
+namespace {
+
+// The store's file, checked before any store reads a value from it. The
+// probe only names the file: a store reads a file's text when it opens but
+// turns the values of a section into objects only when the section is used.
+QString storeFile()
+{
+    const QSettings probe(QString::fromUtf8(get__APP_ORG_NAME()), QString::fromUtf8(get__CFG_NAME()));
+    return checkedSettingsFile(probe.fileName());
+}
+
+}  // namespace
 
 SettingsStore::SettingsStore()
-    : QSettings(QString::fromUtf8(get__APP_ORG_NAME()), QString::fromUtf8(get__CFG_NAME()))
+    : QSettings(storeFile(), QSettings::NativeFormat)
 {
 }
 

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 
-// The store under the build's organisation and configuration names.
-// A store that could not be written is logged when it goes.
+// The store under the build's organisation and configuration names: that one
+// file, checked first (base/settingsfile.h), without the organisation's or
+// the system's files behind it. A store that could not be written is logged
+// when it goes.
 class SettingsStore : public QSettings {
 public:
     SettingsStore();

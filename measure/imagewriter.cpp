@@ -80,7 +80,11 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
         // decides what unsaved shapes mean for it.
         if (markup.storeShapes)
             shapesStored = exif->save(path, markup.resolution,
-                                      markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>());
+                                      markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>(),
+                                      markup.metadataFrom);
+        else if (!exif->save(path, 0, {}, markup.metadataFrom))
+            qCWarning(lcMeasure, "%s keeps no EXIF of %s", qUtf8Printable(fileName),
+                      qUtf8Printable(markup.metadataFrom));
         return true;
     });
     if (result.written) {

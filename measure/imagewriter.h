@@ -23,6 +23,9 @@ struct ImageMarkup {
     // file gets no block.
     bool storeShapes = false;
     double resolution = 0.0;      // pixels per metre for the block; 0 for none
+    // The file the picture came from: the saved file keeps its EXIF, IPTC and
+    // XMP entries (its measurement block aside). Empty for a new picture.
+    QString metadataFrom;
     // What a FITS header tells of the picture; unknown values are left out.
     QDateTime captured;           // the capture time
     double exposureSeconds = -1;

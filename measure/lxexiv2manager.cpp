@@ -94,27 +94,67 @@ bool holdsBlock(const uchar* file, qint64 size, const uchar* block, qint64 lengt
     return noteLength == length && std::memcmp(note, block, static_cast<size_t>(length)) == 0;
 }
 
-// Gives the image file (held in memory) the block as its only EXIF tag and
-// writes it back to path. The result is read back before the file is
-// replaced: Exiv2 drops a tag that overflows a JPEG or PNG EXIF segment
-// without an error, and writes some PNG blocks just below that size in a
-// form it cannot read again. Exiv2 errors pass to the caller.
-bool storeBlock(const QString& path, const uchar* file, qint64 size, const uchar* block, qint64 length)
-{
+// What a picture file carries besides its pixels, as Exiv2 reads it.
+struct Metadata {
     Exiv2::ExifData exif;
-    Exiv2::DataValue value(Exiv2::undefined);
-    value.read(block, static_cast<long>(length), Exiv2::littleEndian);
-    exif.add(Exiv2::ExifKey(kMakerNoteKey), &value);
+    Exiv2::IptcData iptc;
+    Exiv2::XmpData xmp;
+    bool empty() const { return exif.empty() && iptc.empty() && xmp.empty(); }
+};
+
+// The entries of the file at path without its maker note, in whichever form
+// Exiv2 holds it (the raw tag, a camera's decoded tags, their placement).
+// Nothing for no path or a file Exiv2 cannot read (a FITS file, say).
+Metadata metadataOf(const QString& path)
+{
+    Metadata m;
+    if (path.isEmpty())
+        return m;
+    try {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        m.exif = image->exifData();
+        m.iptc = image->iptcData();
+        m.xmp = image->xmpData();
+    } catch (const std::exception& e) {
+        qCDebug(lcMeasure, "EXIF of %s not kept: %s", qUtf8Printable(path), e.what());
+        return Metadata();
+    }
+    for (auto it = m.exif.begin(); it != m.exif.end();) {
+        const std::string group = it->groupName();
+        if (it->key() == kMakerNoteKey || group == "MakerNote" || Exiv2::ExifTags::isMakerGroup(group))
+            it = m.exif.erase(it);
+        else
+            ++it;
+    }
+    return m;
+}
+
+// Gives the image file (held in memory) the entries and the block (none when
+// block is null) and writes it back to path. With a block the result is read
+// back before the file is replaced: Exiv2 drops a tag that overflows a JPEG
+// or PNG EXIF segment without an error, and writes some PNG blocks just below
+// that size in a form it cannot read again. Exiv2 errors pass to the caller.
+bool storeBlock(const QString& path, const uchar* file, qint64 size, Metadata entries, const uchar* block,
+                qint64 length)
+{
+    if (block) {
+        Exiv2::DataValue value(Exiv2::undefined);
+        value.read(block, static_cast<long>(length), Exiv2::littleEndian);
+        entries.exif.add(Exiv2::ExifKey(kMakerNoteKey), &value);
+    }
 
     auto image = Exiv2::ImageFactory::open(file, static_cast<long>(size));
-    image->setExifData(exif);
+    image->setExifData(entries.exif);
+    image->setIptcData(entries.iptc);
+    image->setXmpData(entries.xmp);
     image->writeMetadata();
     Exiv2::BasicIo& io = image->io();
     if (io.open() != 0)
         return false;
     const long written = io.size();
     const Exiv2::byte* bytes = io.mmap();
-    if (!holdsBlock(bytes, written, block, length))
+    if (block && !holdsBlock(bytes, written, block, length))
         return false;
 
     // Written aside and renamed, so that a failed write leaves the image.
@@ -138,13 +178,16 @@ LxExiv2Manager* LxExiv2Manager::sharedInstance()
     return pExiv2;
 }
 
-bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<LxShape*> shapes)
+bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<LxShape*> shapes,
+                          const QString& keepFrom)
 {
-    if (shapes.isEmpty() && !(resolution > 0))
+    const bool withBlock = !shapes.isEmpty() || resolution > 0;
+    const Metadata kept = metadataOf(keepFrom);
+    if (!withBlock && kept.empty())
         return true;
     uchar* raw = nullptr;
     qint64 length = 0;
-    if (!getMeasureData(&raw, &length, shapes, resolution))
+    if (withBlock && !getMeasureData(&raw, &length, shapes, resolution))
         return false;
     const Buffer block(raw, &std::free);
 
@@ -156,7 +199,14 @@ bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<L
     if (!bytes)
         return false;
     try {
-        return storeBlock(path, bytes, size, block.get(), length);
+        if (storeBlock(path, bytes, size, kept, block.get(), length))
+            return true;
+        if (!block || kept.empty())
+            return false;
+        // The measurements are what this save is for.
+        qCWarning(lcMeasure, "EXIF: the entries of %s leave no room for the measurements in %s; they are not kept",
+                  qUtf8Printable(keepFrom), qUtf8Printable(path));
+        return storeBlock(path, bytes, size, Metadata(), block.get(), length);
     } catch (const std::exception& e) {
         qCWarning(lcMeasure, "EXIF: %s", e.what());
         return false;

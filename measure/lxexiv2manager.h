@@ -17,14 +17,19 @@ public:
     static LxExiv2Manager* sharedInstance();
 
     // Stores the resolution and the shapes of types 0 to 23 as the maker
-    // note of the image file just written at path; the file's EXIF then
-    // holds that tag alone. True when the file holds the block, read back
-    // and compared, or when there was nothing to store (no shapes and no
-    // resolution above 0: the file is not touched). On false the file is as
-    // the caller wrote it; that is the case for a block too large for the
-    // format (JPEG and PNG carry about 64 KiB of EXIF) and for formats
-    // without EXIF.
-    bool save(const QString& path, const double& resolution, QList<LxShape*> shapes);
+    // note of the image file just written at path. The file's EXIF, IPTC and
+    // XMP become those of keepFrom (the file the picture came from; empty for
+    // none) without its maker note, a camera's or an earlier block, and the
+    // block is added. True when the file holds the block, read back and
+    // compared, or when there was no block to store (no shapes and no
+    // resolution above 0) and keepFrom's entries were written or there were
+    // none (the file is then not touched). When keepFrom's entries leave no
+    // room for the block, the block is stored alone and that is logged. On
+    // false the file is as the caller wrote it; that is the case for a block
+    // too large for the format (JPEG and PNG carry about 64 KiB of EXIF) and
+    // for formats without EXIF.
+    bool save(const QString& path, const double& resolution, QList<LxShape*> shapes,
+              const QString& keepFrom = QString());
     // New shapes, owned by the caller, from the block in the file's maker
     // note; the resolution is set only when the block holds one. An empty
     // list, the resolution untouched, for a file without a block or one that

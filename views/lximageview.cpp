@@ -46,7 +46,7 @@ QString LxImageView::getSavePath()
 
 bool LxImageView::saveWithFilePath(const QString& path, bool withLayer)
 {
-    if (!m_canvas->saveImage(path, withLayer))
+    if (!m_canvas->saveImage(path, withLayer, m_path))
         return false;
     m_unsaved = false;
     m_path = path;

@@ -55,7 +55,7 @@ QPointF LxWidget::mapToImageCoord(const QPointF& pt) const
     return QPointF(qRound(x), qRound(y));
 }
 
-bool LxWidget::saveImage(const QString& path, bool withLayer)
+bool LxWidget::saveImage(const QString& path, bool withLayer, const QString& metadataFrom)
 {
     // Everything is burned into a copy: until the file is written the canvas
     // keeps its picture, its shapes and their undo history.
@@ -64,6 +64,7 @@ bool LxWidget::saveImage(const QString& path, bool withLayer)
     markup.measures = m_pMManager;
     markup.storeShapes = withLayer;
     markup.resolution = m_pMManager->resolution();
+    markup.metadataFrom = metadataFrom;
     const ImageWriteResult written = writeImage(m_image, path, markup);
     if (!written.written)
         return false;

@@ -40,8 +40,10 @@ public:
 
     // Writes the picture: "fits" through the FITS writer, anything else with
     // the watermark and the shapes (kept in the file's EXIF block with layer,
-    // else burned into the pixels). Only a written file changes the canvas.
-    bool saveImage(const QString& path, bool withLayer);
+    // else burned into the pixels), and the EXIF, IPTC and XMP entries of
+    // metadataFrom, the file the picture came from (empty for none). Only a
+    // written file changes the canvas.
+    bool saveImage(const QString& path, bool withLayer, const QString& metadataFrom = QString());
 
 signals:
     void postCustomMsg(eMMsg msg, int value);

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"i18n/de.xml", xml("<all><string><str id='ids_ok' val='de-ok'/></string>")},
                     {"i18n/en.xml", readLangFile("en.xml")}},
                    "de", {{"ids_ok", "en-ok"}}},
-        LookupCase{"no files at all", {}, "de", {{"ids_ok", ""}}},
+        LookupCase{"no files at all: the built-in english", {}, "de", {{"ids_ok", "OK"}, {"ids_a", ""}}},
         // Depth costs a streaming reader nothing: a deep file is read, and a
         // deep malformed one is ignored whole like any malformed file.
         LookupCase{"deeply nested german file is read",
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"i18n/en.xml", readLangFile("en.xml")}},
                    "de", {{"ids_yes", "en-yes"}, {"ids_ok", "en-ok"}}},
         // An "i18n" folder, even an empty one, is where the files are looked for.
-        LookupCase{"empty i18n folder", {{"en.xml", readLangFile("en.xml")}}, "en", {{"ids_ok", ""}}},
+        LookupCase{"empty i18n folder", {{"en.xml", readLangFile("en.xml")}}, "en", {{"ids_ok", "OK"}}},
         LookupCase{"no i18n folder: files beside the program",
                    {{"en.xml", readLangFile("en.xml")}}, "de", {{"ids_ok", "en-ok"}}, false},
         LookupCase{"groups are read all, string, dialog, menu",
@@ -162,6 +162,51 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+// A file that does not parse whole counts for nothing, whichever of the two
+// it is: the built-in English texts take its place, and no text the program
+// shows is left empty.
+TEST(MapLoader, BrokenFilesGiveTheBuiltInEnglish)
+{
+    const QByteArray brokenUtf8 = xml("<all><string><str id='ids_ok' val='caf\xc3'/></string></all>");
+    const QByteArray cutShort = readLangFile("en.xml").left(120);
+    struct Case {
+        const char* name;
+        std::map<std::string, QByteArray> files;
+        const char* language;
+    };
+    const Case cases[] = {
+        {"english with one broken UTF-8 sequence", {{"i18n/en.xml", brokenUtf8}}, "en"},
+        {"english cut short", {{"i18n/en.xml", cutShort}}, "en"},
+        {"german and english both broken", {{"i18n/de.xml", brokenUtf8}, {"i18n/en.xml", cutShort}}, "de"},
+    };
+    MapLoader builtIn;
+    ASSERT_TRUE(builtIn.loadXML(MapLoader::kBuiltInEnglish, false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapLoader texts;
+        texts.init(QString::fromLatin1(c.language), makeProgramDir(c.files, true));
+        for (const char* id : {"ids_ok", "ids_openfilefail", "ids_deleteitem", "IDD_SFT.res"}) {
+            EXPECT_FALSE(texts.value(id).isEmpty()) << id;
+            EXPECT_EQ(texts.value(id), builtIn.value(id)) << id;
+        }
+    }
+}
+
+// A text longer than the longest kept is cut there.
+TEST(MapLoader, LongTextsAreCut)
+{
+    QByteArray body = "<all><string>";
+    for (int i = 0; i < 3; ++i)
+        body += "<str id='ids_long" + QByteArray::number(i) + "' val='" + QByteArray(1 << 20, 'x') + "'/>";
+    body += "<str id='ids_short' val='" + QByteArray(MapLoader::kMaxTextLength, 'y') + "'/></string></all>";
+    MapLoader texts;
+    texts.init(QStringLiteral("en"), makeProgramDir({{"i18n/en.xml", xml(body.constData())}}, true));
+    EXPECT_EQ(texts.value("ids_long0"), QString(MapLoader::kMaxTextLength, QLatin1Char('x')));
+    EXPECT_EQ(texts.value("ids_long2").size(), MapLoader::kMaxTextLength);
+    EXPECT_EQ(texts.value("ids_short"), QString(MapLoader::kMaxTextLength, QLatin1Char('y')));
+    EXPECT_EQ(texts.value("ids_ok"), QStringLiteral("OK"));  // filled from the built-in English
+}
 
 TEST(MapLoader, SetsAndClearsTheGlobal)
 {

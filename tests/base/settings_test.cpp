@@ -2,12 +2,21 @@
 // with their defaults, limits and round trips through a new store object.
 #include "app/mainsettings.h"
 #include "base/settings.h"
+#include "base/settingsfile.h"
 #include "base/shapenames.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -279,6 +288,196 @@ TEST_F(SettingsTest, MissingCalibrationEntriesAreSkipped)
     const MainSettings s = loaded();
     ASSERT_EQ(s.m_calibrations.size(), 1);
     EXPECT_EQ(s.m_calibrations[0].name, QStringLiteral("20X"));
+}
+
+// ---- Settings files that are damaged or crafted ----
+
+QString settingsPath()
+{
+    return SettingsStore().fileName();
+}
+
+// The files set aside beside the settings file.
+QStringList setAside()
+{
+    const QFileInfo file(settingsPath());
+    return file.dir().entryList({file.fileName() + QStringLiteral(".damaged-*")}, QDir::AllEntries | QDir::System);
+}
+
+void removeSetAside()
+{
+    const QFileInfo file(settingsPath());
+    for (const QString& name : setAside()) {
+        const QString path = file.dir().filePath(name);
+        if (!QFile::remove(path))
+            QDir(path).removeRecursively();
+    }
+}
+
+// The stream's bytes of a value, as the store's text escapes them.
+QByteArray streamed(const char* prefix, const QByteArray& bytes)
+{
+    QByteArray text = prefix;
+    for (const char c : bytes)
+        text += "\\x" + QByteArray::number(uchar(c), 16);
+    return text + ')';
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray b;
+    QDataStream(&b, QIODevice::WriteOnly) << v;
+    return b;
+}
+
+// A list whose stored count claims entries it does not hold.
+QByteArray listClaiming(quint32 count)
+{
+    return streamed("@Variant(", be32(QMetaType::QVariantList) + be32(count));
+}
+
+// Lists of one list each, depth levels deep, around a number.
+QByteArray nestedLists(int depth)
+{
+    return streamed("@Variant(", (be32(QMetaType::QVariantList) + be32(1)).repeated(depth) + be32(QMetaType::Int)
+                                     + be32(7));
+}
+
+// A stored picture: a PNG that would decode to 64 MB of pixels.
+QByteArray picture()
+{
+    QImage image(8000, 8000, QImage::Format_Grayscale8);
+    image.fill(0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 0);
+    return streamed("@Variant(", be32(QMetaType::QImage) + be32(1) + png);
+}
+
+// A colour as the store writes it, with the spec given.
+QByteArray colour(char spec)
+{
+    QByteArray bytes = be32(QMetaType::QColor);
+    bytes += spec;
+    bytes += QByteArray::fromHex("ffff 1111 2222 3333 0000");
+    return streamed("@Variant(", bytes);
+}
+
+void writeSettingsFile(const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(settingsPath()).absolutePath());
+    QFile file(settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text), text.size());
+}
+
+class HostileSettingsTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        removeSetAside();
+    }
+    void TearDown() override { removeSetAside(); }
+
+    // Start-up reads every key and closing writes every key back (which
+    // makes the store parse the whole file); the next start reads again.
+    static MainSettings startAndClose()
+    {
+        MainSettings first = loaded();
+        first.saveSettings();
+        return loaded();
+    }
+};
+
+// Each crafted value stands at a key the program reads; the values around it
+// are kept, the crafted one gives way to its default, and the file as it was
+// is kept aside.
+TEST_F(HostileSettingsTest, CraftedValuesAreDroppedAndTheirDefaultsUsed)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"a list claiming 2^31 entries", "PanelWidth=" + listClaiming(0x80000000u)},
+        {"50 000 nested lists", "PanelWidth=" + nestedLists(50000)},
+        {"a picture", "PanelWidth=" + picture()},
+        {"a date and time", "PanelWidth=@DateTime(" + QByteArray(8, '\x7f') + ")"},
+        {"the '@' written as an escape", "PanelWidth=\\x40" + listClaiming(0x80000000u).mid(1)},
+        {"an element of a list, quoted and spaced", "PanelWidth=\"12\",  \"" + listClaiming(0x7fffffffu) + "\"  "},
+        {"split by a line continuation", "PanelWidth=@Vari\\\nant(" + listClaiming(0x80000000u).mid(9)},
+        {"a colour of an unknown spec", "Default_Property\\1\\DefaultColor=" + colour(9)},
+        {"in another section", "[Cam]\nExposure=" + listClaiming(0xffffffffu)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeSetAside();
+        writeSettingsFile("[General]\nSettingLang=fr\nMeasureWithLayer=false\n" + c.text + "\n");
+        const MainSettings s = startAndClose();
+        EXPECT_EQ(s.m_panelWidth, 360);
+        EXPECT_EQ(s.m_shapeProps[0].lineColor, getDefColor(static_cast<eShapeType>(0)));
+        EXPECT_EQ(cfgRead("Cam", "Exposure", 5, 0, 10), 5);
+        EXPECT_EQ(s.m_language, QStringLiteral("fr"));
+        EXPECT_FALSE(s.m_withLayer);
+        EXPECT_EQ(setAside().size(), 1);
+    }
+}
+
+// A file the store cannot read at all is moved aside whole, and a fresh one
+// takes the settings written at the close.
+TEST_F(HostileSettingsTest, AnUnreadableFileIsMovedAside)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a folder in the file's place", [] { QDir().mkpath(settingsPath()); }},
+        {"a file of NUL bytes", [] { writeSettingsFile("PanelWidth=500\n" + QByteArray(4096, '\0')); }},
+        {"a file larger than any the program writes",
+         [] { writeSettingsFile("PanelWidth=500\n" + QByteArray("k=v\n").repeated(kMaxSettingsFileSize / 4)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeSetAside();
+        QFile::remove(settingsPath());
+        c.make();
+        MainSettings s = loaded();
+        EXPECT_EQ(s.m_panelWidth, 360);
+        s.m_panelWidth = 420;
+        s.saveSettings();
+        EXPECT_TRUE(QFileInfo(settingsPath()).isFile());
+        EXPECT_EQ(loaded().m_panelWidth, 420);
+        EXPECT_EQ(setAside().size(), 1);
+    }
+}
+
+// What the store itself writes passes the check unchanged, even text that
+// looks like a stored object.
+TEST_F(HostileSettingsTest, WrittenValuesPassUnchanged)
+{
+    const QVariant values[] = {
+        QStringLiteral("@Variant(\\x0\\x0\\x0\\t\\x80)"),
+        QStringLiteral("@DateTime(x)"),
+        QStringLiteral("a, \"b\", @Variant("),
+        QStringLiteral(" spaced \t"),
+        QString::fromUtf8("/home/Zoë/@pics;x=1\\"),
+        QStringList{QStringLiteral("@Variant(1)"), QStringLiteral("2")},
+        QColor(10, 20, 30, 40),
+        QColor::fromHsv(100, 200, 50),
+        QColor(44, 44, 44),  // commas in the stored bytes
+    };
+    {
+        SettingsStore st;
+        for (int i = 0; i < int(std::size(values)); ++i)
+            st.setValue(QStringLiteral("Group%1/Value").arg(i), values[i]);
+    }
+    SettingsStore st;
+    for (int i = 0; i < int(std::size(values)); ++i)
+        EXPECT_EQ(st.value(QStringLiteral("Group%1/Value").arg(i)), values[i]) << i;
+    EXPECT_TRUE(setAside().isEmpty());
 }
 
 }  // namespace

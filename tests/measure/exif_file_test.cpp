@@ -2,6 +2,7 @@
 // through PNG, JPEG and TIFF, the cases where nothing may be written, and
 // blocks too large for a format.
 #include "measure/lxarea.h"
+#include "measure/imagewriter.h"
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmarks.h"
 #include "measure/lxshapefactory.h"
@@ -356,6 +357,128 @@ TEST_F(ExifFileTest, JpegBlockOver64KiBIsRefused)
     EXPECT_FALSE(exiv2().save(path, 1000, {&curve}));
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_EQ(QImage(path).size(), QSize(320, 240));
+}
+
+// ---- A photo's own entries on re-save ----
+
+// A camera's photo: camera, exposure and GPS tags, a maker note of its own,
+// IPTC and XMP entries.
+const std::pair<const char*, const char*> kCameraExif[] = {
+    {"Exif.Image.Make", "Brenvik Optics"},
+    {"Exif.Image.Model", "KX-9 \xC2\xB5" "scope"},
+    {"Exif.Image.Artist", "Lab 4"},
+    {"Exif.Photo.DateTimeOriginal", "2026:03:01 10:20:30"},
+    {"Exif.Photo.ExposureTime", "1/250"},
+    {"Exif.Photo.FNumber", "28/10"},
+    {"Exif.Photo.ISOSpeedRatings", "400"},
+    {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+    {"Exif.GPSInfo.GPSLatitude", "59/1 54/1 3012/100"},
+    {"Exif.GPSInfo.GPSLongitudeRef", "E"},
+    {"Exif.GPSInfo.GPSLongitude", "10/1 45/1 1234/100"},
+    {"Exif.GPSInfo.GPSAltitude", "125/1"},
+};
+const std::pair<const char*, const char*> kCameraIptc[] = {
+    {"Iptc.Application2.Caption", "Diatom, 40X"},
+    {"Iptc.Application2.Keywords", "microscopy"},
+};
+const std::pair<const char*, const char*> kCameraXmp[] = {
+    {"Xmp.dc.creator", "A. Lindqvist"},
+    {"Xmp.xmp.Rating", "4"},
+};
+
+void addCameraEntries(const QString& path)
+{
+    auto image = Exiv2::ImageFactory::open(exivPath(path));
+    image->readMetadata();
+    Exiv2::ExifData exif;
+    for (const auto& e : kCameraExif) {
+        const Exiv2::ExifKey key(e.first);
+        auto value = Exiv2::Value::create(key.defaultTypeId());
+        value->read(e.second);
+        exif.add(key, value.get());
+    }
+    Exiv2::DataValue note(Exiv2::undefined);
+    const QByteArray camerasNote(120, 'c');
+    note.read(reinterpret_cast<const Exiv2::byte*>(camerasNote.constData()), camerasNote.size(), Exiv2::littleEndian);
+    exif.add(Exiv2::ExifKey("Exif.Photo.MakerNote"), &note);
+    Exiv2::IptcData iptc;
+    for (const auto& e : kCameraIptc)
+        iptc[e.first] = e.second;
+    Exiv2::XmpData xmp;
+    for (const auto& e : kCameraXmp)
+        xmp[e.first] = e.second;
+    image->setExifData(exif);
+    image->setIptcData(iptc);
+    image->setXmpData(xmp);
+    image->writeMetadata();
+}
+
+// Every camera entry, with its value, as the file at path holds it.
+void expectCameraEntries(const QString& path)
+{
+    auto image = Exiv2::ImageFactory::open(exivPath(path));
+    image->readMetadata();
+    const auto expectIn = [](const auto& data, const auto& key, const char* value) {
+        const auto it = data.findKey(key);
+        if (it == data.end())
+            ADD_FAILURE() << key.key() << " is missing";
+        else
+            EXPECT_EQ(it->toString(), value) << key.key();
+    };
+    for (const auto& e : kCameraExif)
+        expectIn(image->exifData(), Exiv2::ExifKey(e.first), e.second);
+    for (const auto& e : kCameraIptc)
+        expectIn(image->iptcData(), Exiv2::IptcKey(e.first), e.second);
+    for (const auto& e : kCameraXmp)
+        expectIn(image->xmpData(), Exiv2::XmpKey(e.first), e.second);
+}
+
+// A re-saved photo keeps every entry it had; only the maker note becomes
+// the measurement block, or goes when the shapes are burned in.
+TEST_F(ExifFileTest, ResavedPhotosKeepTheirEntries)
+{
+    const QString photo = writeImage("camera.jpg");
+    addCameraEntries(photo);
+    LxPoint point;
+    point.setPt(0, {7, 9});
+    for (const char* format : {"jpg", "png", "tif"}) {
+        for (const bool withBlock : {true, false}) {
+            SCOPED_TRACE(testing::Message() << format << (withBlock ? " with the block" : " burned"));
+            // The pixels written anew, as a save writes them before the EXIF step.
+            const QString path = QDir(testenv::scratchDir()).filePath(QStringLiteral("resaved.%1").arg(format));
+            ASSERT_TRUE(QImage(photo).save(path, nullptr, 100));
+            ASSERT_TRUE(exiv2().save(path, withBlock ? kResolution : 0,
+                                     withBlock ? QList<LxShape*>{&point} : QList<LxShape*>(), photo));
+            expectCameraEntries(path);
+            EXPECT_EQ(QImage(path).size(), QSize(320, 240));
+            double resolution = 0;
+            const Shapes loaded = own(exiv2().load(path, resolution));
+            EXPECT_EQ(loaded.size(), withBlock ? 1u : 0u);
+            EXPECT_EQ(resolution, withBlock ? kResolution : 0);
+            if (!withBlock)
+                EXPECT_TRUE(makerNoteOf(path).isEmpty());
+        }
+    }
+}
+
+// Saving a photo over itself through the image writer, twice: the entries
+// stay, and the block is the latest one.
+TEST_F(ExifFileTest, SavingOverThePhotoKeepsItsEntries)
+{
+    const QString photo = writeImage("over itself.jpg");
+    addCameraEntries(photo);
+    for (const double resolution : {1500.0, 2500.0}) {
+        ImageMarkup markup;
+        markup.storeShapes = true;
+        markup.resolution = resolution;
+        markup.metadataFrom = photo;
+        const ImageWriteResult result = ::writeImage(QImage(photo), photo, markup);
+        ASSERT_TRUE(result.written && result.shapesStored);
+        expectCameraEntries(photo);
+        double loaded = 0;
+        EXPECT_TRUE(exiv2().load(photo, loaded).isEmpty());
+        EXPECT_EQ(loaded, resolution);
+    }
 }
 
 }  // namespace
