@@ -8,7 +8,8 @@
 #ifndef KELVRIX_IMAGEWRITER_H
 #define KELVRIX_IMAGEWRITER_H
 
-#include <QDateTime>
+#include "base/cfits.h"
+
 #include <QImage>
 #include <QString>
 
@@ -24,9 +25,7 @@ struct ImageMarkup {
     bool storeShapes = false;
     double resolution = 0.0;      // pixels per metre for the block; 0 for none
     // What a FITS header tells of the picture; unknown values are left out.
-    QDateTime captured;           // the capture time
-    double exposureSeconds = -1;
-    QString camera;               // the camera's name
+    FitsKeys fitsKeys;
 };
 
 struct ImageWriteResult {

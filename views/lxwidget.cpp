@@ -64,6 +64,7 @@ bool LxWidget::saveImage(const QString& path, bool withLayer)
     markup.measures = m_pMManager;
     markup.storeShapes = withLayer;
     markup.resolution = m_pMManager->resolution();
+    markup.fitsKeys = m_fitsKeys;
     const ImageWriteResult written = writeImage(m_image, path, markup);
     if (!written.written)
         return false;
