@@ -123,6 +123,14 @@ bool gzipMagic(const char* bytes, int64_t n)
 
 const char kSimpleCard[] = "SIMPLE  =";
 
+// The keys the reader uses; the others are skipped unread.
+bool readKey(const QByteArray& key)
+{
+    static const QByteArray keys[] = {"SIMPLE", "XTENSION", "BITPIX", "PCOUNT", "GCOUNT", "GROUPS", "BSCALE",
+                                      "BZERO", "DATAMIN", "DATAMAX", "DATE-OBS", "EXPTIME", "INSTRUME"};
+    return key.startsWith("NAXIS") || std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
 void warnUnread(const QString& path, int status)
 {
     qCWarning(lcBase, "cannot read %s: %s", qUtf8Printable(path), qUtf8Printable(fitsStatusText(status)));
@@ -154,8 +162,8 @@ struct FitsFile::Impl {
     z_stream stream{};
     bool streamEnded = false;
     std::vector<char> input;   // compressed bytes not yet inflated
-    std::vector<char> bytes;   // the plain file's block just read, or all bytes inflated so far
-    int64_t inflated = 0;      // bytes of the inflated file in bytes
+    std::vector<char> bytes;   // the plain file's block just read, or all bytes inflated so far and room for more
+    int64_t inflated = 0;      // bytes of the inflated file in bytes; the rest are zeros
     FitsImage image;
     int64_t dataStart = 0;     // where the image's data begins
     bool scanned = false;
@@ -212,7 +220,6 @@ struct FitsFile::Impl {
             else if (result != Z_OK)
                 break;
         }
-        bytes.resize(static_cast<size_t>(inflated));
         return inflated >= end;
     }
 
@@ -240,15 +247,19 @@ struct FitsFile::Impl {
                 for (int i = 0; i < 8; ++i)
                     if (card[i] < 0x20 || card[i] > 0x7e)
                         return false;
-                const QByteArray key = QByteArray(card, 8).trimmed();
+                int length = 8;
+                while (length > 0 && card[length - 1] == ' ')
+                    --length;
+                // A view of the card: copies are made only of what is kept.
+                const QByteArray key = QByteArray::fromRawData(card, length);
                 if (key == "END") {
                     header.end = offset + (block + 1) * kFitsBlock;
                     return true;
                 }
                 if (header.leading.size() < kMaxAxes + 6)
-                    header.leading.push_back(key);
-                if (card[8] == '=' && card[9] == ' ' && !header.keys.contains(key))
-                    header.keys.insert(key, cardValue(card));
+                    header.leading.emplace_back(card, length);
+                if (card[8] == '=' && card[9] == ' ' && readKey(key) && !header.keys.contains(key))
+                    header.keys.insert(QByteArray(card, length), cardValue(card));
             }
         }
         return false;
