@@ -8,7 +8,9 @@
 #include "base/imagefile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -458,6 +460,20 @@ TEST_F(ImageFileTest, OversizedAndUnreadableFilesAreRefused)
     writeBytes(path("whole.bmp"), bmp);
     EXPECT_EQ(readImageFile(path("whole.jpg")).status, ImageFileRead::Ok);
     EXPECT_EQ(readImageFile(path("whole.bmp")).status, ImageFileRead::Ok);
+}
+
+// Every file of the fuzzer's corpus opens, or, named bad-*, is refused.
+TEST_F(ImageFileTest, PictureCorpusOpensOrIsRefused)
+{
+    const QDir corpus(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/picture_corpus"));
+    const QStringList files = corpus.entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        if (file.endsWith(QLatin1String(".md")))
+            continue;
+        const ImageFileRead read = readImageFile(corpus.filePath(file));
+        EXPECT_EQ(read.status == ImageFileRead::Ok, !file.startsWith(QLatin1String("bad-"))) << file.toStdString();
+    }
 }
 
 }  // namespace
