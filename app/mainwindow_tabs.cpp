@@ -26,6 +26,7 @@
 #include "panels/lxadvbar.h"
 #include "panels/lxctrlpanel.h"
 #include "views/lximageview.h"
+#include "views/lxpresentwidget.h"
 #include "views/lxvideoview.h"
 
 #include <QComboBox>
@@ -220,7 +221,7 @@ void MainWindow::onOpenImage()
     if (!QDir(m_workDir).exists())
         m_workDir = QDir::homePath();
     onShowImage(QFileInfo(chooseOpenFile(nullptr, m_workDir,
-                                         QStringLiteral("*.bmp *.png *.jpg *.jpeg *.tif *.tiff *.fits"))));
+                                         QStringLiteral("*.bmp *.png *.jpg *.jpeg *.tif *.tiff *.fits *.fit *.fts"))));
 }
 
 void MainWindow::onShowImage(const QFileInfo& file)
@@ -234,7 +235,7 @@ void MainWindow::onShowImage(const QFileInfo& file)
         const QString name = QDir::toNativeSeparators(file.filePath());
         const QString text = read.status == ImageFileRead::TooLarge
                                  ? formatText(g_ml->value("ids_imagetoolarge"),
-                                              {name, static_cast<int>(kMaxOpenPixels / 1000000)})
+                                              {name, static_cast<int>(read.maxPixels / 1000000)})
                                  : formatText(g_ml->value("ids_openfilefail"), {name});
         LxMessageBox(this, text, MSG_OK, MSG_OK).display();
         return;
@@ -246,6 +247,7 @@ void MainWindow::onShowImage(const QFileInfo& file)
     const QList<LxShape*> shapes = LxExiv2Manager::sharedInstance()->load(file.absoluteFilePath(), resolution);
     addViewTab(view, file.fileName(), image.width(), image.height(), resolution, true);
     view->present(image);
+    view->canvas()->setFitsKeys(read.fitsKeys);
     view->getMManager()->addExifShapes(shapes);
     m_workDir = file.absolutePath();
 }
@@ -298,6 +300,16 @@ void MainWindow::handleWarning(eWarnings warning)
     LxMessageBox(this, text, MSG_OK, MSG_OK).display();
 }
 
+namespace {
+
+// The FITS keys of a triggered frame: the camera's, or just the time.
+FitsKeys triggeredFrameKeys(const LxCamera* camera)
+{
+    return camera ? camera->captureKeys() : fitsCaptureKeys(currentDateTime(), -1, QString());
+}
+
+}  // namespace
+
 void MainWindow::onMultiTrigger(const QImage& image)
 {
     if (m_curView && m_curView->type() == VIEW_VIDEO)
@@ -310,6 +322,7 @@ void MainWindow::onMultiTrigger(const QImage& image)
         LxImageView* view = createImageView(true);
         addViewTab(view, QString(), image.width(), image.height(), 0, true);
         view->present(image);
+        view->canvas()->setFitsKeys(triggeredFrameKeys(m_ctrlPanel->m_camera));
         break;
     }
     default:
@@ -329,10 +342,7 @@ void MainWindow::saveTriggeredFrame(const QImage& image)
     // Another writer may have taken the name since it was made.
     name = SaveRules::renumberIfTaken(name);
     ImageMarkup markup;
-    if (const LxCamera* camera = m_ctrlPanel->m_camera)
-        camera->describeCapture(markup);
-    else
-        markup.captured = currentDateTime();
+    markup.fitsKeys = triggeredFrameKeys(m_ctrlPanel->m_camera);
     // A series goes on after a failed write; the status bar says so.
     if (!writeImage(image, name, markup).written)
         statusBar()->showMessage(frameWriteFailureText(name));

@@ -1,9 +1,12 @@
 #include "cfits.h"
 
 #include "base/baselog.h"
+#include "base/fitsfile.h"
+#include "base/picturebudget.h"
 
 #include <fitsio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,33 +32,12 @@ R withSampleType(int32_t bitpix, R fallback, F&& f)
     }
 }
 
-// The library's text for a status; its message stack is emptied for the next call.
-QString statusText(int status)
-{
-    char text[FLEN_STATUS] = {};
-    fits_get_errstatus(status, text);
-    fits_clear_errmsg();
-    return QString::fromLatin1(text);
-}
-
 // 16-bit samples are unsigned: the file holds them with the usual offset
 // (BITPIX 16, BZERO 32768, BSCALE 1), which the library adds and removes
 // when it is handed unsigned shorts.
 int imageTypeToWrite(int bitpix)
 {
     return bitpix == SHORT_IMG ? USHORT_IMG : bitpix;
-}
-
-// The library's data type for samples of an image that BITPIX and its scaling
-// (the equivalent type) describe.
-int sampleDataType(int bitpix, int equivalentType)
-{
-    return bitpix == SHORT_IMG && equivalentType == USHORT_IMG ? TUSHORT : CFits::bitpix2type(bitpix);
-}
-
-void reportUnread(const char* path, int status)
-{
-    qCWarning(lcBase, "cannot read %s: %s", path, qUtf8Printable(statusText(status)));
 }
 
 // True when count samples of size bytes can be addressed at all.
@@ -116,12 +98,12 @@ QString writeImage(const char* path, int64_t width, int64_t height, const unsign
     // The disk-file call takes the name literally: "img(1).fits" is no filter
     // expression, and an existing file makes it fail instead of being replaced.
     if (fits_create_diskfile(&file, path, &status))
-        return statusText(status);
+        return fitsStatusText(status);
     LONGLONG axes[3] = {width, height, channels};
     const int imageType = imageTypeToWrite(bitpix);
     fits_create_imgll(file, imageType, channels > 2 ? 3 : 2, axes, &status);
     writeKeys(file, keys, &status);
-    const int type = sampleDataType(bitpix, imageType);
+    const int type = imageType == USHORT_IMG ? TUSHORT : CFits::bitpix2type(bitpix);
     for (int32_t k = 1; k <= channels; ++k) {
         LONGLONG first[3] = {1, 1, k};
         fits_write_pixll(file, type, first, n, planes.get() + (k - 1) * n, &status);
@@ -133,65 +115,40 @@ QString writeImage(const char* path, int64_t width, int64_t height, const unsign
     if (!status)
         return QString();
     std::remove(path);
-    return statusText(status);
+    return fitsStatusText(status);
 }
 
+// Reads the image's samples of type T into one interleaved buffer, a
+// plane at a time through a small buffer; null on failure.
 template <typename T>
-void* readImage(fitsfile* file, int64_t n, int32_t channels, int type, int* status)
+void* readSamples(FitsFile& fits, int type, bool scaled)
 {
+    const FitsImage& image = fits.image();
+    const int64_t n = image.width * image.height;
+    const auto channels = static_cast<int32_t>(image.planes);
     if (!fitsInMemory(n * channels, sizeof(T)))
         return nullptr;
-    T* data = static_cast<T*>(std::malloc(static_cast<size_t>(n * channels) * sizeof(T)));
+    std::unique_ptr<T, decltype(&std::free)> data(static_cast<T*>(std::malloc(static_cast<size_t>(n * channels) * sizeof(T))),
+                                                  &std::free);
     if (!data)
         return nullptr;
-    if (channels == 1) {
-        LONGLONG first[3] = {1, 1, 1};
-        fits_read_pixll(file, type, first, n, nullptr, data, nullptr, status);
-    } else {
-        std::unique_ptr<T[]> planes(new (std::nothrow) T[static_cast<size_t>(n * channels)]);
-        if (!planes) {
-            std::free(data);
-            return nullptr;
+    if (channels == 1)
+        return fits.read(type, 0, n, data.get(), scaled) ? data.release() : nullptr;
+    constexpr int64_t chunk = 1 << 16;
+    std::unique_ptr<T[]> part(new (std::nothrow) T[chunk]);
+    if (!part)
+        return nullptr;
+    for (int32_t c = 0; c < channels; ++c) {
+        for (int64_t i = 0; i < n; i += chunk) {
+            const int64_t count = std::min(chunk, n - i);
+            if (!fits.read(type, c * n + i, count, part.get(), scaled))
+                return nullptr;
+            T* out = data.get() + i * channels + c;
+            for (int64_t k = 0; k < count; ++k)
+                out[k * channels] = part[k];
         }
-        const T* planeStarts[4];
-        for (int32_t k = 1; k <= channels; ++k) {
-            LONGLONG first[3] = {1, 1, k};
-            fits_read_pixll(file, type, first, n, nullptr, planes.get() + (k - 1) * n, nullptr, status);
-            planeStarts[k - 1] = planes.get() + (k - 1) * n;
-        }
-        CFits::merge(planeStarts, data, n, channels);
     }
-    if (*status) {
-        std::free(data);
-        return nullptr;
-    }
-    return data;
-}
-
-// What the primary header says of the image.
-struct ImageHeader {
-    int bitpix = 0;
-    int equivalentType = 0;  // the BITPIX its scaling keys make of it
-    int naxis = 0;
-    LONGLONG axes[3] = {0, 0, 0};
-    LONGLONG planes() const { return naxis >= 3 ? axes[2] : 1; }
-};
-
-// The file opened for reading with its primary header read into header (a
-// failure of the header read is left in status); null, reported, when the
-// file cannot be opened.
-fitsfile* openImage(const char* path, ImageHeader& header, int& status)
-{
-    if (!path)
-        return nullptr;
-    fitsfile* file = nullptr;
-    if (fits_open_diskfile(&file, path, READONLY, &status)) {
-        reportUnread(path, status);
-        return nullptr;
-    }
-    fits_get_img_paramll(file, 3, &header.bitpix, &header.naxis, header.axes, &status);
-    fits_get_img_equivtype(file, &header.equivalentType, &status);
-    return file;
+    return data.release();
 }
 
 }  // namespace
@@ -227,58 +184,25 @@ bool CFits::write(const char* path, int32_t width, int32_t height, const void* b
 
 void* CFits::read(const char* path, int32_t& width, int32_t& height, int32_t& channels, int32_t& bitpix)
 {
-    int status = 0;
-    ImageHeader header;
-    fitsfile* file = openImage(path, header, status);
-    if (!file)
+    FitsFile fits(pictureMemoryBudget());
+    if (!path || fits.scan(path) != FitsFile::Ok)
         return nullptr;
-    const int bp = header.bitpix;
-    const LONGLONG* axes = header.axes;
-
-    void* data = nullptr;
-    const bool sizeOk = axes[0] > 0 && axes[1] > 0 && axes[0] <= std::numeric_limits<int32_t>::max()
-                        && axes[1] <= std::numeric_limits<int32_t>::max();
-    const LONGLONG planes = header.planes();
-    if (!status && sizeOk && planes >= 1 && planes <= 4) {
-        data = withSampleType(bp, static_cast<void*>(nullptr), [&](auto sample) {
-            return readImage<decltype(sample)>(file, axes[0] * axes[1], static_cast<int32_t>(planes),
-                                               sampleDataType(bp, header.equivalentType), &status);
-        });
-    }
-    int closeStatus = 0;
-    fits_close_file(file, &closeStatus);
-    if (!status)
-        status = closeStatus;
-    if (status) {
-        reportUnread(path, status);
-        std::free(data);
+    const FitsImage& image = fits.image();
+    if (image.planes > 4 || image.width > std::numeric_limits<int32_t>::max()
+        || image.height > std::numeric_limits<int32_t>::max() || !fits.open())
         return nullptr;
-    }
+    // Unsigned 16-bit samples come back with the offset removed, all others as stored.
+    const bool asUnsigned = image.unsigned16();
+    void* data = withSampleType(image.bitpix, static_cast<void*>(nullptr), [&](auto sample) {
+        return readSamples<decltype(sample)>(fits, asUnsigned ? TUSHORT : bitpix2type(image.bitpix), asUnsigned);
+    });
     if (data) {
-        width = static_cast<int32_t>(axes[0]);
-        height = static_cast<int32_t>(axes[1]);
-        channels = static_cast<int32_t>(planes);
-        bitpix = bp;
+        width = static_cast<int32_t>(image.width);
+        height = static_cast<int32_t>(image.height);
+        channels = static_cast<int32_t>(image.planes);
+        bitpix = image.bitpix;
     }
     return data;
-}
-
-bool CFits::imageSize(const char* path, int64_t& width, int64_t& height, int32_t& channels)
-{
-    int status = 0;
-    ImageHeader header;
-    fitsfile* file = openImage(path, header, status);
-    if (!file)
-        return false;
-    int closeStatus = 0;
-    fits_close_file(file, &closeStatus);
-    const LONGLONG planes = header.planes();
-    if (status || header.axes[0] <= 0 || header.axes[1] <= 0 || planes < 1 || planes > 4)
-        return false;
-    width = header.axes[0];
-    height = header.axes[1];
-    channels = static_cast<int32_t>(planes);
-    return true;
 }
 
 int32_t CFits::bitpix2type(int32_t bitpix)

@@ -1,4 +1,4 @@
-// Writes pictures as FITS files: one primary image whose planes are the
+// Writes pictures as FITS files, and reads them back: one primary image whose planes are the
 // picture's channels (for RGB: red, green, blue), rows top to bottom as they
 // are in memory. Holds no state; calls from different threads do not meet.
 #ifndef KELVRIX_CFITS_H
@@ -10,7 +10,7 @@
 // What a FITS header says of the picture besides its size; empty or negative
 // values are left out.
 struct FitsKeys {
-    std::string dateObs;         // DATE-OBS: the capture time, UTC, "YYYY-MM-DDThh:mm:ss"
+    std::string dateObs;         // DATE-OBS: the capture time, UTC, "YYYY-MM-DDThh:mm:ss.sss"
     double exposureSeconds = -1; // EXPTIME
     std::string instrument;      // INSTRUME: the camera's name
 };
@@ -31,15 +31,13 @@ public:
                int32_t bitpix, const FitsKeys& keys = {});
 
     // Reads a FITS image into an interleaved buffer without row fill, which
-    // the caller releases with free(); null on any failure. channels is the
-    // number of samples per pixel of the buffer (1 for a two-axis image).
+    // the caller releases with free(); null on any failure. The image is the
+    // primary one or the first image extension with data; its headers are
+    // checked before the FITS library sees the file (FitsFile). channels is
+    // the number of samples per pixel of the buffer (1 for a two-axis image).
     // 16-bit images with the unsigned offset come back as unsigned values,
-    // other 16-bit images bit for bit.
+    // all others as stored, bit for bit.
     void* read(const char* path, int32_t& width, int32_t& height, int32_t& channels, int32_t& bitpix);
-
-    // The size the primary image of a FITS file declares, read from its
-    // header alone; false when the file holds no image the reader takes.
-    bool imageSize(const char* path, int64_t& width, int64_t& height, int32_t& channels);
 
     // The FITS library's data type for the samples of a BITPIX value.
     static int32_t bitpix2type(int32_t bitpix);

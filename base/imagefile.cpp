@@ -1,43 +1,136 @@
 #include "imagefile.h"
 
+#include "base/baselog.h"
+#include "base/fitsfile.h"
 #include "base/maploader.h"
-#include "base/saveformat.h"
+#include "base/picturebudget.h"
 #include "base/textformat.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
 
-#include <cstdlib>
 #include <fitsio.h>
-#include <memory>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
-bool tooLarge(qint64 width, qint64 height)
+// An opened picture is held twice for a moment: as read, and as the page's copy.
+constexpr qint64 kCopiesShown = 2;
+// FITS pictures are shown as 8-bit RGB.
+constexpr qint64 kShownBytesPerPixel = kCopiesShown * 3;
+
+// The most pixels a picture may have that takes bytesPerPixel of memory.
+qint64 pixelLimit(qint64 bytesPerPixel)
 {
-    return width > 0 && height > 0 && width > kMaxOpenPixels / height;
+    return std::min(kMaxOpenPixels, pictureMemoryBudget() / std::max<qint64>(1, bytesPerPixel));
 }
 
-// FITS samples of one or three planes as 8-bit RGB rows; 16-bit samples keep
-// their top byte. The file's first row becomes the picture's bottom row.
-QImage fitsToImage(const void* data, int width, int height, int channels, int bitpix)
+bool exceeds(qint64 width, qint64 height, qint64 limit)
 {
-    if ((channels != 1 && channels != 3) || (bitpix != BYTE_IMG && bitpix != SHORT_IMG))
-        return QImage();
-    QImage image(width, height, QImage::Format_RGB888);
-    if (image.isNull())
-        return image;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    const auto* words = static_cast<const unsigned short*>(data);
-    for (int y = 0; y < height; ++y) {
-        uchar* out = image.scanLine(height - 1 - y);
-        const qint64 row = static_cast<qint64>(y) * width * channels;
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                const qint64 i = row + static_cast<qint64>(x) * channels + (channels == 3 ? c : 0);
-                out[3 * x + c] = bitpix == BYTE_IMG ? bytes[i] : static_cast<uchar>(words[i] >> 8);
+    return width > 0 && height > 0 && width > limit / height;
+}
+
+ImageFileRead refusedAsTooLarge(qint64 limit)
+{
+    ImageFileRead result;
+    result.status = ImageFileRead::TooLarge;
+    result.maxPixels = limit;
+    return result;
+}
+
+void warnIncomplete(const QString& path)
+{
+    qCWarning(lcBase, "cannot read %s: the data ends before the picture", qUtf8Printable(path));
+}
+
+// Hands the physical values of count samples from first (undefined ones as
+// NaN) to f a chunk at a time: f(index of the chunk's first sample, values, n).
+template <typename F>
+bool forEachChunk(FitsFile& fits, int64_t first, int64_t count, F&& f)
+{
+    constexpr int64_t chunk = 1 << 16;
+    std::vector<double> values(static_cast<size_t>(std::min(chunk, count)));
+    const double undefined = std::numeric_limits<double>::quiet_NaN();
+    for (int64_t i = 0; i < count; i += chunk) {
+        const int64_t n = std::min(chunk, count - i);
+        if (!fits.read(TDOUBLE, first + i, n, values.data(), true, &undefined))
+            return false;
+        f(i, values.data(), n);
+    }
+    return true;
+}
+
+// The values shown black and white.
+bool displayRange(FitsFile& fits, int64_t samples, double& low, double& high)
+{
+    const FitsImage& image = fits.image();
+    if (image.hasRange) {
+        low = image.dataMin;
+        high = image.dataMax;
+        return true;
+    }
+    if (image.bitpix == BYTE_IMG && image.scale == 1.0 && image.zero == 0.0) {
+        low = 0;
+        high = 255;
+        return true;
+    }
+    low = std::numeric_limits<double>::infinity();
+    high = -low;
+    return forEachChunk(fits, 0, samples, [&](int64_t, const double* values, int64_t n) {
+        for (int64_t k = 0; k < n; ++k) {
+            if (std::isfinite(values[k])) {
+                low = std::min(low, values[k]);
+                high = std::max(high, values[k]);
             }
         }
+    });
+}
+
+// One or three planes as 8-bit RGB, the file's first row at the bottom.
+QImage fitsPicture(FitsFile& fits)
+{
+    const FitsImage& info = fits.image();
+    const int planes = info.planes == 3 ? 3 : 1;
+    const int64_t width = info.width;
+    const int64_t n = info.width * info.height;
+    double low = 0, high = 0;
+    if (!displayRange(fits, n * planes, low, high))
+        return QImage();
+    QImage image(static_cast<int>(info.width), static_cast<int>(info.height), QImage::Format_RGB888);
+    if (image.isNull())
+        return image;
+    uchar* const bits = image.bits();
+    const qint64 stride = image.bytesPerLine();
+    const qint64 bottom = image.height() - 1;
+    const double factor = high > low ? 255.0 / (high - low) : 0.0;
+    for (int c = 0; c < planes; ++c) {
+        const bool read = forEachChunk(fits, c * n, n, [&](int64_t first, const double* values, int64_t count) {
+            int64_t y = first / width;
+            int64_t x = first % width;
+            for (int64_t k = 0; k < count; ++k) {
+                const double v = values[k];
+                // Below the range and undefined (NaN) show black.
+                const auto shown = static_cast<uchar>(v >= low ? std::lround(std::min(255.0, (v - low) * factor)) : 0);
+                uchar* pixel = bits + (bottom - y) * stride + 3 * x;
+                if (planes == 1)
+                    pixel[0] = pixel[1] = pixel[2] = shown;
+                else
+                    pixel[c] = shown;
+                if (++x == width) {
+                    x = 0;
+                    ++y;
+                }
+            }
+        });
+        if (!read)
+            return QImage();
     }
     return image;
 }
@@ -45,41 +138,148 @@ QImage fitsToImage(const void* data, int width, int height, int channels, int bi
 ImageFileRead readFits(const QString& path)
 {
     ImageFileRead result;
-    const QByteArray name = QFile::encodeName(path);
-    int64_t width = 0, height = 0;
-    int32_t channels = 0;
-    if (!CFits::io().imageSize(name.constData(), width, height, channels))
-        return result;
-    if (tooLarge(width, height)) {
-        result.status = ImageFileRead::TooLarge;
-        return result;
+    FitsFile fits(pictureMemoryBudget());
+    switch (fits.scan(QFile::encodeName(path).constData())) {
+    case FitsFile::Ok: break;
+    case FitsFile::TooLarge: return refusedAsTooLarge(pixelLimit(kShownBytesPerPixel));
+    case FitsFile::Unreadable: return result;
     }
-    int32_t w = 0, h = 0, bitpix = 0;
-    std::unique_ptr<void, decltype(&std::free)> data(CFits::io().read(name.constData(), w, h, channels, bitpix),
-                                                     &std::free);
-    if (!data)
+    const FitsImage& image = fits.image();
+    if (image.planes != 1 && image.planes != 3)
         return result;
-    result.image = fitsToImage(data.get(), w, h, channels, bitpix);
-    if (!result.image.isNull())
+    // The samples as stored (a compressed file holds them inflated), and the picture shown.
+    const qint64 limit = pixelLimit(image.planes * image.bytesPerSample() + kShownBytesPerPixel);
+    if (exceeds(image.width, image.height, limit))
+        return refusedAsTooLarge(limit);
+    if (!fits.open())
+        return result;
+    result.image = fitsPicture(fits);
+    if (!result.image.isNull()) {
         result.status = ImageFileRead::Ok;
+        result.fitsKeys = image.keys;
+    }
     return result;
+}
+
+// Bytes per pixel of a picture decoded in format; the widest the readers
+// make when the header does not tell.
+qint64 decodedBytesPerPixel(QImage::Format format)
+{
+    if (format == QImage::Format_Invalid)
+        return 8;
+    return std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+}
+
+// A JPEG stream reaches its end-of-image marker: the decoder fills what a cut
+// file lacks with grey, without an error.
+bool jpegComplete(const uchar* p, qint64 size)
+{
+    if (size < 4 || p[0] != 0xff || p[1] != 0xd8)
+        return false;
+    qint64 i = 2;
+    bool inScan = false;
+    while (i + 1 < size) {
+        if (p[i] != 0xff) {
+            const void* next = std::memchr(p + i, 0xff, static_cast<size_t>(size - i));
+            if (!next)
+                return false;
+            i = static_cast<const uchar*>(next) - p;
+            continue;
+        }
+        const uchar marker = p[i + 1];
+        if (marker == 0xd9)
+            return true;
+        // Fill bytes, stuffed zeros and restart markers in entropy-coded data,
+        // and the other markers without a length.
+        if (marker == 0xff) {
+            ++i;
+            continue;
+        }
+        if ((inScan && marker == 0x00) || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= size)
+            return false;
+        const qint64 length = (p[i + 2] << 8) | p[i + 3];
+        if (length < 2)
+            return false;
+        i += 2 + length;
+        inScan = marker == 0xda;
+    }
+    return false;
+}
+
+// An uncompressed BMP holds every row its header declares: the reader keeps
+// the rows a cut file lacks as they were allocated, without an error.
+bool bmpComplete(const uchar* p, qint64 size)
+{
+    if (size < 26)
+        return false;
+    const qint64 offset = qFromLittleEndian<quint32>(p + 10);
+    const quint32 headerSize = qFromLittleEndian<quint32>(p + 14);
+    qint64 width = 0, height = 0, bitCount = 0;
+    if (headerSize == 12) {
+        width = qFromLittleEndian<quint16>(p + 18);
+        height = qFromLittleEndian<quint16>(p + 20);
+        bitCount = qFromLittleEndian<quint16>(p + 24);
+    } else {
+        if (size < 34)
+            return false;
+        width = qFromLittleEndian<qint32>(p + 18);
+        height = std::abs(static_cast<qint64>(qFromLittleEndian<qint32>(p + 22)));
+        bitCount = qFromLittleEndian<quint16>(p + 28);
+        const quint32 compression = qFromLittleEndian<quint32>(p + 30);
+        if (compression != 0 && compression != 3)
+            return true;  // run-length coded rows have no fixed length
+    }
+    const qint64 stride = (width * bitCount + 31) / 32 * 4;
+    return width >= 0 && stride >= 0 && offset <= size && height <= (size - offset) / std::max<qint64>(1, stride);
+}
+
+// The file holds all the data its header declares, where the format's reader
+// would not say so itself.
+bool dataComplete(const QString& path, const QByteArray& format)
+{
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    if (!jpeg && format != "bmp")
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    const uchar* bytes = file.map(0, file.size());
+    if (!bytes)
+        return false;
+    return jpeg ? jpegComplete(bytes, file.size()) : bmpComplete(bytes, file.size());
 }
 
 }  // namespace
 
+bool isFitsFile(const QString& path)
+{
+    static const QStringList suffixes = {QStringLiteral("fits"), QStringLiteral("fit"), QStringLiteral("fts")};
+    return suffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive)
+           || FitsFile::hasFitsContent(QFile::encodeName(path).constData());
+}
+
 ImageFileRead readImageFile(const QString& path)
 {
-    if (isFitsName(path))
+    if (isFitsFile(path))
         return readFits(path);
     ImageFileRead result;
     QImageReader reader(path);
     const QSize size = reader.size();  // from the header; invalid when the format does not say
-    if (tooLarge(size.width(), size.height())) {
-        result.status = ImageFileRead::TooLarge;
+    if (!size.isValid())
+        return result;
+    const qint64 limit = pixelLimit(kCopiesShown * decodedBytesPerPixel(reader.imageFormat()));
+    if (exceeds(size.width(), size.height(), limit))
+        return refusedAsTooLarge(limit);
+    if (!dataComplete(path, reader.format())) {
+        warnIncomplete(path);
         return result;
     }
     QImage image;
-    if (!size.isValid() || !reader.read(&image) || image.isNull())
+    if (!reader.read(&image) || image.isNull())
         return result;
     result.status = ImageFileRead::Ok;
     result.image = image;
@@ -95,6 +295,16 @@ bool writeFitsImage(const QImage& image, const QString& fileName, const FitsKeys
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888).mirrored(false, true);
     return CFits::io().write(QFile::encodeName(fileName).constData(), rgb.width(), rgb.height(), rgb.constBits(), 3,
                              8, keys);
+}
+
+FitsKeys fitsCaptureKeys(const QDateTime& captured, double exposureSeconds, const QString& camera)
+{
+    FitsKeys keys;
+    if (captured.isValid())
+        keys.dateObs = captured.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+    keys.exposureSeconds = exposureSeconds;
+    keys.instrument = camera.toStdString();
+    return keys;
 }
 
 QString frameWriteFailureText(const QString& fileName)

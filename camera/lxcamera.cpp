@@ -120,6 +120,12 @@ void LxCamera::setParams(CameraParam* params)
     delete params;
 }
 
+QString LxCamera::displayName() const
+{
+    const QString model = modelName();
+    return model.isEmpty() ? QString() : g_ml->value("ids_video") + QStringLiteral("[") + model + QStringLiteral("]");
+}
+
 QString LxCamera::fpsInfo() const
 {
     return QStringLiteral("%1: %2, %3: %4")

@@ -11,6 +11,7 @@
 #ifndef KELVRIX_LXCAMERA_H
 #define KELVRIX_LXCAMERA_H
 
+#include "base/cfits.h"
 #include "base/records.h"
 #include "camera/auxrecttype.h"
 #include "camera/lxcameraframes.h"
@@ -162,7 +163,10 @@ public:
     static QImage createImage(const void* data, int width, int height, QImage::Format format);
 
     virtual int camType() const { return 0; }
-    virtual QString displayName() const { return QString(); }
+    // The tab title of its live page: "Video[<model>]"; empty without a model.
+    QString displayName() const;
+    // The camera's model as its library names it.
+    virtual QString modelName() const { return QString(); }
     // "<frame rate text>: 25.0, <frames text>: 120".
     virtual QString fpsInfo() const;
     // 0 on success.
@@ -238,9 +242,9 @@ public:
         return m_header.width > 0 ? resolution * stillWidth / m_header.width : 0.0;
     }
 
-    // Marks a still taken now by this camera: the capture time, the camera's
-    // name and the exposure in use, which file headers carry.
-    void describeCapture(ImageMarkup& markup) const;
+    // What FITS headers tell of a still taken now by this camera: the capture
+    // time, the camera's model and the exposure in use.
+    FitsKeys captureKeys() const;
 
     bool isRecording() const { return m_recording; }
     // The still resolution is chosen on its own (as many still as preview resolutions).

@@ -178,18 +178,16 @@ void LxCamera::quickSaveFrame(QImage image)
         markup.storeShapes = true;
         markup.resolution = stillResolution(markup.resolution, image.width());
     }
-    describeCapture(markup);
+    markup.fitsKeys = captureKeys();
     // A quick save has no dialog of its own: a failed write shows in the status bar.
     if (!writeImage(image, name, markup).written)
         host.showStatus(frameWriteFailureText(name));
 }
 
-void LxCamera::describeCapture(ImageMarkup& markup) const
+FitsKeys LxCamera::captureKeys() const
 {
-    markup.captured = currentDateTime();
-    markup.camera = displayName();
     const stParam& exposure = m_curParam[PARAM_EXPTIME];
-    markup.exposureSeconds = exposure.supported ? exposure.value / 1e6 : -1.0;
+    return fitsCaptureKeys(currentDateTime(), exposure.supported ? exposure.value / 1e6 : -1.0, modelName());
 }
 
 QString LxCamera::nextVideoName()

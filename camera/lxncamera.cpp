@@ -86,9 +86,9 @@ QByteArray LxNCamera::name() const
     return text(m_device.name, sizeof m_device.name);
 }
 
-QString LxNCamera::displayName() const
+QString LxNCamera::modelName() const
 {
-    return g_ml->value("ids_video") + QStringLiteral("[") + QString::fromLatin1(name()) + QStringLiteral("]");
+    return QString::fromLatin1(name());
 }
 
 bool LxNCamera::available(unsigned id) const

@@ -26,7 +26,7 @@ public:
     ~LxNCamera() override;
 
     int camType() const override { return 2; }
-    QString displayName() const override;
+    QString modelName() const override;
     // 0 on success, 1 when the camera does not open, else the library's code.
     int openDevice() override;
     bool isWBSupp() const override;

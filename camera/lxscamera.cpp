@@ -125,9 +125,9 @@ int LxSCamera::camType() const
     return m_driver ? m_driver->deviceType() : 3;
 }
 
-QString LxSCamera::displayName() const
+QString LxSCamera::modelName() const
 {
-    return g_ml->value("ids_video") + QStringLiteral("[") + m_name + QStringLiteral("]");
+    return m_name;
 }
 
 QByteArray LxSCamera::section() const

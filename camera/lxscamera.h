@@ -39,7 +39,7 @@ public:
 
     // The driver's device type (3 to 6); 3 without a driver.
     int camType() const override;
-    QString displayName() const override;
+    QString modelName() const override;
     // 0 on success, 1 when the device has no driver or does not start.
     int openDevice() override;
     bool isWBSupp() const override;

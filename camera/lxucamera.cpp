@@ -43,9 +43,9 @@ QByteArray LxUCamera::section() const
     return QByteArray(m_device.displayname, static_cast<int>(qstrnlen(m_device.displayname, sizeof m_device.displayname)));
 }
 
-QString LxUCamera::displayName() const
+QString LxUCamera::modelName() const
 {
-    return g_ml->value("ids_video") + QStringLiteral("[") + QString::fromLatin1(section()) + QStringLiteral("]");
+    return QString::fromLatin1(section());
 }
 
 bool LxUCamera::isWBSupp() const

@@ -20,7 +20,7 @@ public:
     ~LxUCamera() override;
 
     int camType() const override { return 1; }
-    QString displayName() const override;
+    QString modelName() const override;
     QString fpsInfo() const override;
     int openDevice() override;
     bool isWBSupp() const override;

@@ -45,12 +45,8 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     if (image.isNull() || fileName.isEmpty())
         return result;
     if (isFitsName(fileName)) {
-        FitsKeys keys;
-        if (markup.captured.isValid())
-            keys.dateObs = markup.captured.toUTC().toString(Qt::ISODate).remove(QLatin1Char('Z')).toStdString();
-        keys.exposureSeconds = markup.exposureSeconds;
-        keys.instrument = markup.camera.toStdString();
-        result.written = writeWholeFile(fileName, [&](const QString& path) { return writeFitsImage(image, path, keys); });
+        result.written = writeWholeFile(fileName,
+                                        [&](const QString& path) { return writeFitsImage(image, path, markup.fitsKeys); });
         result.shapesStored = result.written;
         result.picture = image;
         return result;

@@ -8,7 +8,8 @@
 #ifndef KELVRIX_IMAGEWRITER_H
 #define KELVRIX_IMAGEWRITER_H
 
-#include <QDateTime>
+#include "base/cfits.h"
+
 #include <QImage>
 #include <QString>
 
@@ -27,9 +28,7 @@ struct ImageMarkup {
     // XMP entries (its measurement block aside). Empty for a new picture.
     QString metadataFrom;
     // What a FITS header tells of the picture; unknown values are left out.
-    QDateTime captured;           // the capture time
-    double exposureSeconds = -1;
-    QString camera;               // the camera's name
+    FitsKeys fitsKeys;
 };
 
 struct ImageWriteResult {

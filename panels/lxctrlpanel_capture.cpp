@@ -16,6 +16,7 @@
 #include "panels/lxtriggerpanel.h"
 #include "views/lxauxrect.h"
 #include "views/lximageview.h"
+#include "views/lxpresentwidget.h"
 #include "views/lxvideoview.h"
 
 namespace {
@@ -53,6 +54,7 @@ void LxCtrlPanel::onImageCaptured(QImage image)
     }
     m_host.addPageTab(page, QString(), image.width(), image.height(), resolution, false);
     page->present(image);
+    page->canvas()->setFitsKeys(m_camera->captureKeys());
 }
 
 void LxCtrlPanel::onImageAutoCaptured(QImage image)
@@ -69,7 +71,7 @@ void LxCtrlPanel::onImageAutoCaptured(QImage image)
     if (LxVideoView* live = currentLivePage(m_host))
         markup.watermark = live->getWatermark();
     if (m_camera)
-        m_camera->describeCapture(markup);
+        markup.fitsKeys = m_camera->captureKeys();
     // The series goes on after a failed write; no box interrupts it.
     if (!writeImage(image, name, markup).written)
         m_host.showStatus(frameWriteFailureText(name));

@@ -65,6 +65,7 @@ bool LxWidget::saveImage(const QString& path, bool withLayer, const QString& met
     markup.storeShapes = withLayer;
     markup.resolution = m_pMManager->resolution();
     markup.metadataFrom = metadataFrom;
+    markup.fitsKeys = m_fitsKeys;
     const ImageWriteResult written = writeImage(m_image, path, markup);
     if (!written.written)
         return false;

@@ -5,6 +5,7 @@
 #ifndef KELVRIX_LXWIDGET_H
 #define KELVRIX_LXWIDGET_H
 
+#include "base/cfits.h"
 #include "measure/managertypes.h"
 
 #include <QImage>
@@ -44,6 +45,8 @@ public:
     // metadataFrom, the file the picture came from (empty for none). Only a
     // written file changes the canvas.
     bool saveImage(const QString& path, bool withLayer, const QString& metadataFrom = QString());
+    // What a FITS file saved from this canvas tells of the capture.
+    void setFitsKeys(const FitsKeys& keys) { m_fitsKeys = keys; }
 
 signals:
     void postCustomMsg(eMMsg msg, int value);
@@ -59,6 +62,7 @@ protected:
     QPoint m_offset;     // image pixels from the image centre to the point shown at the widget centre
     QPoint m_center;     // ((width - 1) / 2, (height - 1) / 2) of the picture
     QString m_watermark;
+    FitsKeys m_fitsKeys;
 };
 
 #endif

@@ -1,20 +1,29 @@
 // Opening pictures: FITS comes back as it was saved, bottom row first in the
-// file; a file that declares more pixels than the program opens is refused
-// before anything is decoded; an unreadable file says so.
+// file, and shows what its samples mean; a file that declares more than the
+// program opens, or more than it holds, is refused before anything is
+// decoded; an unreadable file says so.
 #include "testenv.h"
 
 #include "base/cfits.h"
 #include "base/imagefile.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <vector>
 #include <fitsio.h>
 
 namespace {
@@ -53,10 +62,12 @@ QByteArray bigEndian(quint32 v)
     return QByteArray(bytes, 4);
 }
 
-// A PNG of a few dozen bytes whose header declares width x height pixels.
-QByteArray pngHeaderOnly(quint32 width, quint32 height)
+// A PNG of a few dozen bytes whose header declares width x height pixels
+// (8-bit RGB, or 16-bit RGBA).
+QByteArray pngHeaderOnly(quint32 width, quint32 height, bool wide = false)
 {
-    QByteArray ihdr = QByteArray("IHDR") + bigEndian(width) + bigEndian(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    QByteArray ihdr = QByteArray("IHDR") + bigEndian(width) + bigEndian(height)
+                      + QByteArray(wide ? "\x10\x06\x00\x00\x00" : "\x08\x02\x00\x00\x00", 5);
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     png += bigEndian(13) + ihdr + bigEndian(crc32(ihdr));
     png += bigEndian(0) + QByteArray("IDAT") + bigEndian(crc32("IDAT"));  // no pixel follows
@@ -64,16 +75,106 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height)
     return png;
 }
 
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A JPEG's bytes up to a few of its coded data, its frame header declaring
+// width x height pixels.
+QByteArray jpegHeader(int width, int height)
+{
+    QByteArray jpeg = encoded(gradient(64, 64), "jpg");
+    const int frame = jpeg.indexOf("\xff\xc0");
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width);
+    return jpeg.left(jpeg.indexOf("\xff\xda") + 20);
+}
+
+// A FITS file of header cards (END added) and data, each filled to whole blocks.
+QByteArray fitsBytes(const QStringList& cards, const QByteArray& data = {})
+{
+    QByteArray header;
+    for (const QString& card : cards + QStringList{QStringLiteral("END")})
+        header += card.leftJustified(80).toLatin1();
+    const auto filled = [](QByteArray bytes, char fill) {
+        return bytes.leftJustified((bytes.size() + 2879) / 2880 * 2880, fill);
+    };
+    return filled(header, ' ') + (data.isEmpty() ? QByteArray() : filled(data, '\0'));
+}
+
+QString fitsCard(const char* key, const QString& value)
+{
+    return QString::fromLatin1(key).leftJustified(8) + QStringLiteral("= ") + value.rightJustified(20);
+}
+
+// The mandatory cards of a primary image.
+QStringList imageCards(int bitpix, const std::vector<qint64>& axes)
+{
+    QStringList cards{fitsCard("SIMPLE", QStringLiteral("T")), fitsCard("BITPIX", QString::number(bitpix)),
+                      fitsCard("NAXIS", QString::number(axes.size()))};
+    for (size_t k = 0; k < axes.size(); ++k)
+        cards << fitsCard(QStringLiteral("NAXIS%1").arg(k + 1).toLatin1().constData(), QString::number(axes[k]));
+    return cards;
+}
+
 // One FITS header block declaring an 8-bit picture, and no data.
 QByteArray fitsHeaderOnly(int width, int height)
 {
-    QByteArray header;
-    for (const QString& card : {QStringLiteral("SIMPLE  =                    T"), QStringLiteral("BITPIX  =                    8"),
-                                QStringLiteral("NAXIS   =                    2"),
-                                QStringLiteral("NAXIS1  = %1").arg(width, 20), QStringLiteral("NAXIS2  = %1").arg(height, 20),
-                                QStringLiteral("END")})
-        header += card.leftJustified(80).toLatin1();
-    return header.leftJustified(2880, ' ');
+    return fitsBytes(imageCards(8, {width, height}));
+}
+
+QByteArray gzipped(const QByteArray& bytes)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<int>(deflateBound(&stream, static_cast<uLong>(bytes.size()))) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(static_cast<int>(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+// An image made by the FITS library from physical values (it scales them to
+// the stored samples), with extra keys.
+bool writeScaledFits(const QString& path, int bitpix, long width, long height, const std::vector<double>& values,
+                     const std::vector<std::pair<const char*, double>>& keys = {})
+{
+    fitsfile* file = nullptr;
+    int status = 0;
+    long axes[2] = {width, height};
+    fits_create_diskfile(&file, path.toUtf8().constData(), &status);
+    fits_create_img(file, bitpix, 2, axes, &status);
+    for (const auto& [key, value] : keys) {
+        if (value == std::floor(value))
+            fits_update_key_lng(file, key, static_cast<long>(value), nullptr, &status);
+        else
+            fits_update_key_dbl(file, key, value, -15, nullptr, &status);
+    }
+    // Keys written after the image was made take effect for the write too.
+    fits_set_hdustruc(file, &status);
+    fits_write_img(file, TDOUBLE, 1, width * height, const_cast<double*>(values.data()), &status);
+    fits_close_file(file, &status);
+    return status == 0;
+}
+
+// The grey levels of the picture's bottom row: the file's first row.
+std::vector<int> bottomRow(const QImage& image)
+{
+    std::vector<int> grey;
+    for (int x = 0; x < image.width(); ++x)
+        grey.push_back(qRed(image.pixel(x, image.height() - 1)));
+    return grey;
 }
 
 class ImageFileTest : public ::testing::Test {
@@ -131,24 +232,59 @@ TEST_F(ImageFileTest, FitsHeaderCarriesWhatTheWriterKnows)
     EXPECT_TRUE(report.startsWith(QLatin1String("verification OK"))) << report.toStdString();
 }
 
-TEST_F(ImageFileTest, SixteenBitSinglePlaneFitsKeepsItsTopByte)
+// Samples of every type show by their physical values over the file's own
+// range: a ramp through zero is a ramp from black to white.
+TEST_F(ImageFileTest, FitsRampsShowAsRampsWhateverTheSampleType)
 {
-    const unsigned short samples[] = {0x0000, 0x12ff, 0xff00, 0x8001};  // 2 x 2, bottom row first
-    ASSERT_TRUE(CFits::io().write(path("grey.fits").toUtf8().constData(), 2, 2, samples, 1, 16));
-    const ImageFileRead read = readImageFile(path("grey.fits"));
-    ASSERT_EQ(read.status, ImageFileRead::Ok);
-    EXPECT_EQ(read.image.pixel(0, 1), qRgb(0x00, 0x00, 0x00));
-    EXPECT_EQ(read.image.pixel(1, 1), qRgb(0x12, 0x12, 0x12));
-    EXPECT_EQ(read.image.pixel(0, 0), qRgb(0xff, 0xff, 0xff));
-    EXPECT_EQ(read.image.pixel(1, 0), qRgb(0x80, 0x80, 0x80));
+    struct Row {
+        const char* name;
+        int bitpix;
+        double first, step;  // physical values first + x * step
+        std::vector<std::pair<const char*, double>> keys;
+    };
+    const Row rows[] = {
+        {"signed 16-bit through zero", SHORT_IMG, -32768, 255, {}},
+        {"unsigned 16-bit", USHORT_IMG, 0, 255, {}},
+        {"16-bit scaled", SHORT_IMG, -1000, 10, {{"BSCALE", 2.0}, {"BZERO", 100.0}}},
+        {"32-bit", LONG_IMG, -2e9, 1.5e7, {}},
+        {"float", FLOAT_IMG, -0.5, 0.004, {}},
+        {"double with a large offset", DOUBLE_IMG, 1e9, 1, {}},
+    };
+    for (const Row& row : rows) {
+        std::vector<double> values;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 256; ++x)
+                values.push_back(row.first + (x + y) * row.step);
+        const QString file = path(row.name) + ".fits";
+        ASSERT_TRUE(writeScaledFits(file, row.bitpix, 256, 2, values, row.keys)) << row.name;
+        const ImageFileRead read = readImageFile(file);
+        ASSERT_EQ(read.status, ImageFileRead::Ok) << row.name;
+        const std::vector<int> grey = bottomRow(read.image);
+        EXPECT_EQ(grey.front(), 0) << row.name;
+        EXPECT_EQ(grey.back(), 254) << row.name;  // the top row reaches one step further
+        EXPECT_TRUE(std::is_sorted(grey.begin(), grey.end())) << row.name;
+        EXPECT_GT(std::set<int>(grey.begin(), grey.end()).size(), 200u) << row.name;
+    }
 }
 
-// Astronomy programs write 16-bit pictures as unsigned values with the
-// offset BZERO 32768; such a file, made by the FITS library itself, opens.
+// DATAMIN and DATAMAX set the range; values beyond it saturate, undefined
+// ones (the BLANK value) show black.
+TEST_F(ImageFileTest, FitsRangeKeysAndUndefinedSamples)
+{
+    const std::vector<double> values = {-500, 0, 500, 1000, 1500, 32767};
+    ASSERT_TRUE(writeScaledFits(path("range.fits"), SHORT_IMG, 6, 1, values,
+                                {{"DATAMIN", 0.0}, {"DATAMAX", 1000.0}, {"BLANK", 32767}}));
+    const ImageFileRead read = readImageFile(path("range.fits"));
+    ASSERT_EQ(read.status, ImageFileRead::Ok);
+    EXPECT_EQ(bottomRow(read.image), (std::vector<int>{0, 0, 128, 255, 255, 0}));
+}
+
+// Unsigned 16-bit samples of other programs (BZERO 32768) read back bit for
+// bit and show over their own range.
 TEST_F(ImageFileTest, UnsignedSixteenBitFitsOfOtherProgramsOpens)
 {
     // 2 x 1, three planes, the file's first row (the only one) at the bottom.
-    const unsigned short planes[] = {0x0000, 0xffff, 0x8000, 0x7fff, 0x12ff, 0xab00};
+    const unsigned short planes[] = {0x0000, 0xffff, 0x8000, 0x7fff, 0x1200, 0xab00};
     fitsfile* file = nullptr;
     int status = 0;
     long axes[3] = {2, 1, 3};
@@ -161,7 +297,126 @@ TEST_F(ImageFileTest, UnsignedSixteenBitFitsOfOtherProgramsOpens)
     const ImageFileRead read = readImageFile(path("u16.fits"));
     ASSERT_EQ(read.status, ImageFileRead::Ok);
     EXPECT_EQ(read.image.pixel(0, 0), qRgb(0x00, 0x80, 0x12));
-    EXPECT_EQ(read.image.pixel(1, 0), qRgb(0xff, 0x7f, 0xab));
+    EXPECT_EQ(read.image.pixel(1, 0), qRgb(0xff, 0x7f, 0xaa));
+
+    int32_t width = 0, height = 0, channels = 0, bitpix = 0;
+    auto* raw = static_cast<unsigned short*>(CFits::io().read(path("u16.fits").toUtf8().constData(), width, height,
+                                                              channels, bitpix));
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(std::vector<unsigned short>(raw, raw + 6),
+              (std::vector<unsigned short>{0x0000, 0x8000, 0x1200, 0xffff, 0x7fff, 0xab00}));
+    std::free(raw);
+}
+
+// Two or three axes, and more only when each further axis has length 1;
+// anything else is refused before the FITS library reads the file (whose
+// open crashes beyond about a hundred axes).
+TEST_F(ImageFileTest, FitsAxesTheReaderTakes)
+{
+    struct Row {
+        const char* name;
+        std::vector<qint64> axes;
+        bool opens;
+    };
+    std::vector<qint64> ten(10, 1), tenWithTwo(10, 1), many(104, 1), most(999, 1);
+    ten[0] = tenWithTwo[0] = many[0] = most[0] = 4;
+    ten[1] = tenWithTwo[1] = many[1] = most[1] = 3;
+    tenWithTwo[9] = 2;
+    const Row rows[] = {
+        {"NAXIS 2", {4, 3}, true},
+        {"NAXIS 3", {4, 3, 3}, true},
+        {"NAXIS 4, the fourth 1", {4, 3, 3, 1}, true},
+        {"NAXIS 4, the fourth 2", {4, 3, 3, 2}, false},
+        {"NAXIS 10 of length 1", ten, true},
+        {"NAXIS 10, the tenth 2", tenWithTwo, false},
+        {"NAXIS 104", many, false},
+        {"NAXIS 999", most, false},
+        {"NAXIS 1", {12}, false},
+        {"NAXIS 0", {}, false},
+    };
+    for (const Row& row : rows) {
+        qint64 samples = row.axes.empty() ? 0 : 1;
+        for (const qint64 length : row.axes)
+            samples *= length;
+        writeBytes(path("axes.fits"), fitsBytes(imageCards(8, row.axes), QByteArray(static_cast<int>(samples), 'x')));
+        const ImageFileRead read = readImageFile(path("axes.fits"));
+        EXPECT_EQ(read.status, row.opens ? ImageFileRead::Ok : ImageFileRead::Unreadable) << row.name;
+        int32_t width = 0, height = 0, channels = 0, bitpix = 0;
+        void* raw = CFits::io().read(path("axes.fits").toUtf8().constData(), width, height, channels, bitpix);
+        EXPECT_EQ(raw != nullptr, row.opens) << row.name;
+        std::free(raw);
+        QFile::remove(path("axes.fits"));
+    }
+}
+
+// A scale the reader cannot apply would show other values than the file holds.
+TEST_F(ImageFileTest, FitsScalingKeysThatAreNoFiniteNumbersAreRefused)
+{
+    for (const char* value : {"NaN", "INF", "-INF", "1E999", "'2.0'", "2.0.0", ""}) {
+        for (const char* key : {"BSCALE", "BZERO"}) {
+            writeBytes(path("scaled.fits"),
+                       fitsBytes(imageCards(16, {2, 2}) << fitsCard(key, QString::fromLatin1(value)), QByteArray(8, 1)));
+            EXPECT_EQ(readImageFile(path("scaled.fits")).status, ImageFileRead::Unreadable) << key << " = " << value;
+        }
+    }
+    // Exponents with D, as FITS writes them, are numbers.
+    writeBytes(path("d.fits"), fitsBytes(imageCards(16, {2, 2}) << fitsCard("BSCALE", QStringLiteral("1.0D0")),
+                                         QByteArray(8, 1)));
+    EXPECT_EQ(readImageFile(path("d.fits")).status, ImageFileRead::Ok);
+}
+
+// FITS is known by its usual names in any case and by its first card; its
+// picture may sit in the first image extension behind an empty primary.
+TEST_F(ImageFileTest, FitsByNameOrContentAndInAnExtension)
+{
+    const QImage picture = gradient(5, 3);
+    for (const char* name : {"X.FITS", "x.fit", "x.FTS", "no-extension"}) {
+        ASSERT_TRUE(writeFitsImage(picture, path(name))) << name;
+        const ImageFileRead read = readImageFile(path(name));
+        ASSERT_EQ(read.status, ImageFileRead::Ok) << name;
+        EXPECT_EQ(read.image.convertToFormat(QImage::Format_RGB888), picture) << name;
+    }
+
+    fitsfile* file = nullptr;
+    int status = 0;
+    long axes[2] = {3, 2};
+    const unsigned char samples[] = {0, 50, 100, 150, 200, 250};
+    fits_create_diskfile(&file, path("ext.fits").toUtf8().constData(), &status);
+    fits_create_img(file, BYTE_IMG, 0, nullptr, &status);
+    fits_write_key_str(file, "INSTRUME", "Scope", nullptr, &status);
+    fits_create_img(file, BYTE_IMG, 2, axes, &status);
+    fits_write_key_dbl(file, "EXPTIME", 1.5, -6, nullptr, &status);
+    fits_write_img(file, TBYTE, 1, 6, const_cast<unsigned char*>(samples), &status);
+    fits_close_file(file, &status);
+    ASSERT_EQ(status, 0);
+    const ImageFileRead read = readImageFile(path("ext.fits"));
+    ASSERT_EQ(read.status, ImageFileRead::Ok);
+    EXPECT_EQ(bottomRow(read.image), (std::vector<int>{0, 50, 100}));
+    EXPECT_EQ(read.fitsKeys.instrument, "Scope");  // the primary's, where the image's header says nothing
+    EXPECT_EQ(read.fitsKeys.exposureSeconds, 1.5);
+}
+
+// A compressed file is inflated only as far as its headers allow: a picture
+// beyond the budget is refused before its data is inflated, a stream that
+// ends early is refused, and a small one opens.
+TEST_F(ImageFileTest, GzipFitsIsCheckedBeforeItIsInflated)
+{
+    const QImage picture = gradient(6, 4);
+    ASSERT_TRUE(writeFitsImage(picture, path("plain.fits")));
+    QFile plain(path("plain.fits"));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    writeBytes(path("small.fits"), gzipped(plain.readAll()));
+    const ImageFileRead small = readImageFile(path("small.fits"));
+    ASSERT_EQ(small.status, ImageFileRead::Ok);
+    EXPECT_EQ(small.image.convertToFormat(QImage::Format_RGB888), picture);
+
+    // 12 000 x 12 000 doubles in three planes: 3.4 GB from a few kilobytes.
+    const QByteArray header = fitsBytes(imageCards(-64, {12000, 12000, 3}));
+    writeBytes(path("bomb.fits"), gzipped(header + QByteArray(1 << 20, '\0')));
+    EXPECT_EQ(readImageFile(path("bomb.fits")).status, ImageFileRead::TooLarge);
+
+    writeBytes(path("cut.fits"), gzipped(fitsBytes(imageCards(8, {1000, 1000})) + QByteArray(1000, 'x')));
+    EXPECT_EQ(readImageFile(path("cut.fits")).status, ImageFileRead::Unreadable);
 }
 
 TEST_F(ImageFileTest, OversizedAndUnreadableFilesAreRefused)
@@ -170,21 +425,55 @@ TEST_F(ImageFileTest, OversizedAndUnreadableFilesAreRefused)
         const char* name;
         QByteArray bytes;
         ImageFileRead::Status status;
+        qint64 length = 0;  // made this long with a hole, when set
     };
+    const QImage picture = gradient(64, 64);
+    const QByteArray jpeg = encoded(picture, "jpg"), bmp = encoded(picture, "bmp");
     const Row rows[] = {
         {"huge.png", pngHeaderOnly(30000, 30000), ImageFileRead::TooLarge},
-        {"huge.fits", fitsHeaderOnly(30000, 30000), ImageFileRead::TooLarge},
+        // Under the pixel limit, but 1.6 GB decoded.
+        {"wide.png", pngHeaderOnly(14142, 14142, true), ImageFileRead::TooLarge},
+        {"huge.jpg", jpegHeader(14142, 14142), ImageFileRead::TooLarge},
+        // 4.7 GB of doubles in three planes, the data a hole in the file.
+        {"doubles.fits", fitsBytes(imageCards(-64, {14000, 14000, 3})), ImageFileRead::TooLarge, 2880 + 4704000000LL},
+        // Within the budget, but the data is not in the file.
+        {"header.jpg", jpegHeader(2000, 2000), ImageFileRead::Unreadable},
+        {"cut.jpg", jpeg.left(jpeg.size() * 2 / 3), ImageFileRead::Unreadable},
+        {"cut.bmp", bmp.left(bmp.size() / 2), ImageFileRead::Unreadable},
+        {"header.fits", fitsHeaderOnly(5000, 5000), ImageFileRead::Unreadable},
+        {"huge header.fits", fitsHeaderOnly(30000, 30000), ImageFileRead::Unreadable},
         {"truncated.png", pngHeaderOnly(100, 100), ImageFileRead::Unreadable},
         {"garbage.png", QByteArray("not a picture"), ImageFileRead::Unreadable},
         {"garbage.fits", QByteArray("not a picture"), ImageFileRead::Unreadable},
     };
     for (const Row& row : rows) {
         writeBytes(path(row.name), row.bytes);
+        if (row.length)
+            ASSERT_TRUE(QFile::resize(path(row.name), row.length)) << row.name;
         const ImageFileRead read = readImageFile(path(row.name));
         EXPECT_EQ(read.status, row.status) << row.name;
         EXPECT_TRUE(read.image.isNull()) << row.name;
     }
     EXPECT_EQ(readImageFile(path("absent.png")).status, ImageFileRead::Unreadable);
+    // The whole files open.
+    writeBytes(path("whole.jpg"), jpeg);
+    writeBytes(path("whole.bmp"), bmp);
+    EXPECT_EQ(readImageFile(path("whole.jpg")).status, ImageFileRead::Ok);
+    EXPECT_EQ(readImageFile(path("whole.bmp")).status, ImageFileRead::Ok);
+}
+
+// Every file of the fuzzer's corpus opens, or, named bad-*, is refused.
+TEST_F(ImageFileTest, PictureCorpusOpensOrIsRefused)
+{
+    const QDir corpus(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/picture_corpus"));
+    const QStringList files = corpus.entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        if (file.endsWith(QLatin1String(".md")))
+            continue;
+        const ImageFileRead read = readImageFile(corpus.filePath(file));
+        EXPECT_EQ(read.status == ImageFileRead::Ok, !file.startsWith(QLatin1String("bad-"))) << file.toStdString();
+    }
 }
 
 }  // namespace

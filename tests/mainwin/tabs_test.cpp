@@ -2,6 +2,7 @@
 // nothing, titles and their numbers, saving and renaming, triggered frames,
 // errors and warnings.
 #include "mainwinfixture.h"
+#include "fitskeys.h"
 #include "base/imagefile.h"
 
 #include "base/filedialog.h"
@@ -113,10 +114,25 @@ TEST_F(MainWindowTest, AFitsFileOpensAsAnImageTab)
     QImage picture(40, 30, QImage::Format_RGB888);
     picture.fill(QColor(10, 120, 240));
     const QString path = scratch.filePath(QStringLiteral("sky.fits"));
-    ASSERT_TRUE(writeFitsImage(picture, path));
+    FitsKeys keys;
+    keys.dateObs = "2026-12-13T21:30:05";
+    keys.exposureSeconds = 0.5;
+    keys.instrument = "Scope 1";
+    ASSERT_TRUE(writeFitsImage(picture, path, keys));
     open(path);
     ASSERT_EQ(w.tabWidget()->count(), 1);
     EXPECT_TRUE(prompts.isEmpty());
+
+    // Saved again, the picture keeps the keys it had.
+    auto* page = qobject_cast<LxImageView*>(w.tabWidget()->widget(0));
+    ASSERT_NE(page, nullptr);
+    const QString again = scratch.filePath(QStringLiteral("again.fits"));
+    ASSERT_TRUE(page->saveWithFilePath(again, false));
+    const FitsHeaderKeys back = fitsHeaderKeys(again);
+    EXPECT_EQ(back.status, 0);
+    EXPECT_EQ(back.dateObs, keys.dateObs);
+    EXPECT_EQ(back.exposure, keys.exposureSeconds);
+    EXPECT_EQ(back.instrument, keys.instrument);
 }
 
 TEST_F(MainWindowTest, TheOpenDialogStartsInAnExistingWorkFolder)
@@ -133,7 +149,7 @@ TEST_F(MainWindowTest, TheOpenDialogStartsInAnExistingWorkFolder)
     w.onOpenImage();
     setOpenFileAnswer(nullptr);
     EXPECT_EQ(start, QDir::homePath());
-    EXPECT_EQ(filter, QStringLiteral("*.bmp *.png *.jpg *.jpeg *.tif *.tiff *.fits"));
+    EXPECT_EQ(filter, QStringLiteral("*.bmp *.png *.jpg *.jpeg *.tif *.tiff *.fits *.fit *.fts"));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("chosen.png")});
 }
 
@@ -253,6 +269,15 @@ TEST_F(MainWindowTest, TriggeredFramesGoWhereTheShowModeSays)
     QStringList written = QDir(rules.imagePath).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(written.size(), 2) << written.join(',').toStdString();
     EXPECT_TRUE(prompts.isEmpty());
+    // As FITS, without a camera, a frame carries the time it came.
+    rules.imageType = 3;
+    w.triggerDlg()->setParams(rules);
+    w.onMultiTrigger(frame);
+    written = QDir(rules.imagePath).entryList({QStringLiteral("*.fits")}, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    const FitsHeaderKeys keys = fitsHeaderKeys(rules.imagePath + '/' + written.first());
+    EXPECT_EQ(keys.status, 0);
+    EXPECT_TRUE(isFitsDateWithMilliseconds(keys.dateObs)) << keys.dateObs;
 
     // A folder that cannot be made: a warning per frame, nothing written.
     const QString blocker = scratch.filePath(QStringLiteral("blocker"));

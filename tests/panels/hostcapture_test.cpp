@@ -4,6 +4,7 @@
 // exposure times snapped to the light frequency, flips and camera errors.
 #include "hostfixture.h"
 
+#include "fitskeys.h"
 #include "modaldialogs.h"
 #include "testenv.h"
 
@@ -110,6 +111,39 @@ TEST_F(HostCapture, ATimeLapseWritesItsNumberedFilesAndStopsByItself)
     ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();
     for (const QString& file : files)
         EXPECT_EQ(QImage(folder + '/' + file).size(), QSize(1920, 1080)) << file.toStdString();
+}
+
+// FITS files of every route a camera's stills take (time-lapse, quick save,
+// a snapshot saved from its tab) carry the same keys: the capture time in UTC
+// with milliseconds, the exposure in seconds and the camera's model.
+TEST_F(HostCapture, FitsFromEveryCameraRouteCarryTheCaptureKeys)
+{
+    const QString folder = setSaveRules(3, 0);
+    chooseTimeLapse(0, 1);
+    app.setTimeLapseRules(app.saveRules());
+    LxUCamera* camera = openModel("SC1080C");
+    ASSERT_NE(camera, nullptr);
+    camera->onAutoExpStateChanged(Qt::Unchecked);  // the exposure stays as it is
+    frames(1);
+    const double exposure = camera->m_curParam[PARAM_EXPTIME].value / 1e6;
+    camera->enableAutoCapture(true);
+    frames(3);
+    camera->enableQuickSave(true);
+    frames(2);
+    ASSERT_EQ(filesIn(folder).size(), 2u) << filesIn(folder).join(' ').toStdString();
+    LxImageView* page = snapshot();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->saveWithFilePath(folder + QStringLiteral("/snapshot.fits"), false));
+
+    const QStringList files = filesIn(folder);
+    ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();
+    for (const QString& file : files) {
+        const FitsHeaderKeys keys = fitsHeaderKeys(folder + '/' + file);
+        EXPECT_EQ(keys.status, 0) << file.toStdString();
+        EXPECT_TRUE(isFitsDateWithMilliseconds(keys.dateObs)) << file.toStdString() << ": " << keys.dateObs;
+        EXPECT_DOUBLE_EQ(keys.exposure, exposure) << file.toStdString();
+        EXPECT_EQ(keys.instrument, "SC1080C") << file.toStdString();
+    }
 }
 
 // The live page's watermark goes into a time-lapse frame only while the live

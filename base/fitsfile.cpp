@@ -1,0 +1,464 @@
+#include "fitsfile.h"
+
+#include "base/baselog.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+
+#include <fitsio.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kFitsBlock = 2880;
+constexpr int kCardLength = 80;
+// Headers are a few blocks; a text without END that goes on for megabytes is
+// no header.
+constexpr int64_t kMaxHeaderBlocks = 1000;
+// The FITS library crashes in its open on headers of more than 103 axes; the
+// reader takes far fewer, so this only has to keep the library safe.
+constexpr int64_t kMaxAxes = 99;
+
+// One card's value: a quoted text, or the bare text before any comment.
+struct CardValue {
+    bool quoted = false;
+    QByteArray text;
+};
+
+CardValue cardValue(const char* card)
+{
+    CardValue value;
+    int i = 10;
+    while (i < kCardLength && card[i] == ' ')
+        ++i;
+    if (i < kCardLength && card[i] == '\'') {
+        value.quoted = true;
+        for (++i; i < kCardLength; ++i) {
+            if (card[i] == '\'') {
+                if (i + 1 < kCardLength && card[i + 1] == '\'') {
+                    value.text += '\'';
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            value.text += card[i];
+        }
+        // Trailing spaces inside the quotes are not significant.
+        while (value.text.endsWith(' '))
+            value.text.chop(1);
+        return value;
+    }
+    int end = i;
+    while (end < kCardLength && card[end] != '/')
+        ++end;
+    value.text = QByteArray(card + i, end - i).trimmed();
+    return value;
+}
+
+// The keys of one header, first occurrence kept, with the order of its first
+// cards (where the mandatory keys must stand).
+struct Header {
+    QHash<QByteArray, CardValue> keys;
+    std::vector<QByteArray> leading;  // the keywords of the first cards
+    int64_t end = 0;                  // the offset after its last block
+
+    const CardValue* find(const char* key) const
+    {
+        const auto it = keys.constFind(QByteArray(key));
+        return it == keys.constEnd() ? nullptr : &it.value();
+    }
+    bool integer(const char* key, int64_t& out) const
+    {
+        const CardValue* v = find(key);
+        if (!v || v->quoted)
+            return false;
+        bool ok = false;
+        out = v->text.toLongLong(&ok);
+        return ok;
+    }
+    // Present and a finite number; FITS also writes exponents with D.
+    bool number(const char* key, double& out) const
+    {
+        const CardValue* v = find(key);
+        if (!v || v->quoted)
+            return false;
+        QByteArray text = v->text;
+        text.replace('D', 'E').replace('d', 'e');
+        bool ok = false;
+        out = text.toDouble(&ok);
+        return ok && std::isfinite(out);
+    }
+    bool text(const char* key, std::string& out) const
+    {
+        const CardValue* v = find(key);
+        if (!v || !v->quoted)
+            return false;
+        out = v->text.toStdString();
+        return true;
+    }
+    // The keyword of card i is key.
+    bool at(size_t i, const QByteArray& key) const { return i < leading.size() && leading[i] == key; }
+};
+
+bool multiplyChecked(int64_t a, int64_t b, int64_t& out)
+{
+    return !__builtin_mul_overflow(a, b, &out);
+}
+
+int64_t blocksFor(int64_t bytes)
+{
+    return (bytes + kFitsBlock - 1) / kFitsBlock * kFitsBlock;
+}
+
+bool gzipMagic(const char* bytes, int64_t n)
+{
+    return n >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f && static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+
+const char kSimpleCard[] = "SIMPLE  =";
+
+// The keys the reader uses; the others are skipped unread.
+bool readKey(const QByteArray& key)
+{
+    static const QByteArray keys[] = {"SIMPLE", "XTENSION", "BITPIX", "PCOUNT", "GCOUNT", "GROUPS", "BSCALE",
+                                      "BZERO", "DATAMIN", "DATAMAX", "DATE-OBS", "EXPTIME", "INSTRUME"};
+    return key.startsWith("NAXIS") || std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
+void warnUnread(const QString& path, int status)
+{
+    qCWarning(lcBase, "cannot read %s: %s", qUtf8Printable(path), qUtf8Printable(fitsStatusText(status)));
+}
+
+}  // namespace
+
+QString fitsStatusText(int status)
+{
+    char text[FLEN_STATUS] = {};
+    fits_get_errstatus(status, text);
+    fits_clear_errmsg();
+    return QString::fromLatin1(text);
+}
+
+struct FitsFile::Impl {
+    explicit Impl(int64_t limit) : inflateLimit(limit) {}
+    ~Impl()
+    {
+        closeLibrary();
+        if (gzip)
+            inflateEnd(&stream);
+    }
+
+    int64_t inflateLimit;
+    QFile source;
+    int64_t size = 0;          // of the plain file
+    bool gzip = false;
+    z_stream stream{};
+    bool streamEnded = false;
+    std::vector<char> input;   // compressed bytes not yet inflated
+    std::vector<char> bytes;   // the plain file's block just read, or all bytes inflated so far and room for more
+    int64_t inflated = 0;      // bytes of the inflated file in bytes; the rest are zeros
+    FitsImage image;
+    int64_t dataStart = 0;     // where the image's data begins
+    bool scanned = false;
+    fitsfile* file = nullptr;
+    void* memory = nullptr;    // the inflated file as the library sees it
+    size_t memorySize = 0;
+
+    bool begin(const char* path)
+    {
+        source.setFileName(QFile::decodeName(path));
+        if (!source.open(QIODevice::ReadOnly))
+            return false;
+        size = source.size();
+        char magic[2] = {};
+        gzip = source.read(magic, 2) == 2 && gzipMagic(magic, 2);
+        if (!gzip)
+            return true;
+        // 32 added to the window bits: a gzip header is expected.
+        if (inflateInit2(&stream, 15 + 32) != Z_OK) {
+            gzip = false;
+            return false;
+        }
+        source.seek(0);
+        return true;
+    }
+
+    // Inflates until the inflated file has end bytes; false when it ends
+    // before or end is beyond the limit.
+    bool inflateTo(int64_t end)
+    {
+        if (end <= inflated)
+            return true;
+        if (end > inflateLimit || streamEnded)
+            return false;
+        // Grown as the data comes: a stream that ends early takes no more than it held.
+        while (inflated < end && !streamEnded) {
+            if (inflated == static_cast<int64_t>(bytes.size()))
+                bytes.resize(static_cast<size_t>(std::min(end, std::max<int64_t>(inflated * 2, 1 << 20))));
+            if (stream.avail_in == 0) {
+                input.resize(1 << 16);
+                const qint64 got = source.read(input.data(), static_cast<qint64>(input.size()));
+                if (got <= 0)
+                    break;
+                stream.next_in = reinterpret_cast<Bytef*>(input.data());
+                stream.avail_in = static_cast<uInt>(got);
+            }
+            const int64_t room = std::min<int64_t>(static_cast<int64_t>(bytes.size()) - inflated, 1 << 30);
+            stream.next_out = reinterpret_cast<Bytef*>(bytes.data() + inflated);
+            stream.avail_out = static_cast<uInt>(room);
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            inflated += room - stream.avail_out;
+            if (result == Z_STREAM_END)
+                streamEnded = true;
+            else if (result != Z_OK)
+                break;
+        }
+        return inflated >= end;
+    }
+
+    // The n bytes at offset, or null when the file ends before them.
+    const char* at(int64_t offset, int64_t n)
+    {
+        if (gzip)
+            return inflateTo(offset + n) ? bytes.data() + offset : nullptr;
+        if (offset + n > size || !source.seek(offset))
+            return nullptr;
+        bytes.resize(static_cast<size_t>(n));
+        return source.read(bytes.data(), n) == n ? bytes.data() : nullptr;
+    }
+
+    // The header at offset, its cards up to END; false when the file ends
+    // first or a card is not text.
+    bool readHeader(int64_t offset, Header& header)
+    {
+        for (int64_t block = 0; block < kMaxHeaderBlocks; ++block) {
+            const char* cards = at(offset + block * kFitsBlock, kFitsBlock);
+            if (!cards)
+                return false;
+            for (int64_t c = 0; c < kFitsBlock; c += kCardLength) {
+                const char* card = cards + c;
+                for (int i = 0; i < 8; ++i)
+                    if (card[i] < 0x20 || card[i] > 0x7e)
+                        return false;
+                int length = 8;
+                while (length > 0 && card[length - 1] == ' ')
+                    --length;
+                // A view of the card: copies are made only of what is kept.
+                const QByteArray key = QByteArray::fromRawData(card, length);
+                if (key == "END") {
+                    header.end = offset + (block + 1) * kFitsBlock;
+                    return true;
+                }
+                if (header.leading.size() < kMaxAxes + 6)
+                    header.leading.emplace_back(card, length);
+                if (card[8] == '=' && card[9] == ' ' && readKey(key) && !header.keys.contains(key))
+                    header.keys.insert(QByteArray(card, length), cardValue(card));
+            }
+        }
+        return false;
+    }
+
+    Status scan()
+    {
+        Header primary;
+        int64_t offset = 0;
+        for (int hdu = 1;; ++hdu) {
+            Header header;
+            if (!readHeader(offset, header))
+                return Unreadable;
+            const bool isPrimary = hdu == 1;
+            std::string extension;
+            if (isPrimary) {
+                const CardValue* simple = header.find("SIMPLE");
+                if (!header.at(0, "SIMPLE") || !simple || simple->quoted || simple->text != "T")
+                    return Unreadable;
+            } else if (!header.at(0, "XTENSION") || !header.text("XTENSION", extension)) {
+                return Unreadable;
+            }
+            int64_t bitpix = 0, naxis = 0;
+            if (!header.at(1, "BITPIX") || !header.integer("BITPIX", bitpix) || !header.at(2, "NAXIS")
+                || !header.integer("NAXIS", naxis))
+                return Unreadable;
+            if (bitpix != 8 && bitpix != 16 && bitpix != 32 && bitpix != 64 && bitpix != -32 && bitpix != -64)
+                return Unreadable;
+            if (naxis < 0 || naxis > kMaxAxes)
+                return Unreadable;
+            std::vector<int64_t> axes(static_cast<size_t>(naxis));
+            for (int64_t k = 0; k < naxis; ++k) {
+                const QByteArray key = "NAXIS" + QByteArray::number(static_cast<qlonglong>(k + 1));
+                if (!header.at(static_cast<size_t>(3 + k), key) || !header.integer(key.constData(), axes[k])
+                    || axes[k] < 0)
+                    return Unreadable;
+            }
+            int64_t pcount = 0, gcount = 1;
+            if (!isPrimary && (!header.integer("PCOUNT", pcount) || !header.integer("GCOUNT", gcount)))
+                return Unreadable;
+            if (pcount < 0 || gcount < 0)
+                return Unreadable;
+            const CardValue* groups = header.find("GROUPS");
+            const bool randomGroups = isPrimary && naxis > 0 && axes[0] == 0 && groups && groups->text == "T";
+            int64_t elements = naxis > 0 ? 1 : 0;
+            for (int64_t k = randomGroups ? 1 : 0; k < naxis; ++k)
+                if (!multiplyChecked(elements, axes[k], elements))
+                    return TooLarge;
+            int64_t dataBytes = 0;
+            if (__builtin_add_overflow(elements, pcount, &dataBytes)
+                || !multiplyChecked(dataBytes, gcount, dataBytes)
+                || !multiplyChecked(dataBytes, std::abs(bitpix) / 8, dataBytes))
+                return TooLarge;
+            if (isPrimary)
+                primary = header;
+
+            const bool isImage = isPrimary ? !randomGroups : extension == "IMAGE";
+            if (isImage && elements > 0)
+                return take(hdu, header, primary, static_cast<int>(bitpix), axes, dataBytes);
+            int64_t next = 0;
+            if (__builtin_add_overflow(header.end, blocksFor(dataBytes), &next))
+                return Unreadable;
+            // The next header must be there before anything is inflated for it.
+            if (!gzip && next + kFitsBlock > size)
+                return Unreadable;
+            if (gzip && next + kFitsBlock > inflateLimit)
+                return TooLarge;
+            offset = next;
+        }
+    }
+
+    Status take(int hdu, const Header& header, const Header& primary, int bitpix, const std::vector<int64_t>& axes,
+                int64_t dataBytes)
+    {
+        // Two or three axes; any further ones of length 1.
+        if (axes.size() < 2)
+            return Unreadable;
+        for (size_t k = 3; k < axes.size(); ++k)
+            if (axes[k] != 1)
+                return Unreadable;
+        // A plain file holds its data; a compressed one is checked as it inflates.
+        if (!gzip && (dataBytes > size || header.end > size - dataBytes))
+            return Unreadable;
+        FitsImage& im = image;
+        im.hdu = hdu;
+        im.bitpix = bitpix;
+        im.width = axes[0];
+        im.height = axes[1];
+        im.planes = axes.size() > 2 ? axes[2] : 1;
+        // Scaling keys are numbers or absent: a scale that cannot be applied
+        // would show other values than the file holds.
+        for (const char* key : {"BSCALE", "BZERO"})
+            if (header.find(key) && !header.number(key, key[1] == 'S' ? im.scale : im.zero))
+                return Unreadable;
+        im.hasRange = header.number("DATAMIN", im.dataMin) && header.number("DATAMAX", im.dataMax)
+                      && im.dataMin < im.dataMax;
+        // What the image's header does not tell, the primary may.
+        for (const Header* h : {&header, &primary}) {
+            if (im.keys.dateObs.empty())
+                h->text("DATE-OBS", im.keys.dateObs);
+            double exposure = -1;
+            if (im.keys.exposureSeconds < 0 && h->number("EXPTIME", exposure) && exposure >= 0)
+                im.keys.exposureSeconds = exposure;
+            if (im.keys.instrument.empty())
+                h->text("INSTRUME", im.keys.instrument);
+        }
+        dataStart = header.end;
+        scanned = true;
+        return Ok;
+    }
+
+    void closeLibrary()
+    {
+        if (!file)
+            return;
+        int status = 0;
+        fits_close_file(file, &status);
+        file = nullptr;
+    }
+};
+
+FitsFile::FitsFile(int64_t inflateLimit) : d(std::make_unique<Impl>(inflateLimit)) {}
+
+FitsFile::~FitsFile() = default;
+
+bool FitsFile::hasFitsContent(const char* path)
+{
+    FitsFile probe(kFitsBlock);
+    if (!path || !probe.d->begin(path))
+        return false;
+    const char* start = probe.d->at(0, sizeof kSimpleCard - 1);
+    return start && std::equal(start, start + sizeof kSimpleCard - 1, kSimpleCard);
+}
+
+FitsFile::Status FitsFile::scan(const char* path)
+{
+    if (!path || d->scanned || !d->begin(path))
+        return Unreadable;
+    return d->scan();
+}
+
+const FitsImage& FitsFile::image() const
+{
+    return d->image;
+}
+
+bool FitsFile::compressed() const
+{
+    return d->gzip;
+}
+
+bool FitsFile::open()
+{
+    if (!d->scanned || d->file)
+        return false;
+    const QByteArray name = QFile::encodeName(d->source.fileName());
+    const int64_t dataEnd = d->dataStart + d->image.samples() * d->image.bytesPerSample();
+    int status = 0;
+    if (d->gzip) {
+        // Inflated in full blocks, as the library reads them; the fill of a
+        // last block a writer left out is zeros.
+        if (!d->inflateTo(dataEnd)) {
+            qCWarning(lcBase, "cannot read %s: the compressed file ends before its data", qUtf8Printable(d->source.fileName()));
+            return false;
+        }
+        d->inflateTo(std::min(blocksFor(dataEnd), d->inflateLimit));
+        d->bytes.resize(static_cast<size_t>(blocksFor(dataEnd)), '\0');
+        d->memory = d->bytes.data();
+        d->memorySize = d->bytes.size();
+        fits_open_memfile(&d->file, name.constData(), READONLY, &d->memory, &d->memorySize, 0, nullptr, &status);
+    } else {
+        fits_open_diskfile(&d->file, name.constData(), READONLY, &status);
+    }
+    int type = 0;
+    if (!status)
+        fits_movabs_hdu(d->file, d->image.hdu, &type, &status);
+    if (!status && type != IMAGE_HDU)
+        status = NOT_IMAGE;
+    if (status) {
+        warnUnread(d->source.fileName(), status);
+        d->closeLibrary();
+        return false;
+    }
+    return true;
+}
+
+bool FitsFile::read(int type, int64_t first, int64_t count, void* out, bool scaled, const void* nullValue)
+{
+    if (!d->file || first < 0 || count <= 0 || count > d->image.samples() - first)
+        return false;
+    int status = 0;
+    const double scale = scaled ? d->image.scale : 1.0;
+    const double zero = scaled ? d->image.zero : 0.0;
+    fits_set_bscale(d->file, scale, zero, &status);
+    int anyNull = 0;
+    fits_read_img(d->file, type, first + 1, count, const_cast<void*>(nullValue), out, &anyNull, &status);
+    if (status) {
+        warnUnread(d->source.fileName(), status);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,74 @@
+// A FITS file as its headers declare it, checked before the FITS library is
+// handed any of it. The headers are read as text: the picture must be a
+// two- or three-axis image (further axes of length 1 only), its scaling keys
+// finite numbers, and its data within the file; a file that fails is never
+// opened by the library. A gzip-compressed file is inflated by this class,
+// never beyond what its headers declare. One object per file and thread.
+#ifndef KELVRIX_FITSFILE_H
+#define KELVRIX_FITSFILE_H
+
+#include "base/cfits.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+// The FITS library's text for a status; its message stack is emptied.
+QString fitsStatusText(int status);
+
+// The image a FITS file holds: the primary one, or the first image extension
+// with data when the primary has none.
+struct FitsImage {
+    int hdu = 0;  // 1 for the primary
+    int bitpix = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t planes = 0;   // 1 for a two-axis image
+    double scale = 1.0;   // BSCALE
+    double zero = 0.0;    // BZERO
+    bool hasRange = false;  // DATAMIN and DATAMAX, finite and in order
+    double dataMin = 0.0;
+    double dataMax = 0.0;
+    FitsKeys keys;        // what the header tells of the capture
+    int64_t samples() const { return width * height * planes; }
+    int64_t bytesPerSample() const { return (bitpix < 0 ? -bitpix : bitpix) / 8; }
+    // 16-bit samples stored with the unsigned offset (BZERO 32768, BSCALE 1).
+    bool unsigned16() const { return bitpix == 16 && scale == 1.0 && zero == 32768.0; }
+};
+
+class FitsFile {
+public:
+    enum Status { Ok, Unreadable, TooLarge };
+
+    // inflateLimit: the most bytes a compressed file may inflate to.
+    explicit FitsFile(int64_t inflateLimit);
+    ~FitsFile();
+    FitsFile(const FitsFile&) = delete;
+    FitsFile& operator=(const FitsFile&) = delete;
+
+    // True when the file's first card is "SIMPLE  =" (gzip-compressed or not).
+    static bool hasFitsContent(const char* path);
+
+    // Reads the headers (of a compressed file only as far as they go) and
+    // picks the image. No call of the FITS library.
+    Status scan(const char* path);
+    const FitsImage& image() const;
+    bool compressed() const;
+
+    // Opens the scanned file in the FITS library at its image; a compressed
+    // file is inflated first, to no more than its headers declared. False,
+    // reported, when the data is not all there or the library refuses.
+    bool open();
+    // count samples from sample first (0-based, planes one after the other)
+    // as the library's data type; with scaled set, BSCALE and BZERO applied
+    // and undefined samples set to *nullValue when given, else the stored
+    // values bit for bit.
+    bool read(int type, int64_t first, int64_t count, void* out, bool scaled, const void* nullValue = nullptr);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+#endif
