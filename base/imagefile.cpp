@@ -5,6 +5,7 @@
 #include "base/textformat.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <cstdlib>
@@ -100,4 +101,11 @@ bool writeFitsImage(const QImage& image, const QString& fileName, const FitsKeys
 QString frameWriteFailureText(const QString& fileName)
 {
     return formatText(g_ml->value("ids_savefilefail2"), {QDir::toNativeSeparators(fileName)});
+}
+
+QString quickSaveText(const QString& fileName)
+{
+    const QFileInfo file(fileName);
+    return formatText(g_ml->value("ids_quicksaved"),
+                      {file.fileName(), QDir::toNativeSeparators(file.absolutePath())});
 }

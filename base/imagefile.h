@@ -29,5 +29,7 @@ bool writeFitsImage(const QImage& image, const QString& fileName, const FitsKeys
 
 // Tells the user that a file of a series could not be written; the series goes on.
 QString frameWriteFailureText(const QString& fileName);
+// Tells the user which file a quick save wrote, and in which folder.
+QString quickSaveText(const QString& fileName);
 
 #endif

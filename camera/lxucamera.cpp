@@ -484,10 +484,8 @@ void LxUCamera::onImageReady()
     if (static_cast<int64_t>(w) != m_header.width || static_cast<int64_t>(h) != m_header.height)
         return;
     unsigned frames = 0, ms = 0, total = 0;
-    if (g_lib->Vexacam_get_FrameRate(m_handle, &frames, &ms, &total) == kOk) {
-        m_fps = ms ? static_cast<float>(frames * 1000.0 / ms) : 0.0f;
+    if (g_lib->Vexacam_get_FrameRate(m_handle, &frames, &ms, &total) == kOk)
         m_frameCount = total;
-    }
     ++m_framesSinceStart;
     updateAverageFps(m_framesSinceStart);
     if (m_dfc && m_dfc->dfcRender(back))
