@@ -179,6 +179,11 @@ LxView* MainCaptureHost::livePage() const
     return m_window->videoView();
 }
 
+LxView* MainCaptureHost::compositionPage() const
+{
+    return m_window->processingView();
+}
+
 LxVideoView* MainCaptureHost::createVideoPage()
 {
     return m_window->createVideoView();

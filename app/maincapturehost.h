@@ -42,6 +42,7 @@ public:
 
     LxView* currentPage() const override;
     LxView* livePage() const override;
+    LxView* compositionPage() const override;
     LxVideoView* createVideoPage() override;
     LxImageView* createImagePage(bool unsaved) override;
     void addPageTab(LxView* page, const QString& title, int width, int height, double resolution,

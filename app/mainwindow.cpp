@@ -120,7 +120,7 @@ void MainWindow::createControlPanel()
     connect(m_ctrlPanel, &LxCtrlPanel::errorOccured, this, &MainWindow::handleError);
     connect(m_ctrlPanel, &LxCtrlPanel::warnOccured, this, &MainWindow::handleWarning);
     connect(m_ctrlPanel, &LxCtrlPanel::openTriggerOptionDlg, this, &MainWindow::onOpenTriggerOptionDlg);
-    connect(m_ctrlPanel, &LxCtrlPanel::autoCaptureFinished, this, &MainWindow::onAutoCap);
+    connect(m_ctrlPanel, &LxCtrlPanel::autoCaptureFinished, this, &MainWindow::onTimeLapseFinished);
     connect(title, &LxDockTitle::hideDock, this, &MainWindow::onHideSideDocks);
 
     m_cameraDock->setWidget(m_ctrlPanel);

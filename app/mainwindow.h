@@ -134,6 +134,8 @@ public slots:
     void onShowImage(const QFileInfo& file);
     void onSaveImage();
     void onAutoCap();
+    // A time-lapse run ended by itself or with its camera: the action offers a new one.
+    void onTimeLapseFinished();
     void onMultiTrigger(const QImage& image);
     void handleError(eErrors error);
     void onOpenTriggerOptionDlg();
@@ -189,6 +191,8 @@ private:
     // The open camera's frame-rate text; empty without a camera.
     QString cameraFpsInfo() const;
     void saveTriggeredFrame(const QImage& image);
+    // The time-lapse action offers to start a run; its names count from the start.
+    void showTimeLapseIdle();
 
     LxTabWidget* m_tabWidget = nullptr;
     QTabWidget* m_resultTabWidget = nullptr;

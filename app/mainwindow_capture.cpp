@@ -48,12 +48,8 @@ void MainWindow::onAutoCap()
 {
     LxCamera* camera = m_ctrlPanel->m_camera;
     if (camera && camera->isAutoCapture()) {
-        if (!m_capOem) {
-            m_autoCapAct->setIcon(QIcon(QStringLiteral(":/images/acstart.svg")));
-            m_autoCapAct->setToolTip(g_ml->value("ids_videostarttimelapse"));
-            m_autoCapDlg->savePanel()->rules().resetCounter();
-        }
-        camera->enableAutoCapture(false);
+        showTimeLapseIdle();
+        m_ctrlPanel->startTimeLapse(false);
         return;
     }
     m_autoCapDlg->setParams(m_saveParam);
@@ -62,8 +58,23 @@ void MainWindow::onAutoCap()
     m_autoCapAct->setIcon(QIcon(QStringLiteral(":/images/acstop.svg")));
     m_autoCapAct->setToolTip(g_ml->value("ids_videostoptimelapse"));
     m_saveParam = m_autoCapDlg->savePanel()->getParams();
-    if (m_ctrlPanel->m_camera)
-        m_ctrlPanel->m_camera->enableAutoCapture(true);
+    m_ctrlPanel->startTimeLapse(true);
+}
+
+void MainWindow::onTimeLapseFinished()
+{
+    showTimeLapseIdle();
+    if (LxCamera* camera = m_ctrlPanel->m_camera)
+        camera->enableAutoCapture(false);
+}
+
+void MainWindow::showTimeLapseIdle()
+{
+    if (m_capOem)
+        return;  // the customer panel shows its own run
+    m_autoCapAct->setIcon(QIcon(QStringLiteral(":/images/acstart.svg")));
+    m_autoCapAct->setToolTip(g_ml->value("ids_videostarttimelapse"));
+    m_autoCapDlg->savePanel()->rules().resetCounter();
 }
 
 void MainWindow::setCapOem(bool on)

@@ -12,6 +12,7 @@
 #include "base/filedialog.h"
 #include "base/lxmessagebox.h"
 #include "base/maploader.h"
+#include "base/wholefile.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 #include "measuretools/lxmeasurebar.h"
@@ -21,7 +22,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace {
 
@@ -235,11 +235,9 @@ void MainWindow::onExportClicked()
         warnNotWritten(lcApp(), name, file.errorString());
         return;
     }
-    QTextStream stream(&file);
-    stream << text;
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.flush())
-        warnNotWritten(lcApp(), name, file.errorString());
+    const QString failure = writeAllBytes(file, text.toUtf8());
+    if (!failure.isEmpty())
+        warnNotWritten(lcApp(), name, failure);
     file.close();
     m_workDir = QFileInfo(name).absolutePath();
 }

@@ -311,3 +311,10 @@ QString frameWriteFailureText(const QString& fileName)
 {
     return formatText(g_ml->value("ids_savefilefail2"), {QDir::toNativeSeparators(fileName)});
 }
+
+QString quickSaveText(const QString& fileName)
+{
+    const QFileInfo file(fileName);
+    return formatText(g_ml->value("ids_quicksaved"),
+                      {file.fileName(), QDir::toNativeSeparators(file.absolutePath())});
+}

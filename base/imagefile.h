@@ -47,5 +47,7 @@ FitsKeys fitsCaptureKeys(const QDateTime& captured, double exposureSeconds, cons
 
 // Tells the user that a file of a series could not be written; the series goes on.
 QString frameWriteFailureText(const QString& fileName);
+// Tells the user which file a quick save wrote, and in which folder.
+QString quickSaveText(const QString& fileName);
 
 #endif

@@ -1,10 +1,14 @@
 #include "wholefile.h"
 
+#include "base/baselog.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -36,8 +40,28 @@ bool writeWholeFile(const QString& fileName, const std::function<bool(const QStr
     }
     // rename() replaces an existing file in one step; QFile::rename would refuse it.
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        warnNotWritten(lcBase(), fileName, QString::fromLocal8Bit(std::strerror(errno)));
         QFile::remove(temporary);
         return false;
     }
     return true;
+}
+
+QString writeAllBytes(QFileDevice& file, const QByteArray& bytes)
+{
+    errno = 0;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    if (done == bytes.size() && file.flush())
+        return QString();
+    // The system's reason first: a write that Qt saw cut short, not failed,
+    // leaves the file's own text at "Unknown error".
+    if (errno != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return file.error() != QFileDevice::NoError ? file.errorString() : QString::fromLocal8Bit(std::strerror(EIO));
 }

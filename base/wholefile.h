@@ -7,6 +7,7 @@
 #ifndef KELVRIX_WHOLEFILE_H
 #define KELVRIX_WHOLEFILE_H
 
+#include <QFileDevice>
 #include <QString>
 
 #include <functional>
@@ -15,5 +16,11 @@
 // folder; when it answers true, that file replaces fileName. False, with
 // the temporary file removed, when write fails or the rename does.
 bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write);
+
+// Writes all the bytes into the open file and flushes them; an empty text
+// when they all reached the system, else the system's reason ("No space
+// left on device"). A write cut short (a disk that fills up during it)
+// goes on with the remainder, whose failure tells why it was cut.
+QString writeAllBytes(QFileDevice& file, const QByteArray& bytes);
 
 #endif

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/maploader.h"
 #include "base/settings.h"
+#include "base/textformat.h"
 #include "base/timeconv.h"
 #include "camera/lxdfc.h"
 #include "imagepro/engine/framefmt.h"
@@ -98,6 +99,7 @@ void LxCamera::startFrameClock()
 {
     m_frameClock.start();
     m_avgFirstMs = -1;
+    m_rate.reset();
 }
 
 void LxCamera::updateAverageFps(uint32_t framesSinceStart)
@@ -105,6 +107,7 @@ void LxCamera::updateAverageFps(uint32_t framesSinceStart)
     if (!m_frameClock.isValid())
         return;
     const qint64 ms = m_frameClock.elapsed();
+    m_rate.addFrame(ms);
     // A restarted count begins a new average too.
     if (m_avgFirstMs < 0 || framesSinceStart <= m_avgFirstFrame) {
         m_avgFirstMs = ms;
@@ -128,9 +131,13 @@ QString LxCamera::displayName() const
 
 QString LxCamera::fpsInfo() const
 {
-    return QStringLiteral("%1: %2, %3: %4")
-        .arg(g_ml->value("ids_framerate"), QString::number(m_fps, 'f', 1), g_ml->value("ids_frame"),
-             QString::number(m_frameCount));
+    const double fps = m_frameClock.isValid() ? m_rate.perSecond(m_frameClock.elapsed()) : 0.0;
+    QString text = QStringLiteral("%1: %2, %3: %4")
+                       .arg(g_ml->value("ids_framerate"), QString::number(fps, 'f', 1), g_ml->value("ids_frame"),
+                            QString::number(m_frameCount));
+    if (const unsigned damaged = damagedFramesDropped())
+        text += QStringLiteral(", ") + formatText(g_ml->value("ids_framesdropped"), {static_cast<int>(damaged)});
+    return text;
 }
 
 QString LxCamera::recordInfo() const

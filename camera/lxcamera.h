@@ -14,6 +14,7 @@
 #include "base/cfits.h"
 #include "base/records.h"
 #include "camera/auxrecttype.h"
+#include "camera/framerate.h"
 #include "camera/lxcameraframes.h"
 #include "camera/lxcamerawriter.h"
 #include "camera/sdk/vexacam.h"
@@ -167,8 +168,12 @@ public:
     QString displayName() const;
     // The camera's model as its library names it.
     virtual QString modelName() const { return QString(); }
-    // "<frame rate text>: 25.0, <frames text>: 120".
+    // "<frame rate text>: 25.0, <frames text>: 120", the rate over the last
+    // few seconds; then, once frames were dropped as damaged, how many.
     virtual QString fpsInfo() const;
+    // Frames the camera received but dropped as damaged since it opened
+    // (their reasons go to the log).
+    virtual unsigned damagedFramesDropped() const { return 0; }
     // 0 on success.
     virtual int openDevice() { return 1; }
     virtual bool isWBSupp() const { return false; }
@@ -221,8 +226,8 @@ public:
     void doQuickSave(void* frame, int width, int height);
     void quickSaveFrame(QImage image);
     QString videoName();
-    // A new name from the save rules for the next recording; warns and
-    // answers an empty name when none can be made.
+    // A new name from the save rules for the next recording; empty when
+    // none can be made (the host has told the user why).
     QString nextVideoName();
     // Hands a frame to the video writer while recording. The current live
     // frame goes over on the writer's thread (see LxCameraWriter), any other
@@ -385,7 +390,8 @@ protected:
     // the time a camera takes to deliver its first frame is not a frame
     // period (counted from the clock's start, a recording begun soon after
     // opening was told 1 frame per second and played many times too slow).
-    // The last value stays until a second frame has come.
+    // The last value stays until a second frame has come. Each call also
+    // counts a frame for the status bar's rate of the last seconds.
     void updateAverageFps(uint32_t framesSinceStart);
     // Starts the frame clock, and with it a new average.
     void startFrameClock();
@@ -401,7 +407,7 @@ protected:
     FrameHeader m_header;
     QElapsedTimer m_frameClock;
     uint32_t m_frameCount = 0;
-    float m_fps = 25.0f;
+    FrameRateMeter m_rate;  // the status bar's rate, fed by updateAverageFps
     float m_avgFps = 0.0f;
     uint32_t m_avgFirstFrame = 0;  // the count and clock at the first frame of the average
     qint64 m_avgFirstMs = -1;

@@ -179,9 +179,8 @@ void LxCamera::quickSaveFrame(QImage image)
         markup.resolution = stillResolution(markup.resolution, image.width());
     }
     markup.fitsKeys = captureKeys();
-    // A quick save has no dialog of its own: a failed write shows in the status bar.
-    if (!writeImage(image, name, markup).written)
-        host.showStatus(frameWriteFailureText(name));
+    // A quick save has no dialog of its own: the status bar says what became of it.
+    host.showStatus(writeImage(image, name, markup).written ? quickSaveText(name) : frameWriteFailureText(name));
 }
 
 FitsKeys LxCamera::captureKeys() const
@@ -190,18 +189,14 @@ FitsKeys LxCamera::captureKeys() const
     return fitsCaptureKeys(currentDateTime(), exposure.supported ? exposure.value / 1e6 : -1.0, modelName());
 }
 
+// The host has warned already when no name could be made.
 QString LxCamera::nextVideoName()
 {
-    const QString name = LxCaptureHost::current().nextFileName(true);
-    if (name.isEmpty())
-        emit sendEvent(EVENT_WARNING, 0);
-    return name;
+    return LxCaptureHost::current().nextFileName(true);
 }
 
 QString LxCamera::videoName()
 {
-    if (m_videoName.isEmpty())
-        emit sendEvent(EVENT_WARNING, 0);
     return m_videoName;
 }
 

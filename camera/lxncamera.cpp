@@ -265,7 +265,6 @@ void LxNCamera::onImageReady()
     publishLiveFrame();
     ++m_frameCount;
     updateAverageFps(m_frameCount);
-    m_fps = m_avgFps;
     passLiveFrame(true);
 }
 

@@ -435,7 +435,6 @@ void LxSCamera::onFrameReady()
         return;
     m_frameCount = number;
     updateAverageFps(number);
-    m_fps = m_avgFps;
     // The capture thread reads this to leave composed frames out of the recording.
     m_composing = isProcessing();
     passLiveFrame(true, false);

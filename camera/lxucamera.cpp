@@ -307,7 +307,7 @@ void LxUCamera::closeDevice()
     if (m_recording)
         stopRec();
     stopProcess();
-    killTriggerTimer();
+    endSeries();
     saveParamsCfg();
     g_lib->Vexacam_Close(m_handle);
     freeFrame();
@@ -416,7 +416,10 @@ QString LxUCamera::fpsInfo() const
 
 void LxUCamera::vexaCamCallback(unsigned event, void* context)
 {
-    emit static_cast<LxUCamera*>(context)->eventOccurred(event, 0);
+    auto* self = static_cast<LxUCamera*>(context);
+    if (event == VEXACAM_EVENT_IMAGE && self->m_seriesLeft.load() > 0)
+        self->takeSeriesFrame();
+    emit self->eventOccurred(event, 0);
 }
 
 void LxUCamera::whiteBalanceCallback(const int temperature, const int tint, void* context)
@@ -475,6 +478,8 @@ void LxUCamera::onTempTintChanged()
 // then the current frame (see LxCameraFrames).
 void LxUCamera::onImageReady()
 {
+    if (passSeriesFrames())
+        return;
     unsigned char* back = m_handle ? liveBack() : nullptr;
     if (!back)
         return;
@@ -483,34 +488,85 @@ void LxUCamera::onImageReady()
         return;
     if (static_cast<int64_t>(w) != m_header.width || static_cast<int64_t>(h) != m_header.height)
         return;
-    unsigned frames = 0, ms = 0, total = 0;
-    if (g_lib->Vexacam_get_FrameRate(m_handle, &frames, &ms, &total) == kOk) {
-        m_fps = ms ? static_cast<float>(frames * 1000.0 / ms) : 0.0f;
-        m_frameCount = total;
+    if (!passPulledFrame(back))
+        return;
+    if (m_triggerMode != 1 || m_triggerCmd == TRIGGER_CONTINUOUS)
+        return;
+    if (m_triggerCmd != TRIGGER_MULTIPLE) {
+        emit sendEvent(EVENT_TRIGGER_DONE, 0);
+    } else if (!softwareSource()) {
+        // Each frame an input line triggers belongs to the series; a
+        // software series takes its frames as they come (see below).
+        ++m_triggeredFrames;
+        emit multiTriggerd(createImage(m_data, m_header.width, m_header.height, QImage::Format_RGB888));
     }
+}
+
+bool LxUCamera::passPulledFrame(unsigned char* back)
+{
+    unsigned frames = 0, ms = 0, total = 0;
+    if (g_lib->Vexacam_get_FrameRate(m_handle, &frames, &ms, &total) == kOk)
+        m_frameCount = total;
     ++m_framesSinceStart;
     updateAverageFps(m_framesSinceStart);
     if (m_dfc && m_dfc->dfcRender(back))
         m_dfc->dfc(back);
     publishLiveFrame();
-    if (!passLiveFrame(sameIndices()))
-        return;
-    if (m_triggerMode != 1 || m_triggerCmd == TRIGGER_CONTINUOUS)
-        return;
-    if (m_triggerCmd == TRIGGER_MULTIPLE)
-        multiTriggerFrame();
-    else
-        emit sendEvent(EVENT_TRIGGER_DONE, 0);
+    return passLiveFrame(sameIndices());
 }
 
-void LxUCamera::multiTriggerFrame()
+// The library keeps only its newest frame: a software series at the camera's
+// full rate outpaces this thread whenever it saves a frame, so the series'
+// frames are taken on the library's thread as they come. Library thread.
+void LxUCamera::takeSeriesFrame()
 {
-    ++m_triggeredFrames;
-    emit multiTriggerd(createImage(m_data, m_header.width, m_header.height, QImage::Format_RGB888));
-    if (m_triggeredFrames == m_curParam[PARAM_TRIGNUMBER].value && softwareSource()) {
-        killTriggerTimer();
+    unsigned w = 0, h = 0;
+    if (g_lib->Vexacam_PullImage(m_handle, nullptr, 24, &w, &h) != kOk || w == 0 || h == 0)
+        return;
+    QImage frame(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB888);  // rows padded to 4 bytes
+    if (frame.isNull() || g_lib->Vexacam_PullImage(m_handle, frame.bits(), 24, &w, &h) != kOk
+        || QSize(static_cast<int>(w), static_cast<int>(h)) != frame.size())
+        return;
+    int left = m_seriesLeft.load();
+    while (left > 0 && !m_seriesLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left <= 0)
+        return;  // the series was stopped meanwhile
+    QMutexLocker lock(&m_seriesLock);
+    m_seriesFrames.append(frame);
+}
+
+bool LxUCamera::passSeriesFrames()
+{
+    QList<QImage> frames;
+    {
+        QMutexLocker lock(&m_seriesLock);
+        frames.swap(m_seriesFrames);
+    }
+    if (frames.isEmpty())
+        return false;
+    for (const QImage& frame : qAsConst(frames)) {
+        unsigned char* back = m_handle ? liveBack() : nullptr;
+        if (!back || frame.size() != QSize(m_header.width, m_header.height))
+            continue;
+        std::memcpy(back, frame.constBits(), static_cast<size_t>(frame.sizeInBytes()));
+        passPulledFrame(back);
+        ++m_triggeredFrames;
+        emit multiTriggerd(createImage(m_data, m_header.width, m_header.height, QImage::Format_RGB888));
+    }
+    if (m_triggerCmd == TRIGGER_MULTIPLE && m_triggeredFrames >= m_curParam[PARAM_TRIGNUMBER].value) {
+        endSeries();
         emit sendEvent(EVENT_TRIGGER_DONE, 0);
     }
+    return true;
+}
+
+void LxUCamera::endSeries()
+{
+    m_seriesLeft = 0;
+    killTriggerTimer();
+    QMutexLocker lock(&m_seriesLock);
+    m_seriesFrames.clear();
 }
 
 void LxUCamera::onStillImageReady()
@@ -941,7 +997,7 @@ void LxUCamera::onCaptureModeChanged(bool video)
         return;
     HVexacam h = m_handle;
     if (video) {
-        killTriggerTimer();
+        endSeries();
         m_triggerMode = 0;
         putFrameRateLimit();
         LIBCALL(Vexacam_put_Option, h, VEXACAM_OPTION_TRIGGER, 0);
@@ -976,7 +1032,7 @@ void LxUCamera::onEventTrigger(eTriggerType type)
         return;
     HVexacam h = m_handle;
     m_triggerCmd = type;
-    killTriggerTimer();
+    endSeries();
     if (type == TRIGGER_STOP) {
         LIBCALL(Vexacam_Trigger, h, 0);
         return;
@@ -986,8 +1042,11 @@ void LxUCamera::onEventTrigger(eTriggerType type)
         LIBCALL(Vexacam_Trigger, h, 1);
         return;
     }
-    if (type == TRIGGER_MULTIPLE)
+    if (type == TRIGGER_MULTIPLE) {
         m_triggeredFrames = 0;
+        if (softwareSource())
+            m_seriesLeft = static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value);
+    }
     if (m_curParam[PARAM_TRIGNUMBER].supported) {
         const int count = type == TRIGGER_MULTIPLE ? static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value) : 0xffff;
         LIBCALL(Vexacam_Trigger, h, static_cast<unsigned short>(count));
@@ -1039,7 +1098,7 @@ void LxUCamera::onTriggerSourceChanged(int source)
 {
     if (!m_handle || !m_curParam[PARAM_TRIGSOURCE].supported || m_triggerMode != 1)
         return;
-    killTriggerTimer();
+    endSeries();
     m_curParam[PARAM_TRIGSOURCE].value = source;
     if (!ioLines()) {
         LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_TRIGGER, source ? 2 : 1);

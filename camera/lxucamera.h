@@ -6,12 +6,19 @@
 //
 // Threads: the library calls vexaCamCallback and whiteBalanceCallback on its
 // own thread; both only hand their news to the GUI thread, where everything
-// else runs.
+// else runs, except that the callback pulls the frames of a software series
+// itself (see takeSeriesFrame).
 #ifndef KELVRIX_LXUCAMERA_H
 #define KELVRIX_LXUCAMERA_H
 
 #include "camera/lxcamera.h"
 #include "camera/sdk/vexacam.h"
+
+#include <QImage>
+#include <QList>
+#include <QMutex>
+
+#include <atomic>
 
 class LxUCamera : public LxCamera {
     Q_OBJECT
@@ -113,7 +120,16 @@ private:
     bool softwareSource() const;
     bool externalTrigger() const;
     void killTriggerTimer();
-    void multiTriggerFrame();
+    // The rest of the road of a frame pulled into the live back buffer:
+    // counted, corrected, the current frame, passed on; false while composing.
+    bool passPulledFrame(unsigned char* back);
+    // A software series: takeSeriesFrame (library thread) pulls each frame
+    // of the series as it comes; passSeriesFrames passes those taken so far
+    // down the frame road and to the host, ending the series at its count
+    // (false when none were taken); endSeries stops taking them.
+    void takeSeriesFrame();
+    bool passSeriesFrames();
+    void endSeries();
     void loadAuxRect();
     void reCalAuxRect();
     // Between image coordinates and the device's region (right and bottom
@@ -140,6 +156,9 @@ private:
     eTriggerType m_triggerCmd = TRIGGER_STOP;
     uint32_t m_triggeredFrames = 0;
     int m_triggerTimer = 0;
+    std::atomic<int> m_seriesLeft {0};  // frames of the software series still to take
+    QMutex m_seriesLock;
+    QList<QImage> m_seriesFrames;  // taken, not yet passed; guarded by m_seriesLock
 };
 
 #endif

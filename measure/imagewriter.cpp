@@ -30,11 +30,13 @@ QString saveChecked(const QImage& picture, const QString& path, const QByteArray
     if (!writer.write(picture))
         return writer.errorString();
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    const bool written = file.write(encoded) == encoded.size() && file.flush();
+    const QString failure = writeAllBytes(file, encoded);
+    if (!failure.isEmpty())
+        return failure;
     file.close();
-    return written && file.error() == QFileDevice::NoError ? QString() : file.errorString();
+    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
 }
 
 }  // namespace
@@ -65,6 +67,11 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     }
     // The temporary file has no telling extension: the final name's says the format.
     const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
+    // In a format that holds the measurement block, a file without the block
+    // the save was asked for is no save: nothing replaces the target. A
+    // format without the block (BMP) still gets the picture; the caller
+    // decides what unsaved shapes mean for it.
+    const bool blockRequired = markup.storeShapes && saveSupportFormat(QStringLiteral("x.") + QString::fromLatin1(format));
     bool shapesStored = !markup.storeShapes;
     result.written = writeWholeFile(fileName, [&](const QString& path) {
         const QString failure = saveChecked(picture, path, format);
@@ -72,22 +79,22 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
             warnNotWritten(lcMeasure(), fileName, failure);
             return false;
         }
-        // A file without the block still holds the picture; the caller
-        // decides what unsaved shapes mean for it.
-        if (markup.storeShapes)
+        if (markup.storeShapes) {
             shapesStored = exif->save(path, markup.resolution,
                                       markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>(),
                                       markup.metadataFrom);
-        else if (!exif->save(path, 0, {}, markup.metadataFrom))
+            if (!shapesStored)
+                warnNotWritten(lcMeasure(), fileName, QStringLiteral("the measurements could not be stored"));
+        } else if (!exif->save(path, 0, {}, markup.metadataFrom)) {
             qCWarning(lcMeasure, "%s keeps no EXIF of %s", qUtf8Printable(fileName),
                       qUtf8Printable(markup.metadataFrom));
-        return true;
+        }
+        result.shapesRefused = blockRequired && !shapesStored;
+        return !result.shapesRefused;
     });
     if (result.written) {
         result.shapesStored = shapesStored;
         result.picture = picture;
-        if (!shapesStored)
-            warnNotWritten(lcMeasure(), fileName, QStringLiteral("shapes not stored"));
     }
     return result;
 }

@@ -3,7 +3,8 @@
 // A name ending in exactly ".fits" gets the bare pixels in a FITS file; any
 // other name the format its extension names at quality 100, with the
 // watermark burned in and the shapes stored in the file's measurement block
-// or burned into the pixels. GUI thread only (shapes paint with the GUI's
+// or burned into the pixels. A file that should hold the block is written
+// with it or not at all. GUI thread only (shapes paint with the GUI's
 // fonts).
 #ifndef KELVRIX_IMAGEWRITER_H
 #define KELVRIX_IMAGEWRITER_H
@@ -34,6 +35,9 @@ struct ImageMarkup {
 struct ImageWriteResult {
     bool written = false;         // the file holds the picture
     bool shapesStored = false;    // ... and, when asked for, the measurement block
+    // The picture was written but its measurement block, in a format that
+    // holds one, was not: the save failed as a whole and replaced nothing.
+    bool shapesRefused = false;
     QImage picture;               // the pixels as written (watermark and burned shapes included)
 };
 

@@ -72,6 +72,9 @@ public:
     void getTriggerTimeString(QString& minimum, QString& maximum);
     void setIOControlParams(const IOParam& param);
     void resetTriggerCounter();
+    // Starts or stops a time-lapse run on the open camera; a stopped run
+    // tells how many of its pictures could not be saved.
+    void startTimeLapse(bool start);
     // A tab page closed: the live page takes the camera with it.
     void closeView(eViewType type);
 
@@ -181,6 +184,12 @@ private:
     void applyExpTime(int64_t us);
     // The camera asked the user to wait: a dialog counts the seconds down.
     void waitSeconds(int seconds);
+    // The end of a time-lapse run: its buttons go back to idle and the host
+    // hears of it; then the report of the run.
+    void finishTimeLapse();
+    void reportTimeLapse();
+    // "n of m time-lapse pictures could not be saved" for the run so far.
+    QString lapseFailureText() const;
     // Deleting a closed camera waits for the outermost event loop.
     void retireCamera(LxCamera* camera);
     void releaseRetired();
@@ -221,6 +230,8 @@ private:
     QVector<tagLXKAMLODev> m_uvcDevices;
     tagLXKAMLODev m_curUvcDevice;
     bool m_triggerCapable = false;
+    int m_lapseTaken = 0;   // pictures of the time-lapse run so far
+    int m_lapseFailed = 0;  // ... that could not be saved
     int64_t m_expTimeStep = 1;
     // The exposure time the panels' labels show.
     int64_t m_lastExpTime = 0;

@@ -6,6 +6,8 @@
 #include "lxctrlpanel.h"
 
 #include "base/imagefile.h"
+#include "base/maploader.h"
+#include "base/textformat.h"
 #include "base/saveformat.h"
 #include "measure/imagewriter.h"
 #include "measure/lxmeasuremanager.h"
@@ -60,21 +62,56 @@ void LxCtrlPanel::onImageCaptured(QImage image)
 void LxCtrlPanel::onImageAutoCaptured(QImage image)
 {
     if (image.isNull()) {
-        m_capturePanel->setAutoCapStatus(false);
-        emit autoCaptureFinished();
+        finishTimeLapse();
         return;
     }
+    ++m_lapseTaken;
     const QString name = m_host.timeLapseFileName();
-    if (name.isEmpty())
-        return;
     ImageMarkup markup;
     if (LxVideoView* live = currentLivePage(m_host))
         markup.watermark = live->getWatermark();
     if (m_camera)
         markup.fitsKeys = m_camera->captureKeys();
-    // The series goes on after a failed write; no box interrupts it.
-    if (!writeImage(image, name, markup).written)
-        m_host.showStatus(frameWriteFailureText(name));
+    if (!name.isEmpty() && writeImage(image, name, markup).written)
+        return;
+    // The series goes on after a picture that could not be saved; no box
+    // interrupts it, the status bar keeps count and the end tells the total.
+    ++m_lapseFailed;
+    const QString count = lapseFailureText();
+    m_host.showStatus(name.isEmpty() ? count : frameWriteFailureText(name) + QLatin1Char(' ') + count);
+}
+
+QString LxCtrlPanel::lapseFailureText() const
+{
+    return formatText(g_ml->value("ids_timelapsenotsaved"), {m_lapseFailed, m_lapseTaken});
+}
+
+void LxCtrlPanel::startTimeLapse(bool start)
+{
+    if (!m_camera)
+        return;
+    if (start) {
+        m_lapseTaken = 0;
+        m_lapseFailed = 0;
+    }
+    m_camera->enableAutoCapture(start);
+    if (!start)
+        reportTimeLapse();
+}
+
+void LxCtrlPanel::finishTimeLapse()
+{
+    m_capturePanel->setAutoCapStatus(false);
+    emit autoCaptureFinished();
+    reportTimeLapse();
+}
+
+void LxCtrlPanel::reportTimeLapse()
+{
+    if (m_lapseFailed > 0)
+        m_host.tell(lapseFailureText());
+    m_lapseTaken = 0;
+    m_lapseFailed = 0;
 }
 
 void LxCtrlPanel::onQuickSaveImage()
@@ -85,11 +122,16 @@ void LxCtrlPanel::onQuickSaveImage()
         m_camera->enableQuickSave(true);
         return;
     }
-    if (LxVideoView* live = currentLivePage(m_host)) {
-        const QString path = live->saveImage(true, m_host.layerMode());
-        if (!path.isEmpty())
-            m_host.showStatus(path);
+    // While composing, the live frames feed the engine: the quick save takes
+    // the composed picture so far.
+    LxView* page = m_host.compositionPage();
+    if (!page || page->getCurImage().isNull()) {
+        m_host.showStatus(g_ml->value("ids_quicksavenothing"));
+        return;
     }
+    const QString path = page->saveImage(true, m_host.layerMode());
+    if (!path.isEmpty())
+        m_host.showStatus(quickSaveText(path));
 }
 
 void LxCtrlPanel::onTrigger(eTriggerType type)
@@ -176,7 +218,7 @@ void LxCtrlPanel::onStartCapture(bool start)
     // With a light lead time the camera's light timers switch the light on.
     const bool lightOn = !start || m_capturePanel->getLightCompTime() <= 0;
     m_camera->setLightStatus(lightOn);
-    m_camera->enableAutoCapture(start);
+    startTimeLapse(start);
 }
 
 void LxCtrlPanel::onShowWatermark(const QString& text)

@@ -323,6 +323,9 @@ void LxCtrlPanel::reSetParamRange()
 
 void LxCtrlPanel::closeDevice()
 {
+    // A run ends with its camera (an unplug): its buttons go back to idle.
+    if (m_camera && m_camera->isAutoCapture())
+        finishTimeLapse();
     savePanelsStatus();
     m_capturePanel->triggerDone();
     m_host.resetCompositionButtons(false);

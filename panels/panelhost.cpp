@@ -10,6 +10,11 @@ LxView* LxPanelHost::livePage() const
     return nullptr;
 }
 
+LxView* LxPanelHost::compositionPage() const
+{
+    return nullptr;
+}
+
 LxVideoView* LxPanelHost::createVideoPage()
 {
     return nullptr;

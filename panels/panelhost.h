@@ -17,6 +17,8 @@ public:
     // The current tab's page and the first live page; null when there is none.
     virtual LxView* currentPage() const;
     virtual LxView* livePage() const;
+    // The composition page whose processing runs; null when none does.
+    virtual LxView* compositionPage() const;
     // New pages, children of the tab area but not yet tabs; null when none
     // can be made.
     virtual LxVideoView* createVideoPage();

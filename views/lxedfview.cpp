@@ -47,4 +47,10 @@ void LxEdfView::setOffsetX(int x)
 void LxEdfView::presentResult(void* data, int width, int height)
 {
     m_canvas->present(data, width, height);
+    m_fused = m_fused || (data && QSize(width, height) == m_canvas->imageSize());
+}
+
+QImage LxEdfView::getCurImage()
+{
+    return m_fused ? LxProView::getCurImage() : QImage();
 }

@@ -28,11 +28,14 @@ public:
     // The fused image: 24-bit RGB, rows filled to 4 bytes; shown only when it
     // has the size the page was given.
     void presentResult(void* data, int width, int height);
+    // The fused picture; null before the engine gave one.
+    QImage getCurImage() override;
 
 private:
     LxEdfView(LxEdfWidget* canvas, QWidget* parent);
 
     LxEdfWidget* m_canvas;
+    bool m_fused = false;  // a result was shown
 };
 
 #endif

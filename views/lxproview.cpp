@@ -67,6 +67,11 @@ QSize LxProView::getCanvasSize()
     return m_proCanvas->imageSize();
 }
 
+QImage LxProView::getCurImage()
+{
+    return m_proCanvas->image();
+}
+
 bool LxProView::saveWithFilePath(const QString& path, bool withLayer)
 {
     if (!m_proCanvas->saveImage(path, withLayer))

@@ -29,6 +29,8 @@ public:
     QSize getWidgetSize() override;
     QSize getCanvasSize() override;
     bool saveWithFilePath(const QString& path, bool withLayer) override;
+    // The composed picture so far; null before the engine gave one.
+    QImage getCurImage() override;
     QPoint getOffsetPt() override;
     // True once the result was written to a file.
     bool wasSaved() const { return m_saved; }

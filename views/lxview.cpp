@@ -7,6 +7,7 @@
 #include "base/saveformat.h"
 #include "base/textformat.h"
 #include "camera/capturehost.h"
+#include "measure/lxmeasuremanager.h"
 
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -142,6 +143,12 @@ QString LxView::saveImage(bool quick, bool withLayer)
 
     const QString name = getSavePath();
     if (name.isEmpty())
+        return QString();
+    // FITS holds the pixels alone: the user hears so before the shapes stay behind.
+    LxMeasureManager* shapes = getMManager();
+    if (isFitsName(name) && shapes && !shapes->getShapeListRef().isEmpty()
+        && LxMessageBox(LxCaptureHost::current().dialogParent(), g_ml->value("ids_fitsnoshapes"), MSG_OK | MSG_CANCEL,
+                        MSG_OK).display() != MSG_OK)
         return QString();
     if (!saveWithFilePath(name, withLayer)) {
         LxCaptureHost::current().tell(formatText(g_ml->value("ids_savefilefail2"), {name}));

@@ -23,6 +23,8 @@ public:
     using LxCamera::m_resList;
     float temp = -999.0f;
     float getTemp() const override { return temp; }
+    unsigned damaged = 0;
+    unsigned damagedFramesDropped() const override { return damaged; }
 };
 
 QString text(const char* id)
@@ -63,7 +65,11 @@ TEST_F(Camera, SliderScaleRunsByCubeRootsWithExactEnds)
 TEST_F(Camera, StatusTexts)
 {
     BareCamera cam;
-    EXPECT_EQ(cam.fpsInfo(), QStringLiteral("%1: 25.0, %2: 0").arg(text("ids_framerate"), text("ids_frame")));
+    EXPECT_EQ(cam.fpsInfo(), QStringLiteral("%1: 0.0, %2: 0").arg(text("ids_framerate"), text("ids_frame")))
+        << "no frames, no rate";
+    cam.damaged = 7;
+    EXPECT_EQ(cam.fpsInfo(), QStringLiteral("%1: 0.0, %2: 0, ").arg(text("ids_framerate"), text("ids_frame"))
+                                 + text("ids_framesdropped").replace(QStringLiteral("%d"), QStringLiteral("7")));
     EXPECT_TRUE(cam.tempInfo(true).isNull());
     EXPECT_TRUE(cam.tempInfo(false).isNull());
     cam.temp = -12.345f;
@@ -173,7 +179,9 @@ TEST_F(Camera, AFailedWriteStopsTheRecordingAndSaysWhatTheFileKept)
     EXPECT_EQ(stopped.size(), 1) << "nothing more is written or stopped";
 }
 
-TEST_F(Camera, ARecordingWithoutAFileNameWarns)
+// The host tells the user that no name could be made; the camera adds no
+// warning of its own (a second, unrelated box followed the first).
+TEST_F(Camera, ARecordingWithoutAFileNameLeavesTheWarningToTheHost)
 {
     SSParam rules = app.saveRules();
     rules.videoPath = QStringLiteral("/proc/no/such/folder");
@@ -185,8 +193,7 @@ TEST_F(Camera, ARecordingWithoutAFileNameWarns)
     cam.doRecVideo(64, 48);
     LxMessageBox::setAnswerFunction({});
     EXPECT_EQ(started.size(), 0);
-    ASSERT_EQ(events.size(), 1);
-    EXPECT_EQ(events[0][0].value<eEvent>(), EVENT_WARNING);
+    EXPECT_EQ(events.size(), 0);
     EXPECT_EQ(app.nameFailures, 1);
     EXPECT_FALSE(cam.isRecording());
 }

@@ -11,11 +11,15 @@
 #include "base/maploader.h"
 #include "base/settings.h"
 #include "camera/LXLibLoader.h"
+#include "camera/lxcamera.h"
+#include "panels/lxctrlpanel.h"
 #include "simcam/simcam_test.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLibrary>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -108,6 +112,50 @@ protected:
     std::unique_ptr<MainWindow> window;
     QList<unsigned> answers;  // scripted message-box answers, in order
     QList<Prompt> prompts;
+};
+
+// A window whose control panel holds a camera without a device, its events
+// wired to the panel as an opened camera's are, and save rules for pictures
+// (PNG, numbered, in the scratch folder) to start from.
+class CameraWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        build();
+        camera = new LxCamera(window->ctrlPanel());
+        window->ctrlPanel()->m_camera = camera;
+        QObject::connect(camera, &LxCamera::sendEvent, window->ctrlPanel(), &LxCtrlPanel::handleEvent);
+        window->enableAutoCap(true);
+        rules = window->m_saveParam;
+        rules.imagePath = scratch.path();
+        rules.imageSubPath = 0;
+        rules.imageRules = 4;
+        rules.imageType = 1;
+    }
+    void TearDown() override
+    {
+        window->ctrlPanel()->m_camera = nullptr;
+        delete camera;  // also when the panel retired it: its deletion has not come yet
+        MainWindowTest::TearDown();
+    }
+    // A file in the scratch folder where a folder should be: no folder can be
+    // made below it, whoever runs the test.
+    QString blocker() const
+    {
+        const QString path = scratch.filePath(QStringLiteral("blocker"));
+        QFile(path).open(QIODevice::WriteOnly);
+        return path;
+    }
+    static QImage frame()
+    {
+        QImage image(32, 24, QImage::Format_RGB888);
+        image.fill(Qt::darkCyan);
+        return image;
+    }
+
+    QPointer<LxCamera> camera;
+    SSParam rules;
 };
 
 #endif

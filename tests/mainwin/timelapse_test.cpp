@@ -1,43 +1,33 @@
 // Time-lapse from the main window: the dialog starts a run on the open
 // camera, the action then stops it and the counter names start again; the
-// customer panel's timed capture takes the run's values over.
+// pictures a run could not save are counted and told; a run lost with its
+// camera leaves the action ready; the customer panel's timed capture takes
+// the run's values over.
 #include "mainwinfixture.h"
 
 #include "app/lxautocapturedlg.h"
 #include "app/lxsavepanel.h"
 #include "app/lxstatusbaritem.h"
+#include "base/textformat.h"
 #include "camera/lxcamera.h"
 #include "panels/lxcapturepanel.h"
 #include "panels/lxctrlpanel.h"
 #include "views/lxvideoview.h"
 
 #include <QAction>
+#include <QDir>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
 
-class TimeLapseTest : public MainWindowTest {
+class TimeLapseTest : public CameraWindowTest {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        build();
-        camera = new LxCamera(window->ctrlPanel());
-        window->ctrlPanel()->m_camera = camera;
-        window->enableAutoCap(true);
-        rules = window->m_saveParam;
-        rules.imagePath = scratch.path();
-        rules.imageSubPath = 0;
+        CameraWindowTest::SetUp();
         rules.imagePrefix = QStringLiteral("lapse");
-        rules.imageRules = 4;
-        rules.imageType = 1;
         window->m_saveParam = rules;
-    }
-    void TearDown() override
-    {
-        window->ctrlPanel()->m_camera = nullptr;
-        delete camera;
-        MainWindowTest::TearDown();
     }
     // Runs the time-lapse action with the dialog answered as given.
     void trigger(bool accept)
@@ -51,9 +41,6 @@ protected:
         action()->trigger();
     }
     QAction* action() const { return window->mainActions().at(3); }
-
-    LxCamera* camera = nullptr;
-    SSParam rules;
 };
 
 TEST_F(TimeLapseTest, TheDialogStartsARunAndTheActionStopsIt)
@@ -94,6 +81,46 @@ TEST_F(TimeLapseTest, CustomerCaptureTakesOverUnlessARunIsOn)
     window->setCapOem(true);
     EXPECT_TRUE(action()->isEnabled()) << "ignored while the camera's run is on";
     EXPECT_EQ(window->getCaptureTotalTime(), -1);
+}
+
+// Pictures that could not be saved (no name, a failed write) are counted in
+// the status bar while the run goes on without a box; its end tells the total.
+TEST_F(TimeLapseTest, ARunCountsThePicturesItCouldNotSave)
+{
+    trigger(true);
+    ASSERT_TRUE(camera->isAutoCapture());
+    LxCtrlPanel* panel = window->ctrlPanel();
+    panel->onImageAutoCaptured(frame());
+    SSParam blocked = rules;
+    blocked.imagePath = blocker() + QStringLiteral("/sub");
+    window->autoCapDlg()->setParams(blocked);
+    panel->onImageAutoCaptured(frame());
+    panel->onImageAutoCaptured(frame());
+    const QString count = formatText(g_ml->value("ids_timelapsenotsaved"), {2, 3});
+    EXPECT_EQ(window->statusBar()->currentMessage(), count);
+    EXPECT_TRUE(prompts.isEmpty()) << "no box interrupts the run";
+
+    panel->onImageAutoCaptured(QImage());  // the run's end
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].text, count);
+    EXPECT_FALSE(camera->isAutoCapture());
+    EXPECT_EQ(action()->toolTip(), QStringLiteral("Start Time-Lapse"));
+    EXPECT_EQ(QDir(rules.imagePath).entryList({QStringLiteral("lapse*")}, QDir::Files).size(), 1);
+
+    // A run without failures ends without a word.
+    trigger(true);
+    panel->onImageAutoCaptured(frame());
+    panel->onImageAutoCaptured(QImage());
+    EXPECT_EQ(prompts.size(), 1);
+}
+
+TEST_F(TimeLapseTest, ARunLostWithItsCameraLeavesTheActionReadyToStart)
+{
+    trigger(true);
+    ASSERT_EQ(action()->toolTip(), QStringLiteral("Stop Time-Lapse"));
+    window->ctrlPanel()->handleEvent(EVENT_ERROR, CAMERR_DISCONNECTED);
+    EXPECT_EQ(window->ctrlPanel()->m_camera, nullptr);
+    EXPECT_EQ(action()->toolTip(), QStringLiteral("Start Time-Lapse"));
 }
 
 TEST_F(TimeLapseTest, TheLiveTabShowsTheCameraFrameRateAndOtherTabsNone)

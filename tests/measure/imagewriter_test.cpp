@@ -7,6 +7,7 @@
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmeasuremanager.h"
 #include "shapefixture.h"
+#include "logcapture.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -14,8 +15,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -26,6 +29,15 @@ QImage grey(int width, int height)
     QImage image(width, height, QImage::Format_RGB888);
     image.fill(QColor(128, 128, 128));
     return image;
+}
+
+// A 400 x 300 picture that compresses badly: its files outgrow small limits.
+QImage noisePicture()
+{
+    QImage noise(400, 300, QImage::Format_RGB888);
+    for (int y = 0; y < noise.height(); ++y)
+        QRandomGenerator(y).fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), noise.width() * 3 / 4);
+    return noise;
 }
 
 TEST(ImageWriter, TheExactExtensionChoosesTheWriter)
@@ -98,9 +110,7 @@ private:
 TEST(ImageWriter, AFailedWriteLeavesNoPartialFile)
 {
     QTemporaryDir dir(testenv::scratchDir() + "/full-XXXXXX");
-    QImage noise(400, 300, QImage::Format_RGB888);
-    for (int y = 0; y < noise.height(); ++y)
-        QRandomGenerator(y).fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), noise.width() * 3 / 4);
+    const QImage noise = noisePicture();
     for (const char* name : {"a.png", "b.jpg", "c.tif", "d.fits", "old.png"}) {
         const QString path = dir.path() + '/' + name;
         const bool existing = QString(name).startsWith("old");
@@ -119,6 +129,22 @@ TEST(ImageWriter, AFailedWriteLeavesNoPartialFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     // Without the limit the same writes succeed.
     EXPECT_TRUE(writeImage(noise, dir.path() + "/a.png").written);
+}
+
+// A file cut short by a full disk is logged with the system's reason, not
+// with "Unknown error" (the write was short, not failed, as Qt saw it).
+TEST(ImageWriter, AFailedWriteLogsTheSystemsReason)
+{
+    QTemporaryDir dir(testenv::scratchDir() + "/full-XXXXXX");
+    const QImage noise = noisePicture();
+    LogCapture log("kelvrix.measure");
+    {
+        testenv::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.isSet());
+        EXPECT_FALSE(writeImage(noise, dir.path() + "/a.png").written);
+    }
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)))) << log.lines()[0].toStdString();
 }
 
 class ImageWriterMarkup : public ShapeTest {

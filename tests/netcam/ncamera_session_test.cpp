@@ -69,7 +69,7 @@ TEST_F(NetSession, ARecordingThatCannotStartStaysIdle)
     const struct {
         const char* what;
         const char* folder;  // relative to the rules' folder; null: no folder at all
-        bool warned;         // no name: a warning, and the device is not asked
+        bool noName;         // the host warns, and the device is not asked
     } rows[] = {{"no folder", nullptr, true}, {"a folder that is not there", "missing/", false}};
     LxMessageBox::setAnswerFunction([](const QString&, unsigned, unsigned) { return MSG_OK; });
     for (const auto& row : rows) {
@@ -85,12 +85,14 @@ TEST_F(NetSession, ARecordingThatCannotStartStaysIdle)
         QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
         clearCalls();
         sent.clear();
+        app.nameFailures = 0;
         cam->onRecordVideoClicked(true);
         EXPECT_FALSE(cam->isRecording()) << row.what;
         EXPECT_TRUE(cam->recordInfo().isNull()) << row.what;
-        EXPECT_EQ(wasSent(EVENT_WARNING, 0), row.warned) << row.what;
-        EXPECT_EQ(netCalls().contains("Record 1"), !row.warned) << row.what;
-        if (row.warned) {
+        EXPECT_FALSE(wasSent(EVENT_WARNING, 0)) << row.what << ": the host's warning is the only one";
+        EXPECT_EQ(app.nameFailures > 0, row.noName) << row.what;
+        EXPECT_EQ(netCalls().contains("Record 1"), !row.noName) << row.what;
+        if (row.noName) {
             EXPECT_EQ(started.size(), 0) << row.what;
         } else {
             ASSERT_EQ(started.size(), 1) << row.what;

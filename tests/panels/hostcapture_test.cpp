@@ -9,6 +9,7 @@
 #include "testenv.h"
 
 #include "app/lxtabwidget.h"
+#include "base/imagefile.h"
 #include "base/maploader.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
@@ -189,6 +190,41 @@ TEST_F(HostCapture, ATimeLapseFrameThatCannotBeWrittenIsReportedAndTheSeriesGoes
     frames(1);
     EXPECT_EQ(filesIn(folder).size(), 1) << "the next frame is written";
     camera->enableAutoCapture(false);
+}
+
+// A quick save names its file and folder. While a composition runs (the live
+// frames feed its engine), it takes the composed picture, or says that there
+// is none yet.
+TEST_F(HostCapture, AQuickSaveTakesTheLiveFrameOrTheComposedPictureAndSaysWhere)
+{
+    const QString folder = setSaveRules(1, 0);
+    ASSERT_NE(openModel("SC1080C"), nullptr);
+    frames(1);
+    host()->onQuickSaveImage();
+    frames(1);
+    QStringList files = filesIn(folder);
+    ASSERT_EQ(files.size(), 1);
+    ASSERT_FALSE(app.statusTexts.isEmpty());
+    EXPECT_EQ(app.statusTexts.last(), quickSaveText(folder + '/' + files[0]));
+
+    host()->onProcess(ADV_EDF);
+    LxView* page = app.processingPage();
+    ASSERT_NE(page, nullptr);
+    app.tabs()->setCurrentWidget(live());  // the quick save acts from the live tab
+    host()->onQuickSaveImage();
+    EXPECT_EQ(app.statusTexts.last(), g_ml->value("ids_quicksavenothing"));
+    EXPECT_EQ(filesIn(folder).size(), 1);
+
+    std::vector<unsigned char> fused(static_cast<size_t>(LxCamera::frameBytes(1920, 1080)), 200);
+    app.tabs()->setCurrentWidget(page);
+    app.presentEdfResult(fused.data(), 1920, 1080);
+    app.tabs()->setCurrentWidget(live());
+    host()->onQuickSaveImage();
+    files = filesIn(folder);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(QImage(folder + '/' + files[1]).pixelColor(5, 5), QColor(200, 200, 200)) << "the composed picture";
+    EXPECT_EQ(app.statusTexts.last(), quickSaveText(folder + '/' + files[1]));
+    host()->onProcess(ADV_EDF);  // stops
 }
 
 TEST_F(HostCapture, RecordingShowsItsStateAndWritesAVideoThatPlays)

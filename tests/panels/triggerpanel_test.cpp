@@ -386,6 +386,38 @@ TEST_F(HostTriggerPanel, ASingleTriggerReachesTheCameraAndItsEndResetsThePanel)
     EXPECT_TRUE(panel->loopButton()->isEnabled());
 }
 
+// A software series at the camera's full rate, while this thread is busy
+// (five frame periods pass before it looks; the library keeps only its newest
+// frame): every frame of the series reaches the host once, the series ends
+// and its button is idle again, and later frames are no part of it. A camera
+// lost during the next series leaves the buttons idle too.
+TEST_F(HostTriggerPanel, ASeriesAtFullRateDeliversEachFrameOnceAndEnds)
+{
+    LxTriggerPanel* panel = openInTriggerMode();
+    ASSERT_NE(panel, nullptr);
+    panel->numberBox()->setValue(5);
+    auto* camera = static_cast<LxUCamera*>(host()->m_camera);
+    panel->sequenceButton()->click();
+    ASSERT_TRUE(panel->isRunning());
+    EXPECT_EQ(panel->sequenceButton()->text(), g_ml->value("ids_stop"));
+    ASSERT_EQ(sim.usbStep(camera->handle(), 5), 0);
+    deliver();
+    EXPECT_EQ(app.triggered.size(), 5);
+    EXPECT_FALSE(panel->isRunning());
+    EXPECT_EQ(panel->sequenceButton()->text(), g_ml->value("IDD_CAMERATRIGGER.sq"));
+    step(*camera, 3);
+    EXPECT_EQ(app.triggered.size(), 5) << "no frame after the series";
+
+    panel->sequenceButton()->click();
+    step(*camera, 2);
+    ASSERT_TRUE(panel->isRunning());
+    ASSERT_EQ(sim.usbInjectError(camera->handle()), 0);
+    step(*camera, 1);
+    EXPECT_EQ(host()->m_camera, nullptr);
+    EXPECT_FALSE(panel->isRunning());
+    EXPECT_EQ(panel->sequenceButton()->text(), g_ml->value("IDD_CAMERATRIGGER.sq"));
+}
+
 // The host refuses a start outside the trigger-time range and resets the
 // panel on the way; the next press starts again instead of stopping.
 TEST_F(HostTriggerPanel, ARefusedStartLeavesThePanelReadyToStart)

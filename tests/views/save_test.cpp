@@ -1,8 +1,11 @@
 // Saving a page: burn and layer mode, FITS, failed writes that must lose
 // nothing, quick saves and the names a save returns.
 #include "viewsfixture.h"
+#include "testenv.h"
 
 #include "base/cfits.h"
+#include "measure/imagewriter.h"
+#include "measure/lxarea.h"
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
@@ -11,6 +14,7 @@
 #include "views/lxpresentwidget.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUndoStack>
 
@@ -121,6 +125,61 @@ TEST_F(SaveTest, LayerModeWithoutTheBlockKeepsTheUndoHistory)
     EXPECT_TRUE(prompts.empty());
 }
 
+// In layer mode a file that holds measurement blocks gets the picture with
+// its shapes or nothing: a block that does not fit (a disk filling up after
+// the picture, a block over the format's 64 KiB) replaces no file, and the
+// page stays unsaved with its shapes and history.
+TEST_F(SaveTest, LayerModeSavesThePictureWithItsShapesOrNothing)
+{
+    const QString target = path("layer.png");
+    QImage old(8, 8, QImage::Format_RGB888);
+    old.fill(Qt::blue);
+    ASSERT_TRUE(old.save(target));
+    QFile oldFile(target);
+    ASSERT_TRUE(oldFile.open(QIODevice::ReadOnly));
+    const QByteArray before = oldFile.readAll();
+    oldFile.close();
+    // The same picture without a block: the limit below lets it through.
+    ASSERT_TRUE(writeImage(page.getCurImage(), path("bare.png")).written);
+    const auto bare = static_cast<rlim_t>(QFileInfo(path("bare.png")).size());
+    QFile::remove(path("bare.png"));
+
+    const struct {
+        const char* what;
+        int curvePoints;  // a curve of that many points joins the shapes
+        rlim_t fileLimit;  // 0: none
+    } rows[] = {{"a disk full after the picture", 0, bare + 16}, {"a block over 64 KiB", 9000, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.curvePoints > 0) {
+            auto* curve = new LxCurve;
+            for (int i = 0; i < row.curvePoints; ++i)
+                curve->setPt(i, QPointF(i % 197, i % 97));
+            manager()->addShape(curve);
+        }
+        prompts.clear();
+        answerSaveDialogs({target});
+        {
+            std::unique_ptr<testenv::FileSizeLimit> limit;
+            if (row.fileLimit > 0) {
+                limit = std::make_unique<testenv::FileSizeLimit>(row.fileLimit);
+                ASSERT_TRUE(limit->isSet());
+            }
+            EXPECT_EQ(page.saveImage(false, true), QString());
+        }
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0].text, "cannot save " + target);
+        QFile after(target);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before) << "the old file stays as it was";
+        EXPECT_EQ(QDir(path("")).entryList(QDir::Files | QDir::Hidden), QStringList{"layer.png"}) << "no temporary file";
+        EXPECT_EQ(shapeCount(), row.curvePoints > 0 ? 2 : 1);
+        EXPECT_TRUE(canUndo());
+        EXPECT_TRUE(page.saveEnabled());
+        EXPECT_EQ(page.filePath(), QString());
+    }
+}
+
 TEST_F(SaveTest, FitsTakesThePictureAsRgbWithoutShapesOrWatermark)
 {
     page.setWatermark(QStringLiteral("mark"));
@@ -142,6 +201,33 @@ TEST_F(SaveTest, FitsTakesThePictureAsRgbWithoutShapesOrWatermark)
     EXPECT_EQ(std::vector<uchar>(data.get() + 15, data.get() + 18), std::vector<uchar>({10, 20, 30}));
     EXPECT_EQ(shapeCount(), 1);
     EXPECT_TRUE(canUndo());
+}
+
+// FITS holds no shapes: Save As says so before saving a page that has some;
+// a cancel saves nothing. A page without shapes is saved without the word.
+TEST_F(SaveTest, SavingShapesAsFitsSaysFirstThatTheyStayBehind)
+{
+    const struct {
+        const char* name;
+        unsigned answer;
+        bool withShapes;
+    } rows[] = {{"cancelled.fits", MSG_CANCEL, true}, {"kept.fits", MSG_OK, true}, {"bare.fits", MSG_OK, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.withShapes)
+            manager()->reSetMMager();
+        prompts.clear();
+        answerSaveDialogs({path(row.name)});
+        answerPrompts({row.answer});
+        const bool saved = !page.saveImage(false, true).isEmpty();
+        EXPECT_EQ(saved, row.answer == MSG_OK);
+        EXPECT_EQ(QFileInfo::exists(path(row.name)), saved);
+        ASSERT_EQ(prompts.size(), row.withShapes ? 1u : 0u);
+        if (row.withShapes) {
+            EXPECT_EQ(prompts[0].text, "[ids_fitsnoshapes]");
+            EXPECT_EQ(prompts[0].buttons, unsigned(MSG_OK | MSG_CANCEL));
+        }
+    }
 }
 
 // Save As offers one named filter per type with the default type chosen; a

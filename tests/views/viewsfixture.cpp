@@ -7,7 +7,7 @@
 
 ViewsTest::ViewsTest()
     : texts({"IDD_PROMTSAVE.com", "IDD_PROMTSAVE.name", "ids_pngimage", "ids_jpegimage", "ids_tiffimage", "ids_fitsimage", "IDD_SFT.com", "ids_allsupported", "ids_res", "IDD_CALIBRATE.pm",
-             "ids_whitebalance", "ids_autoe", "nccls", "nccla", "ids_abbrum"})
+             "ids_whitebalance", "ids_autoe", "nccls", "nccla", "ids_abbrum", "ids_fitsnoshapes"})
 {
     texts.table().insert(QStringLiteral("ids_savefilefail2"), QStringLiteral("cannot save %s"), false);
     LxMessageBox::setAnswerFunction([this](const QString& text, unsigned buttons, unsigned defaultButton) {
