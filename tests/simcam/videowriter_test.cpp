@@ -1,9 +1,11 @@
 // The video writer of the network library, as the program records every
-// camera with it: MP4 read back through OpenCV, SER read back byte by byte;
-// frames queued for its encoder thread, and a full disk.
+// camera with it: MP4 read back through OpenCV and played as players do,
+// SER read back byte by byte; frames queued for its encoder thread, frame
+// times, and a full disk.
 #include "simlibs.h"
 
 #include "testenv.h"
+#include "videoprobe.h"
 
 #include "simcam/scene/framesource.h"
 
@@ -17,11 +19,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -66,6 +70,13 @@ std::vector<uint8_t> frame(int width, int height, int k)
     return f;
 }
 
+// A moving pattern, as a camera sees it: it does not compress to nothing.
+void fillMoving(std::vector<uint8_t>& f, int k)
+{
+    for (size_t i = 0; i < f.size(); ++i)
+        f[i] = static_cast<uint8_t>((i * 7 + static_cast<size_t>(k) * 13 + (i * i) % 251) & 0xFF);
+}
+
 class VideoWriter : public ::testing::Test {
 protected:
     LXLibLoader& lib = SimLibs::get().loader;
@@ -79,6 +90,17 @@ protected:
     {
         Stats s {0, 0, 0};
         s.result = lib.Vexanam_VideoStats(w, &s.written, &s.dropped);
+        return s;
+    }
+    // Completes the file and closes the writer; errno: the reason of a failure.
+    Stats finish(HVexanamVideo w, int* error = nullptr)
+    {
+        Stats s {0, 0, 0};
+        errno = 0;
+        s.result = lib.Vexanam_FinishVideo(w, &s.written, &s.dropped);
+        if (error)
+            *error = errno;
+        lib.Vexanam_CloseVideo(w);
         return s;
     }
 };
@@ -353,11 +375,9 @@ TEST_F(VideoWriter, AFullDiskStopsAnMp4FileThatStillPlays)
     {
         testenv::FileSizeLimit full(limit);
         ASSERT_TRUE(full.isSet());
-        // A moving pattern, as a camera sees it.
         std::vector<uint8_t> f(simscene::rowBytes24(width) * height);
         for (; handed < 2000; ++handed) {
-            for (size_t i = 0; i < f.size(); ++i)
-                f[i] = static_cast<uint8_t>((i * 7 + static_cast<size_t>(handed) * 13 + (i * i) % 251) & 0xFF);
+            fillMoving(f, handed);
             if (lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(handed * 40)) != 0)
                 break;
             last = settle(w);
@@ -378,6 +398,102 @@ TEST_F(VideoWriter, AFullDiskStopsAnMp4FileThatStillPlays)
     for (cv::Mat m; in.read(m);)
         ++frames;
     EXPECT_EQ(frames, static_cast<int>(last.written));
+}
+
+// Another program fills the disk while a recording runs: the frames still
+// held in memory cannot go out, and the file ends after its last whole
+// fragment (one a second). It plays, with exactly the frames the writer
+// counts once the file is completed, and the reason is the system's.
+TEST_F(VideoWriter, AnMp4FileCutByAnotherWriterPlaysTheFramesItCounts)
+{
+    const int width = 64, height = 48;
+    const std::string path = scratch("cut.mp4");
+    HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 25, 10000000, 100, path.c_str(), 0);
+    ASSERT_NE(w, nullptr);
+    std::vector<uint8_t> f(simscene::rowBytes24(width) * height);
+    int k = 0;
+    for (; k < 60; ++k) {  // 2.4 s: two fragments on the disk, the rest in memory
+        fillMoving(f, k);
+        ASSERT_EQ(lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(k * 40)), 0);
+        settle(w);
+    }
+    std::error_code error;
+    const auto onDisk = std::filesystem::file_size(path, error);
+    ASSERT_FALSE(error);
+    Stats stats {0, 0, 0};
+    int reason = 0;
+    {
+        testenv::FileSizeLimit full(static_cast<rlim_t>(onDisk + 512));
+        ASSERT_TRUE(full.isSet());
+        for (; k < 200 && lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(k * 40)) == 0; ++k)
+            settle(w);
+        stats = finish(w, &reason);
+    }
+    EXPECT_LT(k, 200) << "the disk filled up";
+    EXPECT_EQ(stats.result, VX_E_FAIL);
+    EXPECT_TRUE(reason == ENOSPC || reason == EFBIG) << std::strerror(reason);
+    EXPECT_EQ(stats.written, 50u) << "two fragments of 25 frames";
+    EXPECT_EQ(std::filesystem::file_size(path, error), onDisk) << "nothing torn after them";
+    const PlayedVideo played = playVideo(path);
+    ASSERT_TRUE(played.opened);
+    ASSERT_EQ(played.frames(), static_cast<int>(stats.written));
+    EXPECT_NEAR(played.times.back(), 49 * 40, 1);
+}
+
+// Each frame keeps its capture time, whatever rate the writer was told: a
+// recording begun before any rate was known (told 1 frame a second) and
+// frames dropped on the way (the gaps) play for the time they were made in.
+TEST_F(VideoWriter, FramesKeepTheirCaptureTimes)
+{
+    const unsigned captured[] = {5000, 5033, 5067, 5100, 5233, 5267, 5300, 5700, 5733, 5767};
+    const size_t count = std::size(captured);
+    const int width = 64, height = 48;
+    std::vector<uint8_t> f(simscene::rowBytes24(width) * height);
+    for (const std::string name : {"times.mp4", "times.ser"}) {
+        SCOPED_TRACE(name);
+        const std::string path = scratch(name.c_str());
+        HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 1, 10000000, 100, path.c_str(), 0);
+        ASSERT_NE(w, nullptr);
+        for (unsigned ms : captured) {
+            fillMoving(f, static_cast<int>(ms));
+            ASSERT_EQ(lib.Vexanam_WriteVideo(w, f.data(), ms), 0);
+            settle(w);
+        }
+        ASSERT_EQ(finish(w).result, 0);
+        std::vector<double> times;
+        if (name == "times.mp4") {
+            const PlayedVideo played = playVideo(path);
+            times = played.times;
+            // The last frame lasts as long as the one before it.
+            EXPECT_NEAR(played.lengthMs, captured[count - 1] - captured[0] + 34, 1.0);
+        } else {
+            const std::vector<uint8_t> file = readAll(path);
+            const size_t trailer = 178 + count * width * height * 3;
+            ASSERT_EQ(file.size(), trailer + 8 * count);
+            for (size_t i = 0; i < count; ++i)
+                times.push_back(static_cast<double>(at<int64_t>(file, trailer + 8 * i) - at<int64_t>(file, trailer)) / 10000.0);
+        }
+        ASSERT_EQ(times.size(), count);
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_NEAR(times[i], captured[i] - captured[0], 1.0) << "frame " << i;
+    }
+}
+
+// A file whose header cannot be written is no video: none is left behind.
+TEST_F(VideoWriter, AFileWhoseHeaderCannotBeWrittenIsRemoved)
+{
+    for (const char* name : {"noheader.mp4", "noheader.ser"}) {
+        SCOPED_TRACE(name);
+        const std::string path = scratch(name);
+        HVexanamVideo w = nullptr;
+        {
+            testenv::FileSizeLimit full(100);
+            ASSERT_TRUE(full.isSet());
+            w = lib.Vexanam_OpenVideo(64, 48, 25, 10000000, 100, path.c_str(), 0);
+        }
+        EXPECT_EQ(w, nullptr);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 }  // namespace
