@@ -144,7 +144,8 @@ bool Mp4File::start()
     m_encoder = avcodec_alloc_context3(codec);
     m_picture = av_frame_alloc();
     m_packet = av_packet_alloc();
-    if (!m_stream || !m_encoder || !m_picture || !m_packet)
+    m_held = av_packet_alloc();
+    if (!m_stream || !m_encoder || !m_picture || !m_packet || !m_held)
         return false;
 
     m_encoder->width = width;
@@ -255,6 +256,7 @@ void Mp4File::release()
     sws_freeContext(m_convert);
     m_convert = nullptr;
     av_packet_free(&m_packet);
+    av_packet_free(&m_held);
     av_frame_free(&m_picture);
     avcodec_free_context(&m_encoder);
     if (m_format) {
@@ -327,8 +329,9 @@ bool Mp4File::write(const uint8_t* frame, unsigned ms)
     return true;
 }
 
-// Frames come out in their order (no B-frames): each lasts until the next
-// one, the last as long as the one before it.
+// Frames come out in their order (no B-frames). Each one is held until the
+// next comes, so that it lasts until that one: a fragment's time then runs
+// on exactly where the one before it ended.
 bool Mp4File::encode(const AVFrame* picture)
 {
     if (avcodec_send_frame(m_encoder, picture) < 0)
@@ -339,26 +342,45 @@ bool Mp4File::encode(const AVFrame* picture)
             return true;
         if (got < 0)
             return false;
-        const long long pts = m_packet->pts;
-        m_packet->duration = m_lastPts < 0 ? m_clock.period() : std::max(1LL, pts - m_lastPts);
-        m_lastPts = pts;
-        if (m_fragmentStart >= 0 && pts - m_fragmentStart >= kFragmentMs && !writeFragment())
-            return false;
-        av_packet_rescale_ts(m_packet, m_encoder->time_base, m_stream->time_base);
-        m_packet->stream_index = m_stream->index;
-        const auto bytes = static_cast<unsigned long long>(m_packet->size);
-        // One stream: nothing to interleave. The muxer holds the frame until the fragment is written.
-        const int muxed = av_write_frame(m_format, m_packet);
-        av_packet_unref(m_packet);
-        if (muxed < 0)
-            return false;
-        if (m_fragmentStart < 0)
-            m_fragmentStart = pts;
-        ++m_packetsOut;
-        m_pending += bytes;
-        m_bytesOut += bytes;
-        m_largest = std::max(m_largest, bytes);
+        if (m_held->data) {
+            m_held->duration = std::max<int64_t>(1, m_packet->pts - m_held->pts);
+            if (!mux(m_held))
+                return false;
+            if (m_packet->pts - m_fragmentStart >= kFragmentMs && !writeFragment())
+                return false;
+        }
+        av_packet_move_ref(m_held, m_packet);
     }
+}
+
+// The last frame lasts as long as the one before it.
+bool Mp4File::muxLast()
+{
+    if (!m_held->data)
+        return true;
+    m_held->duration = m_lastDuration > 0 ? m_lastDuration : m_clock.period();
+    return mux(m_held);
+}
+
+bool Mp4File::mux(AVPacket* packet)
+{
+    const long long pts = packet->pts;
+    m_lastDuration = packet->duration;
+    av_packet_rescale_ts(packet, m_encoder->time_base, m_stream->time_base);
+    packet->stream_index = m_stream->index;
+    const auto bytes = static_cast<unsigned long long>(packet->size);
+    // One stream: nothing to interleave. The muxer holds the frame until the fragment is written.
+    const int muxed = av_write_frame(m_format, packet);
+    av_packet_unref(packet);
+    if (muxed < 0)
+        return false;
+    if (m_fragmentStart < 0)
+        m_fragmentStart = pts;
+    ++m_packetsOut;
+    m_pending += bytes;
+    m_bytesOut += bytes;
+    m_largest = std::max(m_largest, bytes);
+    return true;
 }
 
 bool Mp4File::writeFragment()
@@ -393,7 +415,7 @@ bool Mp4File::close()
         return false;
     bool complete = false;
     if (m_headerWritten && !m_writeFailed) {
-        if (encode(nullptr) && writeFragment()) {
+        if (encode(nullptr) && muxLast() && writeFragment()) {
             const bool trailer = av_write_trailer(m_format) >= 0;
             avio_flush(m_format->pb);
             complete = trailer && m_format->pb->error >= 0;

@@ -51,6 +51,9 @@ private:
     void toPicture(const uint8_t* frame);
     // Hands a picture (null: the end) to the encoder and gives what it gives back to the muxer.
     bool encode(const AVFrame* picture);
+    // Gives a compressed frame to the muxer; false when that failed.
+    bool mux(AVPacket* packet);
+    bool muxLast();
     // Writes the frames the muxer holds as one fragment and puts it on the
     // disk; false when that failed.
     bool writeFragment();
@@ -72,6 +75,7 @@ private:
     AVStream* m_stream = nullptr;
     AVFrame* m_picture = nullptr;
     AVPacket* m_packet = nullptr;
+    AVPacket* m_held = nullptr;  // the last compressed frame, until the next one says how long it lasts
     SwsContext* m_convert = nullptr;
     cv::Mat m_even;  // an odd-sized frame with its extra column or row
     bool m_headerWritten = false;
@@ -80,7 +84,7 @@ private:
     long long m_framesIn = 0;           // pictures handed to the encoder
     long long m_packetsOut = 0;         // compressed frames handed to the muxer
     long long m_framesOnDisk = 0;       // those of them in whole fragments on the disk
-    long long m_lastPts = -1;           // media time of the last compressed frame
+    long long m_lastDuration = 0;       // how long the last frame given to the muxer lasts
     long long m_fragmentStart = -1;     // media time of the first frame the muxer holds; -1: none
     unsigned long long m_pending = 0;   // bytes of the frames the muxer holds
     long long m_wholeEnd = 0;           // file size after the last whole fragment

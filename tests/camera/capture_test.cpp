@@ -79,6 +79,21 @@ bool waitFor(Condition done)
 
 using Capture = CameraTest;
 
+// A colour USB camera at 959 x 539 recording into an MP4 file.
+class Recording : public CameraTest {
+protected:
+    std::unique_ptr<LxUCamera> startRecording()
+    {
+        setSaveRules(1, 0);
+        auto cam = open("SC1080C");
+        cam->onCurPreviewResIndexChanged(2);
+        stopped = std::make_unique<QSignalSpy>(cam.get(), &LxCamera::stopedRecVideo);
+        cam->onRecordVideoClicked(true);
+        return cam;
+    }
+    std::unique_ptr<QSignalSpy> stopped;  // the camera's stops
+};
+
 TEST_F(Capture, LiveFramesGoToTheCurrentPageUnlessItHoldsAStill)
 {
     auto cam = open("SC1080C");
@@ -194,13 +209,9 @@ TEST_F(Capture, AStillAtAnotherResolutionKeepsItsOwnResolutionAndNoShapes)
 // known, and one that lost frames on the way (the long gaps) play for the
 // time they took: each frame at the time it came, within one frame period
 // (100 ms here).
-TEST_F(Capture, ARecordingPlaysForTheTimeItTook)
+TEST_F(Recording, PlaysForTheTimeItTook)
 {
-    setSaveRules(1, 0);
-    auto cam = open("SC1080C");
-    cam->onCurPreviewResIndexChanged(2);
-    QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
-    cam->onRecordVideoClicked(true);
+    auto cam = startRecording();
     ASSERT_TRUE(cam->isRecording());
     const int gaps[] = {0, 100, 100, 300, 100, 100, 500, 100};  // ms before each frame
     // A frame's time is taken once it was handled: the simulated camera may
@@ -215,8 +226,8 @@ TEST_F(Capture, ARecordingPlaysForTheTimeItTook)
         came.push_back(static_cast<double>(clock.elapsed()));
     }
     cam->onRecordVideoClicked(true);
-    ASSERT_EQ(stopped.size(), 1);
-    EXPECT_EQ(stopped[0][0].toInt(), 0);
+    ASSERT_EQ(stopped->size(), 1);
+    EXPECT_EQ(stopped->at(0)[0].toInt(), 0);
     const PlayedVideo played = playVideo(cam->videoName().toStdString());
     ASSERT_EQ(played.frames(), static_cast<int>(std::size(gaps)));
     for (size_t i = 0; i < came.size(); ++i)
@@ -227,13 +238,9 @@ TEST_F(Capture, ARecordingPlaysForTheTimeItTook)
 // Another program fills the disk while the camera records: the recording
 // stops, and what the message counts is what the file plays, once it is
 // completed. One fragment (a second) is on the disk before the disk fills.
-TEST_F(Capture, ARecordingCutByAFullDiskSaysWhatItsFilePlays)
+TEST_F(Recording, CutByAFullDiskSaysWhatItsFilePlays)
 {
-    setSaveRules(1, 0);
-    auto cam = open("SC1080C");
-    cam->onCurPreviewResIndexChanged(2);
-    QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
-    cam->onRecordVideoClicked(true);
+    auto cam = startRecording();
     ASSERT_TRUE(cam->isRecording());
     const QString name = cam->videoName();
     const qint64 header = QFileInfo(name).size();
@@ -251,12 +258,12 @@ TEST_F(Capture, ARecordingCutByAFullDiskSaysWhatItsFilePlays)
             return !cam->isRecording();
         }));
     }
-    ASSERT_EQ(stopped.size(), 1);
-    EXPECT_EQ(stopped[0][0].toInt(), 1) << "a failed write";
+    ASSERT_EQ(stopped->size(), 1);
+    EXPECT_EQ(stopped->at(0)[0].toInt(), 1) << "a failed write";
     const PlayedVideo played = playVideo(name.toStdString());
     ASSERT_TRUE(played.opened);
     EXPECT_GT(played.frames(), 0) << "the fragment on the disk plays";
-    const QString info = stopped[0][1].toString();
+    const QString info = stopped->at(0)[1].toString();
     bool counted = false;
     for (int dropped = 0; dropped < 100 && !counted; ++dropped)
         counted = info == formatText(g_ml->value("ids_recordwritefail"), {name, played.frames(), dropped});
@@ -265,7 +272,7 @@ TEST_F(Capture, ARecordingCutByAFullDiskSaysWhatItsFilePlays)
 
 // The save folder is removed while a recording runs: the file is gone with
 // it, so the stop says that the video is lost, never what it holds.
-TEST_F(Capture, ARecordingWhoseFolderWasRemovedIsLost)
+TEST_F(Recording, WhoseFolderWasRemovedIsLost)
 {
     for (const int videoType : {0, 1}) {  // MP4, SER
         SCOPED_TRACE(videoType);

@@ -442,10 +442,11 @@ TEST_F(VideoWriter, AnMp4FileCutByAnotherWriterPlaysTheFramesItCounts)
 
 // Each frame keeps its capture time, whatever rate the writer was told: a
 // recording begun before any rate was known (told 1 frame a second) and
-// frames dropped on the way (the gaps) play for the time they were made in.
+// frames dropped on the way (the gaps, one across the end of the first
+// fragment) play for the time they were made in.
 TEST_F(VideoWriter, FramesKeepTheirCaptureTimes)
 {
-    const unsigned captured[] = {5000, 5033, 5067, 5100, 5233, 5267, 5300, 5700, 5733, 5767};
+    const unsigned captured[] = {5000, 5033, 5067, 5100, 5233, 5267, 5300, 5700, 5733, 5767, 6300, 6333};
     const size_t count = std::size(captured);
     const int width = 64, height = 48;
     std::vector<uint8_t> f(simscene::rowBytes24(width) * height);
