@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +26,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -77,6 +80,39 @@ void fillMoving(std::vector<uint8_t>& f, int k)
         f[i] = static_cast<uint8_t>((i * 7 + static_cast<size_t>(k) * 13 + (i * i) % 251) & 0xFF);
 }
 
+// A small file system of its own, where the system lets a test make one
+// (mounting needs the privilege): a disk that another program can fill.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& folder)
+        : m_folder(folder)
+    {
+        std::filesystem::create_directories(folder);
+        m_mounted = mount("kelvrix-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return m_mounted; }
+    // Writes a file until the disk is full.
+    void fill() const
+    {
+        const int fd = ::open((m_folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::vector<char> block(64 * 1024, 'x');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
 class VideoWriter : public ::testing::Test {
 protected:
     LXLibLoader& lib = SimLibs::get().loader;
@@ -91,6 +127,29 @@ protected:
         Stats s {0, 0, 0};
         s.result = lib.Vexanam_VideoStats(w, &s.written, &s.dropped);
         return s;
+    }
+    // Records 64 x 48 frames 40 ms apart: 2.4 s, two fragments on the disk
+    // and the rest in memory; then fill() takes the disk's room, frames go on
+    // until the file takes no more, and the file is completed.
+    Stats recordUntilTheDiskFills(const std::string& path, const std::function<void()>& fill, int* reason)
+    {
+        const int width = 64, height = 48;
+        HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 25, 10000000, 100, path.c_str(), 0);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return {VX_E_FAIL, 0, 0};
+        std::vector<uint8_t> f(simscene::rowBytes24(width) * height);
+        int k = 0;
+        for (; k < 60; ++k) {
+            fillMoving(f, k);
+            EXPECT_EQ(lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(k * 40)), 0);
+            settle(w);
+        }
+        fill();
+        for (; k < 200 && lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(k * 40)) == 0; ++k)
+            settle(w);
+        EXPECT_LT(k, 200) << "the disk filled up";
+        return finish(w, reason);
     }
     // Completes the file and closes the writer; errno: the reason of a failure.
     Stats finish(HVexanamVideo w, int* error = nullptr)
@@ -403,41 +462,44 @@ TEST_F(VideoWriter, AFullDiskStopsAnMp4FileThatStillPlays)
 // Another program fills the disk while a recording runs: the frames still
 // held in memory cannot go out, and the file ends after its last whole
 // fragment (one a second). It plays, with exactly the frames the writer
-// counts once the file is completed, and the reason is the system's.
+// counts once the file is completed, and the reason is the system's. Here
+// the disk is a file-size limit set while the recording runs.
 TEST_F(VideoWriter, AnMp4FileCutByAnotherWriterPlaysTheFramesItCounts)
 {
-    const int width = 64, height = 48;
     const std::string path = scratch("cut.mp4");
-    HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 25, 10000000, 100, path.c_str(), 0);
-    ASSERT_NE(w, nullptr);
-    std::vector<uint8_t> f(simscene::rowBytes24(width) * height);
-    int k = 0;
-    for (; k < 60; ++k) {  // 2.4 s: two fragments on the disk, the rest in memory
-        fillMoving(f, k);
-        ASSERT_EQ(lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(k * 40)), 0);
-        settle(w);
-    }
-    std::error_code error;
-    const auto onDisk = std::filesystem::file_size(path, error);
-    ASSERT_FALSE(error);
-    Stats stats {0, 0, 0};
+    std::optional<testenv::FileSizeLimit> full;
+    std::uintmax_t onDisk = 0;
     int reason = 0;
-    {
-        testenv::FileSizeLimit full(static_cast<rlim_t>(onDisk + 512));
-        ASSERT_TRUE(full.isSet());
-        for (; k < 200 && lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(k * 40)) == 0; ++k)
-            settle(w);
-        stats = finish(w, &reason);
-    }
-    EXPECT_LT(k, 200) << "the disk filled up";
+    const Stats stats = recordUntilTheDiskFills(path, [&] {
+        onDisk = std::filesystem::file_size(path);
+        full.emplace(static_cast<rlim_t>(onDisk + 512));
+        ASSERT_TRUE(full->isSet());
+    }, &reason);
+    full.reset();
     EXPECT_EQ(stats.result, VX_E_FAIL);
     EXPECT_TRUE(reason == ENOSPC || reason == EFBIG) << std::strerror(reason);
     EXPECT_EQ(stats.written, 50u) << "two fragments of 25 frames";
-    EXPECT_EQ(std::filesystem::file_size(path, error), onDisk) << "nothing torn after them";
+    EXPECT_EQ(std::filesystem::file_size(path), onDisk) << "nothing torn after them";
     const PlayedVideo played = playVideo(path);
     ASSERT_TRUE(played.opened);
     ASSERT_EQ(played.frames(), static_cast<int>(stats.written));
     EXPECT_NEAR(played.times.back(), 49 * 40, 1);
+}
+
+// The same on a small disk of its own that another writer fills: the
+// system's own "no space left".
+TEST_F(VideoWriter, AnMp4FileOnADiskAnotherWriterFillsPlaysTheFramesItCounts)
+{
+    const SmallDisk disk(scratch("smalldisk"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system can be made here";
+    const std::string path = scratch("smalldisk/cut.mp4");
+    int reason = 0;
+    const Stats stats = recordUntilTheDiskFills(path, [&] { disk.fill(); }, &reason);
+    EXPECT_EQ(stats.result, VX_E_FAIL);
+    EXPECT_EQ(reason, ENOSPC) << std::strerror(reason);
+    EXPECT_EQ(stats.written, 50u) << "two fragments of 25 frames";
+    EXPECT_EQ(playVideo(path).frames(), static_cast<int>(stats.written));
 }
 
 // Each frame keeps its capture time, whatever rate the writer was told: a
