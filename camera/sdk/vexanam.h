@@ -132,7 +132,8 @@ typedef int (*PVexanam_get_Resolution)(const char* id, VexanamResolution* res);
 typedef VXRESULT (*PVexanam_PullImage)(HVexanam h, void* buf, int bits, int* w, int* hgt);
 typedef void (*PVexanam_PriFlag)(unsigned flag, unsigned mask);
 /* Records the camera's stream into the file; a null path ends the recording,
- * VX_E_FAIL when completing the file failed. */
+ * VX_E_FAIL when completing the file failed or a failed write had ended it
+ * (event 129). */
 typedef VXRESULT (*PVexanam_Record)(HVexanam h, const char* utf8Path);
 
 typedef HVexanamMjpg (*PMJPGDecoderOpen)(void);

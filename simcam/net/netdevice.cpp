@@ -160,7 +160,7 @@ void NetDevice::tick()
             // it has, and says so with the frames its file holds.
             if (m_recording && !m_recording->write(buf, static_cast<unsigned>(now * 1000.0))) {
                 m_recording->close();
-                recordFailed = true;
+                m_recordFailed = recordFailed = true;
                 recordFrames = m_recording->frames();
                 recordError = m_recording->error();
                 m_recording.reset();
@@ -261,9 +261,11 @@ VXRESULT NetDevice::record(const char* path)
         fps = static_cast<int>(std::lround(1.0 / period()));
     }
     std::lock_guard<std::mutex> record(m_recordMutex);
-    bool closed = true;
+    // A recording that a failed write ended is not ended well by this call either.
+    bool closed = !m_recordFailed;
+    m_recordFailed = false;
     if (m_recording) {
-        closed = m_recording->close();
+        closed = m_recording->close() && closed;
         m_recording.reset();
     }
     if (!path)

@@ -36,7 +36,8 @@ public:
     VXRESULT getPara(unsigned id, int* value) const;
     VXRESULT size(int* width, int* height) const;
     // Records the stream into the file (by its extension); a null path ends
-    // the recording, VX_E_FAIL when completing its file failed.
+    // the recording, VX_E_FAIL when completing its file failed or a failed
+    // write had ended it.
     VXRESULT record(const char* path);
 
 private:
@@ -59,6 +60,7 @@ private:
 
     std::mutex m_recordMutex;  // the recording, written from the library thread
     std::unique_ptr<VideoFile> m_recording;
+    bool m_recordFailed = false;  // a failed write ended the recording; the next end of it says so
 };
 
 }  // namespace simcam
