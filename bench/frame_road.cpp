@@ -407,14 +407,20 @@ const char* modelOf(int64_t height)
     return height == 1080 ? "SC1080C" : "SC4000HDR";
 }
 
-// The newest recording in the scratch folder and the frames its index holds.
+// The newest recording in the scratch folder and the frames it plays. Its
+// fragments carry no total count, so each frame is read.
 int framesInNewestVideo(const QString& folder)
 {
     const QFileInfoList videos = QDir(folder).entryInfoList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Time);
     if (videos.isEmpty())
         return -1;
-    cv::VideoCapture video(videos.first().filePath().toStdString());
-    return video.isOpened() ? static_cast<int>(video.get(cv::CAP_PROP_FRAME_COUNT)) : -1;
+    cv::VideoCapture video(videos.first().filePath().toStdString(), cv::CAP_FFMPEG);
+    if (!video.isOpened())
+        return -1;
+    int frames = 0;
+    while (video.grab())
+        ++frames;
+    return frames;
 }
 
 // Whether the picture's first and last rows are those of the frame (24-bit,

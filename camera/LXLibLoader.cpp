@@ -107,6 +107,7 @@ bool LXLibLoader::initLoader(const QString& folder)
 #define KX_BIND_NAM(name, fail) bind(m_vexanamLib, QByteArray("Vexanam_" #name), fail, Vexanam_##name, m_missing);
     VEXANAM_OPERATIONS(KX_BIND_NAM)
     KX_BIND_NAM(VideoStats, NOTIMPL)
+    KX_BIND_NAM(FinishVideo, NOTIMPL)
 #undef KX_BIND_NAM
 #define KX_BIND_DEC(name, fail) bind(m_vexanamLib, QByteArray(#name), fail, name, m_missing);
     VEXANAM_DECODER_OPERATIONS(KX_BIND_DEC)

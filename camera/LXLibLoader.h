@@ -43,8 +43,10 @@ public:
 #undef KX_CAM_MEMBER
     PDllputPrivateFlag DllputPrivateFlag = nullptr;
     // Beside the table of network operations: frames a recording wrote and
-    // dropped (VX_E_NOTIMPL from a library without it).
+    // dropped, while it runs and once its file is completed (VX_E_NOTIMPL
+    // from a library without them).
     PVexanam_VideoStats Vexanam_VideoStats = nullptr;
+    PVexanam_FinishVideo Vexanam_FinishVideo = nullptr;
 
 private:
     QStringList m_missing;

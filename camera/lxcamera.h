@@ -400,6 +400,12 @@ protected:
     // For a device that writes its own recording (network cameras): the
     // recording runs from now into that file.
     void beginDeviceRecording(const QString& fileName);
+    // Logs why the recording failed (error: the system's error number, 0 for
+    // none) and the frames its file kept.
+    void logRecordingFailure(unsigned frames, int error) const;
+    // Says that the recording stopped (failed: info tells what the file
+    // kept) unless its file is gone: then that the video is lost.
+    void emitRecordingStopped(bool failed, const QString& info);
 
     LxDfc* m_dfc = nullptr;
     // The current frame. From live frames it is read only: a page may share it.
@@ -435,6 +441,8 @@ private:
     // Writes one frame into the recording; false when the file takes no
     // more frames. Any thread.
     bool writeFrame(const void* frame, const QSize& size, unsigned ms);
+    // Stops the recording whose writer failed, from any thread.
+    void stopRecAfterFailure();
     // Copies the depth-of-field result into m_edfResult; false when memory ran out.
     bool readEdfResult(int width, int height);
 

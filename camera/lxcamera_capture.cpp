@@ -17,10 +17,13 @@
 #include "measure/imagewriter.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -141,20 +144,42 @@ void LxCamera::stopRec()
         QMutexLocker lock(&m_recordLock);
         m_recording = false;
         if (m_videoWriter) {
-            // What the file kept, once the frames still queued are written.
+            // The file is completed first: the stop says what it then holds.
             unsigned written = 0, dropped = 0;
-            const VXRESULT stats = g_lib->Vexanam_VideoStats(m_videoWriter, &written, &dropped);
-            failed = stats != VX_S_OK && stats != VX_E_NOTIMPL;
-            info = stats == VX_E_NOTIMPL ? m_videoName
-                                         : formatText(g_ml->value(failed ? "ids_recordwritefail" : "ids_recordsaved"),
-                                                      {m_videoName, static_cast<int>(written), static_cast<int>(dropped)});
+            const VXRESULT finished = g_lib->Vexanam_FinishVideo(m_videoWriter, &written, &dropped);
+            const int error = errno;
             g_lib->Vexanam_CloseVideo(m_videoWriter);
             m_videoWriter = nullptr;
             closed = true;
+            failed = finished != VX_S_OK && finished != VX_E_NOTIMPL;
+            if (failed)
+                logRecordingFailure(written, error);
+            info = finished == VX_E_NOTIMPL
+                       ? m_videoName
+                       : formatText(g_ml->value(failed ? "ids_recordwritefail" : "ids_recordsaved"),
+                                    {m_videoName, static_cast<int>(written), static_cast<int>(dropped)});
         }
     }
     if (closed)
-        emit stopedRecVideo(failed ? 1 : 0, info);
+        emitRecordingStopped(failed, info);
+}
+
+void LxCamera::logRecordingFailure(unsigned frames, int error) const
+{
+    qCWarning(lcCamera, "recording %s stopped after %u frames: %s", qUtf8Printable(m_videoName), frames,
+              error ? std::strerror(error) : "the file could not be written");
+}
+
+void LxCamera::emitRecordingStopped(bool failed, const QString& info)
+{
+    // A file whose folder was removed while it was written is gone with it,
+    // however well its writing went.
+    if (!QFileInfo::exists(m_videoName)) {
+        qCWarning(lcCamera, "recording %s is lost: the file or its folder was removed", qUtf8Printable(m_videoName));
+        emit stopedRecVideo(1, formatText(g_ml->value("ids_recordlost"), {m_videoName}));
+        return;
+    }
+    emit stopedRecVideo(failed ? 1 : 0, info);
 }
 
 // Writes one image under the next name of the save rules: FITS as it is,
@@ -222,18 +247,40 @@ void LxCamera::doImageRecord(void* frame, int width, int height)
     const QImage& live = m_liveFrames.current();
     if (frame != live.constBits() || QSize(width, height) != live.size()) {
         // The file takes no more frames (a full disk): the recording stops
-        // at once and says what the file kept.
+        // and says what the file kept.
         if (!writeFrame(frame, QSize(width, height), ms))
-            stopRec();
+            stopRecAfterFailure();
         return;
     }
     if (!m_recording || !m_videoWriter)
         return;  // not recording, or the device records by itself
-    // The writer's thread stops the recording through the GUI thread, which
-    // ends that thread first; queued calls to a camera that is gone are dropped.
     m_frameWriter.start([this](const QImage& image, unsigned at) { return writeFrame(image.constBits(), image.size(), at); },
-                        [this] { QMetaObject::invokeMethod(this, [this] { stopRec(); }, Qt::QueuedConnection); });
+                        [this] { stopRecAfterFailure(); });
     m_frameWriter.post(live, ms);
+}
+
+// On the GUI thread the stop comes at once. Another thread (the writer's, a
+// capture thread) has it made on the GUI thread, which ends the writer's
+// thread first; queued calls to a camera that is gone are dropped, and a stop
+// that comes after the user started the next recording leaves that alone.
+void LxCamera::stopRecAfterFailure()
+{
+    if (QThread::currentThread() == thread()) {
+        stopRec();
+        return;
+    }
+    HVexanamVideo failed = nullptr;
+    {
+        QMutexLocker lock(&m_recordLock);
+        failed = m_videoWriter;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, failed] {
+            if (failed && m_videoWriter == failed)
+                stopRec();
+        },
+        Qt::QueuedConnection);
 }
 
 void LxCamera::enableAutoCapture(bool on)

@@ -2,6 +2,7 @@
 
 #include "base/maploader.h"
 #include "base/settings.h"
+#include "base/textformat.h"
 #include "camera/LXLibLoader.h"
 #include "camera/camlog.h"
 #include "camera/netevents.h"
@@ -240,6 +241,7 @@ void LxNCamera::onEventCome(unsigned int event, unsigned int value)
     case VEXANAM_EVENT_ERROR: emit sendEvent(EVENT_ERROR, CAMERR_DEVICE); break;
     case VEXANAM_EVENT_IMAGE: onImageReady(); break;
     case VEXANAM_EVENT_PARACHANGED: onParameterChanged(value); break;
+    case VEXANAM_EVENT_RECORDFAIL: onRecordingFailed(value); break;
     default: break;
     }
 }
@@ -306,8 +308,19 @@ void LxNCamera::stopRec()
     if (!m_recording)
         return;
     m_recording = false;
-    LIBCALL(Vexanam_Record, m_handle, nullptr);
-    emit stopedRecVideo(0, videoName());
+    // A file that could not be completed gets the general message.
+    const bool completed = LIBCALL(Vexanam_Record, m_handle, nullptr) == kOk;
+    emitRecordingStopped(!completed, completed ? videoName() : QString());
+}
+
+// The camera ended its recording itself (a write failed) and completed the
+// file: the stop says what the file holds.
+void LxNCamera::onRecordingFailed(unsigned frames)
+{
+    if (!m_recording)
+        return;
+    m_recording = false;
+    emitRecordingStopped(true, formatText(g_ml->value("ids_recordwritefail"), {videoName(), static_cast<int>(frames), 0}));
 }
 
 void LxNCamera::onRecordVideoClicked(bool)

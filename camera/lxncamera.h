@@ -88,6 +88,7 @@ public slots:
 private:
     void onImageReady();
     void onParameterChanged(unsigned id);
+    void onRecordingFailed(unsigned frames);
     // Opens the camera again after a resolution change; a camera that does
     // not come back is reported as a failed change.
     void reopen();

@@ -2,10 +2,13 @@
 
 #include "base/buildconfig.h"
 #include "camera/LXLibLoader.h"
+#include "camera/camlog.h"
 #include "camera/lxcamera.h"
 
 #include <QList>
 #include <QPointer>
+
+#include <cstring>
 
 namespace {
 
@@ -56,17 +59,20 @@ void LxNetEvents::detach(LxCamera* camera)
     attached().removeAll(camera);
 }
 
-void LxNetEvents::callback(unsigned event, int param, void* context, VexanamEventExtra*)
+void LxNetEvents::callback(unsigned event, int param, void* context, VexanamEventExtra* extra)
 {
-    emit static_cast<LxNetEvents*>(context)->arrived(event, static_cast<unsigned>(param));
+    emit static_cast<LxNetEvents*>(context)->arrived(event, static_cast<unsigned>(param), extra ? extra->seq : 0);
 }
 
-void LxNetEvents::dispatch(unsigned event, unsigned param)
+void LxNetEvents::dispatch(unsigned event, unsigned param, unsigned extra)
 {
     if (event == VEXANAM_EVENT_LISTCHANGED) {
         emit listChanged();
         return;
     }
+    if (event == VEXANAM_EVENT_RECORDFAIL)
+        qCWarning(lcCamera, "the network camera's recording stopped after %u frames: %s", param,
+                  extra ? std::strerror(static_cast<int>(extra)) : "the file could not be written");
     attached().removeAll(nullptr);
     // A camera may detach itself while it handles the event.
     const QList<QPointer<LxCamera>> cameras = attached();

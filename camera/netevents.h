@@ -40,13 +40,14 @@ public:
 signals:
     // The list of network cameras changed.
     void listChanged();
-    // An event as the library sent it; reaches dispatch on the GUI thread.
-    void arrived(unsigned event, unsigned param);
+    // An event as the library sent it, with its extra's number; reaches
+    // dispatch on the GUI thread.
+    void arrived(unsigned event, unsigned param, unsigned extra);
 
 public slots:
     // Hands one event on: the list event to listChanged, every other one to
-    // the attached camera.
-    void dispatch(unsigned event, unsigned param);
+    // the attached camera. A failed recording's reason (extra) is logged here.
+    void dispatch(unsigned event, unsigned param, unsigned extra = 0);
 
 private:
     bool m_started = false;

@@ -19,6 +19,10 @@ extern "C" {
 #define VEXANAM_EVENT_PARACHANGED 3
 #define VEXANAM_EVENT_IMAGE 4
 #define VEXANAM_EVENT_ERROR 128
+/* The camera's own recording (Vexanam_Record) stopped on a failed write; the
+ * file is completed. nPara: the frames it holds; extra->seq: the system's
+ * error number of the failure (0 when there is none). */
+#define VEXANAM_EVENT_RECORDFAIL 129
 
 /* Capability flags of VexanamDevice::flag. */
 #define VEXANAM_FLAG_WBAUTO 0x20
@@ -109,8 +113,14 @@ typedef HVexanamVideo (*PVexanam_OpenVideo)(int width, int height, int fps, int 
  * oldest queued frame is dropped. After a failed write every further call fails. */
 typedef VXRESULT (*PVexanam_WriteVideo)(HVexanamVideo w, const void* frame, unsigned ms);
 /* Waits until the frames queued so far are written or dropped, then gives the
- * frames the file took and the frames dropped; VX_E_FAIL when a write failed. */
+ * frames the file took and the frames dropped; VX_E_FAIL when a write failed
+ * (the file is then completed with the frames it holds, which written counts).
+ * On VX_E_FAIL errno holds the system's reason, or 0 when there is none. */
 typedef VXRESULT (*PVexanam_VideoStats)(HVexanamVideo w, unsigned* written, unsigned* dropped);
+/* Writes the frames queued, completes the file and gives the frames it holds
+ * and the frames dropped; VX_E_FAIL (errno as above) when a write or
+ * completing the file failed. The writer takes no more frames; close it. */
+typedef VXRESULT (*PVexanam_FinishVideo)(HVexanamVideo w, unsigned* written, unsigned* dropped);
 typedef HVexanam (*PVexanam_Open)(const char* id);
 typedef VXRESULT (*PVexanam_StartPullModeWithCallback)(HVexanam h, void* ctx);
 typedef VXRESULT (*PVexanam_Stop)(HVexanam h);
@@ -121,6 +131,9 @@ typedef VXRESULT (*PVexanam_get_Size)(HVexanam h, int* w, int* hgt);
 typedef int (*PVexanam_get_Resolution)(const char* id, VexanamResolution* res);
 typedef VXRESULT (*PVexanam_PullImage)(HVexanam h, void* buf, int bits, int* w, int* hgt);
 typedef void (*PVexanam_PriFlag)(unsigned flag, unsigned mask);
+/* Records the camera's stream into the file; a null path ends the recording,
+ * VX_E_FAIL when completing the file failed or a failed write had ended it
+ * (event 129). */
 typedef VXRESULT (*PVexanam_Record)(HVexanam h, const char* utf8Path);
 
 typedef HVexanamMjpg (*PMJPGDecoderOpen)(void);

@@ -8,16 +8,16 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 namespace simcam {
 
@@ -43,19 +43,22 @@ const int kMaxThreads = 4;
 // MPEG-4 Visual has no constant-quality mode of its own; a fixed quantiser
 // (2 best, 31 worst) does the same.
 const int kMpeg4Quantiser = 3;
+// Media time in a fragment: what a stop that cannot complete the file may lose.
+const long long kFragmentMs = 1000;
+// Frame times are milliseconds (see MediaClock).
+const AVRational kMilliseconds {1, 1000};
+// The output buffer; each fragment is flushed out of it onto the disk.
+const int kOutputBuffer = 64 * 1024;
 
-// What the file may still grow by: the free space of its disk, less what is
-// written but still in the output buffer, and what a file-size limit on this
-// process leaves it. size: the file's size with what is in the buffer.
-// -1: no limit known.
-long long roomLeft(const std::string& path, unsigned long long size, unsigned long long buffered)
+// What the file may still grow by: the free space of its disk, and what a
+// file-size limit on this process leaves it. size: the file's size. -1: no
+// limit known.
+long long roomLeft(int fd, unsigned long long size)
 {
     long long room = -1;
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::absolute(path, error).parent_path();
     struct statvfs fs {};
-    if (!error && statvfs(folder.c_str(), &fs) == 0)
-        room = std::max(0LL, static_cast<long long>(fs.f_bavail * fs.f_frsize) - static_cast<long long>(buffered));
+    if (fstatvfs(fd, &fs) == 0)
+        room = static_cast<long long>(fs.f_bavail * fs.f_frsize);
     rlimit limit {};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         const long long left = limit.rlim_cur > size ? static_cast<long long>(limit.rlim_cur - size) : 0;
@@ -64,8 +67,9 @@ long long roomLeft(const std::string& path, unsigned long long size, unsigned lo
     return room;
 }
 
-// The index an MP4 file gets when it is completed: a few kilobytes, and for
-// each frame its size, time, order and place (at most 32 bytes).
+// The index of frames not yet on the disk, in their fragments and in the
+// table of fragments that completes the file: a few kilobytes, and for each
+// frame its size, time and flags (at most 32 bytes).
 unsigned long long indexBytes(unsigned long long frames)
 {
     return 64 * 1024 + 32 * frames;
@@ -92,10 +96,12 @@ const char* Mp4File::codec()
     return h264Encoder() ? "avc1" : "mp4v";
 }
 
-Mp4File::Mp4File(const std::string& path, cv::Size size, PixelOrder order)
+Mp4File::Mp4File(const std::string& path, cv::Size size, int fps, PixelOrder order)
     : m_path(path)
     , m_size(size)
+    , m_fps(fps)
     , m_order(order)
+    , m_clock(fps)
 {
 }
 
@@ -108,9 +114,9 @@ Mp4File::~Mp4File()
 
 std::unique_ptr<Mp4File> Mp4File::open(const std::string& path, cv::Size size, int fps, PixelOrder order)
 {
-    std::unique_ptr<Mp4File> file(new Mp4File(path, size, order));
-    if (!file->start(std::max(1, fps))) {
-        const bool made = file->m_format && file->m_format->pb;
+    std::unique_ptr<Mp4File> file(new Mp4File(path, size, std::max(1, fps), order));
+    if (!file->start()) {
+        const bool made = file->m_fd >= 0;
         file->release();
         if (made)
             std::remove(path.c_str());  // nothing playable in it
@@ -119,7 +125,7 @@ std::unique_ptr<Mp4File> Mp4File::open(const std::string& path, cv::Size size, i
     return file;
 }
 
-bool Mp4File::start(int fps)
+bool Mp4File::start()
 {
     // The encoder reports its settings and totals at the information level,
     // every file, on the program's error output; warnings and errors still show.
@@ -138,14 +144,17 @@ bool Mp4File::start(int fps)
     m_encoder = avcodec_alloc_context3(codec);
     m_picture = av_frame_alloc();
     m_packet = av_packet_alloc();
-    if (!m_stream || !m_encoder || !m_picture || !m_packet)
+    m_held = av_packet_alloc();
+    if (!m_stream || !m_encoder || !m_picture || !m_packet || !m_held)
         return false;
 
     m_encoder->width = width;
     m_encoder->height = height;
     m_encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    m_encoder->time_base = AVRational {1, fps};
-    m_encoder->framerate = AVRational {fps, 1};
+    // The rate is the camera's nominal one, for the encoder's planning; the
+    // frames' times are their own.
+    m_encoder->time_base = kMilliseconds;
+    m_encoder->framerate = AVRational {m_fps, 1};
     // The colours as the conversion below makes them: studio range, the
     // standard-definition matrix. Said in the file so players undo them alike.
     m_encoder->color_range = AVCOL_RANGE_MPEG;
@@ -184,12 +193,62 @@ bool Mp4File::start(int fps)
     if (!m_convert)
         return false;
 
-    if (avio_open(&m_format->pb, m_path.c_str(), AVIO_FLAG_WRITE) < 0)
+    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        m_error = errno;
         return false;
-    if (avformat_write_header(m_format, nullptr) < 0)
+    }
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kOutputBuffer));
+    m_format->pb = buffer ? avio_alloc_context(buffer, kOutputBuffer, 1, this, nullptr, &Mp4File::writeOut, &Mp4File::seekOut)
+                          : nullptr;
+    if (!m_format->pb) {
+        av_free(buffer);
         return false;
+    }
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // An empty index first; fragments only where writeFragment puts them.
+    AVDictionary* muxing = nullptr;
+    av_dict_set(&muxing, "movflags", "empty_moov+frag_custom+default_base_moof", 0);
+    const int header = avformat_write_header(m_format, &muxing);
+    av_dict_free(&muxing);
+    if (header < 0)
+        return false;
+    avio_flush(m_format->pb);
+    if (m_format->pb->error < 0)
+        return false;
+    m_wholeEnd = avio_tell(m_format->pb);
     m_headerWritten = true;
     return true;
+}
+
+// Every byte goes out, or the write fails with the system's reason.
+int Mp4File::writeOut(void* opaque, uint8_t* data, int size)
+{
+    auto* self = static_cast<Mp4File*>(opaque);
+    for (int done = 0; done < size;) {
+        const ssize_t n = ::write(self->m_fd, data + done, static_cast<size_t>(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            if (!self->m_error)
+                self->m_error = error;
+            return AVERROR(error);
+        }
+        done += static_cast<int>(n);
+    }
+    return size;
+}
+
+int64_t Mp4File::seekOut(void* opaque, int64_t offset, int whence)
+{
+    const int fd = static_cast<Mp4File*>(opaque)->m_fd;
+    if (whence & AVSEEK_SIZE) {
+        struct stat st {};
+        return fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
 }
 
 void Mp4File::release()
@@ -197,36 +256,39 @@ void Mp4File::release()
     sws_freeContext(m_convert);
     m_convert = nullptr;
     av_packet_free(&m_packet);
+    av_packet_free(&m_held);
     av_frame_free(&m_picture);
     avcodec_free_context(&m_encoder);
     if (m_format) {
-        avio_closep(&m_format->pb);
+        if (m_format->pb) {
+            av_freep(&m_format->pb->buffer);
+            avio_context_free(&m_format->pb);
+        }
         avformat_free_context(m_format);
         m_format = nullptr;
     }
     m_stream = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
-// The encoder holds frames back, and a frame written is the file's for good:
-// a frame is taken only while the disk has room for it, for the frames the
-// encoder still holds and for the index that completes the file. Each frame
-// is reckoned as large as the largest so far, half again the average, and at
-// least 3 bits a pixel (an eighth of the raw frame, more than a camera's
-// pictures take at this quality), so that a sudden change of scene does not
-// outgrow the room kept. A full disk then still leaves a complete file.
+// The encoder and the muxer hold frames back until a fragment is written: a
+// frame is taken only while the disk has room for it, for the frames held
+// and for their index. Each frame is reckoned as large as the largest so far,
+// half again the average, and at least 3 bits a pixel (an eighth of the raw
+// frame, more than a camera's pictures take at this quality), so that a
+// sudden change of scene does not outgrow the room kept. A disk that this
+// file fills then still leaves it complete.
 bool Mp4File::roomForAnotherFrame() const
 {
-    const long long size = avio_tell(m_format->pb);
-    if (size < 0)
-        return false;
     const double average = m_packetsOut > 0 ? static_cast<double>(m_bytesOut) / static_cast<double>(m_packetsOut) : 0.0;
     const double frameBytes = std::max({1.5 * average, static_cast<double>(m_largest),
                                         static_cast<double>(m_size.width) * m_size.height * 3 / 8});
-    const long long held = m_framesIn - m_packetsOut;
-    const double need = static_cast<double>(held + 1) * frameBytes + static_cast<double>(indexBytes(m_framesIn + 1));
-    const AVIOContext* out = m_format->pb;
-    const auto buffered = static_cast<unsigned long long>(std::max(out->buf_ptr, out->buf_ptr_max) - out->buffer);
-    const long long room = roomLeft(m_path, static_cast<unsigned long long>(size), buffered);
+    const long long inEncoder = m_framesIn - m_packetsOut;
+    const double need = static_cast<double>(m_pending) + static_cast<double>(inEncoder + 1) * frameBytes
+                        + static_cast<double>(indexBytes(static_cast<unsigned long long>(m_framesIn - m_framesOnDisk + 1)));
+    const long long room = roomLeft(m_fd, static_cast<unsigned long long>(m_wholeEnd));
     return room < 0 || static_cast<double>(room) >= need;
 }
 
@@ -245,23 +307,31 @@ void Mp4File::toPicture(const uint8_t* frame)
     sws_scale(m_convert, data, stride, 0, even->rows, m_picture->data, m_picture->linesize);
 }
 
-bool Mp4File::write(const uint8_t* frame, unsigned)
+bool Mp4File::write(const uint8_t* frame, unsigned ms)
 {
-    if (!frame || !m_headerWritten || m_writeFailed || !roomForAnotherFrame())
+    if (!frame || !m_headerWritten || m_writeFailed)
         return false;
+    if (!roomForAnotherFrame()) {
+        m_error = m_error ? m_error : ENOSPC;
+        return false;
+    }
     // The encoder may still hold the last picture: a fresh one then.
     if (av_frame_make_writable(m_picture) < 0)
         return false;
     toPicture(frame);
-    m_picture->pts = m_framesIn;
+    m_picture->pts = m_clock.next(ms);
     if (!encode(m_picture)) {
         m_writeFailed = true;
+        cutToWholeFragments();
         return false;
     }
     ++m_framesIn;
     return true;
 }
 
+// Frames come out in their order (no B-frames). Each one is held until the
+// next comes, so that it lasts until that one: a fragment's time then runs
+// on exactly where the one before it ended.
 bool Mp4File::encode(const AVFrame* picture)
 {
     if (avcodec_send_frame(m_encoder, picture) < 0)
@@ -272,60 +342,97 @@ bool Mp4File::encode(const AVFrame* picture)
             return true;
         if (got < 0)
             return false;
-        if (m_packet->duration == 0)
-            m_packet->duration = 1;
-        av_packet_rescale_ts(m_packet, m_encoder->time_base, m_stream->time_base);
-        m_packet->stream_index = m_stream->index;
-        const auto bytes = static_cast<unsigned long long>(m_packet->size);
-        // Takes the packet's data, failed or not.
-        if (av_interleaved_write_frame(m_format, m_packet) < 0)
-            return false;
-        ++m_packetsOut;
-        m_bytesOut += bytes;
-        m_largest = std::max(m_largest, bytes);
+        if (m_held->data) {
+            m_held->duration = std::max<int64_t>(1, m_packet->pts - m_held->pts);
+            if (!mux(m_held))
+                return false;
+            if (m_packet->pts - m_fragmentStart >= kFragmentMs && !writeFragment())
+                return false;
+        }
+        av_packet_move_ref(m_held, m_packet);
     }
 }
 
-// A complete MP4 file carries its index (the top-level "moov" box); without
-// it no player finds the frames. The frames the encoder still holds are
-// written first: the room for them was kept.
+// The last frame lasts as long as the one before it.
+bool Mp4File::muxLast()
+{
+    if (!m_held->data)
+        return true;
+    m_held->duration = m_lastDuration > 0 ? m_lastDuration : m_clock.period();
+    return mux(m_held);
+}
+
+bool Mp4File::mux(AVPacket* packet)
+{
+    const long long pts = packet->pts;
+    m_lastDuration = packet->duration;
+    av_packet_rescale_ts(packet, m_encoder->time_base, m_stream->time_base);
+    packet->stream_index = m_stream->index;
+    const auto bytes = static_cast<unsigned long long>(packet->size);
+    // One stream: nothing to interleave. The muxer holds the frame until the fragment is written.
+    const int muxed = av_write_frame(m_format, packet);
+    av_packet_unref(packet);
+    if (muxed < 0)
+        return false;
+    if (m_fragmentStart < 0)
+        m_fragmentStart = pts;
+    ++m_packetsOut;
+    m_pending += bytes;
+    m_bytesOut += bytes;
+    m_largest = std::max(m_largest, bytes);
+    return true;
+}
+
+bool Mp4File::writeFragment()
+{
+    if (m_fragmentStart < 0)
+        return true;
+    if (av_write_frame(m_format, nullptr) < 0)
+        return false;
+    avio_flush(m_format->pb);
+    if (m_format->pb->error < 0)
+        return false;
+    m_wholeEnd = avio_tell(m_format->pb);
+    m_framesOnDisk = m_packetsOut;
+    m_fragmentStart = -1;
+    m_pending = 0;
+    return true;
+}
+
+void Mp4File::cutToWholeFragments()
+{
+    if (m_fd >= 0 && ftruncate(m_fd, static_cast<off_t>(m_wholeEnd)) != 0 && !m_error)
+        m_error = errno;
+}
+
+// The frames the encoder still holds and the last fragment go out first (the
+// room for them was kept), then the table of fragments, which players use to
+// seek and need not have: when only the table fails, the file is cut back to
+// its fragments.
 bool Mp4File::close()
 {
     if (!m_format)
         return false;
     bool complete = false;
-    if (m_headerWritten) {
-        const bool flushed = !m_writeFailed && encode(nullptr);
-        const bool trailer = av_write_trailer(m_format) >= 0;
-        const bool closed = avio_closep(&m_format->pb) >= 0;
-        complete = flushed && trailer && closed;
+    if (m_headerWritten && !m_writeFailed) {
+        if (encode(nullptr) && muxLast() && writeFragment()) {
+            const bool trailer = av_write_trailer(m_format) >= 0;
+            avio_flush(m_format->pb);
+            complete = trailer && m_format->pb->error >= 0;
+        }
+        if (!complete) {
+            m_writeFailed = true;
+            cutToWholeFragments();
+        }
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (fd >= 0 && ::close(fd) != 0) {
+        complete = false;
+        m_error = m_error ? m_error : errno;
     }
     release();
-    return complete && hasIndex(m_path);
-}
-
-bool Mp4File::hasIndex(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    uint8_t box[16];
-    while (in.read(reinterpret_cast<char*>(box), 8)) {
-        unsigned long long size = (static_cast<unsigned long long>(box[0]) << 24) | (box[1] << 16) | (box[2] << 8) | box[3];
-        unsigned long long header = 8;
-        if (size == 1) {  // a 64-bit size follows the type
-            if (!in.read(reinterpret_cast<char*>(box + 8), 8))
-                return false;
-            size = 0;
-            for (int i = 8; i < 16; ++i)
-                size = (size << 8) | box[i];
-            header = 16;
-        }
-        if (std::memcmp(box + 4, "moov", 4) == 0)
-            return size >= header;
-        if (size < header)
-            return false;  // 0 runs to the end of the file: no index after it
-        in.seekg(static_cast<std::streamoff>(size - header), std::ios::cur);
-    }
-    return false;
+    return complete;
 }
 
 }  // namespace simcam

@@ -3,9 +3,16 @@
 // recording: a fast preset, constant quality, a short lookahead and a few
 // threads, so its speed and memory stay within what a recording can spend.
 // H.264 pictures need even sizes, so an odd width or height gets one more
-// column or row, a copy of the last. Frames are refused while the disk lacks
-// room to complete the file with them (see roomForAnotherFrame), so a full
-// disk leaves a playable file.
+// column or row, a copy of the last.
+//
+// The file is fragmented: an empty index first, then a fragment (its own
+// small index and its frames) about every second, each on the disk before
+// the next one starts. Whatever stops the recording (a disk that another
+// program fills, an unplugged camera, a crash), every fragment written before
+// plays; a fragment cut short by a failed write is cut off the file. Frames
+// are also refused while the disk lacks room for them (see
+// roomForAnotherFrame), so a disk that this file fills still completes it.
+// Each frame's time is its capture time (see MediaClock).
 #ifndef KELVRIX_SIMCAM_MP4FILE_H
 #define KELVRIX_SIMCAM_MP4FILE_H
 
@@ -30,37 +37,58 @@ public:
     Mp4File(const Mp4File&) = delete;
     Mp4File& operator=(const Mp4File&) = delete;
 
-    // ms is not used: frames are taken as evenly spaced at the opened rate.
     bool write(const uint8_t* frame, unsigned ms) override;
-    // False when the file lacks its index, as after a write that failed.
+    // False when a write failed on the way or now; the file then ends after
+    // its last whole fragment.
     bool close() override;
-    // Whether the file at path carries the index of a complete MP4 file.
-    static bool hasIndex(const std::string& path);
+    unsigned frames() const override { return static_cast<unsigned>(m_framesOnDisk); }
+    int error() const override { return m_error; }
 
 private:
-    Mp4File(const std::string& path, cv::Size size, PixelOrder order);
-    bool start(int fps);
+    Mp4File(const std::string& path, cv::Size size, int fps, PixelOrder order);
+    bool start();
     bool roomForAnotherFrame() const;
     void toPicture(const uint8_t* frame);
-    // Hands a picture (null: the end) to the encoder and writes what it gives back.
+    // Hands a picture (null: the end) to the encoder and gives what it gives back to the muxer.
     bool encode(const AVFrame* picture);
+    // Gives a compressed frame to the muxer; false when that failed.
+    bool mux(AVPacket* packet);
+    bool muxLast();
+    // Writes the frames the muxer holds as one fragment and puts it on the
+    // disk; false when that failed.
+    bool writeFragment();
+    // After a failed write: the file ends after its last whole fragment.
+    void cutToWholeFragments();
     void release();
+    // The output's write and seek, straight to the file (see Mp4File.cpp).
+    static int writeOut(void* opaque, uint8_t* data, int size);
+    static int64_t seekOut(void* opaque, int64_t offset, int whence);
 
     std::string m_path;
     cv::Size m_size;
+    int m_fps;
     PixelOrder m_order;
+    MediaClock m_clock;
+    int m_fd = -1;
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_encoder = nullptr;
     AVStream* m_stream = nullptr;
     AVFrame* m_picture = nullptr;
     AVPacket* m_packet = nullptr;
+    AVPacket* m_held = nullptr;  // the last compressed frame, until the next one says how long it lasts
     SwsContext* m_convert = nullptr;
     cv::Mat m_even;  // an odd-sized frame with its extra column or row
     bool m_headerWritten = false;
     bool m_writeFailed = false;
+    int m_error = 0;                    // errno of the first write that failed
     long long m_framesIn = 0;           // pictures handed to the encoder
-    long long m_packetsOut = 0;         // compressed frames written to the file
-    unsigned long long m_bytesOut = 0;  // their bytes
+    long long m_packetsOut = 0;         // compressed frames handed to the muxer
+    long long m_framesOnDisk = 0;       // those of them in whole fragments on the disk
+    long long m_lastDuration = 0;       // how long the last frame given to the muxer lasts
+    long long m_fragmentStart = -1;     // media time of the first frame the muxer holds; -1: none
+    unsigned long long m_pending = 0;   // bytes of the frames the muxer holds
+    long long m_wholeEnd = 0;           // file size after the last whole fragment
+    unsigned long long m_bytesOut = 0;  // bytes of the compressed frames
     unsigned long long m_largest = 0;   // the largest of them
 };
 

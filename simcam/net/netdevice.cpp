@@ -145,6 +145,9 @@ void NetDevice::tick()
 
     unsigned seq = 0;
     std::vector<unsigned> changed;
+    bool recordFailed = false;
+    unsigned recordFrames = 0;
+    int recordError = 0;
     if (frame) {
         simscene::FrameSource& src = source();
         uint8_t* buf = m_frames.back(m_size);
@@ -153,9 +156,13 @@ void NetDevice::tick()
         const cv::Vec3d mean = balance ? simscene::meanColour(seen, region) : cv::Vec3d();
         {
             std::lock_guard<std::mutex> record(m_recordMutex);
-            // A recording that cannot go on (a full disk) ends, keeping what it has.
+            // A recording that cannot go on (a full disk) ends, keeping what
+            // it has, and says so with the frames its file holds.
             if (m_recording && !m_recording->write(buf, static_cast<unsigned>(now * 1000.0))) {
                 m_recording->close();
+                m_recordFailed = recordFailed = true;
+                recordFrames = m_recording->frames();
+                recordError = m_recording->error();
                 m_recording.reset();
             }
         }
@@ -173,6 +180,8 @@ void NetDevice::tick()
 
     if (error)
         m_events(VEXANAM_EVENT_ERROR, 0, 0);
+    if (recordFailed)
+        m_events(VEXANAM_EVENT_RECORDFAIL, static_cast<int>(recordFrames), static_cast<unsigned>(recordError));
     if (frame)
         m_events(VEXANAM_EVENT_IMAGE, 0, seq);
     for (unsigned id : changed)
@@ -252,12 +261,15 @@ VXRESULT NetDevice::record(const char* path)
         fps = static_cast<int>(std::lround(1.0 / period()));
     }
     std::lock_guard<std::mutex> record(m_recordMutex);
+    // A recording that a failed write ended is not ended well by this call either.
+    bool closed = !m_recordFailed;
+    m_recordFailed = false;
     if (m_recording) {
-        m_recording->close();
+        closed = m_recording->close() && closed;
         m_recording.reset();
     }
     if (!path)
-        return VX_S_OK;
+        return closed ? VX_S_OK : VX_E_FAIL;
     m_recording = openVideoFile(path, m_size, fps, PixelOrder::BGR);
     return m_recording ? VX_S_OK : VX_E_FAIL;
 }

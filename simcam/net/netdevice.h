@@ -1,7 +1,8 @@
 // One opened network camera: frames at the resolution its id 39 held when it
 // was opened, B,G,R byte order, parameters acting on the picture, the camera's
 // own changes (auto exposure, auto white balance) reported as event 3, and
-// recording of its stream into a video file.
+// recording of its stream into a video file; a write that fails ends the
+// recording with event 129.
 #ifndef KELVRIX_SIMCAM_NETDEVICE_H
 #define KELVRIX_SIMCAM_NETDEVICE_H
 
@@ -16,7 +17,7 @@
 
 namespace simcam {
 
-// Hands an event to the callback given to Vexanam_Init: event, parameter id, frame number.
+// Hands an event to the callback given to Vexanam_Init: event, parameter, the extra's number.
 using NetEvents = std::function<void(unsigned event, int para, unsigned seq)>;
 
 class NetDevice : public SimDevice {
@@ -34,7 +35,9 @@ public:
     VXRESULT putPara(unsigned id, int value);
     VXRESULT getPara(unsigned id, int* value) const;
     VXRESULT size(int* width, int* height) const;
-    // Records the stream into the file (by its extension); a null path ends the recording.
+    // Records the stream into the file (by its extension); a null path ends
+    // the recording, VX_E_FAIL when completing its file failed or a failed
+    // write had ended it.
     VXRESULT record(const char* path);
 
 private:
@@ -57,6 +60,7 @@ private:
 
     std::mutex m_recordMutex;  // the recording, written from the library thread
     std::unique_ptr<VideoFile> m_recording;
+    bool m_recordFailed = false;  // a failed write ended the recording; the next end of it says so
 };
 
 }  // namespace simcam

@@ -9,6 +9,7 @@
 #include "simcam/common/export.h"
 #include "simcam/scene/picture.h"
 
+#include <cerrno>
 #include <exception>
 #include <type_traits>
 
@@ -145,16 +146,34 @@ SIMCAM_EXPORT VXRESULT Vexanam_WriteVideo(HVexanamVideo w, const void* frame, un
     return w->recorder->push(static_cast<const uint8_t*>(frame), ms) ? VX_S_OK : VX_E_FAIL;
 }
 
+namespace {
+// A failure leaves the reason in errno, as the system's calls do.
+VXRESULT report(const simcam::VideoRecorder::Counts& counts, unsigned* written, unsigned* dropped)
+{
+    *written = counts.written;
+    *dropped = counts.dropped;
+    if (!counts.failed)
+        return VX_S_OK;
+    errno = counts.error;
+    return VX_E_FAIL;
+}
+}  // namespace
+
 // Waits for the frames queued so far.
 SIMCAM_EXPORT VXRESULT Vexanam_VideoStats(HVexanamVideo w, unsigned* written, unsigned* dropped)
 {
     LOG("VideoStats");
     if (!w || !written || !dropped)
         return VX_E_INVALIDARG;
-    const simcam::VideoRecorder::Counts counts = w->recorder->settle();
-    *written = counts.written;
-    *dropped = counts.dropped;
-    return counts.failed ? VX_E_FAIL : VX_S_OK;
+    return report(w->recorder->settle(), written, dropped);
+}
+
+SIMCAM_EXPORT VXRESULT Vexanam_FinishVideo(HVexanamVideo w, unsigned* written, unsigned* dropped)
+{
+    LOG("FinishVideo");
+    if (!w || !written || !dropped)
+        return VX_E_INVALIDARG;
+    return report(w->recorder->finish(), written, dropped);
 }
 
 SIMCAM_EXPORT void Vexanam_CloseVideo(HVexanamVideo w)
@@ -162,7 +181,7 @@ SIMCAM_EXPORT void Vexanam_CloseVideo(HVexanamVideo w)
     LOG("CloseVideo");
     if (!w)
         return;
-    w->recorder->close();
+    w->recorder->finish();
     delete w;
 }
 
@@ -170,4 +189,5 @@ SIMCAM_EXPORT void Vexanam_CloseVideo(HVexanamVideo w)
     static_assert(std::is_same<decltype(&Vexanam_##name), PVexanam_##name>::value, "Vexanam_" #name);
 VEXANAM_OPERATIONS(SIMCAM_CHECK)
 SIMCAM_CHECK(VideoStats, FAIL)
+SIMCAM_CHECK(FinishVideo, FAIL)
 #undef SIMCAM_CHECK

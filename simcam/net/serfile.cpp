@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -38,10 +40,11 @@ void put(uint8_t* at, T value)
 
 }  // namespace
 
-SerFile::SerFile(std::FILE* file, cv::Size size)
+SerFile::SerFile(std::FILE* file, cv::Size size, int fps)
     : m_file(file)
     , m_size(size)
     , m_packed(static_cast<size_t>(size.width) * 3 * static_cast<size_t>(size.height))
+    , m_clock(fps)
 {
 }
 
@@ -51,7 +54,7 @@ SerFile::~SerFile()
         std::fclose(m_file);
 }
 
-std::unique_ptr<SerFile> SerFile::open(const std::string& path, cv::Size size, PixelOrder order)
+std::unique_ptr<SerFile> SerFile::open(const std::string& path, cv::Size size, int fps, PixelOrder order)
 {
     uint8_t header[kHeaderSize] = {};
     std::memcpy(header, "LUCAM-RECORDER", 14);
@@ -73,10 +76,12 @@ std::unique_ptr<SerFile> SerFile::open(const std::string& path, cv::Size size, P
     // Unbuffered: what a failed write leaves is on the disk, not in a buffer that a later call would retry.
     std::setvbuf(f, nullptr, _IONBF, 0);
     if (std::fwrite(header, 1, sizeof header, f) != sizeof header) {
+        // A file without its header is no video: nothing is left behind.
         std::fclose(f);
+        std::remove(path.c_str());
         return nullptr;
     }
-    return std::unique_ptr<SerFile>(new SerFile(f, size));
+    return std::unique_ptr<SerFile>(new SerFile(f, size, fps));
 }
 
 bool SerFile::write(const uint8_t* frame, unsigned ms)
@@ -91,6 +96,7 @@ bool SerFile::write(const uint8_t* frame, unsigned ms)
     const long good = std::ftell(m_file);
     if (std::fwrite(m_packed.data(), 1, m_packed.size(), m_file) != m_packed.size()) {
         // Cut the part of the frame that did get out, so the file holds whole frames only.
+        m_error = errno;
         std::clearerr(m_file);
         if (ftruncate(fileno(m_file), good) == 0)
             std::fseek(m_file, good, SEEK_SET);
@@ -98,8 +104,8 @@ bool SerFile::write(const uint8_t* frame, unsigned ms)
         return false;
     }
     if (m_stamps.empty())
-        m_firstTicks = utcTicksNow() - static_cast<long long>(ms) * 10000;
-    m_stamps.push_back(static_cast<uint64_t>(m_firstTicks + static_cast<long long>(ms) * 10000));
+        m_firstTicks = utcTicksNow();
+    m_stamps.push_back(static_cast<uint64_t>(m_firstTicks + m_clock.next(ms) * 10000));
     return true;
 }
 
@@ -114,14 +120,18 @@ bool SerFile::close()
     bool ok = trailer.empty() || std::fwrite(trailer.data(), 1, trailer.size(), m_file) == trailer.size();
     if (!ok) {
         // The time stamps are optional; a torn trailer is worse than none.
+        m_error = m_error ? m_error : errno;
         // The file is reported as failed whether or not the cut works.
         std::clearerr(m_file);
         static_cast<void>(ftruncate(fileno(m_file), frames) == 0);
     }
     uint8_t count[4];
     put<int32_t>(count, static_cast<int32_t>(m_stamps.size()));
-    ok = std::fseek(m_file, 38, SEEK_SET) == 0 && std::fwrite(count, 1, 4, m_file) == 4 && ok;
-    ok = std::fclose(m_file) == 0 && ok;
+    const bool counted = std::fseek(m_file, 38, SEEK_SET) == 0 && std::fwrite(count, 1, 4, m_file) == 4;
+    const bool closed = std::fclose(m_file) == 0;
+    if ((!counted || !closed) && !m_error)
+        m_error = errno;
+    ok = ok && counted && closed;
     m_file = nullptr;
     return ok && !m_failed;
 }

@@ -17,6 +17,16 @@ bool endsWith(const std::string& path, const char* extension)
 }
 }  // namespace
 
+long long MediaClock::next(unsigned ms)
+{
+    if (m_last < 0)
+        m_last = 0;
+    else
+        m_last += ms > m_lastMs ? static_cast<long long>(ms - m_lastMs) : m_periodMs;
+    m_lastMs = ms;
+    return m_last;
+}
+
 std::unique_ptr<VideoFile> openVideoFile(const std::string& path, cv::Size size, int fps, PixelOrder order)
 {
     if (size.width <= 0 || size.height <= 0)
@@ -24,7 +34,7 @@ std::unique_ptr<VideoFile> openVideoFile(const std::string& path, cv::Size size,
     if (endsWith(path, ".mp4"))
         return Mp4File::open(path, size, std::max(1, fps), order);
     if (endsWith(path, ".ser"))
-        return SerFile::open(path, size, order);
+        return SerFile::open(path, size, std::max(1, fps), order);
     return nullptr;
 }
 

@@ -17,7 +17,7 @@ VideoRecorder::VideoRecorder(size_t frameBytes)
 
 VideoRecorder::~VideoRecorder()
 {
-    close();
+    finish();
 }
 
 std::unique_ptr<VideoRecorder> VideoRecorder::open(const std::string& path, cv::Size size, int fps, PixelOrder order)
@@ -72,6 +72,8 @@ void VideoRecorder::run(const std::string& path, cv::Size size, int fps, PixelOr
                 written = m_file->write(m_buffers[index].bytes.data(), m_buffers[index].ms);
             } catch (const std::exception&) {
             }
+            if (!written)
+                complete();  // what the file holds is for good now, and counted
             lock.lock();
             m_encoding = false;
             if (written)
@@ -83,10 +85,23 @@ void VideoRecorder::run(const std::string& path, cv::Size size, int fps, PixelOr
         m_settled.notify_all();
     }
     lock.unlock();
+    complete();
+}
+
+void VideoRecorder::complete()
+{
+    if (m_completed)
+        return;
+    bool closed = false;
     try {
-        m_file->close();
+        closed = m_file->close();
     } catch (const std::exception&) {
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_completed = true;
+    m_counts.written = m_file->frames();
+    m_counts.failed = m_counts.failed || !closed;
+    m_counts.error = m_file->error();
 }
 
 bool VideoRecorder::push(const uint8_t* frame, unsigned ms)
@@ -129,7 +144,7 @@ VideoRecorder::Counts VideoRecorder::settle()
     return m_counts;
 }
 
-void VideoRecorder::close()
+VideoRecorder::Counts VideoRecorder::finish()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -138,6 +153,8 @@ void VideoRecorder::close()
     m_wake.notify_one();
     if (m_thread.joinable())
         m_thread.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_counts;
 }
 
 }  // namespace simcam

@@ -3,11 +3,11 @@
 // opens, and returns at once; the encoder thread writes the waiting frames in
 // order. When the encoder falls behind, the oldest waiting frame gives way to
 // the new one and counts as dropped, so the recording never holds more than
-// kBuffers frames. After a failed write the file takes no more frames: those
-// still waiting are dropped, push() refuses, and closing completes the file
-// with what it holds.
+// kBuffers frames. After a failed write the file takes no more frames: it is
+// completed at once with what it holds, those still waiting are dropped and
+// push() refuses.
 //
-// Threads: push() and settle() may come from any thread; close() (or the
+// Threads: push() and settle() may come from any thread; finish() (or the
 // destructor) once, after the last push. The encoder thread opens the file;
 // the file sets the encoder's own threads (see Mp4File).
 #ifndef KELVRIX_SIMCAM_VIDEORECORDER_H
@@ -30,9 +30,10 @@ public:
     static const int kBuffers = 4;
 
     struct Counts {
-        unsigned written = 0;  // frames the file took
+        unsigned written = 0;  // frames the file took; once it is completed, the frames it holds
         unsigned dropped = 0;  // frames that gave way to newer ones, or waited when a write failed
-        bool failed = false;   // a write failed; the file takes no more frames
+        bool failed = false;   // a write, or completing the file, failed; the file takes no more frames
+        int error = 0;         // the system's error number of that failure, when it has one
     };
 
     // Null when the file cannot be opened (see openVideoFile).
@@ -46,8 +47,9 @@ public:
     bool push(const uint8_t* frame, unsigned ms);
     // Waits until every frame handed over so far is written or dropped.
     Counts settle();
-    // Writes what is waiting, completes the file and ends the encoder thread.
-    void close();
+    // Writes what is waiting, completes the file and ends the encoder thread;
+    // the counts of the completed file.
+    Counts finish();
 
 private:
     struct Buffer {
@@ -58,6 +60,8 @@ private:
     explicit VideoRecorder(size_t frameBytes);
     void run(const std::string& path, cv::Size size, int fps, PixelOrder order, std::promise<bool>* opened);
     bool busy() const { return m_encoding || m_filling > 0 || !m_waiting.empty(); }
+    // Completes the file (encoder thread, without the lock); its counts then.
+    void complete();
 
     const size_t m_frameBytes;
     std::unique_ptr<VideoFile> m_file;  // the encoder thread's alone once open
@@ -71,6 +75,7 @@ private:
     int m_filling = 0;
     bool m_encoding = false;
     bool m_closing = false;
+    bool m_completed = false;  // the file is completed
     Counts m_counts;
 };
 

@@ -1,11 +1,15 @@
 // What reaches the tab pages and files: live frames on the current page,
-// quick saves under the save rules, and the composition pages and engines.
+// quick saves under the save rules, recordings as they play, and the
+// composition pages and engines.
 #include "camerafixture.h"
+#include "testenv.h"
+#include "videoprobe.h"
 
 #include "base/cfits.h"
 #include "base/lxmessagebox.h"
 #include "app/lxtabwidget.h"
 #include "base/maploader.h"
+#include "base/textformat.h"
 #include "imagepro/engine/framefmt.h"
 #include "views/lxedfview.h"
 #include "views/lxstitchview.h"
@@ -19,10 +23,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -72,6 +78,21 @@ bool waitFor(Condition done)
 }  // namespace
 
 using Capture = CameraTest;
+
+// A colour USB camera at 959 x 539 recording into an MP4 file.
+class Recording : public CameraTest {
+protected:
+    std::unique_ptr<LxUCamera> startRecording()
+    {
+        setSaveRules(1, 0);
+        auto cam = open("SC1080C");
+        cam->onCurPreviewResIndexChanged(2);
+        stopped = std::make_unique<QSignalSpy>(cam.get(), &LxCamera::stopedRecVideo);
+        cam->onRecordVideoClicked(true);
+        return cam;
+    }
+    std::unique_ptr<QSignalSpy> stopped;  // the camera's stops
+};
 
 TEST_F(Capture, LiveFramesGoToTheCurrentPageUnlessItHoldsAStill)
 {
@@ -182,6 +203,93 @@ TEST_F(Capture, AStillAtAnotherResolutionKeepsItsOwnResolutionAndNoShapes)
     const QList<LxShape*> stored = LxExiv2Manager::sharedInstance()->load(path, resolution);
     EXPECT_TRUE(stored.isEmpty());
     EXPECT_NEAR(resolution, 1000.0 * 1280 / 1920, 1e-6) << "fewer pixels over the same field";
+}
+
+// A recording begun right after the camera opened, before any frame rate was
+// known, and one that lost frames on the way (the long gaps) play for the
+// time they took: each frame at the time it came, within one frame period
+// (100 ms here).
+TEST_F(Recording, PlaysForTheTimeItTook)
+{
+    auto cam = startRecording();
+    ASSERT_TRUE(cam->isRecording());
+    const int gaps[] = {0, 100, 100, 300, 100, 100, 500, 100};  // ms before each frame
+    // A frame's time is taken once it was handled: the simulated camera may
+    // take a while to make its first frame.
+    QElapsedTimer clock;
+    std::vector<double> came;
+    for (const int gap : gaps) {
+        QTest::qWait(gap);
+        step(*cam);
+        if (came.empty())
+            clock.start();
+        came.push_back(static_cast<double>(clock.elapsed()));
+    }
+    cam->onRecordVideoClicked(true);
+    ASSERT_EQ(stopped->size(), 1);
+    EXPECT_EQ(stopped->at(0)[0].toInt(), 0);
+    const PlayedVideo played = playVideo(cam->videoName().toStdString());
+    ASSERT_EQ(played.frames(), static_cast<int>(std::size(gaps)));
+    for (size_t i = 0; i < came.size(); ++i)
+        EXPECT_NEAR(played.times[i], came[i], 100.0) << "frame " << i;
+    EXPECT_NEAR(played.lengthMs, came.back() + 100.0, 100.0);
+}
+
+// Another program fills the disk while the camera records: the recording
+// stops, and what the message counts is what the file plays, once it is
+// completed. One fragment (a second) is on the disk before the disk fills.
+TEST_F(Recording, CutByAFullDiskSaysWhatItsFilePlays)
+{
+    auto cam = startRecording();
+    ASSERT_TRUE(cam->isRecording());
+    const QString name = cam->videoName();
+    const qint64 header = QFileInfo(name).size();
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(100);
+        step(*cam);
+    }
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(name).size() > header; })) << "a fragment on the disk";
+    {
+        testenv::FileSizeLimit full(static_cast<rlim_t>(QFileInfo(name).size() + 512));
+        ASSERT_TRUE(full.isSet());
+        ASSERT_TRUE(waitFor([&] {
+            QTest::qWait(100);
+            step(*cam);
+            return !cam->isRecording();
+        }));
+    }
+    ASSERT_EQ(stopped->size(), 1);
+    EXPECT_EQ(stopped->at(0)[0].toInt(), 1) << "a failed write";
+    const PlayedVideo played = playVideo(name.toStdString());
+    ASSERT_TRUE(played.opened);
+    EXPECT_GT(played.frames(), 0) << "the fragment on the disk plays";
+    const QString info = stopped->at(0)[1].toString();
+    bool counted = false;
+    for (int dropped = 0; dropped < 100 && !counted; ++dropped)
+        counted = info == formatText(g_ml->value("ids_recordwritefail"), {name, played.frames(), dropped});
+    EXPECT_TRUE(counted) << info.toStdString() << " for " << played.frames() << " frames";
+}
+
+// The save folder is removed while a recording runs: the file is gone with
+// it, so the stop says that the video is lost, never what it holds.
+TEST_F(Recording, WhoseFolderWasRemovedIsLost)
+{
+    for (const int videoType : {0, 1}) {  // MP4, SER
+        SCOPED_TRACE(videoType);
+        const QString folder = setSaveRules(1, videoType);
+        BareCamera cam;
+        ASSERT_TRUE(cam.allocFrame(64, 48, true));
+        QSignalSpy stopped(&cam, &LxCamera::stopedRecVideo);
+        cam.doRecVideo(64, 48);
+        ASSERT_TRUE(cam.isRecording());
+        for (int i = 0; i < 3; ++i)
+            cam.doImageRecord(cam.frame(), 64, 48);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        cam.doRecVideo(64, 48);
+        ASSERT_EQ(stopped.size(), 1);
+        EXPECT_EQ(stopped[0][0].toInt(), 1);
+        EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordlost"), {cam.videoName()}));
+    }
 }
 
 TEST_F(Capture, AResolutionChangeInTriggerModeShowsABlackFrame)

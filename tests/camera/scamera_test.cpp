@@ -8,6 +8,7 @@
 
 #include "base/maploader.h"
 #include "base/settings.h"
+#include "base/textformat.h"
 #include "camera/lxscamera.h"
 #include "camera/lxscameraf.h"
 #include "views/lxedfview.h"
@@ -17,9 +18,11 @@
 #include "views/lxvideoview.h"
 #include "platform/v4l2device.h"
 #include "tests/uvc/uvcfixture.h"
+#include "testenv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -522,6 +525,36 @@ TEST_F(SCamera, RecordingWritesTheCaptureThreadsFramesAndReadsBack)
     EXPECT_EQ(written + figures[4].toInt(), 5);
     EXPECT_EQ(framesIn(name, 64), written);
     EXPECT_GT(written, 0);
+}
+
+// A full disk seen on the capture thread stops the recording on the window's
+// thread, which says what the completed file holds.
+TEST_F(SCamera, AFullDiskStopsTheCaptureThreadsRecording)
+{
+    maker.kind.sizes = {{64, 48}};
+    setSaveRules(1, 1);  // SER: whole frames
+    auto cam = open();
+    QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
+    cam->onRecordVideoClicked(true);
+    ASSERT_TRUE(cam->isRecording());
+    const QString name = cam->videoName();
+    {
+        testenv::FileSizeLimit full(static_cast<rlim_t>(178 + 2 * 64 * 48 * 3));
+        ASSERT_TRUE(full.isSet());
+        for (int i = 0; i < 50 && cam->isRecording(); ++i) {
+            sendFrames(1, position);
+            QTest::qWait(35);
+        }
+    }
+    EXPECT_FALSE(cam->isRecording());
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped[0][0].toInt(), 1);
+    const QString info = stopped[0][1].toString();
+    bool counted = false;
+    for (int dropped = 0; dropped < 50 && !counted; ++dropped)
+        counted = info == formatText(g_ml->value("ids_recordwritefail"), {name, 2, dropped});
+    EXPECT_TRUE(counted) << info.toStdString();
+    EXPECT_EQ(QFileInfo(name).size(), 178 + 2 * 64 * 48 * 3);
 }
 
 // ---- with the UVC driver on the simulated cameras ----

@@ -4,8 +4,8 @@
 // F8 takes a snapshot into a new image tab, the save action writes it, F9 records
 // a short video and stops it, a second snapshot saved as FITS opens again
 // unchanged; then the simulated UVC camera, whose exposure and resolution
-// change on the way, snaps, records, and is unplugged while it records; and
-// closing the window ends the program with 0.
+// change on the way, snaps, records, and is unplugged while it records into a
+// SER file; and closing the window ends the program with 0.
 // Each step waits on a condition with its own limit and says how it ended; a
 // watchdog ends the process if the program stops answering.
 #include "app/exe_main.h"
@@ -29,12 +29,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QStatusBar>
@@ -50,6 +52,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -208,6 +211,7 @@ struct Road {
     QSize previewSize;
     LxImageView* snapshot = nullptr;
     QString videoPath;
+    QString videoFiles = QStringLiteral("*.mp4");  // what recordings are named
 
     bool start()
     {
@@ -534,7 +538,7 @@ struct UvcRoad : Road {
         if (!check(waitFor([this] { return g_mw->m_curView == live && keyButtonEnabled(Qt::Key_F9); }),
                    QStringLiteral("the live tab is current and the record button (F9) is enabled")))
             return false;
-        const QStringList videosBefore = findFiles(g_saveDir, QStringLiteral("*.mp4"));
+        const QStringList videosBefore = findFiles(g_saveDir, videoFiles);
         if (!startRecording(kUnplugFrames))
             return false;
         // The removal is the one message of this step.
@@ -554,7 +558,7 @@ struct UvcRoad : Road {
             return true;
         });
         LxMessageBox::setAnswerFunction(answerPrompt);
-        videoPath = newFile(g_saveDir, QStringLiteral("*.mp4"), videosBefore);
+        videoPath = newFile(g_saveDir, videoFiles, videosBefore);
         return check(detached && closed, QStringLiteral("the camera was unplugged and closed"))
                && check(unlisted, QStringLiteral("the camera list no longer shows it"))
                && check(messages == QStringList {g_ml->value("ids_surpriseremoval")},
@@ -562,10 +566,63 @@ struct UvcRoad : Road {
                && check(!videoPath.isEmpty(), QStringLiteral("the recording was kept: %1").arg(videoPath));
     }
 
+    // The options offer MP4 alone: SER is the stored video type, which the
+    // options dialog, opened from the tool bar and closed with OK, takes up.
+    bool chooseSerVideos()
+    {
+        beginStep("ser: the stored video type makes the next recording a SER file");
+        g_mw->m_saveParam.videoType = 1;
+        QAction* options = nullptr;
+        for (QAction* action : g_mw->findChildren<QAction*>()) {
+            if (action->text() == g_ml->value("ids_option"))
+                options = action;
+        }
+        if (!check(options && options->isEnabled(), QStringLiteral("the options action is there")))
+            return false;
+        bool closed = false;
+        QTimer::singleShot(0, [&closed] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            for (QPushButton* button : dialog ? dialog->findChildren<QPushButton*>() : QList<QPushButton*>()) {
+                if (button->text() == g_ml->value("ids_ok")) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    closed = true;
+                    return;
+                }
+            }
+        });
+        options->trigger();
+        videoFiles = QStringLiteral("*.ser");
+        return check(closed, QStringLiteral("the options dialog closed with OK"));
+    }
+
+    // A SER file plays when its header names its frames and its size holds
+    // each of them whole, with their time stamps.
+    bool readSer()
+    {
+        beginStep("read back: the SER file holds whole frames of the preview size");
+        QFile file(videoPath);
+        if (!check(file.open(QIODevice::ReadOnly), QStringLiteral("the video opens")))
+            return false;
+        const QByteArray header = file.read(178);
+        const auto int32At = [&header](int offset) {
+            int32_t value = 0;
+            if (header.size() >= offset + 4)
+                std::memcpy(&value, header.constData() + offset, sizeof value);
+            return static_cast<qint64>(value);
+        };
+        const qint64 frames = int32At(38);
+        const QSize size(static_cast<int>(int32At(26)), static_cast<int>(int32At(30)));
+        const qint64 expected = 178 + frames * size.width() * size.height() * 3 + frames * 8;
+        return check(header.startsWith("LUCAM-RECORDER") && size == previewSize,
+                     QStringLiteral("a SER header of %1 frames").arg(sizeText(size)))
+               && check(frames > 0 && file.size() == expected,
+                        QStringLiteral("%1 whole frames with their time stamps in %2 bytes").arg(frames).arg(file.size()));
+    }
+
     bool run()
     {
         return listAndOpen(3) && stream() && exposure() && resolution() && snap() && save(QStringLiteral("uvc.png"))
-               && record() && readVideo() && unplugWhileRecording() && readVideo();
+               && record() && readVideo() && chooseSerVideos() && unplugWhileRecording() && readSer();
     }
 };
 

@@ -1,12 +1,17 @@
-// The network camera across its session: recording done by the device, the
-// resolution change that closes, waits and opens again, and a camera that
-// goes away.
+// The network camera across its session: recording done by the device (a
+// full disk, a removed folder), the resolution change that closes, waits and
+// opens again, and a camera that goes away.
 #include "netcamfixture.h"
 
 #include "base/lxmessagebox.h"
 #include "camera/LXLibLoader.h"
+#include "base/maploader.h"
+#include "base/textformat.h"
+#include "testenv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <cstring>
@@ -62,6 +67,52 @@ TEST_F(NetSession, RecordsTheStreamIntoTheFileTheSaveRulesName)
     ASSERT_EQ(stopped.size(), 2);
     EXPECT_NE(stopped[1][1].toString(), name);
     EXPECT_TRUE(QFile::exists(stopped[1][1].toString()));
+}
+
+// A full disk ends the device's recording; the camera says so at once, with
+// the frames the completed file holds, as for the other cameras.
+TEST_F(NetSession, AFullDiskStopsTheRecordingAndSaysWhatTheFileHolds)
+{
+    setSaveRules(0, 1);  // SER: whole frames of 640 x 480
+    auto cam = open("NC480A");
+    QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
+    cam->onRecordVideoClicked(true);
+    ASSERT_TRUE(cam->isRecording());
+    const QString name = cam->videoName();
+    const int frameBytes = 640 * 480 * 3;
+    {
+        testenv::FileSizeLimit full(static_cast<rlim_t>(178 + 2 * frameBytes + 4));
+        ASSERT_TRUE(full.isSet());
+        for (int i = 0; i < 10 && cam->isRecording(); ++i)
+            step(*cam);
+    }
+    EXPECT_FALSE(cam->isRecording());
+    EXPECT_TRUE(cam->recordInfo().isNull()) << "the recording clock stops";
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped[0][0].toInt(), 1);
+    EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordwritefail"), {name, 2, 0}));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.size(), 178 + 2 * frameBytes);
+    EXPECT_EQ(int32At(bytes, 38), 2);
+    cam->closeDevice();
+    EXPECT_EQ(stopped.size(), 1) << "nothing more to stop";
+}
+
+TEST_F(NetSession, ARecordingWhoseFolderWasRemovedIsLost)
+{
+    const QString folder = setSaveRules(0, 0);
+    auto cam = open("NC480A");
+    QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
+    cam->onRecordVideoClicked(true);
+    ASSERT_TRUE(cam->isRecording());
+    step(*cam, 2);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    cam->onRecordVideoClicked(true);
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped[0][0].toInt(), 1);
+    EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordlost"), {cam->videoName()}));
 }
 
 TEST_F(NetSession, ARecordingThatCannotStartStaysIdle)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -231,6 +232,28 @@ TEST_F(NetCamera, RecordsItsStreamIntoAFile)
     EXPECT_EQ(count, 5);
     EXPECT_EQ(file.size(), 178u + 5u * 1280 * 720 * 3 + 5u * 8);
     EXPECT_LT(lib.Vexanam_Record(cam, (path + ".avi").c_str()), 0);
+}
+
+// A full disk ends the camera's recording at once: event 129 counts the
+// frames the completed file holds, and ending the recording later does not
+// report it well ended.
+TEST_F(NetCamera, AFullDiskEndsItsRecordingWithAnEvent)
+{
+    const std::string path = testenv::scratchDir().toStdString() + "/full.ser";
+    ASSERT_NE(attach("NC480A"), nullptr);
+    ASSERT_EQ(lib.Vexanam_StartPullModeWithCallback(cam, nullptr), 0);
+    ASSERT_EQ(lib.Vexanam_Record(cam, path.c_str()), 0);
+    const size_t frameBytes = 640 * 480 * 3;
+    {
+        testenv::FileSizeLimit full(static_cast<rlim_t>(178 + 2 * frameBytes + 4));
+        ASSERT_TRUE(full.isSet());
+        step(4);
+    }
+    const auto all = events.all();
+    EXPECT_EQ(std::count(all.begin(), all.end(), std::make_pair(unsigned(VEXANAM_EVENT_RECORDFAIL), 2)), 1);
+    EXPECT_EQ(lib.Vexanam_Record(cam, nullptr), VX_E_FAIL);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    EXPECT_EQ(static_cast<size_t>(in.tellg()), 178 + 2 * frameBytes) << "whole frames, no torn trailer";
 }
 
 TEST_F(NetCamera, NoCallbackAndNoCameraAfterFini)

@@ -1,9 +1,11 @@
 // The video writer of the network library, as the program records every
-// camera with it: MP4 read back through OpenCV, SER read back byte by byte;
-// frames queued for its encoder thread, and a full disk.
+// camera with it: MP4 read back through OpenCV and played as players do,
+// SER read back byte by byte; frames queued for its encoder thread, frame
+// times, and a full disk.
 #include "simlibs.h"
 
 #include "testenv.h"
+#include "videoprobe.h"
 
 #include "simcam/scene/framesource.h"
 
@@ -13,15 +15,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -66,6 +73,46 @@ std::vector<uint8_t> frame(int width, int height, int k)
     return f;
 }
 
+// A moving pattern, as a camera sees it: it does not compress to nothing.
+void fillMoving(std::vector<uint8_t>& f, int k)
+{
+    for (size_t i = 0; i < f.size(); ++i)
+        f[i] = static_cast<uint8_t>((i * 7 + static_cast<size_t>(k) * 13 + (i * i) % 251) & 0xFF);
+}
+
+// A small file system of its own, where the system lets a test make one
+// (mounting needs the privilege): a disk that another program can fill.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& folder)
+        : m_folder(folder)
+    {
+        std::filesystem::create_directories(folder);
+        m_mounted = mount("kelvrix-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return m_mounted; }
+    // Writes a file until the disk is full.
+    void fill() const
+    {
+        const int fd = ::open((m_folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::vector<char> block(64 * 1024, 'x');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
 class VideoWriter : public ::testing::Test {
 protected:
     LXLibLoader& lib = SimLibs::get().loader;
@@ -79,6 +126,40 @@ protected:
     {
         Stats s {0, 0, 0};
         s.result = lib.Vexanam_VideoStats(w, &s.written, &s.dropped);
+        return s;
+    }
+    // Records 64 x 48 frames 40 ms apart: 2.4 s, two fragments on the disk
+    // and the rest in memory; then fill() takes the disk's room, frames go on
+    // until the file takes no more, and the file is completed.
+    Stats recordUntilTheDiskFills(const std::string& path, const std::function<void()>& fill, int* reason)
+    {
+        const int width = 64, height = 48;
+        HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 25, 10000000, 100, path.c_str(), 0);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return {VX_E_FAIL, 0, 0};
+        std::vector<uint8_t> f(simscene::rowBytes24(width) * height);
+        int k = 0;
+        for (; k < 60; ++k) {
+            fillMoving(f, k);
+            EXPECT_EQ(lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(k * 40)), 0);
+            settle(w);
+        }
+        fill();
+        for (; k < 200 && lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(k * 40)) == 0; ++k)
+            settle(w);
+        EXPECT_LT(k, 200) << "the disk filled up";
+        return finish(w, reason);
+    }
+    // Completes the file and closes the writer; errno: the reason of a failure.
+    Stats finish(HVexanamVideo w, int* error = nullptr)
+    {
+        Stats s {0, 0, 0};
+        errno = 0;
+        s.result = lib.Vexanam_FinishVideo(w, &s.written, &s.dropped);
+        if (error)
+            *error = errno;
+        lib.Vexanam_CloseVideo(w);
         return s;
     }
 };
@@ -353,11 +434,9 @@ TEST_F(VideoWriter, AFullDiskStopsAnMp4FileThatStillPlays)
     {
         testenv::FileSizeLimit full(limit);
         ASSERT_TRUE(full.isSet());
-        // A moving pattern, as a camera sees it.
         std::vector<uint8_t> f(simscene::rowBytes24(width) * height);
         for (; handed < 2000; ++handed) {
-            for (size_t i = 0; i < f.size(); ++i)
-                f[i] = static_cast<uint8_t>((i * 7 + static_cast<size_t>(handed) * 13 + (i * i) % 251) & 0xFF);
+            fillMoving(f, handed);
             if (lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(handed * 40)) != 0)
                 break;
             last = settle(w);
@@ -378,6 +457,106 @@ TEST_F(VideoWriter, AFullDiskStopsAnMp4FileThatStillPlays)
     for (cv::Mat m; in.read(m);)
         ++frames;
     EXPECT_EQ(frames, static_cast<int>(last.written));
+}
+
+// Another program fills the disk while a recording runs: the frames still
+// held in memory cannot go out, and the file ends after its last whole
+// fragment (one a second). It plays, with exactly the frames the writer
+// counts once the file is completed, and the reason is the system's. Here
+// the disk is a file-size limit set while the recording runs.
+TEST_F(VideoWriter, AnMp4FileCutByAnotherWriterPlaysTheFramesItCounts)
+{
+    const std::string path = scratch("cut.mp4");
+    std::optional<testenv::FileSizeLimit> full;
+    std::uintmax_t onDisk = 0;
+    int reason = 0;
+    const Stats stats = recordUntilTheDiskFills(path, [&] {
+        onDisk = std::filesystem::file_size(path);
+        full.emplace(static_cast<rlim_t>(onDisk + 512));
+        ASSERT_TRUE(full->isSet());
+    }, &reason);
+    full.reset();
+    EXPECT_EQ(stats.result, VX_E_FAIL);
+    EXPECT_TRUE(reason == ENOSPC || reason == EFBIG) << std::strerror(reason);
+    EXPECT_EQ(stats.written, 50u) << "two fragments of 25 frames";
+    EXPECT_EQ(std::filesystem::file_size(path), onDisk) << "nothing torn after them";
+    const PlayedVideo played = playVideo(path);
+    ASSERT_TRUE(played.opened);
+    ASSERT_EQ(played.frames(), static_cast<int>(stats.written));
+    EXPECT_NEAR(played.times.back(), 49 * 40, 1);
+}
+
+// The same on a small disk of its own that another writer fills: the
+// system's own "no space left".
+TEST_F(VideoWriter, AnMp4FileOnADiskAnotherWriterFillsPlaysTheFramesItCounts)
+{
+    const SmallDisk disk(scratch("smalldisk"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system can be made here";
+    const std::string path = scratch("smalldisk/cut.mp4");
+    int reason = 0;
+    const Stats stats = recordUntilTheDiskFills(path, [&] { disk.fill(); }, &reason);
+    EXPECT_EQ(stats.result, VX_E_FAIL);
+    EXPECT_EQ(reason, ENOSPC) << std::strerror(reason);
+    EXPECT_EQ(stats.written, 50u) << "two fragments of 25 frames";
+    EXPECT_EQ(playVideo(path).frames(), static_cast<int>(stats.written));
+}
+
+// Each frame keeps its capture time, whatever rate the writer was told: a
+// recording begun before any rate was known (told 1 frame a second) and
+// frames dropped on the way (the gaps, one across the end of the first
+// fragment) play for the time they were made in.
+TEST_F(VideoWriter, FramesKeepTheirCaptureTimes)
+{
+    const unsigned captured[] = {5000, 5033, 5067, 5100, 5233, 5267, 5300, 5700, 5733, 5767, 6300, 6333};
+    const size_t count = std::size(captured);
+    const int width = 64, height = 48;
+    std::vector<uint8_t> f(simscene::rowBytes24(width) * height);
+    for (const std::string name : {"times.mp4", "times.ser"}) {
+        SCOPED_TRACE(name);
+        const std::string path = scratch(name.c_str());
+        HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 1, 10000000, 100, path.c_str(), 0);
+        ASSERT_NE(w, nullptr);
+        for (unsigned ms : captured) {
+            fillMoving(f, static_cast<int>(ms));
+            ASSERT_EQ(lib.Vexanam_WriteVideo(w, f.data(), ms), 0);
+            settle(w);
+        }
+        ASSERT_EQ(finish(w).result, 0);
+        std::vector<double> times;
+        if (name == "times.mp4") {
+            const PlayedVideo played = playVideo(path);
+            times = played.times;
+            // The last frame lasts as long as the one before it.
+            EXPECT_NEAR(played.lengthMs, captured[count - 1] - captured[0] + 34, 1.0);
+        } else {
+            const std::vector<uint8_t> file = readAll(path);
+            const size_t trailer = 178 + count * width * height * 3;
+            ASSERT_EQ(file.size(), trailer + 8 * count);
+            for (size_t i = 0; i < count; ++i)
+                times.push_back(static_cast<double>(at<int64_t>(file, trailer + 8 * i) - at<int64_t>(file, trailer)) / 10000.0);
+        }
+        ASSERT_EQ(times.size(), count);
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_NEAR(times[i], captured[i] - captured[0], 1.0) << "frame " << i;
+    }
+}
+
+// A file whose header cannot be written is no video: none is left behind.
+TEST_F(VideoWriter, AFileWhoseHeaderCannotBeWrittenIsRemoved)
+{
+    for (const char* name : {"noheader.mp4", "noheader.ser"}) {
+        SCOPED_TRACE(name);
+        const std::string path = scratch(name);
+        HVexanamVideo w = nullptr;
+        {
+            testenv::FileSizeLimit full(100);
+            ASSERT_TRUE(full.isSet());
+            w = lib.Vexanam_OpenVideo(64, 48, 25, 10000000, 100, path.c_str(), 0);
+        }
+        EXPECT_EQ(w, nullptr);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 }  // namespace
