@@ -52,13 +52,6 @@ MainWindow::MainWindow(QWidget* parent)
     m_captureHost = std::make_unique<MainCaptureHost>(this);
     LxCaptureHost::install(m_captureHost.get());
 
-    m_triggerDlg = new LxTriggerOptionDlg(this);
-    connect(m_triggerDlg, &LxTriggerOptionDlg::counterReset, this, &MainWindow::onTriggerCounterReset);
-    m_triggerDlg->setTriggerShowMode(m_triggerShowMode);
-    m_triggerDlg->setParams(m_saveParam);
-    m_triggerDlg->setIOParam(m_ioParam);
-    m_autoCapDlg = new LxAutoCaptureDlg(this);
-
     createStatusBar();
     createControlPanel();
     createDisplayPanel();
@@ -74,6 +67,26 @@ MainWindow::MainWindow(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     // The camera dock reaches down to the status bar; the result dock stops at it.
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+}
+
+LxTriggerOptionDlg* MainWindow::triggerDlg() const
+{
+    if (!m_triggerDlg) {
+        auto* window = const_cast<MainWindow*>(this);
+        m_triggerDlg = new LxTriggerOptionDlg(window);
+        connect(m_triggerDlg, &LxTriggerOptionDlg::counterReset, window, &MainWindow::onTriggerCounterReset);
+        m_triggerDlg->setTriggerShowMode(m_triggerShowMode);
+        m_triggerDlg->setParams(m_saveParam);
+        m_triggerDlg->setIOParam(m_ioParam);
+    }
+    return m_triggerDlg;
+}
+
+LxAutoCaptureDlg* MainWindow::autoCapDlg() const
+{
+    if (!m_autoCapDlg)
+        m_autoCapDlg = new LxAutoCaptureDlg(const_cast<MainWindow*>(this));
+    return m_autoCapDlg;
 }
 
 MainWindow::~MainWindow()

@@ -110,8 +110,9 @@ public:
     QDockWidget* resultDock() const { return m_resultDock; }
     QToolButton* infoButton() const { return m_infoBtn; }
     QComboBox* zoomBox() const { return m_zoomBox; }
-    LxTriggerOptionDlg* triggerDlg() const { return m_triggerDlg; }
-    LxAutoCaptureDlg* autoCapDlg() const { return m_autoCapDlg; }
+    // Built at their first use: the first screen does not need them.
+    LxTriggerOptionDlg* triggerDlg() const;
+    LxAutoCaptureDlg* autoCapDlg() const;
     // The calibration dialog opened last; null once it closed.
     LxCalibrationDlg* calibrationDlg() const;
     // The main tool bar's actions: open, save, quick save, time-lapse,
@@ -197,8 +198,8 @@ private:
     LxTabWidget* m_tabWidget = nullptr;
     QTabWidget* m_resultTabWidget = nullptr;
     LxCtrlPanel* m_ctrlPanel = nullptr;
-    LxTriggerOptionDlg* m_triggerDlg = nullptr;
-    LxAutoCaptureDlg* m_autoCapDlg = nullptr;
+    mutable LxTriggerOptionDlg* m_triggerDlg = nullptr;
+    mutable LxAutoCaptureDlg* m_autoCapDlg = nullptr;
     QComboBox* m_zoomBox = nullptr;
     QAction* m_openAct = nullptr;
     QAction* m_saveAct = nullptr;

@@ -17,21 +17,21 @@ QString MainWindow::getCaptureName()
 {
     if (m_capOem)
         return getSaveFileName(false);
-    return m_autoCapDlg->savePanel()->rules().getFileName(false);
+    return autoCapDlg()->savePanel()->rules().getFileName(false);
 }
 
 int MainWindow::getCaptureNum() const
 {
     if (m_capOem)
         return m_ctrlPanel->capturePanel()->getCapNum();
-    return m_autoCapDlg->captureNum();
+    return autoCapDlg()->captureNum();
 }
 
 double MainWindow::getCaptureTime() const
 {
     if (m_capOem)
         return m_ctrlPanel->capturePanel()->getCapTime();
-    return m_autoCapDlg->captureTime();
+    return autoCapDlg()->captureTime();
 }
 
 int MainWindow::getCaptureTotalTime() const
@@ -52,12 +52,13 @@ void MainWindow::onAutoCap()
         m_ctrlPanel->startTimeLapse(false);
         return;
     }
-    m_autoCapDlg->setParams(m_saveParam);
-    if (m_autoCapDlg->exec() != QDialog::Accepted)
+    LxAutoCaptureDlg* dlg = autoCapDlg();
+    dlg->setParams(m_saveParam);
+    if (dlg->exec() != QDialog::Accepted)
         return;
     m_autoCapAct->setIcon(QIcon(QStringLiteral(":/images/acstop.svg")));
     m_autoCapAct->setToolTip(g_ml->value("ids_videostoptimelapse"));
-    m_saveParam = m_autoCapDlg->savePanel()->getParams();
+    m_saveParam = dlg->savePanel()->getParams();
     m_ctrlPanel->startTimeLapse(true);
 }
 
@@ -74,7 +75,8 @@ void MainWindow::showTimeLapseIdle()
         return;  // the customer panel shows its own run
     m_autoCapAct->setIcon(QIcon(QStringLiteral(":/images/acstart.svg")));
     m_autoCapAct->setToolTip(g_ml->value("ids_videostarttimelapse"));
-    m_autoCapDlg->savePanel()->rules().resetCounter();
+    if (m_autoCapDlg)
+        m_autoCapDlg->savePanel()->rules().resetCounter();
 }
 
 void MainWindow::setCapOem(bool on)

@@ -334,7 +334,7 @@ void MainWindow::onMultiTrigger(const QImage& image)
 
 void MainWindow::saveTriggeredFrame(const QImage& image)
 {
-    QString name = m_triggerDlg->savePanel()->rules().getFileName(false);
+    QString name = triggerDlg()->savePanel()->rules().getFileName(false);
     if (name.isEmpty()) {
         handleWarning(WARN_MAKE_PATH);
         return;
@@ -350,16 +350,17 @@ void MainWindow::saveTriggeredFrame(const QImage& image)
 
 void MainWindow::onOpenTriggerOptionDlg()
 {
-    m_triggerDlg->setTriggerShowMode(m_triggerShowMode);
-    m_triggerDlg->setParams(m_saveParam);
+    LxTriggerOptionDlg* dlg = triggerDlg();
+    dlg->setTriggerShowMode(m_triggerShowMode);
+    dlg->setParams(m_saveParam);
     const UsbCameraModel* model = m_ctrlPanel->m_curUsbDevice.model;
-    m_triggerDlg->setIOSupp(model && model->ioctrol != 0);
-    m_triggerDlg->setIOParam(m_ioParam);
-    if (m_triggerDlg->exec() != QDialog::Accepted)
+    dlg->setIOSupp(model && model->ioctrol != 0);
+    dlg->setIOParam(m_ioParam);
+    if (dlg->exec() != QDialog::Accepted)
         return;
-    m_triggerShowMode = m_triggerDlg->triggerShowMode();
-    m_saveParam = m_triggerDlg->savePanel()->getParams();
-    m_ioParam = m_triggerDlg->ioParam();
+    m_triggerShowMode = dlg->triggerShowMode();
+    m_saveParam = dlg->savePanel()->getParams();
+    m_ioParam = dlg->ioParam();
     m_ctrlPanel->setIOControlParams(m_ioParam);
 }
 
