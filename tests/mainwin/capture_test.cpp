@@ -2,8 +2,6 @@
 // made warns once, and a quick save names its file and folder.
 #include "mainwinfixture.h"
 
-#include "app/lxsavepanel.h"
-#include "app/lxsetdlg.h"
 #include "base/textformat.h"
 #include "views/lxvideoview.h"
 
@@ -14,10 +12,10 @@ namespace {
 
 using CaptureWindowTest = CameraWindowTest;
 
-// The options dialog's save rules name recordings and quick saves.
+// The save settings name recordings and quick saves.
 void setOptionsRules(MainWindow& window, const SSParam& rules)
 {
-    window.findChild<LxSetDlg*>()->savePanel()->setParams(rules);
+    window.m_saveParam = rules;
 }
 
 TEST_F(CaptureWindowTest, ARecordingIntoAFolderThatCannotBeMadeWarnsOnce)
