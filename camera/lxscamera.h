@@ -55,6 +55,9 @@ public:
     // The device has the vendor's extension-unit registers.
     bool xuCtrl() const;
     bool isOpen() const { return m_driver != nullptr; }
+    // Frames dropped as damaged since the camera opened and why the last one was (for the status bar).
+    int damagedFrames() const { return m_driver ? m_driver->damagedFrames() : 0; }
+    QString damageReason() const { return m_driver ? m_driver->damageReason() : QString(); }
     // Frames are flipped here in that direction (the device cannot).
     bool softwareVFlip() const { return m_swVFlip; }
     bool softwareHFlip() const { return m_swHFlip; }

@@ -19,10 +19,20 @@
 
 namespace uvcsys {
 
+// A frame interval (the time per frame) as V4L2 gives it: numerator / denominator seconds.
+struct FrameInterval {
+    uint32_t numerator = 0;
+    uint32_t denominator = 0;
+    double fps() const { return numerator == 0 ? 0.0 : static_cast<double>(denominator) / numerator; }
+};
+
 struct PixelFormat {
     uint32_t fourcc = 0;
     int width = 0;
     int height = 0;
+    // The frame intervals the device offers at this format and size, fastest
+    // first; empty when it lists none.
+    std::vector<FrameInterval> intervals;
     bool operator==(const PixelFormat& o) const { return fourcc == o.fourcc && width == o.width && height == o.height; }
 };
 
@@ -50,12 +60,15 @@ public:
     // The errno value of the last failed call; ENODEV and EIO mean the camera is gone.
     int lastError() const { return m_error; }
 
-    // Every pixel format and discrete size, in the device's order.
+    // Every pixel format and discrete size, in the device's order, with their frame intervals.
     std::vector<PixelFormat> formats();
     bool currentFormat(PixelFormat& out);
     // The device may answer with another size; `actual` says what it took.
     bool setFormat(const PixelFormat& asked, PixelFormat& actual);
     uint32_t imageSize() const { return m_imageSize; }
+    // VIDIOC_S_PARM: the time per frame; `actual` says what the device took.
+    // False when the device cannot set it (it then runs at its own rate).
+    bool setFrameInterval(const FrameInterval& asked, FrameInterval& actual);
 
     bool queryControl(uint32_t id, ControlInfo& info);
     bool menuOffers(uint32_t id, uint32_t index);
@@ -86,6 +99,7 @@ public:
 
 private:
     bool call(unsigned long request, void* arg, const char* what, bool quietly = false);
+    std::vector<FrameInterval> intervals(const PixelFormat& format);
     void unmapAll();
 
     const SysCalls& m_sys;
