@@ -26,9 +26,11 @@ V4l2Device::~V4l2Device()
         m_sys.close(m_fd);
 }
 
-bool V4l2Device::isCaptureNode(const SysCalls& calls, const std::string& node)
+bool V4l2Device::isCaptureNode(const SysCalls& calls, const std::string& node, int* error)
 {
     const int fd = calls.open(node.c_str(), O_RDWR | O_NONBLOCK);
+    if (error)
+        *error = fd < 0 ? errno : 0;
     if (fd < 0)
         return false;
     v4l2_capability cap {};

@@ -53,7 +53,8 @@ public:
 
     // Whether the node captures video (its own device_caps, not the union of
     // all the camera's nodes), e.g. not the metadata node uvcvideo adds.
-    static bool isCaptureNode(const SysCalls& calls, const std::string& node);
+    // error: the errno value when the node cannot be opened, else 0.
+    static bool isCaptureNode(const SysCalls& calls, const std::string& node, int* error = nullptr);
 
     bool open();
     const std::string& node() const { return m_node; }
