@@ -45,7 +45,16 @@ void logExpTime(int64_t& value)
         value = 0;
         return;
     }
-    value = truncateClamped(std::log(static_cast<double>(value) * 8.188 / 1000) / 0.6931471805599453);
+    const int64_t time = value;
+    value = truncateClamped(std::log(static_cast<double>(time) * 8.188 / 1000) / 0.6931471805599453);
+    // powExpTime truncates its time, so the logarithm of a slider value's own
+    // time lies just below that value: the time of the next step decides.
+    if (value >= 0 && value < 62) {
+        int64_t next = value + 1;
+        powExpTime(next);
+        if (next <= time && next < std::numeric_limits<int64_t>::max())
+            ++value;
+    }
 }
 
 void delay(unsigned millis)

@@ -12,7 +12,8 @@ void formatTime(uint64_t micros, uint32_t& hours, uint32_t& minutes, uint32_t& s
 // large for the type is clamped.
 void powExpTime(int64_t& value);
 // Exposure time t to slider value log2(t * 8.188 / 1000), truncated toward
-// zero; a time of 0 or less gives 0.
+// zero, and the inverse of powExpTime: a slider value's own time gives it
+// back. A time of 0 or less gives 0.
 void logExpTime(int64_t& value);
 // Suspends the calling thread for that many milliseconds.
 void delay(unsigned millis);

@@ -169,6 +169,8 @@ public:
     virtual int openDevice() { return 1; }
     virtual bool isWBSupp() const { return false; }
     virtual bool isWBROISupp() const { return false; }
+    // Whether the white balance's one-push button can reach the device.
+    virtual bool isWBOnePushSupp() const { return true; }
     virtual bool isEXPROISupp() const { return false; }
     virtual void enableQuickSave(bool) {}
     virtual void closeDevice() {}

@@ -150,6 +150,11 @@ bool LxSCamera::isWBROISupp() const
     return camType() == 6 && m_driver->isReachable(KS_WB_ROI);
 }
 
+bool LxSCamera::isWBOnePushSupp() const
+{
+    return m_driver && m_driver->isAWBOnePushSupport();
+}
+
 void LxSCamera::enableQuickSave(bool on)
 {
     if (m_driver)
@@ -455,26 +460,27 @@ void LxSCamera::onMonitor()
 {
     if (!m_driver)
         return;
-    auto follow = [this](int entry, long value, eEvent event) {
+    // A value the kernel answers from its copy would show the last one
+    // written, not what the automatic mode chose: only fresh ones are followed.
+    LxKAMLO& d = *m_driver;
+    auto follow = [this, &d](int entry, eKamloValue fresh, long (LxKAMLO::*get)(), eEvent event) {
+        if (!m_curParam[entry].supported || !d.isAutoUpdate(fresh))
+            return;
+        const long value = (d.*get)();
         if (value == m_curParam[entry].value)
             return;
         m_curParam[entry].value = value;
         emit sendEvent(event, static_cast<int>(value));
     };
     if (autoExposureOn()) {
-        if (m_curParam[PARAM_EXPTIME].supported)
-            follow(PARAM_EXPTIME, m_driver->getExposureTime(), EVENT_EXPTIME_READ);
-        if (m_curParam[PARAM_GAIN].supported)
-            follow(PARAM_GAIN, m_driver->getGain(), EVENT_GAIN_READ);
+        follow(PARAM_EXPTIME, KV_EXPOSURE_TIME, &LxKAMLO::getExposureTime, EVENT_EXPTIME_READ);
+        follow(PARAM_GAIN, KV_GAIN, &LxKAMLO::getGain, EVENT_GAIN_READ);
     }
     if (autoWhiteBalanceOn()) {
-        follow(PARAM_WBTEMP, m_driver->getColorTempture(), EVENT_WBTEMP);
-        if (m_curParam[PARAM_WBR].supported)
-            follow(PARAM_WBR, m_driver->getWBRed(), EVENT_WBR);
-        if (m_curParam[PARAM_WBG].supported)
-            follow(PARAM_WBG, m_driver->getWBGreen(), EVENT_WBG);
-        if (m_curParam[PARAM_WBB].supported)
-            follow(PARAM_WBB, m_driver->getWBBlue(), EVENT_WBB);
+        follow(PARAM_WBTEMP, KV_COLOR_TEMPERATURE, &LxKAMLO::getColorTempture, EVENT_WBTEMP);
+        follow(PARAM_WBR, KV_WB_RED, &LxKAMLO::getWBRed, EVENT_WBR);
+        follow(PARAM_WBG, KV_WB_GREEN, &LxKAMLO::getWBGreen, EVENT_WBG);
+        follow(PARAM_WBB, KV_WB_BLUE, &LxKAMLO::getWBBlue, EVENT_WBB);
     }
 }
 
@@ -553,6 +559,10 @@ void LxSCamera::onAutoExpStateChanged(int state)
         return;
     m_driver->setAutoExposure(state != 0);
     m_curParam[PARAM_AUTOEXP].value = state != 0;
+    // The device refused exposure times while its automatic exposure ran:
+    // the one the panel shows reaches it now.
+    if (state == 0 && m_curParam[PARAM_EXPTIME].supported)
+        m_driver->setExposureTime(static_cast<long>(m_curParam[PARAM_EXPTIME].value));
     if (isEXPROISupp())
         LxCaptureHost::current().showLiveRegion(AUXRECT_EXP, state != 0);
 }
@@ -645,8 +655,12 @@ long LxSCamera::_expSlider2Real(int position)
     if (xuCtrl())
         return LxCamera::_expSlider2Real(position);
     int64_t r = m_sliderLo + position - 1;
-    if (logScale())
+    if (logScale()) {
         powExpTime(r);
+        // The first step may lie below the device's least time, which it
+        // would take instead: the panel shows what the device gets.
+        r = qBound(m_expMin, r, qMax(m_expMin, m_expMax));
+    }
     return static_cast<long>(r);
 }
 
@@ -664,7 +678,7 @@ void LxSCamera::onAWBStateChanged(int state)
 
 void LxSCamera::onWBClicked(bool)
 {
-    if (!m_driver)
+    if (!m_driver || !m_driver->isAWBOnePushSupport())
         return;
     m_driver->setAWBOnePush();
     emit sendEvent(EVENT_WBR, static_cast<int>(m_dftParam[PARAM_WBR].value));

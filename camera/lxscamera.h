@@ -44,6 +44,7 @@ public:
     int openDevice() override;
     bool isWBSupp() const override;
     bool isWBROISupp() const override;
+    bool isWBOnePushSupp() const override;
     bool isEXPROISupp() const override { return xuCtrl(); }
     void enableQuickSave(bool on) override;
     void closeDevice() override;

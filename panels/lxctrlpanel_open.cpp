@@ -288,6 +288,7 @@ void LxCtrlPanel::reSetParamRange()
     m_wbPanel->setWBGValue(v(PARAM_WBG), lo(PARAM_WBG), hi(PARAM_WBG));
     m_wbPanel->setWBBValue(v(PARAM_WBB), lo(PARAM_WBB), hi(PARAM_WBB));
     m_wbPanel->setAutoWB(v(PARAM_AUTOWB));
+    m_wbPanel->enableBtnPush(m_camera->isWBOnePushSupp());
 
     m_colorPanel->enableHue(p[PARAM_HUE].supported);
     m_colorPanel->enableSat(p[PARAM_SATURATION].supported);

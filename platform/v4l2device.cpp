@@ -180,7 +180,7 @@ bool V4l2Device::queryControl(uint32_t id, ControlInfo& info)
     q.id = id;
     if (!call(VIDIOC_QUERYCTRL, &q, "VIDIOC_QUERYCTRL", true) || (q.flags & V4L2_CTRL_FLAG_DISABLED))
         return false;
-    info = {q.minimum, q.maximum, q.step, q.default_value, q.type};
+    info = {q.minimum, q.maximum, q.step, q.default_value, q.type, q.flags};
     return true;
 }
 
@@ -196,7 +196,7 @@ bool V4l2Device::getControl(uint32_t id, int32_t& value)
 {
     v4l2_control c {};
     c.id = id;
-    if (!call(VIDIOC_G_CTRL, &c, "VIDIOC_G_CTRL"))
+    if (!once(call(VIDIOC_G_CTRL, &c, "VIDIOC_G_CTRL", true), id, "VIDIOC_G_CTRL"))
         return false;
     value = c.value;
     return true;
@@ -218,7 +218,24 @@ bool V4l2Device::unitQuery(uint8_t unit, uint8_t selector, uint8_t query, uint16
     q.query = query;
     q.size = size;
     q.data = data;
-    return call(UVCIOC_CTRL_QUERY, &q, "UVCIOC_CTRL_QUERY");
+    return once(call(UVCIOC_CTRL_QUERY, &q, "UVCIOC_CTRL_QUERY", true), uint64_t(1) << 32 | unit << 16 | selector << 8 | query,
+                "UVCIOC_CTRL_QUERY");
+}
+
+bool V4l2Device::once(bool ok, uint64_t what, const char* call)
+{
+    const int error = m_error;
+    std::lock_guard<std::mutex> lock(m_failuresLock);
+    const auto known = m_failures.find(what);
+    if (ok) {
+        if (known != m_failures.end())
+            m_failures.erase(known);
+    } else if (known == m_failures.end() || known->second != error) {
+        m_failures[what] = error;
+        qCWarning(lcPlatform) << call << Qt::hex << (what & 0xFFFFFFFFu) << Qt::dec << "on" << m_node.c_str()
+                              << "failed:" << std::strerror(error);
+    }
+    return ok;
 }
 
 bool V4l2Device::startStreaming(uint32_t count)

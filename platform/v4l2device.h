@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ struct ControlInfo {
     int32_t step = 0;
     int32_t def = 0;
     uint32_t type = 0;
+    uint32_t flags = 0;  // V4L2_CTRL_FLAG_*: INACTIVE follows the control's automatic master
 };
 
 class V4l2Device {
@@ -71,11 +74,13 @@ public:
     // False when the device cannot set it (it then runs at its own rate).
     bool setFrameInterval(const FrameInterval& asked, FrameInterval& actual);
 
+    // False for a control the camera does not have (or the kernel disabled).
     bool queryControl(uint32_t id, ControlInfo& info);
     bool menuOffers(uint32_t id, uint32_t index);
+    // A read that keeps failing the same way is logged once, until it succeeds.
     bool getControl(uint32_t id, int32_t& value);
     bool setControl(uint32_t id, int32_t value);
-    // UVCIOC_CTRL_QUERY: a request to an extension unit.
+    // UVCIOC_CTRL_QUERY: a request to an extension unit; logged as a read.
     bool unitQuery(uint8_t unit, uint8_t selector, uint8_t query, uint16_t size, uint8_t* data);
 
     // Allocates, maps and queues `count` buffers and starts the stream.
@@ -101,6 +106,8 @@ public:
 private:
     bool call(unsigned long request, void* arg, const char* what, bool quietly = false);
     std::vector<FrameInterval> intervals(const PixelFormat& format);
+    // Logs a failure of the request `what` unless it failed the same way last time.
+    bool once(bool ok, uint64_t what, const char* call);
     void unmapAll();
 
     const SysCalls& m_sys;
@@ -114,6 +121,8 @@ private:
         size_t length;
     };
     std::vector<Mapping> m_buffers;
+    std::mutex m_failuresLock;
+    std::map<uint64_t, int> m_failures;  // a failing request -> its errno
 };
 
 }  // namespace uvcsys

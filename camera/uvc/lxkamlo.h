@@ -36,6 +36,9 @@ enum eKamloSetting {
     KS_SHARPNESS, KS_DENOISE, KS_WB_MODE, KS_WB_ROI
 };
 
+// Values the automatic modes change and the monitor reads back, in this order.
+enum eKamloValue { KV_EXPOSURE_TIME, KV_GAIN, KV_WB_RED, KV_WB_GREEN, KV_WB_BLUE, KV_COLOR_TEMPERATURE };
+
 class LxKAMLO : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +72,8 @@ public:
     virtual bool isWBSupp() = 0;
     virtual void setWBMode(eWBMode mode) = 0;
     virtual void setAWBOnePush() = 0;
+    // Whether the one push can reach the camera.
+    virtual bool isAWBOnePushSupport() { return true; }
     virtual void getDefaultWBRed(long* minimum, long* maximum, long* def) = 0;
     virtual void setWBRed(long value) = 0;
     virtual long getWBRed() = 0;
@@ -120,6 +125,9 @@ public:
     // False for a setting whose only way to the camera is a tunnel the
     // platform cannot carry; its operations then do nothing.
     virtual bool isReachable(eKamloSetting) const { return true; }
+    // Whether a read of the value gives what the camera holds now, not the
+    // kernel's copy of what was last written.
+    virtual bool isAutoUpdate(eKamloValue) { return true; }
 
 signals:
     // One 24-bit RGB frame, rows padded to a multiple of 4 bytes; the data

@@ -4,8 +4,6 @@
 #include "lxkamloxu.h"
 #include "uvclog.h"
 
-#include "base/timeconv.h"
-
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -50,17 +48,6 @@ void fixed(long* minimum, long* maximum, long* def, long lo, long hi, long d)
     out(minimum, lo);
     out(maximum, hi);
     out(def, d);
-}
-
-// Generic cameras: the exposure time a device time stands for; 0 for a device
-// that reports 0 (it has no logarithm).
-int64_t exposureTime(int64_t deviceTime)
-{
-    if (deviceTime <= 0)
-        return 0;
-    int64_t v = UVCCameraControl::exposureExponent(deviceTime);
-    powExpTime(v);
-    return v;
 }
 
 ePower asPower(long v)
@@ -156,6 +143,28 @@ bool LXKAMLOLINUX::isReachable(eKamloSetting setting) const
     return m_rollZoom || !onRollZoom(setting);
 }
 
+bool LXKAMLOLINUX::isAutoUpdate(eKamloValue value)
+{
+    if (!m_capture)
+        return false;
+    using C = UVCCameraControl;
+    C::Row row = C::RowCount;
+    if (value == KV_COLOR_TEMPERATURE) {
+        row = C::WhiteBalanceTemperature;
+    } else if (m_type == 4) {
+        row = C::Hue;  // every answer of the Gamma/Hue commands
+    } else if (m_type >= 5) {
+        const C::Row rows[] = {C::Brightness, C::Gain, C::Focus, m_type == 5 ? C::RowCount : C::Contrast,
+                               m_type == 5 ? C::Focus : C::Sharpness};
+        row = rows[value];
+    } else if (m_hasXu) {
+        return true;  // extension-unit reads always reach the camera
+    } else if (value == KV_EXPOSURE_TIME || value == KV_GAIN) {
+        row = value == KV_EXPOSURE_TIME ? C::ExposureTime : C::Gain;
+    }
+    return row != C::RowCount && m_capture->cameraControl()->isAutoUpdate(row);
+}
+
 // Kinds 5 and 6 switch automatic exposure and white balance, and flip, only
 // through Roll/Zoom.
 bool LXKAMLOLINUX::switchesReachable() const
@@ -239,8 +248,15 @@ void LXKAMLOLINUX::uvcfbs_put(long id, long value)
 
 void LXKAMLOLINUX::uvcfbs_get(long id, long* value)
 {
-    if (m_capture && value && m_capture->setGamma(id))
-        *value = stdGet(&LXKAMLOOC::getHue);
+    if (!m_capture || !value || !m_capture->setGamma(id))
+        return;
+    if (!m_tunnelChecked) {
+        m_tunnelChecked = true;
+        if (!m_capture->cameraControl()->isAutoUpdate(UVCCameraControl::Hue))
+            qCWarning(lcUvc) << "the camera does not mark Hue auto-update: the kernel answers the commands'"
+                                " reads with the last value written, not the camera's";
+    }
+    *value = stdGet(&LXKAMLOOC::getHue);
 }
 
 // --- Start, stop, sizes ---
@@ -355,8 +371,8 @@ long LXKAMLOLINUX::getExposureTime()
         uvcfbs_get(gh::ExposureTime, &v);
     else if (LXKAMLOXULINUX* model = xu())
         model->get(reg::ExposureTime, &v);
-    else if (m_capture)
-        v = static_cast<long>(exposureTime(m_capture->cameraControl()->getValue(UVCCameraControl::ExposureTime)));
+    else
+        v = stdGet(&LXKAMLOOC::getExposureTime);
     return v;
 }
 
@@ -376,16 +392,11 @@ void LXKAMLOLINUX::getDefaultExposureTime(long* minimum, long* maximum, long* de
         } else if (LXKAMLOXULINUX* model = xu()) {
             model->range(reg::ExposureTime, &lo, &hi, &d);
         } else {
-            const UVCRange r = m_capture->cameraControl()->getRange(UVCCameraControl::ExposureTime);
-            lo = r.minimum, hi = r.maximum, d = r.def;
+            stdRange(&LXKAMLOOC::rangeDefExposureTime, &lo, &hi, &d);
         }
         m_expMin = lo, m_expMax = hi, m_expDef = d;
     }
-    if (m_type == 3 && !m_hasXu)
-        fixed(minimum, maximum, def, static_cast<long>(exposureTime(m_expMin)), static_cast<long>(exposureTime(m_expMax)),
-              static_cast<long>(exposureTime(m_expDef)));
-    else
-        fixed(minimum, maximum, def, static_cast<long>(m_expMin), static_cast<long>(m_expMax), static_cast<long>(m_expDef));
+    fixed(minimum, maximum, def, static_cast<long>(m_expMin), static_cast<long>(m_expMax), static_cast<long>(m_expDef));
 }
 
 void LXKAMLOLINUX::setExposureTime(long value)
@@ -397,9 +408,14 @@ void LXKAMLOLINUX::setExposureTime(long value)
     } else if (LXKAMLOXULINUX* model = xu()) {
         model->put(reg::ExposureTime, value);
     } else if (m_capture) {
-        int64_t exponent = value;
-        logExpTime(exponent);
-        m_capture->setExposureTime(exponent);
+        // A camera whose automatic exposure is not offered here may still run
+        // it, and would refuse every time: it is made manual before the first.
+        if (!isAutoExposureSupport() && !m_madeManual) {
+            m_madeManual = true;
+            if (m_capture->cameraControl()->getAutoExposure())
+                m_capture->setAutoExposure(false);
+        }
+        m_capture->setExposureTime(value);
     }
 }
 
@@ -475,12 +491,20 @@ void LXKAMLOLINUX::setWBMode(eWBMode mode)
         uvcfbs_put(gh::WBMode, mode);
 }
 
+bool LXKAMLOLINUX::isAWBOnePushSupport()
+{
+    LXKAMLOXULINUX* model = xu();
+    return model && model->onePushPasses();
+}
+
 void LXKAMLOLINUX::setAWBOnePush()
 {
-    if (LXKAMLOXULINUX* model = xu()) {
-        model->put(reg::WBMode, reg::OnePushOff);
-        model->put(reg::WBMode, reg::OnePush);
-    }
+    // Half a one push would leave the white balance switched off.
+    if (!isAWBOnePushSupport())
+        return;
+    LXKAMLOXULINUX* model = xu();
+    model->put(reg::WBMode, reg::OnePushOff);
+    model->put(reg::WBMode, reg::OnePush);
 }
 
 // One colour of the white balance: kind 5 packs red and blue into the bytes

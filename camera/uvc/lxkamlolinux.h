@@ -59,6 +59,7 @@ public:
     bool isWBSupp() override;
     void setWBMode(eWBMode mode) override;
     void setAWBOnePush() override;
+    bool isAWBOnePushSupport() override;
     void getDefaultWBRed(long* minimum, long* maximum, long* def) override;
     void setWBRed(long value) override;
     long getWBRed() override;
@@ -100,6 +101,7 @@ public:
     int deviceType() const override { return m_type; }
     bool hasXuModel() const override { return m_hasXu; }
     bool isReachable(eKamloSetting setting) const override;
+    bool isAutoUpdate(eKamloValue value) override;
 
     // The vendor command tunnels; each does nothing without a capture object.
     // Roll/Zoom: a few ids have a standard control of their own, every other
@@ -144,6 +146,8 @@ private:
     int m_type = 3;
     bool m_hasXu = false;
     bool m_rollZoom = false;  // the camera can be reached through Roll and Zoom
+    bool m_madeManual = false;     // a generic camera's exposure was made manual
+    bool m_tunnelChecked = false;  // the Gamma/Hue reads were checked for freshness
     std::unique_ptr<LXKAMLOOC> m_capture;
     std::unique_ptr<LXKAMLOXULINUX> m_xu;  // holds the capture object's control: goes first
 };

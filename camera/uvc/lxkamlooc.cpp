@@ -218,8 +218,8 @@ void LXKAMLOOC::setPreviewRes(int index)
 
 bool LXKAMLOOC::isAutoExposureSupport()
 {
-    c().setAutoExposure(true);
-    return c().getAutoExposure();
+    // Any automatic mode the camera's menu offers counts.
+    return c().hasAutoExposure() && c().setAutoExposure(true) && c().getAutoExposure();
 }
 
 bool LXKAMLOOC::isWhiteBalanceSupport()

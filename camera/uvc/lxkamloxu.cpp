@@ -13,7 +13,8 @@ constexpr uint8_t kFirmwareUnit = 3;
 constexpr uint8_t kAutoExposure = 6;     // 1 byte
 constexpr uint8_t kTarget = 7;           // 2 bytes
 constexpr uint8_t kRegion = 8;           // x, y, width, height: 4 x 16 bits
-constexpr uint8_t kWhiteBalanceMode = 9; // 1 byte, or 6 for one push
+constexpr uint8_t kWhiteBalanceMode = 9; // 1 byte; one push sends 6
+constexpr int kOnePushLength = 6;
 constexpr uint8_t kWhiteBalance = 10;    // red, green, blue: 3 x 16 bits
 // Unit 4 selectors: the address, then the value.
 constexpr uint8_t kByteAddress = 2, kByteValue = 3, kSensorAddress = 4, kSensorValue = 5;
@@ -152,11 +153,11 @@ void LXKAMLOXULINUX::put(unsigned id, long value)
         break;
     case 13:
         if (value == kOnePush) {
-            uint8_t gains[6];
+            uint8_t gains[kOnePushLength];
             putWord(gains, 128);
             putWord(gains + 2, 64);
             putWord(gains + 4, 128);
-            set_ctrl(kWhiteBalanceMode, kFirmwareUnit, 6, gains);
+            set_ctrl(kWhiteBalanceMode, kFirmwareUnit, kOnePushLength, gains);
         } else {
             uint8_t mode = static_cast<uint8_t>(value);
             set_ctrl(kWhiteBalanceMode, kFirmwareUnit, 1, &mode);
@@ -226,20 +227,32 @@ void LXKAMLOXULINUX::get(unsigned id, long* value)
     }
 }
 
+bool LXKAMLOXULINUX::onePushPasses() const
+{
+    return m_control && m_control->xuLength(kWhiteBalanceMode, kFirmwareUnit) == kOnePushLength;
+}
+
+int LXKAMLOXULINUX::report(bool ok, bool set, uint8_t selector, uint8_t unit, int length)
+{
+    const uint32_t key = uint32_t(set) << 16 | uint32_t(unit) << 8 | selector;
+    if (ok) {
+        m_failing.erase(key);
+        return 0;
+    }
+    if (m_failing.insert(key).second)
+        qCWarning(lcUvc) << "extension unit" << unit << "selector" << selector << (set ? "did not take" : "gave no")
+                         << length << "bytes";
+    return -1;
+}
+
 int LXKAMLOXULINUX::set_ctrl(uint8_t selector, uint8_t unit, int length, void* data)
 {
-    if (m_control && m_control->setXuData(data, length, selector, unit))
-        return 0;
-    qCWarning(lcUvc) << "extension unit" << unit << "selector" << selector << "did not take" << length << "bytes";
-    return -1;
+    return report(m_control && m_control->setXuData(data, length, selector, unit), true, selector, unit, length);
 }
 
 int LXKAMLOXULINUX::get_ctrl(uint8_t selector, uint8_t unit, int length, void* data)
 {
-    if (m_control && m_control->getXuData(data, length, selector, unit))
-        return 0;
-    qCWarning(lcUvc) << "extension unit" << unit << "selector" << selector << "gave no" << length << "bytes";
-    return -1;
+    return report(m_control && m_control->getXuData(data, length, selector, unit), false, selector, unit, length);
 }
 
 // An address that did not arrive would point the value at another register:

@@ -14,6 +14,7 @@
 //
 // Requests are extension-unit GET_CUR and SET_CUR; multi-byte values are
 // little-endian. A failed request is not reported: a read then converts 0.
+// A request that keeps failing is logged once, until it passes again.
 // GUI thread only.
 #ifndef KELVRIX_CAMERA_UVC_LXKAMLOXU_H
 #define KELVRIX_CAMERA_UVC_LXKAMLOXU_H
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 class UVCCameraControl;
 
@@ -45,6 +47,11 @@ public:
     void setRegion(int16_t left, int16_t top, int16_t right, int16_t bottom);
     void region(int16_t* left, int16_t* top, int16_t* right, int16_t* bottom) const;
 
+    // Whether the firmware's one push can pass: it sends the mode selector
+    // the unity gains, 6 bytes, and the kernel sends nothing else than the
+    // selector's own length.
+    bool onePushPasses() const;
+
     // One extension-unit request; 0 on success, -1 on failure.
     int set_ctrl(uint8_t selector, uint8_t unit, int length, void* data);
     int get_ctrl(uint8_t selector, uint8_t unit, int length, void* data);
@@ -61,6 +68,8 @@ protected:
 
 private:
     void putRegion(unsigned id, long value);
+    // Logs a failed request the first time it fails; 0 or -1 as the request went.
+    int report(bool ok, bool set, uint8_t selector, uint8_t unit, int length);
 
     int m_width = 0;
     int m_height = 0;
@@ -71,6 +80,7 @@ private:
     int16_t m_right = 0;
     int16_t m_bottom = 0;
     UVCCameraControl* m_control;
+    std::set<uint32_t> m_failing;  // set << 16 | unit << 8 | selector
 };
 
 #endif

@@ -1,9 +1,9 @@
 #include "uvccameracontrol.h"
-
-#include "platform/v4l2device.h"
+#include "uvclog.h"
 
 #include <linux/videodev2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -51,15 +51,16 @@ struct MenuValue {
     int32_t v4l2;
 };
 const MenuValue kExposureModes[] = {
-    {1, V4L2_EXPOSURE_MANUAL},
-    {2, V4L2_EXPOSURE_AUTO},
-    {4, V4L2_EXPOSURE_SHUTTER_PRIORITY},
-    {8, V4L2_EXPOSURE_APERTURE_PRIORITY},
+    {UVCCameraControl::Manual, V4L2_EXPOSURE_MANUAL},
+    {UVCCameraControl::Auto, V4L2_EXPOSURE_AUTO},
+    {UVCCameraControl::ShutterPriority, V4L2_EXPOSURE_SHUTTER_PRIORITY},
+    {UVCCameraControl::AperturePriority, V4L2_EXPOSURE_APERTURE_PRIORITY},
 };
 const MenuValue kLightFrequencies[] = {
     {0, V4L2_CID_POWER_LINE_FREQUENCY_DISABLED},
     {1, V4L2_CID_POWER_LINE_FREQUENCY_50HZ},
     {2, V4L2_CID_POWER_LINE_FREQUENCY_60HZ},
+    {3, V4L2_CID_POWER_LINE_FREQUENCY_AUTO},
 };
 
 template <size_t N>
@@ -92,12 +93,97 @@ int32_t clampToInt(int64_t v)
 // UVC request codes.
 constexpr uint8_t kSetCur = 0x01;
 constexpr uint8_t kGetCur = 0x81;
+constexpr uint8_t kGetLen = 0x85;
 
 }  // namespace
 
 UVCCameraControl::UVCCameraControl(std::shared_ptr<uvcsys::V4l2Device> device)
     : m_device(std::move(device))
 {
+}
+
+bool UVCCameraControl::describe(uint32_t id, uvcsys::ControlInfo& info)
+{
+    if (!m_device)
+        return false;
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto known = m_described.find(id);
+    if (known == m_described.end()) {
+        uvcsys::ControlInfo asked;
+        const bool present = m_device->queryControl(id, asked);
+        known = m_described.emplace(id, std::make_pair(present, asked)).first;
+    }
+    info = known->second.second;
+    return known->second.first;
+}
+
+void UVCCameraControl::refused(const char* why, uint32_t what)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_refused.insert({why, what}).second)
+        qCDebug(lcUvc) << "not sent:" << why << Qt::hex << what;
+}
+
+// The inactive flag is asked fresh: it follows the automatic master's mode.
+bool UVCCameraControl::writable(uint32_t id)
+{
+    uvcsys::ControlInfo info;
+    if (!describe(id, info) || (info.flags & V4L2_CTRL_FLAG_READ_ONLY)) {
+        refused("a control the camera cannot take", id);
+        return false;
+    }
+    if (!m_device->queryControl(id, info))
+        return false;
+    if (info.flags & V4L2_CTRL_FLAG_INACTIVE) {
+        // Since about 6.2 the kernel answers EACCES; before, the camera may refuse it.
+        refused("a control whose automatic master is on", id);
+        return false;
+    }
+    return true;
+}
+
+bool UVCCameraControl::readable(uint32_t id)
+{
+    uvcsys::ControlInfo info;
+    if (!describe(id, info) || (info.flags & V4L2_CTRL_FLAG_WRITE_ONLY)) {
+        refused("a control the camera cannot give", id);
+        return false;
+    }
+    return true;
+}
+
+bool UVCCameraControl::read(uint32_t id, int32_t& value)
+{
+    return readable(id) && m_device->getControl(id, value);
+}
+
+bool UVCCameraControl::write(uint32_t id, int32_t value)
+{
+    return writable(id) && m_device->setControl(id, value);
+}
+
+int UVCCameraControl::exposureModes()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_exposureModes >= 0)
+            return m_exposureModes;
+    }
+    int modes = 0;
+    uvcsys::ControlInfo info;
+    if (describe(V4L2_CID_EXPOSURE_AUTO, info))
+        for (const MenuValue& m : kExposureModes)
+            if (m_device->menuOffers(V4L2_CID_EXPOSURE_AUTO, static_cast<uint32_t>(m.v4l2)))
+                modes |= static_cast<int>(m.camera);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_device)
+        m_exposureModes = modes;
+    return modes;
+}
+
+bool UVCCameraControl::hasAutoExposure()
+{
+    return (exposureModes() & (Auto | ShutterPriority | AperturePriority)) != 0;
 }
 
 bool UVCCameraControl::setValue(int64_t value, Row row)
@@ -111,27 +197,34 @@ bool UVCCameraControl::setValue(int64_t value, Row row)
         return false;
     case Kind::ExposureMenu:
         // A mode the device does not offer is refused before it is sent.
-        return toV4l2(kExposureModes, value, v) && m_device->menuOffers(c.id, static_cast<uint32_t>(v))
-            && m_device->setControl(c.id, v);
+        if (!toV4l2(kExposureModes, value, v) || !(exposureModes() & value)) {
+            refused("an exposure mode the camera lacks", static_cast<uint32_t>(value));
+            return false;
+        }
+        return write(c.id, v);
     case Kind::LightFrequency:
-        return toV4l2(kLightFrequencies, value, v) && m_device->setControl(c.id, v);
+        if (!toV4l2(kLightFrequencies, value, v) || !m_device->menuOffers(c.id, static_cast<uint32_t>(v))) {
+            refused("a power-line frequency the camera lacks", static_cast<uint32_t>(value));
+            return false;
+        }
+        return write(c.id, v);
     case Kind::Component: {
         // Each half goes to its control as the control reads it: signed when its range is.
         const uint32_t ids[2] = {V4L2_CID_BLUE_BALANCE, V4L2_CID_RED_BALANCE};
         for (int k = 0; k < 2; ++k) {
             uvcsys::ControlInfo info;
-            if (!m_device->queryControl(ids[k], info))
+            if (!describe(ids[k], info))
                 return false;
             int32_t half = static_cast<int32_t>((value >> (16 * k)) & 0xFFFF);
             if (info.minimum < 0 && half > 0x7FFF)
                 half -= 0x10000;
-            if (!m_device->setControl(ids[k], half))
+            if (!write(ids[k], half))
                 return false;
         }
         return true;
     }
     case Kind::Plain:
-        return m_device->setControl(c.id, clampToInt(value));
+        return write(c.id, clampToInt(value));
     }
     return false;
 }
@@ -146,17 +239,17 @@ int64_t UVCCameraControl::getValue(Row row)
     case Kind::Missing:
         return 0;
     case Kind::ExposureMenu:
-        return m_device->getControl(c.id, v) ? fromV4l2(kExposureModes, v) : 0;
+        return read(c.id, v) ? fromV4l2(kExposureModes, v) : 0;
     case Kind::LightFrequency:
-        return m_device->getControl(c.id, v) ? fromV4l2(kLightFrequencies, v) : 0;
+        return read(c.id, v) ? fromV4l2(kLightFrequencies, v) : 0;
     case Kind::Component: {
         int32_t red = 0;
-        if (!m_device->getControl(V4L2_CID_BLUE_BALANCE, v) || !m_device->getControl(V4L2_CID_RED_BALANCE, red))
+        if (!read(V4L2_CID_BLUE_BALANCE, v) || !read(V4L2_CID_RED_BALANCE, red))
             return 0;
         return static_cast<int64_t>(static_cast<uint32_t>(v & 0xFFFF) | static_cast<uint32_t>(red & 0xFFFF) << 16);
     }
     case Kind::Plain:
-        return m_device->getControl(c.id, v) ? v : 0;
+        return read(c.id, v) ? v : 0;
     }
     return 0;
 }
@@ -164,8 +257,7 @@ int64_t UVCCameraControl::getValue(Row row)
 UVCRange UVCCameraControl::getRange(Row row)
 {
     uvcsys::ControlInfo info;
-    if (!m_device || row < 0 || row >= RowCount || kRows[row].kind == Kind::Missing
-        || !m_device->queryControl(kRows[row].id, info))
+    if (row < 0 || row >= RowCount || kRows[row].kind == Kind::Missing || !describe(kRows[row].id, info))
         return {};
     return {info.minimum, info.maximum, info.def};
 }
@@ -173,19 +265,44 @@ UVCRange UVCCameraControl::getRange(Row row)
 bool UVCCameraControl::hasControl(Row row)
 {
     uvcsys::ControlInfo info;
-    return m_device && row >= 0 && row < RowCount && kRows[row].kind != Kind::Missing
-        && m_device->queryControl(kRows[row].id, info);
+    return row >= 0 && row < RowCount && kRows[row].kind != Kind::Missing && describe(kRows[row].id, info);
 }
 
-int64_t UVCCameraControl::exposureExponent(int64_t deviceTime)
+bool UVCCameraControl::isAutoUpdate(Row row)
 {
-    return deviceTime > 0 ? static_cast<int64_t>(std::trunc(std::log2(static_cast<double>(deviceTime)))) : 0;
+    // uvcvideo flags the controls whose GET_INFO has the auto-update bit volatile.
+    uvcsys::ControlInfo info;
+    return hasControl(row) && describe(kRows[row].id, info) && (info.flags & V4L2_CTRL_FLAG_VOLATILE);
+}
+
+int UVCCameraControl::xuLength(unsigned char selector, unsigned char unit)
+{
+    if (!m_device)
+        return -1;
+    const auto key = static_cast<uint16_t>(unit << 8 | selector);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto known = m_xuLengths.find(key);
+        if (known != m_xuLengths.end())
+            return known->second;
+    }
+    uint8_t length[2] = {0, 0};
+    const int answer = m_device->unitQuery(unit, selector, kGetLen, 2, length) ? (length[0] | length[1] << 8) : -1;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_xuLengths[key] = answer;
+    return answer;
 }
 
 bool UVCCameraControl::xu(uint8_t query, void* data, int length, unsigned char selector, unsigned char unit)
 {
     if (!m_device || !data || length <= 0 || length > 0xFFFF)
         return false;
+    // uvcvideo refuses any other size with ENOBUFS.
+    if (xuLength(selector, unit) != length) {
+        refused("an extension-unit request of another length than its selector's",
+                static_cast<uint32_t>(unit << 16 | selector << 8 | (length & 0xFF)));
+        return false;
+    }
     return m_device->unitQuery(unit, selector, query, static_cast<uint16_t>(length), static_cast<uint8_t*>(data));
 }
 
@@ -216,31 +333,47 @@ void UVCCameraControl::range(Row row, int64_t* def, int64_t* min, int64_t* max)
         *max = r.maximum;
 }
 
-bool UVCCameraControl::setAutoExposure(bool on) { return setValue(on ? 8 : 1, AutoExposureMode); }
-bool UVCCameraControl::getAutoExposure() { return getValue(AutoExposureMode) == 8; }
-
-bool UVCCameraControl::setExposure(int64_t exponent)
+bool UVCCameraControl::setAutoExposure(bool on)
 {
-    const double time = std::trunc(std::pow(2.0, static_cast<double>(exponent)));
-    return setValue(time >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int64_t>(time),
-                    ExposureTime);
+    if (!on)
+        return setValue(Manual, AutoExposureMode);
+    const int modes = exposureModes();
+    for (int mode : {AperturePriority, Auto, ShutterPriority})
+        if (modes & mode)
+            return setValue(mode, AutoExposureMode);
+    refused("automatic exposure the camera lacks", V4L2_CID_EXPOSURE_AUTO);
+    return false;
 }
 
-void UVCCameraControl::getExposure(int64_t* exponent)
+bool UVCCameraControl::getAutoExposure()
 {
-    if (exponent)
-        *exponent = exposureExponent(getValue(ExposureTime));
+    const int64_t mode = getValue(AutoExposureMode);
+    return mode == Auto || mode == ShutterPriority || mode == AperturePriority;
+}
+
+bool UVCCameraControl::setExposure(int64_t microseconds)
+{
+    // Up to the next whole unit, so that the time read back lies in the same
+    // step of the exposure slider (whose steps are more than a unit apart).
+    const int64_t units = microseconds > 0 ? (microseconds + kExposureUnit - 1) / kExposureUnit : 0;
+    return setValue(units, ExposureTime);
+}
+
+void UVCCameraControl::getExposure(int64_t* microseconds)
+{
+    if (microseconds)
+        *microseconds = getValue(ExposureTime) * kExposureUnit;
 }
 
 void UVCCameraControl::rangeExposure(int64_t* def, int64_t* min, int64_t* max)
 {
     const UVCRange r = getRange(ExposureTime);
     if (def)
-        *def = exposureExponent(r.def);
+        *def = r.def * kExposureUnit;
     if (min)
-        *min = exposureExponent(r.minimum);
+        *min = r.minimum * kExposureUnit;
     if (max)
-        *max = exposureExponent(r.maximum);
+        *max = r.maximum * kExposureUnit;
 }
 
 bool UVCCameraControl::setAutoWhiteBalance(bool on) { return setValue(on ? 1 : 0, AutoWhiteBalance); }

@@ -4,23 +4,32 @@
 // extension-unit query. Without a device every request fails at once: sets
 // return false, reads 0, ranges {0, 0, 0}.
 //
-// Translations the kernel needs: the auto-exposure modes (8 aperture
-// priority, 1 manual) are the V4L2 menu's entries; the light-source
-// frequency row is the power-line-frequency menu (1 50 Hz, 2 60 Hz, 0 off);
-// the white-balance component is the blue (low half) and red (high half)
-// balance controls. Roll and digital multiplier have no V4L2 control and
-// cannot be reached.
+// Translations the kernel needs: the auto-exposure modes (1 manual, 2 auto,
+// 4 shutter priority, 8 aperture priority) are the V4L2 menu's entries; the
+// light-source frequency row is the power-line-frequency menu (0 off, 1 50 Hz,
+// 2 60 Hz, 3 auto); the white-balance component is the blue (low half) and
+// red (high half) balance controls; the exposure time counts 100 us units.
+// Roll and digital multiplier have no V4L2 control and cannot be reached.
 //
-// Requests may come from any thread; each is one system call.
+// What the kernel would refuse is not sent: a control the camera lacks, a
+// menu entry its menu does not offer, a write to a read-only control or to one
+// whose automatic master is on (the kernel marks it inactive), a read of a
+// write-only control, an extension-unit request of another length than the
+// selector's. A control's description and a selector's length are asked once.
+//
+// Requests may come from any thread.
 #ifndef KELVRIX_CAMERA_UVC_UVCCAMERACONTROL_H
 #define KELVRIX_CAMERA_UVC_UVCCAMERACONTROL_H
 
-#include <cstdint>
-#include <memory>
+#include "platform/v4l2device.h"
 
-namespace uvcsys {
-class V4l2Device;
-}
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
+
 
 // Minimum, maximum and default of a control.
 struct UVCRange {
@@ -38,6 +47,11 @@ public:
         DigitalMultiplier, WhiteBalanceComponent, BacklightCompensation, RowCount
     };
 
+    // The camera's exposure modes, as bits of AutoExposureMode.
+    enum ExposureMode { Manual = 1, Auto = 2, ShutterPriority = 4, AperturePriority = 8 };
+    // Microseconds in one unit of the exposure-time control.
+    static constexpr int64_t kExposureUnit = 100;
+
     explicit UVCCameraControl(std::shared_ptr<uvcsys::V4l2Device> device);
 
     // One row: its value in the camera's own terms, and its range.
@@ -47,20 +61,29 @@ public:
     // Whether the row reaches this camera: the kernel has a control for it
     // and the camera offers that control.
     bool hasControl(Row row);
-    // The exponent the exposure operations speak of for a device time: its
-    // base-2 logarithm truncated toward zero; 0 for a time of 0 or less.
-    static int64_t exposureExponent(int64_t deviceTime);
+    // Whether a read gives what the camera holds now: the kernel asks the
+    // camera again only for a control the camera marks auto-update, and
+    // otherwise answers with the last value it read or wrote.
+    bool isAutoUpdate(Row row);
 
     // Extension-unit SET_CUR and GET_CUR of exactly `length` bytes; the unit
-    // id and selector go to the device unchanged.
+    // id and selector go to the device unchanged. A length other than the
+    // selector's is not sent.
     bool setXuData(void* data, int length, unsigned char selector, unsigned char unit);
     bool getXuData(void* data, int length, unsigned char selector, unsigned char unit);
+    // The selector's length as its GET_LEN reports it; -1 when it has none.
+    int xuLength(unsigned char selector, unsigned char unit);
 
-    bool setAutoExposure(bool on);  // aperture priority when on, manual when off
-    bool getAutoExposure();         // true only in aperture priority
-    // Exposure as a power of two of the device's time.
-    bool setExposure(int64_t exponent);
-    void getExposure(int64_t* exponent);
+    // The ExposureMode bits of the modes the camera's menu offers.
+    int exposureModes();
+    bool hasAutoExposure();  // any automatic mode
+    // On: aperture priority where offered, else auto, else shutter priority.
+    // Off: manual.
+    bool setAutoExposure(bool on);
+    bool getAutoExposure();  // true in any automatic mode
+    // The exposure time in microseconds, sent rounded up to a whole unit.
+    bool setExposure(int64_t microseconds);
+    void getExposure(int64_t* microseconds);
     void rangeExposure(int64_t* def, int64_t* min, int64_t* max);
     bool setGain(int64_t v);
     void getGain(int64_t* v);
@@ -111,8 +134,22 @@ private:
     bool xu(uint8_t query, void* data, int length, unsigned char selector, unsigned char unit);
     void read(Row row, int64_t* out);
     void range(Row row, int64_t* def, int64_t* min, int64_t* max);
+    // The control's description as first asked; false when the camera lacks it.
+    bool describe(uint32_t id, uvcsys::ControlInfo& info);
+    // Whether the kernel takes a write (a read) of the control now.
+    bool writable(uint32_t id);
+    bool readable(uint32_t id);
+    bool read(uint32_t id, int32_t& value);
+    bool write(uint32_t id, int32_t value);
+    // Logs a request that was not sent, once for each kind.
+    void refused(const char* why, uint32_t what);
 
     std::shared_ptr<uvcsys::V4l2Device> m_device;
+    std::mutex m_lock;  // the caches below
+    std::map<uint32_t, std::pair<bool, uvcsys::ControlInfo>> m_described;
+    std::map<uint16_t, int> m_xuLengths;  // unit << 8 | selector
+    int m_exposureModes = -1;
+    std::set<std::pair<const char*, uint32_t>> m_refused;
 };
 
 #endif

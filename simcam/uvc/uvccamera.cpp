@@ -237,12 +237,6 @@ int UvcCamera::ioctl(int handle, bool meta, bool nonBlocking, unsigned long requ
         if (result == 0) {
             c.value = m_controls.device(c.id);
             m_firmware.written(c.id, c.value, m_controls);
-            // The firmware takes over exposure and gain in aperture priority:
-            // the exposure time is read fresh, the cached gain goes stale.
-            if (c.id == V4L2_CID_EXPOSURE_AUTO && c.value == V4L2_EXPOSURE_APERTURE_PRIORITY) {
-                m_controls.deviceChange(V4L2_CID_EXPOSURE_ABSOLUTE, 250);
-                m_controls.deviceChange(V4L2_CID_GAIN, 16);
-            }
         }
         lock.unlock();
         m_log("S_CTRL", c.id, asked, nullptr, 0, result);

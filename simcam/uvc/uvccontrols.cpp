@@ -15,21 +15,62 @@ const char* menuName(uint32_t id, uint32_t index)
         return index < 4 ? names[index] : nullptr;
     }
     if (id == V4L2_CID_POWER_LINE_FREQUENCY) {
-        static const char* names[] = {"Disabled", "50 Hz", "60 Hz"};
-        return index < 3 ? names[index] : nullptr;
+        static const char* names[] = {"Disabled", "50 Hz", "60 Hz", "Auto"};
+        return index < 4 ? names[index] : nullptr;
     }
     return nullptr;
+}
+
+// The slave controls of uvcvideo's mappings, their automatic master and the
+// master's value that means manual (uvc_ctrl_mappings: master_id, master_manual).
+struct Slave {
+    uint32_t id;
+    uint32_t master;
+    int32_t manual;
+};
+const Slave kSlaves[] = {
+    {V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL},
+    {V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CID_AUTO_WHITE_BALANCE, 0},
+    {V4L2_CID_BLUE_BALANCE, V4L2_CID_AUTO_WHITE_BALANCE, 0},
+    {V4L2_CID_RED_BALANCE, V4L2_CID_AUTO_WHITE_BALANCE, 0},
+    {V4L2_CID_HUE, V4L2_CID_HUE_AUTO, 0},
+    {V4L2_CID_FOCUS_ABSOLUTE, V4L2_CID_FOCUS_AUTO, 0},
+};
+
+const Slave* slaveOf(uint32_t id)
+{
+    for (const Slave& s : kSlaves)
+        if (s.id == id)
+            return &s;
+    return nullptr;
+}
+
+int lowestBit(uint32_t mask)
+{
+    return mask ? __builtin_ctz(mask) : 0;
+}
+
+int highestBit(uint32_t mask)
+{
+    return mask ? 31 - __builtin_clz(mask) : 0;
 }
 
 }  // namespace
 
 const std::vector<ControlSpec>& webcamControls()
 {
+    static const std::vector<ControlSpec> controls = webcamWith(0xA, V4L2_EXPOSURE_APERTURE_PRIORITY, 0x7, {});
+    return controls;
+}
+
+std::vector<ControlSpec> webcamWith(uint32_t exposureModes, int32_t exposureDefault, uint32_t powerLineMask,
+                                    const std::vector<uint32_t>& autoUpdate)
+{
     const uint32_t I = V4L2_CTRL_TYPE_INTEGER, B = V4L2_CTRL_TYPE_BOOLEAN, M = V4L2_CTRL_TYPE_MENU;
-    // Auto exposure offers manual (1) and aperture priority (3), as most webcams do.
-    // Exposure time, white-balance temperature and components and focus are
-    // the controls uvcvideo marks auto-update; the rest it caches.
-    static const std::vector<ControlSpec> controls = {
+    // The automatic-exposure mapping spans all four entries whatever the
+    // camera offers (its GET_RES bitmap); the power-line mapping is chosen by
+    // what the camera takes (uvc_ctrl_filter_plf_mapping), so its range is the menu's.
+    std::vector<ControlSpec> controls = {
         {V4L2_CID_BRIGHTNESS, I, "Brightness", -64, 64, 1, 0, 0, false},
         {V4L2_CID_CONTRAST, I, "Contrast", 0, 95, 1, 32, 0, false},
         {V4L2_CID_SATURATION, I, "Saturation", 0, 128, 1, 64, 0, false},
@@ -37,18 +78,21 @@ const std::vector<ControlSpec>& webcamControls()
         {V4L2_CID_AUTO_WHITE_BALANCE, B, "White Balance, Automatic", 0, 1, 1, 1, 0, false},
         {V4L2_CID_GAMMA, I, "Gamma", 72, 500, 1, 100, 0, false},
         {V4L2_CID_GAIN, I, "Gain", 0, 100, 1, 0, 0, false},
-        {V4L2_CID_POWER_LINE_FREQUENCY, M, "Power Line Frequency", 0, 2, 1, 1, 0x7, false},
-        {V4L2_CID_WHITE_BALANCE_TEMPERATURE, I, "White Balance Temperature", 2800, 6500, 10, 4600, 0, true},
-        {V4L2_CID_BLUE_BALANCE, I, "Blue Balance", -512, 511, 1, 0, 0, true},
-        {V4L2_CID_RED_BALANCE, I, "Red Balance", -512, 511, 1, 0, 0, true},
+        {V4L2_CID_POWER_LINE_FREQUENCY, M, "Power Line Frequency", lowestBit(powerLineMask), highestBit(powerLineMask), 1,
+         (powerLineMask & 2) ? V4L2_CID_POWER_LINE_FREQUENCY_50HZ : lowestBit(powerLineMask), powerLineMask, false},
+        {V4L2_CID_WHITE_BALANCE_TEMPERATURE, I, "White Balance Temperature", 2800, 6500, 10, 4600, 0, false},
+        {V4L2_CID_BLUE_BALANCE, I, "Blue Balance", -512, 511, 1, 0, 0, false},
+        {V4L2_CID_RED_BALANCE, I, "Red Balance", -512, 511, 1, 0, 0, false},
         {V4L2_CID_SHARPNESS, I, "Sharpness", 0, 7, 1, 3, 0, false},
         {V4L2_CID_BACKLIGHT_COMPENSATION, I, "Backlight Compensation", 0, 2, 1, 1, 0, false},
-        {V4L2_CID_EXPOSURE_AUTO, M, "Auto Exposure", 0, 3, 1, 3, 0xA, false},
-        {V4L2_CID_EXPOSURE_ABSOLUTE, I, "Exposure Time, Absolute", 3, 2047, 1, 156, 0, true},
+        {V4L2_CID_EXPOSURE_AUTO, M, "Auto Exposure", 0, 3, 1, exposureDefault, exposureModes, false},
+        {V4L2_CID_EXPOSURE_ABSOLUTE, I, "Exposure Time, Absolute", 3, 2047, 1, 156, 0, false},
         {V4L2_CID_EXPOSURE_AUTO_PRIORITY, B, "Exposure, Dynamic Framerate", 0, 1, 1, 0, 0, false},
-        {V4L2_CID_FOCUS_ABSOLUTE, I, "Focus, Absolute", 0, 1023, 1, 0, 0, true},
+        {V4L2_CID_FOCUS_ABSOLUTE, I, "Focus, Absolute", 0, 1023, 1, 0, 0, false},
         {V4L2_CID_ZOOM_ABSOLUTE, I, "Zoom, Absolute", 100, 500, 1, 100, 0, false},
     };
+    for (ControlSpec& c : controls)
+        c.autoUpdate = std::find(autoUpdate.begin(), autoUpdate.end(), c.id) != autoUpdate.end();
     return controls;
 }
 
@@ -71,12 +115,34 @@ const UvcControls::Control* UvcControls::find(uint32_t id) const
     return const_cast<UvcControls*>(this)->find(id);
 }
 
-int UvcControls::query(v4l2_queryctrl& q) const
+// __uvc_ctrl_load_cur: the device is asked only while nothing is loaded. An
+// auto-update control is asked on every read here, as the camera's status
+// interrupts and every commit (uvc_ctrl_commit_entity) make the kernel forget it.
+int32_t UvcControls::current(Control& c)
 {
-    const Control* c = nullptr;
+    if (c.autoUpdate || !c.loaded) {
+        c.cache = c.device;
+        c.loaded = true;
+    }
+    return c.cache;
+}
+
+// uvc_ctrl_is_accessible: the master's value as the kernel holds it; a master
+// the camera lacks leaves the slave free.
+bool UvcControls::masterAutomatic(uint32_t id)
+{
+    const Slave* s = slaveOf(id);
+    Control* master = s ? find(s->master) : nullptr;
+    return master && !master->writeOnly && current(*master) != s->manual;
+}
+
+// __uvc_query_v4l2_ctrl.
+int UvcControls::query(v4l2_queryctrl& q)
+{
+    Control* c = nullptr;
     if (q.id & V4L2_CTRL_FLAG_NEXT_CTRL) {
         const uint32_t after = q.id & ~V4L2_CTRL_FLAG_NEXT_CTRL;
-        for (const Control& k : m_controls)
+        for (Control& k : m_controls)
             if (k.id > after && (!c || k.id < c->id))
                 c = &k;
     } else {
@@ -92,11 +158,18 @@ int UvcControls::query(v4l2_queryctrl& q) const
     q.maximum = c->maximum;
     q.step = c->step;
     q.default_value = c->def;
+    if (c->writeOnly)
+        q.flags |= V4L2_CTRL_FLAG_WRITE_ONLY;
+    if (c->readOnly)
+        q.flags |= V4L2_CTRL_FLAG_READ_ONLY;
+    if (masterAutomatic(c->id))
+        q.flags |= V4L2_CTRL_FLAG_INACTIVE;
     if (c->autoUpdate)
         q.flags |= V4L2_CTRL_FLAG_VOLATILE;
     return 0;
 }
 
+// uvc_query_v4l2_menu: an entry the camera does not offer is no entry.
 int UvcControls::queryMenu(v4l2_querymenu& m) const
 {
     const Control* c = find(m.id);
@@ -110,24 +183,26 @@ int UvcControls::queryMenu(v4l2_querymenu& m) const
     return 0;
 }
 
+// uvc_ctrl_get, __uvc_ctrl_get.
 int UvcControls::get(uint32_t id, int32_t& value)
 {
     Control* c = find(id);
     if (!c)
         return EINVAL;
-    if (c->autoUpdate || !c->loaded) {
-        c->cache = c->device;
-        c->loaded = true;
-    }
-    value = c->cache;
+    if (c->writeOnly)
+        return EACCES;
+    value = current(*c);
     return 0;
 }
 
+// uvc_ctrl_is_accessible, then uvc_ctrl_set.
 int UvcControls::set(uint32_t id, int32_t value)
 {
     Control* c = find(id);
     if (!c)
         return EINVAL;
+    if (c->readOnly || masterAutomatic(id))
+        return EACCES;
     int64_t v = value;
     switch (c->type) {
     case V4L2_CTRL_TYPE_INTEGER: {
@@ -150,6 +225,11 @@ int UvcControls::set(uint32_t id, int32_t value)
     c->device = static_cast<int32_t>(v);
     c->cache = c->device;
     c->loaded = true;
+    // In an automatic exposure mode the camera sets exposure time and gain itself.
+    if (id == V4L2_CID_EXPOSURE_AUTO && v != V4L2_EXPOSURE_MANUAL) {
+        deviceChange(V4L2_CID_EXPOSURE_ABSOLUTE, 250);
+        deviceChange(V4L2_CID_GAIN, 16);
+    }
     return 0;
 }
 

@@ -102,6 +102,24 @@ const std::vector<UvcModel>& uvcModels()
           {V4L2_CID_CONTRAST, I, "Contrast", 0, 255, 1, 128, 0, false},
           {V4L2_CID_SHARPNESS, I, "Sharpness", 0, 255, 1, 128, 0, false}, kTemperature, kZoom},
          Firmware::SplitWB},
+
+        // --- Webcams that differ in their controls: the exposure modes they
+        // offer, their power-line menu and the controls they mark auto-update.
+        // Automatic and manual exposure, power line with auto (UVC 1.5); starts automatic.
+        {"UVWEB2", 0x0C45, 0x6367, "HD USB Camera",
+         {{1280, 720}, {640, 480}}, {{640, 480}}, true, 30.0, false, 0, {}, SensorBoard::None,
+         webcamWith(0x3, V4L2_EXPOSURE_AUTO, 0xF, {})},
+        // Manual exposure only; a power-line menu without off, as newer kernels
+        // show a camera that refuses it.
+        {"UVMANUAL", 0x1B17, 0x6689, "USB Microscope",
+         {{1280, 720}, {640, 480}}, {{640, 480}}, true, 30.0, false, 0, {}, SensorBoard::None,
+         webcamWith(0x2, V4L2_EXPOSURE_MANUAL, 0x6, {})},
+        // All four exposure modes; exposure time, gain and white-balance
+        // temperature marked auto-update.
+        {"UVAUTO4", 0x2CE3, 0x3894, "USB 3.0 Camera",
+         {{1280, 720}, {640, 480}}, {{640, 480}}, true, 30.0, false, 0, {}, SensorBoard::None,
+         webcamWith(0xF, V4L2_EXPOSURE_APERTURE_PRIORITY, 0x7,
+                    {V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_GAIN, V4L2_CID_WHITE_BALANCE_TEMPERATURE})},
     };
     static const std::vector<UvcModel> all = withStreamingModels(models);
     return all;

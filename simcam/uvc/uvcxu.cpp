@@ -52,6 +52,9 @@ std::vector<uint8_t>* VendorUnits::control(uint8_t unit, uint8_t selector)
     return it == m_controls.end() ? nullptr : &it->second;
 }
 
+// uvc_xu_ctrl_query: the unit must be an extension unit, the selector one of
+// its controls, and the size exactly what the request carries (GET_LEN 2,
+// GET_INFO 1, the rest the control's length), else ENOBUFS.
 int VendorUnits::query(uvc_xu_control_query& q)
 {
     // Units 1 and 2 are the camera terminal and the processing unit: not

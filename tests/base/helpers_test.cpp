@@ -196,12 +196,19 @@ TEST(Helpers, ExposureSliderMapping)
         powExpTime(v);
         EXPECT_EQ(v, r.second) << r.first;
     }
-    const std::pair<int64_t, int64_t> log[] = {{122, 0}, {125061, 9}, {125062, 10}, {0, 0}, {-5, 0},
-                                               {std::numeric_limits<int64_t>::max(), 56}};
+    const std::pair<int64_t, int64_t> log[] = {{122, 0}, {125060, 9}, {125061, 10}, {125062, 10}, {1000000, 12},
+                                               {0, 0}, {-5, 0}, {std::numeric_limits<int64_t>::max(), 56}};
     for (const auto& r : log) {
         int64_t v = r.first;
         logExpTime(v);
         EXPECT_EQ(v, r.second) << r.first;
+    }
+    // Every slider value's time gives the value back.
+    for (int64_t r = -6; r <= 55; ++r) {
+        int64_t v = r;
+        powExpTime(v);
+        logExpTime(v);
+        EXPECT_EQ(v, r) << r;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "views/lxedfwidget.h"
 #include "views/lxpresentwidget.h"
 #include "views/lxvideoview.h"
+#include "platform/v4l2device.h"
 #include "tests/uvc/uvcfixture.h"
 
 #include <QDir>
@@ -334,10 +335,11 @@ TEST_F(SCamera, ExposureUnderAutomaticExposureStaysWithTheDevice)
     EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_EXPTIME, 7000}, {EVENT_GAIN, 30}}));
     EXPECT_TRUE(withPrefix(driver().log, QStringLiteral("set")).isEmpty());
 
+    // Switched to manual, the device gets the time the panel shows.
     cam->onAutoExpStateChanged(0);
     cam->onExpTimeValueChanged(8000);
     EXPECT_EQ(withPrefix(driver().log, QStringLiteral("set")),
-              (QStringList {"setAutoExposure 0", "setExposureTime 8000"}));
+              (QStringList {"setAutoExposure 0", "setExposureTime 7000", "setExposureTime 8000"}));
     cam->closeDevice();
 
     // A device without automatic exposure takes every exposure time.
@@ -714,5 +716,142 @@ TEST_F(SCameraDevice, SizesChangeWhileTheCameraRunsFreely)
         EXPECT_NE(frame.pixelColor(size.width() / 2, size.height() / 2), QColor(0, 0, 0)) << index;
     }
     EXPECT_EQ(eventsOf(events).count(qMakePair(static_cast<int>(EVENT_PREVIEW_RES), 0)), 4);
+    cam->closeDevice();
+}
+
+namespace {
+
+// Every simulated UVC model on its own, opened as the window opens it.
+class SCameraModels : public CameraTest {
+protected:
+    void SetUp() override { CameraTest::SetUp(); }
+    void TearDown() override
+    {
+        LxSCameraF::setEnumerator(nullptr);
+        enumerator.reset();
+        hub.reset(uvctest::kSeed, uvctest::stillStage(), {});
+        CameraTest::TearDown();
+    }
+    // The only camera, `model`, opened with the settings stored for it.
+    std::unique_ptr<LxSCamera> openOnly(const std::string& model)
+    {
+        LxSCameraF::setEnumerator(nullptr);
+        enumerator.reset();
+        hub.reset(uvctest::kSeed, uvctest::stillStage(), {model});
+        hub.setManualClock(true);
+        hub.takeChanges();
+        enumerator = std::make_unique<LXKAMLOCAMERALINUX>(std::vector<uvcsys::DeviceSource*> {&hub});
+        LxSCameraF::setEnumerator(enumerator.get());
+        const QVector<tagLXKAMLODev> devices = enumerator->enumKAMLODevice();
+        if (devices.size() != 1)
+            return nullptr;
+        auto cam = std::make_unique<LxSCamera>(devices[0]);
+        return cam->openDevice() == 0 ? std::move(cam) : nullptr;
+    }
+    // The value the camera holds for a control (the kernel's copy of what it last took).
+    int32_t held(uint32_t id)
+    {
+        uvcsys::V4l2Device device(hub.calls(), uvctest::captureNode(0));
+        int32_t value = -1;
+        EXPECT_TRUE(device.open() && device.getControl(id, value));
+        return value;
+    }
+
+    simuvc::UvcHub& hub = simuvc::UvcHub::instance();
+    std::unique_ptr<LXKAMLOCAMERALINUX> enumerator;
+};
+
+}  // namespace
+
+// Opening a camera restores its settings automatic master first and never
+// sends what the kernel refuses; nor does the monitor of automatic values.
+TEST_F(SCameraModels, OpeningEveryModelLogsNoRefusedControl)
+{
+    std::vector<std::string> all;
+    for (const simuvc::UvcModel& m : simuvc::uvcModels())
+        all.push_back(m.name);
+    hub.reset(uvctest::kSeed, uvctest::stillStage(), all);
+    hub.setManualClock(true);
+    hub.takeChanges();
+    enumerator = std::make_unique<LXKAMLOCAMERALINUX>(std::vector<uvcsys::DeviceSource*> {&hub});
+    LxSCameraF::setEnumerator(enumerator.get());
+    const QVector<tagLXKAMLODev> devices = enumerator->enumKAMLODevice();
+    ASSERT_EQ(devices.size(), static_cast<int>(all.size()));
+    uvctest::UvcWarnings warnings;
+    for (const tagLXKAMLODev& d : devices) {
+        SCOPED_TRACE(d.name.toStdString());
+        LxSCamera cam(d);
+        ASSERT_EQ(cam.openDevice(), 0);
+        cam.onMonitor();
+        cam.onMonitor();
+        cam.closeDevice();
+        EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
+        warnings.lines().clear();
+    }
+    for (const simuvc::Request& r : hub.requests())
+        if (r.call == "S_CTRL" || (r.call == "XU" && (r.code & 0xFF) != 0x85))
+            EXPECT_EQ(r.result, 0) << r.call << " " << std::hex << r.code;
+}
+
+// At every position of the exposure slider the device gets the time the panel
+// shows, to within one unit of the kernel's 100 us, and that time stands at the
+// same position again; on cameras with automatic and manual exposure only, and
+// with manual exposure only, too.
+TEST_F(SCameraModels, ExposureRoundTripsAtEverySliderPosition)
+{
+    for (const char* model : {"UVWEB", "UVWEB2", "UVMANUAL", "UVAUTO4"}) {
+        SCOPED_TRACE(model);
+        auto cam = openOnly(model);
+        ASSERT_TRUE(cam);
+        cam->onAutoExpStateChanged(0);
+        const stParam& range = cam->m_dftParam[PARAM_EXPTIME];
+        ASSERT_TRUE(range.supported);
+        int lo = 0, hi = 0;
+        cam->getExpSliderRange(static_cast<long>(range.minimum), static_cast<long>(range.maximum), &lo, &hi);
+        ASSERT_LT(lo, hi);
+        hub.clearRequests();
+        for (int position = lo; position <= hi; ++position) {
+            const long shown = cam->slider2Real(position);
+            cam->onExpTimeValueChanged(static_cast<int>(shown));
+            const int64_t got = int64_t(held(V4L2_CID_EXPOSURE_ABSOLUTE)) * 100;
+            EXPECT_GE(got, shown) << position;
+            EXPECT_LT(got - shown, 100) << position;
+            EXPECT_EQ(cam->real2Slider(static_cast<long>(got)), position);
+        }
+        for (const simuvc::Request& r : hub.requests())
+            EXPECT_EQ(r.result, 0) << r.call << " " << std::hex << r.code;
+        cam->closeDevice();
+    }
+}
+
+// Automatic exposure shows the camera's times only where the camera reports
+// them fresh; a cached time would show the last one written.
+TEST_F(SCameraModels, TheMonitorFollowsOnlyFreshValues)
+{
+    for (auto row : {std::make_pair("UVWEB2", false), std::make_pair("UVAUTO4", true)}) {
+        SCOPED_TRACE(row.first);
+        auto cam = openOnly(row.first);
+        ASSERT_TRUE(cam);
+        cam->onAutoExpStateChanged(0);
+        cam->onExpTimeValueChanged(40000);
+        cam->onAutoExpStateChanged(1);  // the camera exposes for itself: 25 ms
+        QSignalSpy events(cam.get(), &LxCamera::sendEvent);
+        cam->onMonitor();
+        EXPECT_EQ(eventsOf(events).contains(qMakePair(static_cast<int>(EVENT_EXPTIME_READ), 25000)), row.second);
+        EXPECT_EQ(cam->m_curParam[PARAM_EXPTIME].value, row.second ? 25000 : 40000);
+        cam->closeDevice();
+    }
+}
+
+// A board whose white-balance mode takes one byte cannot take the one push:
+// the button is off and nothing is sent.
+TEST_F(SCameraModels, OnePushIsOffWhereItCannotPass)
+{
+    auto cam = openOnly("UV510A");
+    ASSERT_TRUE(cam);
+    EXPECT_FALSE(cam->isWBOnePushSupp());
+    hub.clearRequests();
+    cam->onWBClicked(true);
+    EXPECT_TRUE(hub.requests().empty());
     cam->closeDevice();
 }

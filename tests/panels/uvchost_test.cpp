@@ -13,6 +13,7 @@
 #include "panels/lxwbpanel.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -174,6 +175,30 @@ TEST_F(UvcHost, TheDeviceTypeAndRegisterAccessChooseThePanels)
             EXPECT_EQ(panel, host()->wbPanel());
         }
     }
+}
+
+// The one-push button is off for a camera whose one push cannot pass, and on
+// again for one whose can.
+TEST_F(UvcHost, TheOnePushButtonFollowsWhatTheCameraTakes)
+{
+    fakeUsbNames({});
+    fakeNetNames({});
+    plugUvc("UV510A");
+    ASSERT_NE(clickUvc(k510A), nullptr);
+    auto* rgb = qobject_cast<LxRGBWBPanel*>(host()->wbPanel());
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_FALSE(rgb->pushButton()->isEnabled());
+    host()->closeDevice();
+
+    OneFakeDevice maker;
+    maker.kind.xu = true;
+    LxSCameraF::setEnumerator(&maker);
+    const std::shared_ptr<void> restore(nullptr, [this](void*) { LxSCameraF::setEnumerator(uvcEnumerator()); });
+    host()->onEventHotPlug(QString());
+    ASSERT_NE(clickUvc(QStringLiteral("fake")), nullptr);
+    ASSERT_EQ(host()->wbPanel(), rgb);
+    EXPECT_TRUE(rgb->pushButton()->isEnabled());
+    host()->closeDevice();
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ Range range(LxKAMLO& d, RangeOp op)
 
 TEST_F(UvcDriver, TheEnumeratedCamerasOpenAsTheirKind)
 {
-    useCameras({"UVWEB", "UV510A", "UVCMD4", "UVCMD5", "UVCMD6"});
+    useCameras({"UVWEB", "UV510A", "UVCMD4", "UVCMD5", "UVCMD6", "UVWEB2", "UVMANUAL"});
     LXKAMLOCAMERALINUX cameras({&hub});
     struct Expect {
         int type;
@@ -96,9 +96,12 @@ TEST_F(UvcDriver, TheEnumeratedCamerasOpenAsTheirKind)
         // Automatic exposure, automatic white balance and flips go through Roll/Zoom.
         {"0547abcd", {5, false, false, false, false, true}},
         {"0547ab01", {6, false, false, false, false, true}},
+        // Automatic exposure is any automatic mode the menu offers.
+        {"0c456367", {3, false, true, true, false, true}},
+        {"1b176689", {3, false, false, true, false, true}},
     };
     const QVector<tagLXKAMLODev> devices = cameras.enumKAMLODevice();
-    ASSERT_EQ(devices.size(), 5);
+    ASSERT_EQ(devices.size(), 7);
     for (const tagLXKAMLODev& dev : devices) {
         SCOPED_TRACE(dev.id.toStdString());
         std::unique_ptr<LxKAMLO> d(cameras.createKAMLOCamera(dev.id, dev.node));
@@ -174,8 +177,14 @@ TEST_F(UvcDriver, EachSettingReachesItsControl)
          [](LXKAMLOLINUX& d) { d.setExposureTime(200); d.setGain(9); d.setWBRed(100); d.setWBGreen(90); d.setWBBlue(80); },
          {{V4L2_CID_BRIGHTNESS, 200}, {V4L2_CID_GAIN, 9}, {V4L2_CID_FOCUS_ABSOLUTE, 100}, {V4L2_CID_CONTRAST, 90},
           {V4L2_CID_SHARPNESS, 80}}},
-        // Generic: the standard controls; the exposure slider's time as a power of two.
-        {"generic exposure", "UVWEB", "0c456366", [](LXKAMLOLINUX& d) { d.setExposureTime(125062); }, {{V4L2_CID_EXPOSURE_ABSOLUTE, 1024}}},
+        // Generic: the standard controls; the exposure time in 100 us units,
+        // written once automatic exposure is off.
+        {"generic exposure", "UVWEB", "0c456366",
+         [](LXKAMLOLINUX& d) { d.setExposureTime(125061); d.setAutoExposure(false); d.setExposureTime(125061); },
+         {{V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL}, {V4L2_CID_EXPOSURE_ABSOLUTE, 1251}}},
+        // A camera whose automatic exposure is not offered is made manual first.
+        {"generic exposure, manual first", "UVWEB", "0ac83420", [](LXKAMLOLINUX& d) { d.setExposureTime(5000); d.setExposureTime(6000); },
+         {{V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL}, {V4L2_CID_EXPOSURE_ABSOLUTE, 50}, {V4L2_CID_EXPOSURE_ABSOLUTE, 60}}},
         {"generic light frequency", "UVWEB", "0c456366",
          [](LXKAMLOLINUX& d) { d.setPowerFrequency(POWER_AC60); d.setPowerFrequency(POWER_AC50); d.setPowerFrequency(POWER_DC); },
          {{V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CID_POWER_LINE_FREQUENCY_60HZ},
@@ -197,6 +206,8 @@ TEST_F(UvcDriver, EachSettingReachesItsControl)
         c.set(*driver);
         EXPECT_EQ(sets(), c.sent);
         EXPECT_TRUE(requests("XU").empty());
+        for (const simuvc::Request& r : requests("S_CTRL"))
+            EXPECT_EQ(r.result, 0) << r.code;
     }
 }
 
@@ -365,18 +376,13 @@ TEST_F(UvcDriver, DamagedFramesAreReportedWithTheirReason)
 
 TEST_F(UvcDriver, AValueWhoseCommandDidNotArriveIsNotSent)
 {
-    // A kind-4 id on a camera without Gamma: the command is refused, so its value stays home.
+    // A kind-4 id on a camera without Gamma: the command cannot go, so its value stays home.
     open("UVCMD6", "50010547");
     driver->setGain(5);
     long v = -7;
     driver->uvcfbs_get(14, &v);
     EXPECT_EQ(v, -7);
-    const std::vector<simuvc::Request> sent = requests("S_CTRL");
-    ASSERT_EQ(sent.size(), 2u);
-    for (const simuvc::Request& r : sent) {
-        EXPECT_EQ(r.code, kGamma);
-        EXPECT_EQ(r.result, EINVAL);
-    }
+    EXPECT_TRUE(requests("S_CTRL").empty());
 }
 
 TEST_F(UvcDriver, Kind5PacksRedAndBlueIntoFocus)
@@ -410,8 +416,8 @@ TEST_F(UvcDriver, GenericLightFrequencyReadsBack)
 TEST_F(UvcDriver, TheExposureRangeIsReadOnce)
 {
     open("UVWEB", "0c456366");
-    // Device times 3, 2047 and 156: exponents 1, 10 and 7 as slider times.
-    const Range expected {244, 125061, 15632};
+    // Device times 3, 2047 and 156 units of 100 us.
+    const Range expected {300, 204700, 15600};
     EXPECT_EQ(range(*driver, &LxKAMLO::getDefaultExposureTime), expected);
     // A second read would now fail and give zeros.
     ASSERT_TRUE(hub.detach(1));
@@ -425,25 +431,64 @@ TEST_F(UvcDriver, TheExposureRangeIsReadOnce)
 
 TEST_F(UvcDriver, ExposureOfACameraThatReportsNoneIsZero)
 {
-    // A generic id on a camera without an exposure-time control reads 0, not the time of 2^0.
+    // A generic id on a camera without an exposure-time control reads 0 and sends nothing.
     open("UVCMD4", "0c456366");
     EXPECT_EQ(driver->getExposureTime(), 0);
     EXPECT_EQ(range(*driver, &LxKAMLO::getDefaultExposureTime), (Range {0, 0, 0}));
+    driver->setExposureTime(1000);
+    EXPECT_TRUE(sets().empty());
+}
 
-    // 1024 is 2^10, the slider time 125061.
-    open("UVWEB", "0c456366");
-    driver->setExposureTime(125062);
-    EXPECT_EQ(driver->getExposureTime(), 125061);
+// What the monitor may follow: values the camera is read for, not the
+// kernel's copy of the last one written.
+TEST_F(UvcDriver, AutoUpdateValuesAreThoseReadFromTheCamera)
+{
+    struct Row {
+        const char* model;
+        const char* id;
+        std::array<bool, 6> fresh;  // in the order of eKamloValue
+    };
+    const Row rows[] = {
+        {"UVWEB", "0c456366", {false, false, false, false, false, false}},
+        {"UVAUTO4", "2ce33894", {true, true, false, false, false, true}},
+        {"UV510A", "0a47510a", {true, true, true, true, true, false}},  // the board's registers
+        {"UVCMD4", "50010547", {true, true, true, true, true, false}},  // its Hue answers every command
+        {"UVCMD6", "0547ab01", {false, false, true, false, false, true}},  // its Focus and temperature auto-update
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.model);
+        open(r.model, r.id);
+        for (int v = KV_EXPOSURE_TIME; v <= KV_COLOR_TEMPERATURE; ++v)
+            EXPECT_EQ(driver->isAutoUpdate(static_cast<eKamloValue>(v)), r.fresh[static_cast<size_t>(v)]) << v;
+    }
+}
+
+// The Gamma/Hue commands' reads are checked once: a Hue the kernel caches
+// answers with the last value written.
+TEST_F(UvcDriver, TheCommandTunnelSaysOnceWhenItsReadsAreStale)
+{
+    for (auto row : {std::make_pair("UVCMD4", 0), std::make_pair("UVWEB", 1)}) {
+        SCOPED_TRACE(row.first);
+        open(row.first, "50010547");
+        uvctest::UvcWarnings warnings;
+        driver->getGain();
+        driver->getGain();
+        EXPECT_EQ(warnings.lines().size(), row.second) << warnings.lines().join('\n').toStdString();
+    }
 }
 
 TEST_F(UvcDriver, BoardSettingsGoToTheExtensionUnits)
 {
     open("UV510A", "0a47510a");
     using Writes = std::vector<std::pair<uint32_t, std::vector<uint8_t>>>;
+    // The one push cannot pass a mode selector of one byte: it sends nothing.
+    EXPECT_FALSE(driver->isAWBOnePushSupport());
     driver->setAWBOnePush();
     driver->setAutoExposure(false);
     driver->setAutoWhiteBalance(1);
-    EXPECT_EQ(xuWrites(), (Writes {{0x0309, {0}}, {0x0309, {128, 0, 64, 0, 128, 0}}, {0x0306, {0}}, {0x0309, {1}}}));
+    EXPECT_EQ(xuWrites(), (Writes {{0x0306, {0}}, {0x0309, {1}}}));
+    for (const simuvc::Request& r : requests("XU"))
+        EXPECT_EQ(r.result, 0) << std::hex << r.code;
     hub.clearRequests();
     driver->setGain(200);
     driver->setFlipMode(FLIP_VERTICAL, 1);

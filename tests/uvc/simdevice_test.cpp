@@ -1,7 +1,7 @@
 // The simulated UVC camera at the system-call seam: the answers of uvcvideo
 // that the back end relies on but never sees in a normal run (a busy camera,
-// a camera that was unplugged), the metadata node, and Motion-JPEG frames
-// without Huffman tables.
+// a camera that was unplugged, refused and cached controls, extension-unit
+// lengths), the metadata node, and Motion-JPEG frames without Huffman tables.
 #include "uvcfixture.h"
 
 #include "simcam/common/config.h"
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -153,6 +154,125 @@ TEST_F(SimUvc, SettingsActOnThePicture)
     EXPECT_DOUBLE_EQ(p.wbGains[0], 2.0);
     EXPECT_DOUBLE_EQ(p.wbGains[1], 1.0);
     EXPECT_DOUBLE_EQ(p.wbGains[2], 0.5);
+    sys.close(fd);
+}
+
+// The control answers of uvcvideo the back end must live with: slaves refused
+// (and marked inactive) while their automatic master is on, and each model's
+// own menus.
+TEST_F(SimUvc, ControlsAnswerAsUvcvideoDoes)
+{
+    struct Step {
+        const char* model;
+        uint32_t id;
+        int32_t value;
+        int error;
+    };
+    // Each row on a fresh camera after the rows of its model above it.
+    const Step steps[] = {
+        // Aperture priority at start: exposure time refused, manual frees it.
+        {"UV510A", V4L2_CID_EXPOSURE_ABSOLUTE, 100, EACCES},
+        {"UV510A", V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_AUTO, EINVAL},  // not in its menu
+        {"UV510A", V4L2_CID_EXPOSURE_AUTO, 4, ERANGE},
+        {"UV510A", V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL, 0},
+        {"UV510A", V4L2_CID_EXPOSURE_ABSOLUTE, 100, 0},
+        // White balance temperature and the balance components follow automatic white balance.
+        {"UV510A", V4L2_CID_WHITE_BALANCE_TEMPERATURE, 5000, EACCES},
+        {"UV510A", V4L2_CID_RED_BALANCE, 5, EACCES},
+        {"UV510A", V4L2_CID_AUTO_WHITE_BALANCE, 0, 0},
+        {"UV510A", V4L2_CID_RED_BALANCE, 5, 0},
+        {"UV510A", V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CID_POWER_LINE_FREQUENCY_AUTO, ERANGE},
+        {"UVWEB2", V4L2_CID_EXPOSURE_ABSOLUTE, 100, EACCES},
+        {"UVWEB2", V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY, EINVAL},
+        {"UVWEB2", V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CID_POWER_LINE_FREQUENCY_AUTO, 0},
+        {"UVWEB2", V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL, 0},
+        {"UVWEB2", V4L2_CID_EXPOSURE_ABSOLUTE, 100, 0},
+        {"UVMANUAL", V4L2_CID_EXPOSURE_ABSOLUTE, 100, 0},
+        {"UVMANUAL", V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_AUTO, EINVAL},
+        {"UVMANUAL", V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CID_POWER_LINE_FREQUENCY_DISABLED, ERANGE},
+        {"UVMANUAL", V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CID_POWER_LINE_FREQUENCY_60HZ, 0},
+        {"UVAUTO4", V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_SHUTTER_PRIORITY, 0},
+        {"UVAUTO4", V4L2_CID_EXPOSURE_ABSOLUTE, 100, EACCES},  // shutter priority is no manual either
+    };
+    std::string model;
+    int fd = -1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.model << " " << std::hex << step.id << " " << std::dec << step.value);
+        if (model != step.model) {
+            if (fd >= 0)
+                sys.close(fd);
+            model = step.model;
+            useCameras({model});
+            fd = openNode(0);
+        }
+        // The kernel marks a slave inactive exactly while it refuses it.
+        v4l2_queryctrl q {};
+        q.id = step.id;
+        ASSERT_EQ(call(fd, VIDIOC_QUERYCTRL, &q), 0);
+        EXPECT_EQ((q.flags & V4L2_CTRL_FLAG_INACTIVE) != 0, step.error == EACCES);
+        v4l2_control c {step.id, step.value};
+        EXPECT_EQ(call(fd, VIDIOC_S_CTRL, &c), step.error);
+    }
+    sys.close(fd);
+
+    // A menu's range is its mapping's: the power-line menu without off starts at 50 Hz.
+    useCameras({"UVMANUAL"});
+    fd = openNode(0);
+    v4l2_queryctrl q {};
+    q.id = V4L2_CID_POWER_LINE_FREQUENCY;
+    ASSERT_EQ(call(fd, VIDIOC_QUERYCTRL, &q), 0);
+    EXPECT_EQ(std::make_pair(q.minimum, q.maximum), std::make_pair(1, 2));
+    sys.close(fd);
+}
+
+// A control the camera does not mark auto-update is read once and then
+// answered from the kernel's copy.
+TEST_F(SimUvc, OnlyAutoUpdateControlsAreReadAgain)
+{
+    for (auto row : {std::make_pair("UVWEB2", false), std::make_pair("UVAUTO4", true)}) {
+        SCOPED_TRACE(row.first);
+        useCameras({row.first});
+        const int fd = openNode(0);
+        v4l2_control manual {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL}, time {V4L2_CID_EXPOSURE_ABSOLUTE, 400};
+        ASSERT_EQ(call(fd, VIDIOC_S_CTRL, &manual), 0);
+        ASSERT_EQ(call(fd, VIDIOC_S_CTRL, &time), 0);
+        v4l2_control automatic {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_AUTO};
+        ASSERT_EQ(call(fd, VIDIOC_S_CTRL, &automatic), 0);  // the camera exposes for itself: 250
+        v4l2_control read {V4L2_CID_EXPOSURE_ABSOLUTE, 0};
+        ASSERT_EQ(call(fd, VIDIOC_G_CTRL, &read), 0);
+        EXPECT_EQ(read.value, row.second ? 250 : 400);
+        v4l2_queryctrl q {};
+        q.id = V4L2_CID_EXPOSURE_ABSOLUTE;
+        ASSERT_EQ(call(fd, VIDIOC_QUERYCTRL, &q), 0);
+        EXPECT_EQ((q.flags & V4L2_CTRL_FLAG_VOLATILE) != 0, row.second);
+        sys.close(fd);
+    }
+}
+
+// uvc_xu_ctrl_query: GET_LEN takes two bytes, GET_INFO one, every other
+// request exactly the selector's length.
+TEST_F(SimUvc, ExtensionUnitRequestsTakeExactlyTheirLength)
+{
+    useCameras({"UV510A"});
+    const int fd = openNode(0);
+    uint8_t buffer[8] = {};
+    struct Row {
+        uint8_t selector, query;
+        uint16_t size;
+        int error;
+    };
+    const Row rows[] = {
+        {9, 0x85, 2, 0}, {9, 0x85, 1, ENOBUFS}, {9, 0x86, 1, 0}, {9, 0x86, 2, ENOBUFS},
+        {9, 0x01, 1, 0}, {9, 0x01, 6, ENOBUFS}, {9, 0x81, 1, 0}, {8, 0x81, 8, 0}, {8, 0x81, 6, ENOBUFS},
+        {12, 0x85, 2, ENOENT},
+    };
+    for (const Row& r : rows) {
+        uvc_xu_control_query q {3, r.selector, r.query, r.size, buffer};
+        EXPECT_EQ(call(fd, UVCIOC_CTRL_QUERY, &q), r.error) << int(r.selector) << " " << int(r.query) << " " << r.size;
+    }
+    uvc_xu_control_query length {3, 9, 0x85, 2, buffer};
+    ASSERT_EQ(call(fd, UVCIOC_CTRL_QUERY, &length), 0);
+    EXPECT_EQ(buffer[0] | buffer[1] << 8, 1);
     sys.close(fd);
 }
 

@@ -7,6 +7,9 @@
 #include "camera/uvc/uvcframedecoder.h"
 #include "simcam/uvc/uvchub.h"
 
+#include <QStringList>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,6 +112,34 @@ private:
     std::condition_variable m_arrived;
     std::vector<Frame> m_frames;
     bool m_hold = false;
+};
+
+// The warnings of the UVC back end (kelvrix.camera.uvc, kelvrix.platform)
+// while it lives.
+class UvcWarnings {
+public:
+    UvcWarnings()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler(&UvcWarnings::handle);
+    }
+    ~UvcWarnings() { qInstallMessageHandler(m_previous); }
+    UvcWarnings(const UvcWarnings&) = delete;
+    UvcWarnings& operator=(const UvcWarnings&) = delete;
+    static QStringList& lines()
+    {
+        static QStringList seen;
+        return seen;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        const QByteArray category = context.category ? context.category : "";
+        if (type == QtWarningMsg && (category == "kelvrix.camera.uvc" || category == "kelvrix.platform"))
+            lines() << text;
+    }
+    QtMessageHandler m_previous = nullptr;
 };
 
 }  // namespace uvctest

@@ -392,16 +392,38 @@ TEST_F(XuModels, FirmwareRequests)
     EXPECT_EQ(firmware(kSetCur, 6), std::vector<Bytes>({{0}}));
     EXPECT_EQ(firmware(kSetCur, 7), std::vector<Bytes>({{0x2C, 0x01}}));
     // One push sends the firmware's unity gains, six bytes that uvcvideo
-    // refuses for a control of one; a mode is one byte.
+    // would refuse for a control of one: not sent. A mode is one byte.
+    EXPECT_FALSE(model->onePushPasses());
     std::vector<std::pair<int64_t, int>> modes;
     for (const simuvc::Request& r : requests("XU"))
         if (r.code == (3u << 16 | 9u << 8 | kSetCur))
             modes.emplace_back(r.value, r.result);
-    EXPECT_EQ(modes, (std::vector<std::pair<int64_t, int>>({{6, ENOBUFS}, {1, 0}})));
+    EXPECT_EQ(modes, (std::vector<std::pair<int64_t, int>>({{1, 0}})));
     EXPECT_EQ(firmware(kSetCur, 9), std::vector<Bytes>({{1}}));
     EXPECT_EQ(firmware(kSetCur, 99), std::vector<Bytes>());
     model->put(99, 1);
-    EXPECT_EQ(sets(), 4u);
+    EXPECT_EQ(sets(), 3u);
+    for (const simuvc::Request& r : requests("XU"))
+        EXPECT_EQ(r.result, 0) << std::hex << r.code;
+}
+
+// A request that keeps failing is logged when it starts to fail, not on every try.
+TEST_F(XuModels, AFailingReadIsLoggedOnce)
+{
+    open("UV510A", make<KAMLOM1>);
+    uvctest::UvcWarnings warnings;
+    g_failReads = true;
+    read(19);
+    const int first = warnings.lines().size();
+    EXPECT_GT(first, 0);
+    read(19);
+    read(19);
+    EXPECT_EQ(warnings.lines().size(), first) << warnings.lines().join('\n').toStdString();
+    g_failReads = false;
+    read(19);
+    g_failReads = true;
+    read(19);
+    EXPECT_GT(warnings.lines().size(), first) << "it failed again after passing";
 }
 
 // A white-balance colour replaces its own word of the three and keeps the others.
