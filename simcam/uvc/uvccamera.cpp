@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace simuvc {
 
@@ -31,17 +32,8 @@ v4l2_fract fraction(uint32_t interval)
     const uint32_t whole = static_cast<uint32_t>(fps + 0.5);
     if (whole > 0 && static_cast<uint32_t>(kSecond / whole + 0.5) == interval)
         return {1, whole};
-    uint32_t n = interval, d = static_cast<uint32_t>(kSecond);
-    for (uint32_t a = n, b = d; b != 0;) {
-        const uint32_t t = a % b;
-        a = b;
-        b = t;
-        if (b == 0) {
-            n /= a;
-            d /= a;
-        }
-    }
-    return {n, d};
+    const uint32_t d = static_cast<uint32_t>(kSecond), g = std::gcd(interval, d);
+    return {interval / g, d / g};
 }
 
 uint32_t frameBytesOf(uint32_t fourcc, FrameSize size)
@@ -724,13 +716,13 @@ bool UvcCamera::deliverFrame()
     if (!m_source)
         m_source = std::make_unique<simscene::FrameSource>(m_seed, m_motion, cv::Size(m_largest.width, m_largest.height));
     const cv::Size out(size.width, size.height);
-    cv::Mat rgb(out, CV_8UC3);
-    std::vector<uint8_t> frame(simscene::rowBytes24(out.width) * static_cast<size_t>(out.height));
+    // The picture and the wire's bytes keep their memory from frame to frame.
+    m_picture.resize(simscene::rowBytes24(out.width) * static_cast<size_t>(out.height));
     m_source->produce(m_source->viewAt(sequence * interval / kSecond, 0.0, out, simscene::Sampling::Bin), settings,
-                      simscene::ChannelOrder::RGB, frame.data());
-    cv::Mat(out, CV_8UC3, frame.data(), simscene::rowBytes24(out.width)).copyTo(rgb);
+                      simscene::ChannelOrder::RGB, m_picture.data());
+    const cv::Mat rgb(out, CV_8UC3, m_picture.data(), simscene::rowBytes24(out.width));
 
-    std::vector<uint8_t> payload;
+    std::vector<uint8_t>& payload = m_payload;
     if (fourcc == V4L2_PIX_FMT_MJPEG) {
         payload = encodeMjpeg(rgb, m_model.huffmanTables, m_model.strayBytes);
         if (fault == Fault::NoEndMarker)

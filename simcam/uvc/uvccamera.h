@@ -147,6 +147,8 @@ private:
     std::thread m_producer;
     bool m_stopProducer = false;
     std::unique_ptr<simscene::FrameSource> m_source;  // producer thread only
+    std::vector<uint8_t> m_picture;                    // producer thread only
+    std::vector<uint8_t> m_payload;                    // producer thread only
 };
 
 }  // namespace simuvc
