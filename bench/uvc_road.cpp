@@ -14,6 +14,8 @@
 // iteration marks a pixel, has the capture thread send the frame and waits
 // until the live page shows the mark. Counters, per frame:
 //   road_ms              wall time from the send to the page showing it
+//   median_ms, p95_ms    its median and 95th percentile, and p95_over_median
+//   faults_per_frame     page faults of the process (all threads) per frame
 //   capture_cpu_ms       CPU of the capture thread (copy, flips, hand-over)
 //   window_cpu_ms        CPU of the window thread (hand-over, presenting)
 //   ratio                road_ms / copy_ms (copy_ms: memcpy of one frame)
@@ -29,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <atomic>
@@ -39,9 +42,19 @@
 #include <thread>
 #include <vector>
 
+#include <algorithm>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Page faults of the whole process so far, minor and major.
+long processFaults()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
 
 double threadCpuMs()
 {
@@ -221,7 +234,9 @@ void BM_UvcRoad(benchmark::State& state)
     unsigned char* marked = flips ? driver.frame() + bytes - stride + 3 * static_cast<size_t>(size.width() - 1)
                                   : driver.frame();
     double roadMs = 0, captureCpuMs = 0, windowCpuMs = 0;
+    std::vector<double> times;
     unsigned char mark = 0;
+    const long faults0 = processFaults();
     for (auto _ : state) {
         ++mark;
         marked[0] = mark;
@@ -234,12 +249,14 @@ void BM_UvcRoad(benchmark::State& state)
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         windowCpuMs += threadCpuMs() - cpu0;
         roadMs += ms;
+        times.push_back(ms);
         state.SetIterationTime(ms / 1e3);
         if (qRed(canvas->image().pixel(0, 0)) != mark) {
             state.SkipWithError("a frame did not reach the live page");
             break;
         }
     }
+    const long faults = processFaults() - faults0;
     cam->closeDevice();
     LxCaptureHost::install(nullptr);
     LxSCameraF::setEnumerator(nullptr);
@@ -251,6 +268,13 @@ void BM_UvcRoad(benchmark::State& state)
         state.counters["window_cpu_ms"] = windowCpuMs / n;
         state.counters["copy_ms"] = copy;
         state.counters["ratio"] = roadMs / n / copy;
+        state.counters["faults_per_frame"] = static_cast<double>(faults) / n;
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        const double p95 = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+        state.counters["median_ms"] = median;
+        state.counters["p95_ms"] = p95;
+        state.counters["p95_over_median"] = median > 0 ? p95 / median : 0;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }

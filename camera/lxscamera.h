@@ -25,6 +25,7 @@
 #include <QMutex>
 #include <QRect>
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <memory>
@@ -56,6 +57,11 @@ public:
     // The device has the vendor's extension-unit registers.
     bool xuCtrl() const;
     bool isOpen() const { return m_driver != nullptr; }
+    // Frames dropped as damaged since the camera opened (the reasons are logged).
+    unsigned damagedFramesDropped() const override
+    {
+        return m_driver ? static_cast<unsigned>(std::max(m_driver->damagedFrames(), 0)) : 0;
+    }
     // Frames are flipped here in that direction (the device cannot).
     bool softwareVFlip() const { return m_swVFlip; }
     bool softwareHFlip() const { return m_swHFlip; }

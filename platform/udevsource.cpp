@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <libudev.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -41,25 +42,21 @@ UdevSource::UdevSource()
         qCWarning(lcPlatform) << "udev is not available: no UVC camera of the system is listed";
         return;
     }
-    m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
-    if (m_monitor) {
-        udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "usb", "usb_device");
-        udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "video4linux", nullptr);
-        if (udev_monitor_enable_receiving(m_monitor) < 0) {
-            udev_monitor_unref(m_monitor);
-            m_monitor = nullptr;
-        }
-    }
-    if (!m_monitor)
-        qCWarning(lcPlatform) << "no udev monitor: UVC cameras plugged in later are not seen";
 }
 
 UdevSource::~UdevSource()
 {
-    if (m_monitor)
-        udev_monitor_unref(m_monitor);
+    for (struct udev_monitor* m : m_monitors)
+        if (m)
+            udev_monitor_unref(m);
     if (m_udev)
         udev_unref(m_udev);
+}
+
+bool UdevSource::udevDaemon() const
+{
+    struct stat st {};
+    return ::stat("/run/udev/control", &st) == 0;
 }
 
 std::vector<VideoNode> UdevSource::nodes()
@@ -92,22 +89,45 @@ std::vector<VideoNode> UdevSource::nodes()
     return out;
 }
 
-int UdevSource::monitorFd()
+int UdevSource::monitorFd(MonitorGroup group)
 {
-    return m_monitor ? udev_monitor_get_fd(m_monitor) : -1;
+    if (!m_udev)
+        return -1;
+    struct udev_monitor*& m = m_monitors[group == MonitorGroup::Udev ? 0 : 1];
+    if (!m) {
+        m = udev_monitor_new_from_netlink(m_udev, group == MonitorGroup::Udev ? "udev" : "kernel");
+        if (m) {
+            udev_monitor_filter_add_match_subsystem_devtype(m, "usb", "usb_device");
+            udev_monitor_filter_add_match_subsystem_devtype(m, "video4linux", nullptr);
+            if (udev_monitor_enable_receiving(m) < 0) {
+                udev_monitor_unref(m);
+                m = nullptr;
+            }
+        }
+        if (!m)
+            qCWarning(lcPlatform) << "no" << (group == MonitorGroup::Udev ? "udev" : "kernel uevent")
+                                  << "monitor: UVC cameras plugged in later are not seen";
+    }
+    return m ? udev_monitor_get_fd(m) : -1;
 }
 
 bool UdevSource::takeChanges()
 {
     bool changed = false;
-    if (!m_monitor)
-        return false;
-    // The monitor's socket does not block: read until it is empty.
-    while (struct udev_device* dev = udev_monitor_receive_device(m_monitor)) {
-        const char* action = udev_device_get_action(dev);
-        if (action && (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0))
-            changed = true;
-        udev_device_unref(dev);
+    for (struct udev_monitor* m : m_monitors) {
+        if (!m)
+            continue;
+        // The monitor's socket does not block: read until it is empty. The
+        // kernel's group is not filtered before it reaches us: look at the
+        // subsystem here.
+        while (struct udev_device* dev = udev_monitor_receive_device(m)) {
+            const char* action = udev_device_get_action(dev);
+            const char* subsystem = udev_device_get_subsystem(dev);
+            const bool ours = subsystem && (std::strcmp(subsystem, "usb") == 0 || std::strcmp(subsystem, "video4linux") == 0);
+            if (ours && action && (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0))
+                changed = true;
+            udev_device_unref(dev);
+        }
     }
     return changed;
 }

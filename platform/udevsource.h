@@ -1,6 +1,8 @@
-// The kernel's video nodes: found and watched through libudev, reached through
-// the real system calls. The monitor reports USB devices and video4linux
-// nodes coming and going; every other uevent is read and ignored.
+// The kernel's video nodes: found through libudev (which reads sysfs, daemon
+// or not), watched through the udev daemon's broadcasts or the kernel's own
+// uevents, reached through the real system calls. The monitor reports USB
+// devices and video4linux nodes coming and going; every other uevent is read
+// and ignored.
 #ifndef KELVRIX_PLATFORM_UDEVSOURCE_H
 #define KELVRIX_PLATFORM_UDEVSOURCE_H
 
@@ -19,14 +21,15 @@ public:
     UdevSource& operator=(const UdevSource&) = delete;
 
     std::vector<VideoNode> nodes() override;
-    int monitorFd() override;
+    bool udevDaemon() const override;
+    int monitorFd(MonitorGroup group) override;
     bool takeChanges() override;
     bool owns(const std::string& node) const override;
     const SysCalls& calls() const override;
 
 private:
     struct udev* m_udev = nullptr;
-    struct udev_monitor* m_monitor = nullptr;
+    struct udev_monitor* m_monitors[2] = {nullptr, nullptr};  // by group
 };
 
 // The C library's calls.

@@ -34,15 +34,23 @@ struct VideoNode {
     std::string productName;  // the device's own product name; may be empty
 };
 
+// Where a monitor hears of devices coming and going: the udev daemon's
+// broadcasts, sent once it has handled a device (nothing comes while no
+// daemon runs, as in containers and minimal systems), or the kernel's own
+// uevents, sent as the device appears.
+enum class MonitorGroup { Udev, Kernel };
+
 // Where video nodes come from and which calls reach them.
 class DeviceSource {
 public:
     virtual ~DeviceSource() = default;
     // The video4linux nodes whose parent is a USB device, in the source's order.
     virtual std::vector<VideoNode> nodes() = 0;
-    // A descriptor that turns readable when a USB or video4linux device may
-    // have come or gone; -1 when the source cannot watch.
-    virtual int monitorFd() = 0;
+    // Whether a udev daemon runs (its control socket /run/udev/control exists).
+    virtual bool udevDaemon() const = 0;
+    // Watches a group: a descriptor that turns readable when a USB or
+    // video4linux device may have come or gone; -1 when the source cannot watch.
+    virtual int monitorFd(MonitorGroup group) = 0;
     // Reads what the monitor holds; true when a USB or video4linux device came or went.
     virtual bool takeChanges() = 0;
     // Whether a node path belongs to this source, and the calls that reach its nodes.

@@ -26,9 +26,11 @@ V4l2Device::~V4l2Device()
         m_sys.close(m_fd);
 }
 
-bool V4l2Device::isCaptureNode(const SysCalls& calls, const std::string& node)
+bool V4l2Device::isCaptureNode(const SysCalls& calls, const std::string& node, int* error)
 {
     const int fd = calls.open(node.c_str(), O_RDWR | O_NONBLOCK);
+    if (error)
+        *error = fd < 0 ? errno : 0;
     if (fd < 0)
         return false;
     v4l2_capability cap {};
@@ -87,15 +89,59 @@ std::vector<PixelFormat> V4l2Device::formats()
             s.pixel_format = f.pixelformat;
             if (!call(VIDIOC_ENUM_FRAMESIZES, &s, "VIDIOC_ENUM_FRAMESIZES", true))
                 break;
-            if (s.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
-                out.push_back({f.pixelformat, static_cast<int>(s.discrete.width), static_cast<int>(s.discrete.height)});
-            } else {  // a range: its largest size stands for it
-                out.push_back({f.pixelformat, static_cast<int>(s.stepwise.max_width), static_cast<int>(s.stepwise.max_height)});
+            PixelFormat p;
+            p.fourcc = f.pixelformat;
+            const bool discrete = s.type == V4L2_FRMSIZE_TYPE_DISCRETE;
+            // A range: its largest size stands for it.
+            p.width = static_cast<int>(discrete ? s.discrete.width : s.stepwise.max_width);
+            p.height = static_cast<int>(discrete ? s.discrete.height : s.stepwise.max_height);
+            p.intervals = intervals(p);
+            out.push_back(std::move(p));
+            if (!discrete)
                 break;
-            }
         }
     }
     return out;
+}
+
+std::vector<FrameInterval> V4l2Device::intervals(const PixelFormat& format)
+{
+    std::vector<FrameInterval> out;
+    for (uint32_t i = 0;; ++i) {
+        v4l2_frmivalenum e {};
+        e.index = i;
+        e.pixel_format = format.fourcc;
+        e.width = static_cast<uint32_t>(format.width);
+        e.height = static_cast<uint32_t>(format.height);
+        if (!call(VIDIOC_ENUM_FRAMEINTERVALS, &e, "VIDIOC_ENUM_FRAMEINTERVALS", true))
+            break;  // EINVAL ends the list
+        if (e.type == V4L2_FRMIVAL_TYPE_DISCRETE) {
+            if (e.discrete.numerator > 0 && e.discrete.denominator > 0)
+                out.push_back({e.discrete.numerator, e.discrete.denominator});
+            continue;
+        }
+        // A range: its ends.
+        for (const v4l2_fract& x : {e.stepwise.min, e.stepwise.max})
+            if (x.numerator > 0 && x.denominator > 0)
+                out.push_back({x.numerator, x.denominator});
+        break;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const FrameInterval& a, const FrameInterval& b) { return a.fps() > b.fps(); });
+    return out;
+}
+
+bool V4l2Device::setFrameInterval(const FrameInterval& asked, FrameInterval& actual)
+{
+    v4l2_streamparm p {};
+    p.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (!call(VIDIOC_G_PARM, &p, "VIDIOC_G_PARM", true) || !(p.parm.capture.capability & V4L2_CAP_TIMEPERFRAME))
+        return false;
+    p.parm.capture.timeperframe.numerator = asked.numerator;
+    p.parm.capture.timeperframe.denominator = asked.denominator;
+    if (!call(VIDIOC_S_PARM, &p, "VIDIOC_S_PARM"))
+        return false;
+    actual = {p.parm.capture.timeperframe.numerator, p.parm.capture.timeperframe.denominator};
+    return true;
 }
 
 bool V4l2Device::currentFormat(PixelFormat& out)
@@ -104,7 +150,9 @@ bool V4l2Device::currentFormat(PixelFormat& out)
     f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (!call(VIDIOC_G_FMT, &f, "VIDIOC_G_FMT"))
         return false;
-    out = {f.fmt.pix.pixelformat, static_cast<int>(f.fmt.pix.width), static_cast<int>(f.fmt.pix.height)};
+    out.fourcc = f.fmt.pix.pixelformat;
+    out.width = static_cast<int>(f.fmt.pix.width);
+    out.height = static_cast<int>(f.fmt.pix.height);
     m_imageSize = f.fmt.pix.sizeimage;
     return true;
 }
@@ -119,7 +167,9 @@ bool V4l2Device::setFormat(const PixelFormat& asked, PixelFormat& actual)
     f.fmt.pix.field = V4L2_FIELD_NONE;
     if (!call(VIDIOC_S_FMT, &f, "VIDIOC_S_FMT"))
         return false;
-    actual = {f.fmt.pix.pixelformat, static_cast<int>(f.fmt.pix.width), static_cast<int>(f.fmt.pix.height)};
+    actual.fourcc = f.fmt.pix.pixelformat;
+    actual.width = static_cast<int>(f.fmt.pix.width);
+    actual.height = static_cast<int>(f.fmt.pix.height);
     m_imageSize = f.fmt.pix.sizeimage;
     return true;
 }

@@ -21,10 +21,20 @@
 
 namespace uvcsys {
 
+// A frame interval (the time per frame) as V4L2 gives it: numerator / denominator seconds.
+struct FrameInterval {
+    uint32_t numerator = 0;
+    uint32_t denominator = 0;
+    double fps() const { return numerator == 0 ? 0.0 : static_cast<double>(denominator) / numerator; }
+};
+
 struct PixelFormat {
     uint32_t fourcc = 0;
     int width = 0;
     int height = 0;
+    // The frame intervals the device offers at this format and size, fastest
+    // first; empty when it lists none.
+    std::vector<FrameInterval> intervals;
     bool operator==(const PixelFormat& o) const { return fourcc == o.fourcc && width == o.width && height == o.height; }
 };
 
@@ -46,19 +56,23 @@ public:
 
     // Whether the node captures video (its own device_caps, not the union of
     // all the camera's nodes), e.g. not the metadata node uvcvideo adds.
-    static bool isCaptureNode(const SysCalls& calls, const std::string& node);
+    // error: the errno value when the node cannot be opened, else 0.
+    static bool isCaptureNode(const SysCalls& calls, const std::string& node, int* error = nullptr);
 
     bool open();
     const std::string& node() const { return m_node; }
     // The errno value of the last failed call; ENODEV and EIO mean the camera is gone.
     int lastError() const { return m_error; }
 
-    // Every pixel format and discrete size, in the device's order.
+    // Every pixel format and discrete size, in the device's order, with their frame intervals.
     std::vector<PixelFormat> formats();
     bool currentFormat(PixelFormat& out);
     // The device may answer with another size; `actual` says what it took.
     bool setFormat(const PixelFormat& asked, PixelFormat& actual);
     uint32_t imageSize() const { return m_imageSize; }
+    // VIDIOC_S_PARM: the time per frame; `actual` says what the device took.
+    // False when the device cannot set it (it then runs at its own rate).
+    bool setFrameInterval(const FrameInterval& asked, FrameInterval& actual);
 
     // False for a control the camera does not have (or the kernel disabled).
     bool queryControl(uint32_t id, ControlInfo& info);
@@ -91,6 +105,7 @@ public:
 
 private:
     bool call(unsigned long request, void* arg, const char* what, bool quietly = false);
+    std::vector<FrameInterval> intervals(const PixelFormat& format);
     // Logs a failure of the request `what` unless it failed the same way last time.
     bool once(bool ok, uint64_t what, const char* call);
     void unmapAll();

@@ -1,11 +1,15 @@
 #include "lxhotplug.h"
 
+#include "uvclog.h"
+
 #include "base/buildconfig.h"
 #include "platform/v4l2device.h"
 
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -77,7 +81,14 @@ LxHotplug::LxHotplug(const std::vector<uvcsys::DeviceSource*>& sources, QObject*
     , m_sources(sources)
 {
     for (uvcsys::DeviceSource* source : m_sources) {
-        const int fd = source->monitorFd();
+        // Without a udev daemon its group stays silent: the kernel's uevents
+        // come as the device appears, before any rule has set the node's
+        // permissions, which the enumeration then reports.
+        const bool daemon = source->udevDaemon();
+        if (!daemon)
+            qCWarning(lcUvc) << "no udev daemon runs (/run/udev/control is missing): UVC cameras coming and going"
+                             << "are followed through the kernel's uevents";
+        const int fd = source->monitorFd(daemon ? uvcsys::MonitorGroup::Udev : uvcsys::MonitorGroup::Kernel);
         if (fd < 0)
             continue;
         auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -99,8 +110,13 @@ void LxHotplug::enumCam()
             if (!match_pid_vid(n.vendor, n.product))
                 continue;
             // uvcvideo gives every camera a metadata node beside its capture node.
-            if (!uvcsys::V4l2Device::isCaptureNode(source->calls(), n.node))
+            int error = 0;
+            if (!uvcsys::V4l2Device::isCaptureNode(source->calls(), n.node, &error)) {
+                if (error != 0 && m_refused.insert({n.node, error}).second)
+                    qCWarning(lcUvc) << "cannot open the camera node" << n.node.c_str() << ":" << std::strerror(error)
+                                     << (error == EACCES || error == EPERM ? "- not in the video group" : "");
                 continue;
+            }
             ids.push_back(hex4(n.vendor) + hex4(n.product));
             names.push_back(displayName(n.product, n.productName));
             nodes.push_back(QString::fromStdString(n.node));

@@ -1,8 +1,11 @@
 // Watches UVC cameras come and go. Every source of video nodes (the kernel
 // through udev, and the simulated cameras) has a monitor descriptor that a
-// socket notifier on the constructing (GUI) thread watches; any USB or
-// video4linux device arriving or leaving leads to a full enumeration of the
-// accepted cameras, reported by devicePlug. No thread of its own.
+// socket notifier on the constructing (GUI) thread watches: the udev daemon's
+// broadcasts, or the kernel's own uevents where no udev daemon runs (said once
+// in the log). Any USB or video4linux device arriving or leaving leads to a
+// full enumeration of the accepted cameras, reported by devicePlug; a node of
+// an accepted camera that cannot be opened is logged once with the reason.
+// No thread of its own.
 #ifndef KELVRIX_CAMERA_UVC_LXHOTPLUG_H
 #define KELVRIX_CAMERA_UVC_LXHOTPLUG_H
 
@@ -12,6 +15,9 @@
 #include <QString>
 #include <QVector>
 
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QSocketNotifier;
@@ -37,6 +43,7 @@ private:
     void onMonitor(uvcsys::DeviceSource* source);
 
     std::vector<uvcsys::DeviceSource*> m_sources;
+    std::set<std::pair<std::string, int>> m_refused;  // nodes logged as not opening, with the errno value
 };
 
 #endif

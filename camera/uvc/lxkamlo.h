@@ -112,6 +112,11 @@ public:
     virtual void getDefaultDenoise(long* minimum, long* maximum, long* def) = 0;
     virtual void setDenoise(long value) = 0;
 
+    // Frames the capture dropped as damaged (cut short, corrupt, flagged by
+    // the driver) since the camera opened, and why the last one was; any thread.
+    virtual int damagedFrames() const { return 0; }
+    virtual QString damageReason() const { return QString(); }
+
     // Device type: 3 generic (standard controls, optionally an extension-unit
     // model), 4 to 6 the vendor's tunnel kinds.
     virtual int deviceType() const = 0;

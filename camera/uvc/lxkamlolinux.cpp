@@ -91,6 +91,16 @@ LXKAMLOLINUX::~LXKAMLOLINUX()
     stopKAMLOCamera();
 }
 
+int LXKAMLOLINUX::damagedFrames() const
+{
+    return m_capture ? m_capture->droppedFrames() : 0;
+}
+
+QString LXKAMLOLINUX::damageReason() const
+{
+    return m_capture ? QString::fromStdString(m_capture->dropReason()) : QString();
+}
+
 LXKAMLOXULINUX* LXKAMLOLINUX::xu() const
 {
     return m_capture ? m_xu.get() : nullptr;

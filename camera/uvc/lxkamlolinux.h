@@ -95,6 +95,9 @@ public:
     void getDefaultDenoise(long* minimum, long* maximum, long* def) override;
     void setDenoise(long value) override;
 
+    int damagedFrames() const override;
+    QString damageReason() const override;
+
     int deviceType() const override { return m_type; }
     bool hasXuModel() const override { return m_hasXu; }
     bool isReachable(eKamloSetting setting) const override;

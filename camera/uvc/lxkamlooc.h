@@ -3,8 +3,12 @@
 // poll and a timeout (so a stop or an unplug ends it promptly), and decoding
 // to 24-bit RGB with rows padded to 4 bytes. Only the newest frame is
 // delivered: frames that queued up behind it are dropped, as are frames the
-// device flags as damaged and frames that do not decode whole. Also owns the
-// camera's control requests and forwards the control operations to them.
+// device flags as damaged and frames that do not decode whole; damaged frames
+// are counted and logged with their reason, at most once a second. Each size
+// streams in the format that runs fastest there and, among equals, costs
+// least to decode, at the fastest frame rate the device lists; when the bus
+// has no room for the stream, the rate and then the size step down. Also owns
+// the camera's control requests and forwards the control operations to them.
 //
 // Threads: everything but the frame callback is called on one thread (the
 // GUI thread). The callback runs on the capture thread; the frame it gets is
@@ -21,7 +25,10 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -33,9 +40,8 @@ public:
     // How long the capture thread waits for a frame before it looks for a stop.
     static constexpr int kPollTimeoutMs = 200;
 
-    // Opens the camera's node and makes its first Motion-JPEG format active
-    // (YUYV when it has none). Null when the node cannot be opened or offers
-    // neither format.
+    // Opens the camera's node and makes its first size active. Null when the
+    // node cannot be opened or offers no format we decode.
     static std::unique_ptr<LXKAMLOOC> init(const QString& id, const QString& node);
     ~LXKAMLOOC();
     LXKAMLOOC(const LXKAMLOOC&) = delete;
@@ -50,15 +56,20 @@ public:
 
     QSize getRes() const;
     QList<QSize> getReso() const;  // distinct sizes, in the device's order
-    // Makes the index-th size of getReso active, Motion-JPEG preferred;
-    // a running stream is stopped and started again around it.
+    // Makes the index-th size of getReso active; a running stream is stopped
+    // and started again around it.
     void setPreviewRes(int index);
+    // The active pixel format (V4L2 code) and the frame rate asked of the device (0: its own).
+    uint32_t pixelFormat() const { return m_active.fourcc; }
+    double frameRate() const { return m_rate.fps(); }
 
     int videoW() const { return m_videoW; }
     int videoH() const { return m_videoH; }
     // Frames left out: damaged or undecodable, and superseded by a newer one.
     int droppedFrames() const { return m_dropped; }
     int lateFrames() const { return m_late; }
+    // Why the last damaged frame was dropped; empty while none was.
+    std::string dropReason() const;
     // The errno value of the camera's last failure (EBUSY: another program streams).
     int lastError() const { return m_device ? m_device->lastError() : 0; }
     UVCCameraControl* cameraControl() { return m_control.get(); }
@@ -119,12 +130,20 @@ private:
     // After stopCamera the requests fail as on a camera without a device.
     UVCCameraControl& c() { return *m_control; }
     bool activate(const uvcsys::PixelFormat& format);
+    // The format to stream a size in: the fastest, then the cheapest to decode.
+    const uvcsys::PixelFormat* choose(const QSize& size) const;
+    // After the bus refused the stream: a slower rate, else a smaller size. False when there is none.
+    bool stepDown();
     void captureLoop();
+    void dropped(const std::string& reason);
+    // Logs the drops not yet logged: now, or once a second has passed since the last line.
+    void logDrops(bool now);
 
     std::shared_ptr<uvcsys::V4l2Device> m_device;
     std::unique_ptr<UVCCameraControl> m_control;
     std::vector<uvcsys::PixelFormat> m_formats;  // the decodable formats, in the device's order
     uvcsys::PixelFormat m_active;
+    uvcsys::FrameInterval m_rate;  // as the device took it; 0 when it runs at its own
     FrameCallback m_callback = nullptr;
     void* m_context = nullptr;
     std::vector<uint8_t> m_rgb;  // capture thread only
@@ -132,6 +151,10 @@ private:
     std::atomic<int> m_videoH {0};
     std::atomic<int> m_dropped {0};
     std::atomic<int> m_late {0};
+    mutable std::mutex m_dropLock;
+    std::string m_dropReason;          // under m_dropLock
+    int m_unloggedDrops = 0;           // capture thread only
+    std::chrono::steady_clock::time_point m_lastDropLog;  // capture thread only
     std::atomic<bool> m_running {false};
     std::atomic<bool> m_stop {false};
     std::thread m_thread;

@@ -1,11 +1,14 @@
 #include "uvcframedecoder.h"
 
 #include <linux/videodev2.h>
-#include <turbojpeg.h>
 
 #include <opencv2/imgproc.hpp>
 
-#include <limits>
+#include <csetjmp>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
 
 namespace {
 
@@ -17,55 +20,192 @@ bool implausible(int w, int h, int formatWidth, int formatHeight)
     return area > 0 && static_cast<int64_t>(w) * h > 4 * area;
 }
 
+// Warnings that leave every pixel as the camera meant it. Stray bytes before
+// a marker are skipped by the decoder (many webcams put two before each
+// restart marker); an unknown JFIF revision concerns the header only. Every
+// other warning means lost or corrupt picture data: a premature end (the
+// frame was cut short or has no end-of-image marker), a bad Huffman code, a
+// restart marker out of place.
+bool harmless(int code)
+{
+    return code == JWRN_EXTRANEOUS_DATA || code == JWRN_JFIF_MAJOR;
+}
+
+// How a cut frame reads in the log whatever libjpeg called it.
+const char kTruncated[] = "truncated frame (premature end of data, no end-of-image marker)";
+
 }  // namespace
 
+struct UvcFrameDecoder::Jpeg {
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr errors {};
+    std::jmp_buf jump {};
+    int passed = 0;
+    char message[JMSG_LENGTH_MAX] {};
+    std::vector<JSAMPROW> rows;
+
+    Jpeg()
+    {
+        info.err = jpeg_std_error(&errors);
+        errors.error_exit = &fail;
+        errors.emit_message = &warn;
+        jpeg_create_decompress(&info);
+        info.client_data = this;
+    }
+    ~Jpeg() { jpeg_destroy_decompress(&info); }
+    Jpeg(const Jpeg&) = delete;
+    Jpeg& operator=(const Jpeg&) = delete;
+
+    static Jpeg& of(j_common_ptr c) { return *static_cast<Jpeg*>(c->client_data); }
+
+    // A fatal error: the message is kept and the decode abandoned.
+    [[noreturn]] static void fail(j_common_ptr c)
+    {
+        Jpeg& j = of(c);
+        j.message[0] = '\0';
+        c->err->format_message(c, j.message);
+        std::longjmp(j.jump, 1);
+    }
+    // Level -1 is a warning; the others are trace lines, which we do not show.
+    static void warn(j_common_ptr c, int level)
+    {
+        if (level >= 0)
+            return;
+        Jpeg& j = of(c);
+        if (harmless(c->err->msg_code)) {
+            ++j.passed;
+            return;
+        }
+        if (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER)
+            std::snprintf(j.message, sizeof j.message, "%s", kTruncated);
+        else
+            c->err->format_message(c, j.message);
+        std::longjmp(j.jump, 1);  // the rest of the frame is not worth decoding
+    }
+};
+
 UvcFrameDecoder::UvcFrameDecoder()
-    : m_jpeg(tjInitDecompress())
+    : m_jpeg(std::make_unique<Jpeg>())
 {
 }
 
-UvcFrameDecoder::~UvcFrameDecoder()
+UvcFrameDecoder::~UvcFrameDecoder() = default;
+
+bool UvcFrameDecoder::decodable(uint32_t fourcc)
 {
-    if (m_jpeg)
-        tjDestroy(m_jpeg);
+    return cost(fourcc) > 0;
+}
+
+int UvcFrameDecoder::cost(uint32_t fourcc)
+{
+    // By the bytes read and the arithmetic per pixel.
+    switch (fourcc) {
+    case V4L2_PIX_FMT_GREY: return 1;
+    case V4L2_PIX_FMT_Y16: return 2;
+    case V4L2_PIX_FMT_NV12: return 3;
+    case V4L2_PIX_FMT_YUV420: return 3;
+    case V4L2_PIX_FMT_YUYV: return 4;
+    case V4L2_PIX_FMT_MJPEG: return 10;
+    default: return 0;
+    }
 }
 
 bool UvcFrameDecoder::decode(uint32_t fourcc, const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& rgb)
 {
-    if (!data || size == 0)
+    m_fault.clear();
+    m_passed = 0;
+    if (!data || size == 0) {
+        m_fault = "empty frame";
         return false;
-    if (fourcc == V4L2_PIX_FMT_MJPEG) {
-        if (!m_jpeg || size > std::numeric_limits<unsigned long>::max())
-            return false;
-        int w = 0, h = 0, subsampling = 0, colorspace = 0;
-        if (tjDecompressHeader3(m_jpeg, data, static_cast<unsigned long>(size), &w, &h, &subsampling, &colorspace) == 0
-            && w > 0 && h > 0 && !implausible(w, h, width, height)) {
-            width = w;
-            height = h;
-            const size_t row = rowBytes(w);
-            if (rgb.size() != row * static_cast<size_t>(h))
-                rgb.resize(row * static_cast<size_t>(h));
-            if (tjDecompress2(m_jpeg, data, static_cast<unsigned long>(size), rgb.data(), w, static_cast<int>(row), h,
-                              TJPF_RGB, TJFLAG_STOPONWARNING) == 0)
-                return true;
-        }
+    }
+    if (fourcc == V4L2_PIX_FMT_MJPEG)
+        return decodeJpeg(data, size, width, height, rgb);
+    if (!decodable(fourcc)) {
+        m_fault = "pixel format not decodable";
+        return false;
+    }
+    // 4:2:2 pairs pixels across; 4:2:0 also pairs rows.
+    const bool pairs = fourcc == V4L2_PIX_FMT_YUYV || fourcc == V4L2_PIX_FMT_NV12 || fourcc == V4L2_PIX_FMT_YUV420;
+    const bool rowPairs = fourcc == V4L2_PIX_FMT_NV12 || fourcc == V4L2_PIX_FMT_YUV420;
+    if (width <= 0 || height <= 0 || (pairs && width % 2 != 0) || (rowPairs && height % 2 != 0)) {
+        m_fault = "frame size not decodable";
+        return false;
+    }
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    size_t needed = pixels;
+    if (fourcc == V4L2_PIX_FMT_YUYV || fourcc == V4L2_PIX_FMT_Y16)
+        needed = pixels * 2;
+    else if (rowPairs)
+        needed = pixels * 3 / 2;
+    if (size < needed) {
+        m_fault = kTruncated;  // a short frame would leave part of the picture stale
+        return false;
+    }
+    const size_t row = rowBytes(width);
+    if (rgb.size() != row * static_cast<size_t>(height))
+        rgb.resize(row * static_cast<size_t>(height));
+    cv::Mat out(height, width, CV_8UC3, rgb.data(), row);
+    auto* in = const_cast<uint8_t*>(data);
+    switch (fourcc) {
+    case V4L2_PIX_FMT_YUYV:
+        cv::cvtColor(cv::Mat(height, width, CV_8UC2, in), out, cv::COLOR_YUV2RGB_YUYV);
+        break;
+    case V4L2_PIX_FMT_NV12:
+        cv::cvtColor(cv::Mat(height * 3 / 2, width, CV_8UC1, in), out, cv::COLOR_YUV2RGB_NV12);
+        break;
+    case V4L2_PIX_FMT_YUV420:
+        cv::cvtColor(cv::Mat(height * 3 / 2, width, CV_8UC1, in), out, cv::COLOR_YUV2RGB_I420);
+        break;
+    case V4L2_PIX_FMT_GREY:
+        cv::cvtColor(cv::Mat(height, width, CV_8UC1, in), out, cv::COLOR_GRAY2RGB);
+        break;
+    case V4L2_PIX_FMT_Y16: {
+        // The host is little-endian, as the format is; the full 16-bit range maps onto 8 bits.
+        m_grey.resize(pixels);
+        cv::Mat grey(height, width, CV_8UC1, m_grey.data());
+        cv::Mat(height, width, CV_16UC1, in).convertTo(grey, CV_8U, 255.0 / 65535.0);
+        cv::cvtColor(grey, out, cv::COLOR_GRAY2RGB);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+bool UvcFrameDecoder::decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& rgb)
+{
+    Jpeg& j = *m_jpeg;
+    j.passed = 0;
+    if (setjmp(j.jump)) {
+        m_fault = j.message;
         // A decompressor that gave up inside a frame can keep broken Huffman
         // tables, which the next frame without tables of its own would use.
-        tjDestroy(m_jpeg);
-        m_jpeg = tjInitDecompress();
+        m_jpeg = std::make_unique<Jpeg>();
         return false;
     }
-    if (fourcc == V4L2_PIX_FMT_YUYV) {
-        if (width <= 0 || height <= 0 || width % 2 != 0
-            || size < static_cast<size_t>(width) * static_cast<size_t>(height) * 2)
-            return false;  // a short frame would leave part of the picture stale
-        const size_t row = rowBytes(width);
-        if (rgb.size() != row * static_cast<size_t>(height))
-            rgb.resize(row * static_cast<size_t>(height));
-        const cv::Mat yuyv(height, width, CV_8UC2, const_cast<uint8_t*>(data));
-        cv::Mat out(height, width, CV_8UC3, rgb.data(), row);
-        cv::cvtColor(yuyv, out, cv::COLOR_YUV2RGB_YUYV);
-        return true;
+    jpeg_mem_src(&j.info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&j.info, TRUE);
+    const int w = static_cast<int>(j.info.image_width), h = static_cast<int>(j.info.image_height);
+    if (w <= 0 || h <= 0 || implausible(w, h, width, height)) {
+        jpeg_abort_decompress(&j.info);
+        m_fault = "frame header claims an implausible size";
+        return false;
     }
-    return false;
+    j.info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&j.info);
+    width = w;
+    height = h;
+    const size_t row = rowBytes(w);
+    if (rgb.size() != row * static_cast<size_t>(h))
+        rgb.resize(row * static_cast<size_t>(h));
+    j.rows.resize(static_cast<size_t>(h));
+    for (size_t y = 0; y < j.rows.size(); ++y)
+        j.rows[y] = rgb.data() + y * row;
+    while (j.info.output_scanline < j.info.output_height)
+        jpeg_read_scanlines(&j.info, j.rows.data() + j.info.output_scanline, j.info.output_height - j.info.output_scanline);
+    // Reads on to the end-of-image marker: a frame without one is cut short.
+    jpeg_finish_decompress(&j.info);
+    m_passed = j.passed;
+    return true;
 }

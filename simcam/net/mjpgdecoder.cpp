@@ -3,44 +3,21 @@
 #include "camera/sdk/sdkops.h"
 #include "camera/sdk/vexanam.h"
 #include "simcam/common/export.h"
+#include "simcam/common/jpegcodec.h"
 #include "simcam/scene/picture.h"
 
-#include <turbojpeg.h>
 
 #include <cstring>
 #include <type_traits>
 
 // The last decoded picture, so that asking the size first does not decode twice.
 struct VexanamMjpgDecoder {
-    tjhandle jpeg = tjInitDecompress();
     std::vector<uint8_t> source;
     std::vector<uint8_t> picture;  // B,G,R rows padded to 4 bytes
     int width = 0;
     int height = 0;
 
-    ~VexanamMjpgDecoder()
-    {
-        if (jpeg)
-            tjDestroy(jpeg);
-    }
-    // A picture libjpeg could decode to its end counts, warnings included
-    // (a camera's stray bytes before a marker): the whole picture was read.
-    bool decode()
-    {
-        int w = 0, h = 0, subsampling = 0, colorspace = 0;
-        const auto size = static_cast<unsigned long>(source.size());
-        if (!jpeg || tjDecompressHeader3(jpeg, source.data(), size, &w, &h, &subsampling, &colorspace) != 0 || w <= 0
-            || h <= 0)
-            return false;
-        const size_t stride = simscene::rowBytes24(w);
-        picture.assign(stride * static_cast<size_t>(h), 0);
-        if (tjDecompress2(jpeg, source.data(), size, picture.data(), w, static_cast<int>(stride), h, TJPF_BGR, 0) != 0
-            && tjGetErrorCode(jpeg) != TJERR_WARNING)
-            return false;
-        width = w;
-        height = h;
-        return true;
-    }
+    bool decode() { return simcam::decompressJpegBgr(source.data(), source.size(), picture, width, height); }
 };
 
 SIMCAM_EXPORT HVexanamMjpg MJPGDecoderOpen(void)

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace simuvc {
 
@@ -17,6 +19,43 @@ namespace {
 
 constexpr uint32_t kMaxBuffers = 32;  // uvcvideo's limit
 constexpr off_t kBufferSpacing = off_t(1) << 26;  // page-aligned offsets far enough apart
+constexpr double kSecond = 1e7;  // frame intervals count 100 ns units, as UVC descriptors do
+// What a USB 2.0 high-bandwidth isochronous endpoint carries: 3 x 1024 bytes
+// in each of 8000 microframes a second. Uncompressed sizes offer only the
+// rates that fit.
+constexpr double kUsb2Bytes = 3.0 * 1024 * 8000;
+
+// How uvcvideo shows an interval (uvc_simplify_fraction): 1/30 for 333333.
+v4l2_fract fraction(uint32_t interval)
+{
+    const double fps = kSecond / interval;
+    const uint32_t whole = static_cast<uint32_t>(fps + 0.5);
+    if (whole > 0 && static_cast<uint32_t>(kSecond / whole + 0.5) == interval)
+        return {1, whole};
+    const uint32_t d = static_cast<uint32_t>(kSecond), g = std::gcd(interval, d);
+    return {interval / g, d / g};
+}
+
+uint32_t frameBytesOf(uint32_t fourcc, FrameSize size)
+{
+    if (fourcc == V4L2_PIX_FMT_MJPEG)
+        return static_cast<uint32_t>(size.width * size.height * 2);  // the camera's largest frame
+    return static_cast<uint32_t>(rawFrameBytes(fourcc, size.width, size.height));
+}
+
+const char* formatName(uint32_t fourcc)
+{
+    // The kernel's own descriptions (v4l_fill_fmtdesc).
+    switch (fourcc) {
+    case V4L2_PIX_FMT_MJPEG: return "Motion-JPEG";
+    case V4L2_PIX_FMT_YUYV: return "YUYV 4:2:2";
+    case V4L2_PIX_FMT_GREY: return "8-bit Greyscale";
+    case V4L2_PIX_FMT_Y16: return "16-bit Greyscale";
+    case V4L2_PIX_FMT_NV12: return "Y/UV 4:2:0";
+    case V4L2_PIX_FMT_YUV420: return "Planar YUV 4:2:0";
+    default: return "";
+    }
+}
 
 void copyName(uint8_t* to, size_t capacity, const char* from)
 {
@@ -35,14 +74,15 @@ UvcCamera::UvcCamera(const UvcModel& model, double fps, uint32_t seed, const sim
     , m_controls(model.controls)
     , m_firmware(model.firmware)
 {
-    for (const auto* list : {&model.mjpeg, &model.yuyv})
-        for (const FrameSize& s : *list)
+    for (uint32_t fourcc : formats())
+        for (const FrameSize& s : sizes(fourcc))
             if (s.width * s.height > m_largest.width * m_largest.height)
                 m_largest = s;
     if (model.vendorUnits)
         m_units = std::make_unique<VendorUnits>(model.exposureBlockLength, model.sensorResets, m_largest.width, m_largest.height);
-    m_fourcc = model.mjpeg.empty() ? V4L2_PIX_FMT_YUYV : V4L2_PIX_FMT_MJPEG;
+    m_fourcc = formats().front();
     m_size = sizes(m_fourcc).front();
+    m_interval = intervals(m_fourcc, m_size).back();
 }
 
 UvcCamera::~UvcCamera()
@@ -57,12 +97,42 @@ std::vector<FrameSize> UvcCamera::sizes(uint32_t fourcc) const
         return m_model.mjpeg;
     if (fourcc == V4L2_PIX_FMT_YUYV)
         return m_model.yuyv;
+    for (const RawFormat& r : m_model.raw)
+        if (r.fourcc == fourcc)
+            return r.sizes;
     return {};
+}
+
+std::vector<uint32_t> UvcCamera::formats() const
+{
+    std::vector<uint32_t> out;
+    if (!m_model.mjpeg.empty())
+        out.push_back(V4L2_PIX_FMT_MJPEG);
+    if (!m_model.yuyv.empty())
+        out.push_back(V4L2_PIX_FMT_YUYV);
+    for (const RawFormat& r : m_model.raw)
+        out.push_back(r.fourcc);
+    return out;
+}
+
+std::vector<uint32_t> UvcCamera::intervals(uint32_t fourcc, FrameSize size) const
+{
+    std::vector<double> rates {m_fps};
+    for (double r : {20.0, 15.0, 10.0, 5.0})
+        if (r < m_fps)
+            rates.push_back(r);
+    std::vector<uint32_t> out;
+    for (double r : rates)
+        if (fourcc == V4L2_PIX_FMT_MJPEG || frameBytesOf(fourcc, size) * r <= kUsb2Bytes)
+            out.push_back(static_cast<uint32_t>(kSecond / r + 0.5));
+    if (out.empty())
+        out.push_back(static_cast<uint32_t>(kSecond / rates.back() + 0.5));
+    return out;
 }
 
 uint32_t UvcCamera::frameBytes() const
 {
-    return static_cast<uint32_t>(m_size.width * m_size.height * 2);
+    return frameBytesOf(m_fourcc, m_size);
 }
 
 int UvcCamera::ioctl(int handle, bool meta, bool nonBlocking, unsigned long request, void* arg)
@@ -84,6 +154,19 @@ int UvcCamera::ioctl(int handle, bool meta, bool nonBlocking, unsigned long requ
         return enumFormat(*static_cast<v4l2_fmtdesc*>(arg));
     case VIDIOC_ENUM_FRAMESIZES:
         return enumFrameSizes(*static_cast<v4l2_frmsizeenum*>(arg));
+    case VIDIOC_ENUM_FRAMEINTERVALS:
+        return enumFrameIntervals(*static_cast<v4l2_frmivalenum*>(arg));
+    case VIDIOC_G_PARM:
+        return getParm(*static_cast<v4l2_streamparm*>(arg));
+    case VIDIOC_S_PARM: {
+        auto& p = *static_cast<v4l2_streamparm*>(arg);
+        const v4l2_fract asked = p.parm.capture.timeperframe;
+        result = takeOwnership(handle) ? setParm(p) : EBUSY;
+        const uint32_t interval = m_interval;
+        lock.unlock();
+        m_log("S_PARM", asked.denominator, interval, nullptr, 0, result);
+        return result;
+    }
     case VIDIOC_G_FMT: {
         auto& f = *static_cast<v4l2_format*>(arg);
         if (f.type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
@@ -183,20 +266,16 @@ int UvcCamera::enumFormat(v4l2_fmtdesc& f) const
 {
     if (f.type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
         return EINVAL;
-    std::vector<uint32_t> formats;
-    if (!m_model.mjpeg.empty())
-        formats.push_back(V4L2_PIX_FMT_MJPEG);
-    if (!m_model.yuyv.empty())
-        formats.push_back(V4L2_PIX_FMT_YUYV);
-    if (f.index >= formats.size())
+    const std::vector<uint32_t> list = formats();
+    if (f.index >= list.size())
         return EINVAL;
     const uint32_t index = f.index;
     std::memset(&f, 0, sizeof f);
     f.index = index;
     f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    f.pixelformat = formats[index];
+    f.pixelformat = list[index];
     f.flags = f.pixelformat == V4L2_PIX_FMT_MJPEG ? V4L2_FMT_FLAG_COMPRESSED : 0;
-    copyName(f.description, sizeof f.description, f.pixelformat == V4L2_PIX_FMT_MJPEG ? "Motion-JPEG" : "YUYV 4:2:2");
+    copyName(f.description, sizeof f.description, formatName(f.pixelformat));
     return 0;
 }
 
@@ -211,6 +290,52 @@ int UvcCamera::enumFrameSizes(v4l2_frmsizeenum& s) const
     return 0;
 }
 
+// uvc_ioctl_enum_frameintervals: the discrete intervals of a listed size.
+int UvcCamera::enumFrameIntervals(v4l2_frmivalenum& i) const
+{
+    for (const FrameSize& s : sizes(i.pixel_format)) {
+        if (static_cast<uint32_t>(s.width) != i.width || static_cast<uint32_t>(s.height) != i.height)
+            continue;
+        const std::vector<uint32_t> list = intervals(i.pixel_format, s);
+        if (i.index >= list.size())
+            return EINVAL;
+        i.type = V4L2_FRMIVAL_TYPE_DISCRETE;
+        i.discrete = fraction(list[i.index]);
+        return 0;
+    }
+    return EINVAL;
+}
+
+// uvc_v4l2_get_streamparm
+int UvcCamera::getParm(v4l2_streamparm& p) const
+{
+    if (p.type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
+        return EINVAL;
+    std::memset(&p.parm, 0, sizeof p.parm);
+    p.parm.capture.capability = V4L2_CAP_TIMEPERFRAME;
+    p.parm.capture.timeperframe = fraction(m_interval);
+    return 0;
+}
+
+// uvc_v4l2_set_streamparm: refused while streaming; the nearest interval the
+// frame offers is taken (uvc_try_frame_interval), and a zero denominator asks
+// for the slowest (uvc_fraction_to_interval).
+int UvcCamera::setParm(v4l2_streamparm& p)
+{
+    if (p.type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
+        return EINVAL;
+    if (m_streaming)
+        return EBUSY;
+    const v4l2_fract t = p.parm.capture.timeperframe;
+    const double asked = t.denominator == 0 ? 1e18 : t.numerator * kSecond / t.denominator;
+    uint32_t best = 0;
+    for (uint32_t i : intervals(m_fourcc, m_size))
+        if (best == 0 || std::abs(i - asked) < std::abs(best - asked))
+            best = i;
+    m_interval = best;
+    return getParm(p);
+}
+
 void UvcCamera::fillFormat(v4l2_format& f) const
 {
     std::memset(&f.fmt.pix, 0, sizeof f.fmt.pix);
@@ -219,7 +344,13 @@ void UvcCamera::fillFormat(v4l2_format& f) const
     f.fmt.pix.height = static_cast<uint32_t>(m_size.height);
     f.fmt.pix.pixelformat = m_fourcc;
     f.fmt.pix.field = V4L2_FIELD_NONE;
-    f.fmt.pix.bytesperline = m_fourcc == V4L2_PIX_FMT_YUYV ? static_cast<uint32_t>(m_size.width * 2) : 0;
+    // uvc_v4l2_get_bytesperline: the first plane's row.
+    uint32_t perPixel = 1;
+    if (m_fourcc == V4L2_PIX_FMT_MJPEG)
+        perPixel = 0;
+    else if (m_fourcc == V4L2_PIX_FMT_YUYV || m_fourcc == V4L2_PIX_FMT_Y16)
+        perPixel = 2;
+    f.fmt.pix.bytesperline = static_cast<uint32_t>(m_size.width) * perPixel;
     f.fmt.pix.sizeimage = frameBytes();
     f.fmt.pix.colorspace = V4L2_COLORSPACE_SRGB;
 }
@@ -242,7 +373,7 @@ int UvcCamera::setFormat(int handle, v4l2_format& f)
     // the device offers, measured as uvcvideo measures it.
     uint32_t fourcc = f.fmt.pix.pixelformat;
     if (sizes(fourcc).empty())
-        fourcc = m_model.mjpeg.empty() ? V4L2_PIX_FMT_YUYV : V4L2_PIX_FMT_MJPEG;
+        fourcc = formats().front();
     const int64_t rw = f.fmt.pix.width, rh = f.fmt.pix.height;
     FrameSize best {0, 0};
     int64_t bestD = -1;
@@ -256,6 +387,9 @@ int UvcCamera::setFormat(int handle, v4l2_format& f)
     }
     m_fourcc = fourcc;
     m_size = best;
+    // uvc_v4l2_try_format probes with the frame's default interval, so every
+    // S_FMT puts it back; these cameras default to their slowest.
+    m_interval = intervals(fourcc, best).back();
     fillFormat(f);
     return 0;
 }
@@ -379,6 +513,10 @@ int UvcCamera::streamOn(int handle)
         return EINVAL;
     if (m_streaming)
         return 0;
+    // uvc_video_start_transfer: no alternate setting of the interface has the
+    // bandwidth the stream asks for.
+    if (m_bandwidth > 0 && frameBytes() * (kSecond / m_interval) > static_cast<double>(m_bandwidth))
+        return ENOSPC;
     m_streaming = true;
     m_sequence = 0;
     if (!m_manual)
@@ -460,6 +598,18 @@ void UvcCamera::injectFault(Fault fault)
     m_fault = fault;
 }
 
+void UvcCamera::limitBandwidth(uint64_t bytesPerSecond)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bandwidth = bytesPerSecond;
+}
+
+uint32_t UvcCamera::frameInterval() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_interval;
+}
+
 uint16_t UvcCamera::sensorRegister(uint16_t address) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -489,6 +639,8 @@ simscene::PictureSettings UvcCamera::pictureSettings() const
         s.exposure = sensorLight;
     else if (c.device(V4L2_CID_EXPOSURE_AUTO) == V4L2_EXPOSURE_MANUAL)
         s.exposure = c.device(V4L2_CID_EXPOSURE_ABSOLUTE) / 156.0 * (1.0 + c.device(V4L2_CID_GAIN) / 32.0);
+    else if (m_units)
+        s.exposure = sensorTarget(*m_units);  // the board's own automatic exposure
     if (m_units && !m_units->autoWhiteBalance()) {
         s.wbGains = m_units->whiteBalanceGains();
     } else if (!m_units && !c.device(V4L2_CID_AUTO_WHITE_BALANCE)) {
@@ -501,6 +653,8 @@ simscene::PictureSettings UvcCamera::pictureSettings() const
     s.contrast = (c.device(V4L2_CID_CONTRAST) - 32) * 2;
     s.gamma = c.device(V4L2_CID_GAMMA);
     m_firmware.picture(c, s);
+    if (m_units)
+        sensorFlips(m_model.sensor, *m_units, s.hflip, s.vflip);
     return s;
 }
 
@@ -523,12 +677,12 @@ void UvcCamera::stopProducer(std::unique_lock<std::mutex>& lock)
 
 void UvcCamera::produce()
 {
-    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / m_fps));
     auto next = std::chrono::steady_clock::now();
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            next += period;
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(m_interval / kSecond));
             if (m_changed.wait_until(lock, next, [this] { return m_stopProducer; }))
                 return;
         }
@@ -554,6 +708,7 @@ bool UvcCamera::deliverFrame()
     const uint32_t fourcc = m_fourcc;
     const FrameSize size = m_size;
     const Fault fault = m_fault;
+    const uint32_t interval = m_interval;
     m_fault = Fault::None;
     lock.unlock();
     const simscene::PictureSettings settings = pictureSettings();
@@ -561,18 +716,22 @@ bool UvcCamera::deliverFrame()
     if (!m_source)
         m_source = std::make_unique<simscene::FrameSource>(m_seed, m_motion, cv::Size(m_largest.width, m_largest.height));
     const cv::Size out(size.width, size.height);
-    cv::Mat rgb(out, CV_8UC3);
-    std::vector<uint8_t> frame(simscene::rowBytes24(out.width) * static_cast<size_t>(out.height));
-    m_source->produce(m_source->viewAt(sequence / m_fps, 0.0, out, simscene::Sampling::Bin), settings,
-                      simscene::ChannelOrder::RGB, frame.data());
-    cv::Mat(out, CV_8UC3, frame.data(), simscene::rowBytes24(out.width)).copyTo(rgb);
+    // The picture and the wire's bytes keep their memory from frame to frame.
+    m_picture.resize(simscene::rowBytes24(out.width) * static_cast<size_t>(out.height));
+    m_source->produce(m_source->viewAt(sequence * interval / kSecond, 0.0, out, simscene::Sampling::Bin), settings,
+                      simscene::ChannelOrder::RGB, m_picture.data());
+    const cv::Mat rgb(out, CV_8UC3, m_picture.data(), simscene::rowBytes24(out.width));
 
-    std::vector<uint8_t> payload;
+    std::vector<uint8_t>& payload = m_payload;
     if (fourcc == V4L2_PIX_FMT_MJPEG) {
-        payload = encodeMjpeg(rgb, m_model.huffmanTables);
+        payload = encodeMjpeg(rgb, m_model.huffmanTables, m_model.strayBytes);
+        if (fault == Fault::NoEndMarker)
+            damageMjpeg(payload, JpegDamage::NoEndMarker);
+        else if (fault == Fault::CorruptData)
+            damageMjpeg(payload, JpegDamage::CorruptData);
     } else {
-        payload.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 2);
-        encodeYuyv(rgb, payload.data());
+        payload.resize(rawFrameBytes(fourcc, out.width, out.height));
+        encodeRaw(fourcc, rgb, payload.data());
     }
     if (payload.size() > memory->size())
         payload.resize(memory->size());  // a frame larger than the buffer is cut, as the driver does

@@ -37,6 +37,8 @@ enum class Fault {
     None,
     ErrorFlag,  // delivered with V4L2_BUF_FLAG_ERROR, as after a lost packet
     Truncated,  // delivered with only part of its bytes
+    NoEndMarker,  // Motion-JPEG: the end-of-image marker missing, all else there
+    CorruptData,  // Motion-JPEG: a run of bytes in the scan that is no Huffman code
 };
 
 class UvcCamera {
@@ -66,6 +68,11 @@ public:
     void setManualClock(bool manual);
     int step(int frames);  // manual clock: makes frames now; returns how many reached a buffer
     void injectFault(Fault fault);
+    // The USB bandwidth the camera may have, bytes a second; 0 no limit. A
+    // stream that needs more fails to start with ENOSPC.
+    void limitBandwidth(uint64_t bytesPerSecond);
+    // The frame interval in use, 100 ns units.
+    uint32_t frameInterval() const;
     int lostFrames() const;
     // The picture settings the camera's controls and units stand for now.
     simscene::PictureSettings pictureSettings() const;
@@ -87,6 +94,9 @@ private:
     int queryCap(bool meta, v4l2_capability& cap) const;
     int enumFormat(v4l2_fmtdesc& f) const;
     int enumFrameSizes(v4l2_frmsizeenum& s) const;
+    int enumFrameIntervals(v4l2_frmivalenum& i) const;
+    int getParm(v4l2_streamparm& p) const;
+    int setParm(v4l2_streamparm& p);
     void fillFormat(v4l2_format& f) const;
     int setFormat(int handle, v4l2_format& f);
     int requestBuffers(int handle, v4l2_requestbuffers& r);
@@ -98,6 +108,9 @@ private:
     bool takeOwnership(int handle);
     uint32_t frameBytes() const;
     std::vector<FrameSize> sizes(uint32_t fourcc) const;
+    std::vector<uint32_t> formats() const;  // in the device's order
+    // The frame intervals of a format and size, fastest first (100 ns units).
+    std::vector<uint32_t> intervals(uint32_t fourcc, FrameSize size) const;
 
     void startProducer();
     void stopProducer(std::unique_lock<std::mutex>& lock);
@@ -118,6 +131,8 @@ private:
     std::unique_ptr<VendorUnits> m_units;
     uint32_t m_fourcc = 0;
     FrameSize m_size {0, 0};
+    uint32_t m_interval = 0;
+    uint64_t m_bandwidth = 0;
     std::vector<Buffer> m_buffers;
     int m_mapped = 0;
     int m_owner = 0;  // the handle that may stream; 0 none
@@ -132,6 +147,8 @@ private:
     std::thread m_producer;
     bool m_stopProducer = false;
     std::unique_ptr<simscene::FrameSource> m_source;  // producer thread only
+    std::vector<uint8_t> m_picture;                    // producer thread only
+    std::vector<uint8_t> m_payload;                    // producer thread only
 };
 
 }  // namespace simuvc

@@ -1,10 +1,13 @@
 #include "uvcframes.h"
 
+#include "simcam/common/jpegcodec.h"
+
 #include <opencv2/imgproc.hpp>
-#include <turbojpeg.h>
+
+#include <linux/videodev2.h>
 
 #include <algorithm>
-#include <memory>
+#include <cstring>
 
 namespace simuvc {
 
@@ -34,22 +37,118 @@ std::vector<uint8_t> withoutHuffmanTables(const std::vector<uint8_t>& jpeg)
     return out;
 }
 
+// Two stray bytes before every restart marker of the scan, and padding after
+// the end-of-image marker. A scan's 0xFF bytes are stuffed (FF 00), so FF D0
+// to FF D7 inside it are restart markers.
+std::vector<uint8_t> withStrayBytes(const std::vector<uint8_t>& jpeg)
+{
+    std::vector<uint8_t> out;
+    out.reserve(jpeg.size() + jpeg.size() / 64 + 32);
+    size_t scan = 0;
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+            scan = i;
+            break;
+        }
+    for (size_t i = 0; i < jpeg.size(); ++i) {
+        if (scan > 0 && i > scan && jpeg[i] == 0xFF && i + 1 < jpeg.size() && jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7) {
+            out.push_back(0x00);
+            out.push_back(0x00);
+        }
+        out.push_back(jpeg[i]);
+    }
+    out.insert(out.end(), 16, 0x00);
+    return out;
+}
+
 }  // namespace
 
-// A camera's JPEG: quality 90, colour at half resolution both ways, with the
-// standard Huffman tables. One compressor per streaming thread.
-std::vector<uint8_t> encodeMjpeg(const cv::Mat& rgb, bool huffmanTables)
+// A camera's JPEG: quality 90, colour at half resolution both ways; with stray
+// bytes, a restart marker every eight MCUs, as such webcams send them.
+std::vector<uint8_t> encodeMjpeg(const cv::Mat& rgb, bool huffmanTables, bool strayBytes)
 {
-    thread_local const std::unique_ptr<void, int (*)(tjhandle)> compressor(tjInitCompress(), tjDestroy);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
     std::vector<uint8_t> jpeg;
-    if (compressor && rgb.type() == CV_8UC3
-        && tjCompress2(compressor.get(), rgb.data, rgb.cols, static_cast<int>(rgb.step), rgb.rows, TJPF_RGB, &out,
-                       &size, TJSAMP_420, 90, 0) == 0)
-        jpeg.assign(out, out + size);
-    tjFree(out);
-    return huffmanTables ? jpeg : withoutHuffmanTables(jpeg);
+    if (rgb.type() == CV_8UC3)
+        jpeg = simcam::compressJpeg(rgb.data, rgb.cols, rgb.rows, rgb.step, 90, strayBytes ? 8 : 0);
+    if (!huffmanTables)
+        jpeg = withoutHuffmanTables(jpeg);
+    return strayBytes ? withStrayBytes(jpeg) : jpeg;
+}
+
+void damageMjpeg(std::vector<uint8_t>& jpeg, JpegDamage damage)
+{
+    if (damage == JpegDamage::NoEndMarker) {
+        // Everything before the end-of-image marker, which is the last FF D9.
+        for (size_t i = jpeg.size(); i-- > 1;)
+            if (jpeg[i - 1] == 0xFF && jpeg[i] == 0xD9) {
+                jpeg.resize(i - 1);
+                return;
+            }
+    } else if (jpeg.size() > 64) {
+        // Stuffed FF bytes in the middle of the scan: a run of one bits, which no Huffman code is.
+        for (size_t i = jpeg.size() / 2, k = 0; k < 12; ++k, i += 2) {
+            jpeg[i] = 0xFF;
+            jpeg[i + 1] = 0x00;
+        }
+    }
+}
+
+cv::Mat greyOf(const cv::Mat& rgb)
+{
+    cv::Mat grey;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    return grey;
+}
+
+size_t rawFrameBytes(uint32_t fourcc, int width, int height)
+{
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    switch (fourcc) {
+    case V4L2_PIX_FMT_GREY: return pixels;
+    case V4L2_PIX_FMT_NV12:
+    case V4L2_PIX_FMT_YUV420: return pixels * 3 / 2;
+    default: return pixels * 2;  // YUYV, Y16
+    }
+}
+
+void encodeRaw(uint32_t fourcc, const cv::Mat& rgb, uint8_t* out)
+{
+    const int w = rgb.cols, h = rgb.rows;
+    switch (fourcc) {
+    case V4L2_PIX_FMT_YUYV:
+        encodeYuyv(rgb, out);
+        break;
+    case V4L2_PIX_FMT_GREY: {
+        cv::Mat grey(h, w, CV_8UC1, out);
+        greyOf(rgb).copyTo(grey);
+        break;
+    }
+    case V4L2_PIX_FMT_Y16: {
+        // The sensor's full 16 bits: each 8-bit level spread over the range.
+        cv::Mat deep(h, w, CV_16UC1, out);
+        greyOf(rgb).convertTo(deep, CV_16U, 257.0);
+        break;
+    }
+    case V4L2_PIX_FMT_YUV420: {
+        cv::Mat planar(h * 3 / 2, w, CV_8UC1, out);
+        cv::cvtColor(rgb, planar, cv::COLOR_RGB2YUV_I420);
+        break;
+    }
+    case V4L2_PIX_FMT_NV12: {
+        // The planar form, its two chroma planes then interleaved.
+        cv::Mat planar;
+        cv::cvtColor(rgb, planar, cv::COLOR_RGB2YUV_I420);
+        const size_t luma = static_cast<size_t>(w) * static_cast<size_t>(h), quarter = luma / 4;
+        std::memcpy(out, planar.data, luma);
+        for (size_t i = 0; i < quarter; ++i) {
+            out[luma + 2 * i] = planar.data[luma + i];
+            out[luma + 2 * i + 1] = planar.data[luma + quarter + i];
+        }
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void encodeYuyv(const cv::Mat& rgb, uint8_t* out)

@@ -43,7 +43,8 @@ UvcHub& UvcHub::instance()
 
 UvcHub::UvcHub()
 {
-    m_event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_udevEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_kernelEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     const simcam::SimConfig config = simcam::loadConfig(reinterpret_cast<const void*>(&sysOpen));
     m_seed = config.seed;
     m_motion = config.motion;
@@ -54,8 +55,9 @@ UvcHub::UvcHub()
 
 UvcHub::~UvcHub()
 {
-    if (m_event >= 0)
-        ::close(m_event);
+    for (int fd : {m_udevEvent, m_kernelEvent})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 void UvcHub::reset(uint32_t seed, const simscene::Motion& motion, const std::vector<std::string>& models)
@@ -70,6 +72,7 @@ void UvcHub::reset(uint32_t seed, const simscene::Motion& motion, const std::vec
         m_seed = seed;
         m_motion = motion;
         m_manual = false;
+        m_udevDaemon = true;
         for (const std::string& m : models)
             attachLocked(m, 0.0);
     }
@@ -101,7 +104,7 @@ int UvcHub::attachLocked(const std::string& model, double fps)
             log(call, code, value, data, size, result);
         });
     camera->setManualClock(m_manual);
-    m_cameras.push_back({m_nextNumber, camera, m_nextNode});
+    m_cameras.push_back({m_nextNumber, camera, m_nextNode, false});
     m_nextNode += 2;  // the capture node and the metadata node
     return m_nextNumber++;
 }
@@ -162,11 +165,32 @@ void UvcHub::log(const char* call, uint32_t code, int64_t value, const uint8_t* 
         m_log.pop_front();
 }
 
+void UvcHub::setUdevDaemon(bool running)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_udevDaemon = running;
+}
+
+void UvcHub::denyAccess(int number, bool denied)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Attached& a : m_cameras)
+        if (a.number == number)
+            a.denied = denied;
+}
+
 void UvcHub::announce()
 {
+    // The kernel sends its uevent; the udev daemon, when one runs, sends its own after it.
+    bool daemon;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        daemon = m_udevDaemon;
+    }
     const uint64_t one = 1;
-    if (m_event >= 0 && ::write(m_event, &one, sizeof one) < 0)
-        std::perror("simcam: UVC hot-plug event");
+    for (int fd : {m_kernelEvent, daemon ? m_udevEvent : -1})
+        if (fd >= 0 && ::write(fd, &one, sizeof one) < 0)
+            std::perror("simcam: UVC hot-plug event");
 }
 
 std::vector<uvcsys::VideoNode> UvcHub::nodes()
@@ -182,15 +206,25 @@ std::vector<uvcsys::VideoNode> UvcHub::nodes()
     return out;
 }
 
-int UvcHub::monitorFd()
+bool UvcHub::udevDaemon() const
 {
-    return m_event;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_udevDaemon;
+}
+
+int UvcHub::monitorFd(uvcsys::MonitorGroup group)
+{
+    return group == uvcsys::MonitorGroup::Udev ? m_udevEvent : m_kernelEvent;
 }
 
 bool UvcHub::takeChanges()
 {
-    uint64_t count = 0;
-    return m_event >= 0 && ::read(m_event, &count, sizeof count) == sizeof count && count > 0;
+    bool changed = false;
+    for (int fd : {m_udevEvent, m_kernelEvent}) {
+        uint64_t count = 0;
+        changed = (fd >= 0 && ::read(fd, &count, sizeof count) == sizeof count && count > 0) || changed;
+    }
+    return changed;
 }
 
 bool UvcHub::owns(const std::string& node) const
@@ -210,6 +244,8 @@ int UvcHub::open(const char* path, int flags)
     for (const Attached& a : m_cameras)
         for (int n : {a.captureNode, a.captureNode + 1})
             if (node == kNodePrefix + std::to_string(n)) {
+                if (a.denied)
+                    return fail(EACCES);  // may_open: the node's mode does not let the user in
                 const int fd = m_nextFd++;
                 m_handles[fd] = {a.camera, n != a.captureNode, (flags & O_NONBLOCK) != 0};
                 return fd;

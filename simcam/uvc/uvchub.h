@@ -44,12 +44,19 @@ public:
     std::shared_ptr<UvcCamera> camera(int number) const;
     // Cameras make frames only when stepped (UvcCamera::step).
     void setManualClock(bool manual);
+    // Whether the "udev daemon" runs: without it, cameras coming and going
+    // reach only the kernel's group. It runs until told otherwise.
+    void setUdevDaemon(bool running);
+    // The nodes of a camera refuse to open with EACCES, as a node the user
+    // may not open (not in the video group, no udev rules to grant it).
+    void denyAccess(int number, bool denied);
     std::vector<Request> requests() const;
     void clearRequests();
 
     // The device source.
     std::vector<uvcsys::VideoNode> nodes() override;
-    int monitorFd() override;
+    bool udevDaemon() const override;
+    int monitorFd(uvcsys::MonitorGroup group) override;
     bool takeChanges() override;
     bool owns(const std::string& node) const override;
     const uvcsys::SysCalls& calls() const override;
@@ -70,6 +77,7 @@ private:
         int number;
         std::shared_ptr<UvcCamera> camera;
         int captureNode;  // /simcam/uvc/videoN
+        bool denied;
     };
     struct Handle {
         std::shared_ptr<UvcCamera> camera;
@@ -96,7 +104,9 @@ private:
     std::map<int, Handle> m_handles;
     int m_nextFd = 0x40000000;  // far above any descriptor the process holds
     std::map<void*, Mapping> m_mappings;
-    int m_event = -1;
+    int m_udevEvent = -1;
+    int m_kernelEvent = -1;
+    bool m_udevDaemon = true;
 
     mutable std::mutex m_logMutex;
     std::deque<Request> m_log;

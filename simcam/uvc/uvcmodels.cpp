@@ -18,6 +18,41 @@ const ControlSpec kGain {V4L2_CID_GAIN, I, "Gain", 0, 63, 1, 0, 0, false};
 const ControlSpec kTemperature {V4L2_CID_WHITE_BALANCE_TEMPERATURE, I, "White Balance Temperature", 2800, 6500, 10, 4600, 0, true};
 const ControlSpec kZoom {V4L2_CID_ZOOM_ABSOLUTE, I, "Zoom, Absolute", 0, 65535, 1, 0, 0, true};
 
+// --- Streaming models: cameras that differ in what they put on the wire.
+// Monochrome and 4:2:0 cameras; webcams whose Motion-JPEG carries stray bytes.
+
+UvcModel uncompressedCamera(const char* name, uint16_t vendor, uint16_t product, const char* productName,
+                            std::vector<FrameSize> mjpeg, std::vector<RawFormat> raw)
+{
+    UvcModel m {name, vendor, product, productName, std::move(mjpeg), {}, true, 30.0, false, 0, {}};
+    m.raw = std::move(raw);
+    return m;
+}
+
+std::vector<UvcModel> withStreamingModels(std::vector<UvcModel> models)
+{
+    // Cheap webcams put two stray bytes before every restart marker and pad
+    // after the end of the image.
+    for (UvcModel& m : models)
+        if (strcasecmp(m.name, "UVWEB") == 0 || strcasecmp(m.name, "UVWEB2") == 0)
+            m.strayBytes = true;
+    // A monochrome microscope camera that sends only 8-bit grey.
+    models.push_back(uncompressedCamera("UVMONO", 0x1E4E, 0x0100, "USB Monochrome Camera", {},
+                                        {{V4L2_PIX_FMT_GREY, {{1280, 960}, {640, 480}}}}));
+    // One that sends only 16-bit grey.
+    models.push_back(uncompressedCamera("UVY16", 0x1E4E, 0x0102, "USB Monochrome Camera 16", {},
+                                        {{V4L2_PIX_FMT_Y16, {{1280, 960}, {640, 480}}}}));
+    // Motion-JPEG and NV12: at 640 x 480 both run at full rate, at 1280 x 720
+    // NV12 does not fit the bus at 30 frames a second.
+    models.push_back(uncompressedCamera("UVNV12", 0x2CE3, 0x3894, "USB 2.0 Camera NV12",
+                                        {{1920, 1080}, {1280, 720}, {640, 480}},
+                                        {{V4L2_PIX_FMT_NV12, {{1280, 720}, {640, 480}}}}));
+    // Planar 4:2:0 only.
+    models.push_back(uncompressedCamera("UVYU12", 0x0603, 0x3140, "USB Camera YU12", {},
+                                        {{V4L2_PIX_FMT_YUV420, {{640, 480}, {320, 240}}}}));
+    return models;
+}
+
 }  // namespace
 
 const std::vector<UvcModel>& uvcModels()
@@ -86,7 +121,8 @@ const std::vector<UvcModel>& uvcModels()
          webcamWith(0xF, V4L2_EXPOSURE_APERTURE_PRIORITY, 0x7,
                     {V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_GAIN, V4L2_CID_WHITE_BALANCE_TEMPERATURE})},
     };
-    return models;
+    static const std::vector<UvcModel> all = withStreamingModels(models);
+    return all;
 }
 
 const UvcModel* findUvcModel(const std::string& name)

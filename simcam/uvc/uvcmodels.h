@@ -18,6 +18,12 @@ struct FrameSize {
     int height;
 };
 
+// An uncompressed format other than YUYV and its sizes.
+struct RawFormat {
+    uint32_t fourcc;  // V4L2_PIX_FMT_GREY, _Y16, _NV12 or _YUV420
+    std::vector<FrameSize> sizes;
+};
+
 // What the camera's firmware makes of its standard controls.
 enum class Firmware {
     Standard,      // each control does what its name says
@@ -46,6 +52,12 @@ struct UvcModel {
     SensorBoard sensor = SensorBoard::None;
     std::vector<ControlSpec> controls = webcamControls();
     Firmware firmware = Firmware::Standard;
+
+    // --- Streaming: formats beyond Motion-JPEG and YUYV, and how frames look on the wire.
+    std::vector<RawFormat> raw {};  // GREY, Y16, NV12, YU12, listed after YUYV
+    // Motion-JPEG with restart markers and two stray bytes before each, and
+    // padding after the end-of-image marker, as many webcams send every frame.
+    bool strayBytes = false;
 };
 
 const std::vector<UvcModel>& uvcModels();

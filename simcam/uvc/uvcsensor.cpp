@@ -72,6 +72,43 @@ Exposure exposure(SensorBoard board, const VendorUnits& u)
 
 }  // namespace
 
+double sensorTarget(VendorUnits& units)
+{
+    uint8_t target[2] = {0, 0};
+    uvc_xu_control_query q {};
+    q.unit = 3;
+    q.selector = 7;
+    q.query = 0x81;  // GET_CUR
+    q.size = sizeof target;
+    q.data = target;
+    if (units.query(q) != 0)
+        return 1.0;
+    return (target[0] | target[1] << 8) / 48.0;
+}
+
+void sensorFlips(SensorBoard board, const VendorUnits& units, bool& horizontal, bool& vertical)
+{
+    // The read-out register of each sensor and its mirror bits.
+    struct Readout {
+        SensorBoard board;
+        uint16_t horizontalAddress, horizontalBits;
+        uint16_t verticalAddress, verticalBits;
+    };
+    static const Readout kReadouts[] = {
+        {SensorBoard::B510A, 0x301D, 0x0100, 0x301D, 0x0200},
+        {SensorBoard::B510B, 0x304E, 0x0001, 0x304F, 0x0001},
+        {SensorBoard::B210A, 0x3007, 0x0002, 0x3007, 0x0001},
+        {SensorBoard::B210C, 0x3221, 0x0006, 0x3221, 0x0060},
+    };
+    for (const Readout& r : kReadouts)
+        if (r.board == board) {
+            horizontal = (units.sensorRegister(r.horizontalAddress) & r.horizontalBits) == r.horizontalBits;
+            vertical = (units.sensorRegister(r.verticalAddress) & r.verticalBits) == r.verticalBits;
+            return;
+        }
+    horizontal = vertical = false;
+}
+
 double sensorLight(SensorBoard board, const VendorUnits& units)
 {
     const Exposure x = exposure(board, units);

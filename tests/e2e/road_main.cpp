@@ -5,7 +5,9 @@
 // a short video and stops it, a second snapshot saved as FITS opens again
 // unchanged; then the simulated UVC camera, whose exposure and resolution
 // change on the way, snaps, records, and is unplugged while it records into a
-// SER file; and closing the window ends the program with 0.
+// SER file; then a webcam with manual and automatic exposure only and a
+// monochrome camera plugged in later each stream, expose shorter and save a
+// still; and closing the window ends the program with 0.
 // Each step waits on a condition with its own limit and says how it ended; a
 // watchdog ends the process if the program stops answering.
 #include "app/exe_main.h"
@@ -626,6 +628,45 @@ struct UvcRoad : Road {
     }
 };
 
+// Cameras plugged in once the first UVC camera has left: the webcam whose
+// exposure menu offers manual and automatic only (its Motion-JPEG carries
+// stray bytes), and a monochrome camera that sends grey frames only. Each is
+// listed, streams, takes a shorter exposure with automatic exposure off, and
+// saves a still; its live tab closes and it is unplugged again.
+struct UvcModelsRoad : UvcRoad {
+    bool run()
+    {
+        simuvc::UvcHub& hub = simuvc::UvcHub::instance();
+        // The live tab of the camera unplugged before stays with its last picture until closed.
+        live = qobject_cast<LxVideoView*>(g_mw->videoView());
+        if (live && !closeLive())
+            return false;
+        for (const char* model : {"UVWEB2", "UVMONO"}) {
+            beginStep("plug in: another UVC camera arrives");
+            const int number = hub.attach(model, 10);
+            if (!check(number > 0, QStringLiteral("the camera %1 was plugged in").arg(QLatin1String(model))))
+                return false;
+            live = nullptr;
+            snapshot = nullptr;
+            if (!(listAndOpen(3) && stream() && exposure() && snap()
+                  && save(QStringLiteral("%1.png").arg(QLatin1String(model)).toLower()) && closeLive()))
+                return false;
+            beginStep("unplug: the closed camera leaves the list");
+            hub.detach(number);
+            const bool unlisted = waitFor([] {
+                for (const LXCamList& entry : g_mw->ctrlPanel()->camListPanel()->getCamList()) {
+                    if (entry.type == 3)
+                        return false;
+                }
+                return true;
+            });
+            if (!check(unlisted, QStringLiteral("the camera list no longer shows %1").arg(QLatin1String(model))))
+                return false;
+        }
+        return true;
+    }
+};
+
 // Prompts are recorded; none belongs on the road. After a failed step the
 // window closes without saving anything.
 unsigned answerPrompt(const QString& text, unsigned buttons, unsigned defaultButton)
@@ -644,7 +685,8 @@ void walkRoad()
 {
     LxMessageBox::setAnswerFunction(answerPrompt);
     Road usb;
-    g_roadPassed = usb.run() && usb.closeLive() && UvcRoad().run();
+    g_roadPassed = usb.run() && usb.closeLive() && UvcRoad().run()
+                   && UvcModelsRoad().run();
     if (!g_roadPassed)
         std::printf("the road stopped at step \"%s\"\n", g_step.load());
     beginStep("close: the window closes and the program ends");

@@ -1,15 +1,21 @@
 // Live video of UVC cameras through the V4L2 back end against the simulated
-// cameras: formats and sizes, Motion-JPEG with and without Huffman tables and
-// YUYV checked against the scene, resolution changes, frames dropped for
-// damage or lateness, a second program's stream refused, and an unplug
-// ending the capture thread.
+// cameras: formats and sizes, every pixel format checked against the scene,
+// the format and frame rate chosen for a size, the bus's refusal stepped
+// around, resolution changes, frames dropped for damage (counted and logged
+// with the reason) or lateness, a second program's stream refused, and an
+// unplug ending the capture thread.
+#include "logcapture.h"
 #include "uvcfixture.h"
 
 #include "camera/uvc/lxkamlooc.h"
 
 #include "simcam/scene/framesource.h"
+#include "simcam/uvc/uvcframes.h"
+
+#include <fcntl.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <thread>
 
@@ -29,15 +35,18 @@ protected:
     // Frames one camera has made so far reach the program.
     void step(int camera, int count = 1) { ASSERT_EQ(hub.camera(camera + 1)->step(count), count); }
 
-    // How far a delivered frame is from the scene the camera looks at.
-    static double differenceFromScene(const FrameCollector::Frame& f, cv::Size field)
+    // How far a delivered frame is from the scene the camera looks at (in
+    // grey for a monochrome camera).
+    static double differenceFromScene(const FrameCollector::Frame& f, cv::Size field, bool mono = false)
     {
         simscene::FrameSource source(uvctest::kSeed, uvctest::stillStage(), field);
         const cv::Size out(f.width, f.height);
         std::vector<uint8_t> truth(simscene::rowBytes24(out.width) * static_cast<size_t>(out.height));
         source.produce(source.viewAt(0.0, 0.0, out, simscene::Sampling::Bin), simscene::PictureSettings(),
                        simscene::ChannelOrder::RGB, truth.data());
-        const cv::Mat a(out, CV_8UC3, truth.data(), simscene::rowBytes24(out.width));
+        cv::Mat a(out, CV_8UC3, truth.data(), simscene::rowBytes24(out.width));
+        if (mono)
+            cv::cvtColor(simuvc::greyOf(a), a, cv::COLOR_GRAY2RGB);
         const cv::Mat b(out, CV_8UC3, const_cast<uint8_t*>(f.rgb.data()), simscene::rowBytes24(out.width));
         return cv::norm(a, b, cv::NORM_L1) / (static_cast<double>(out.area()) * 3);
     }
@@ -79,11 +88,18 @@ TEST_F(UvcCapture, FramesShowTheSceneInEveryFormat)
         const char* id;
         int sizeIndex;
         cv::Size field;  // the camera's largest size
+        uint32_t fourcc;  // what the size streams in
+        bool mono;
     };
     const Case cases[] = {
-        {"UV510A", "0a47510a", 2, {1920, 1080}},  // Motion-JPEG with Huffman tables
-        {"UVWEB", "0c456366", 1, {1280, 720}},    // Motion-JPEG without them
-        {"UVYUYV", "05e30510", 1, {640, 480}},    // YUYV
+        {"UV510A", "0a47510a", 1, {1920, 1080}, V4L2_PIX_FMT_MJPEG, false},  // with Huffman tables
+        {"UVWEB", "0c456366", 0, {1280, 720}, V4L2_PIX_FMT_MJPEG, false},    // without them, stray bytes in every frame
+        {"UVYUYV", "05e30510", 1, {640, 480}, V4L2_PIX_FMT_YUYV, false},
+        // Motion-JPEG, YUYV and NV12 all run at full rate here: the cheapest to decode wins.
+        {"UVNV12", "2ce33894", 2, {1920, 1080}, V4L2_PIX_FMT_NV12, false},
+        {"UVYU12", "06033140", 0, {640, 480}, V4L2_PIX_FMT_YUV420, false},
+        {"UVMONO", "1e4e0100", 1, {1280, 960}, V4L2_PIX_FMT_GREY, true},
+        {"UVY16", "1e4e0102", 1, {1280, 960}, V4L2_PIX_FMT_Y16, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
@@ -98,8 +114,9 @@ TEST_F(UvcCapture, FramesShowTheSceneInEveryFormat)
         ASSERT_TRUE(fresh.waitFor(1));
         const FrameCollector::Frame f = fresh.frame(0);
         EXPECT_EQ(QSize(f.width, f.height), cam->getRes());
+        EXPECT_EQ(cam->pixelFormat(), c.fourcc);
         EXPECT_EQ(cam->videoW(), f.width);
-        EXPECT_LT(differenceFromScene(f, c.field), 4.0);
+        EXPECT_LT(differenceFromScene(f, c.field, c.mono), 4.0);
         EXPECT_EQ(cam->droppedFrames(), 0);
         cam->stopPreview();
     }
@@ -133,7 +150,8 @@ TEST_F(UvcCapture, ResolutionChangeRestartsTheStream)
     std::vector<std::string> calls;
     for (const simuvc::Request& r : hub.requests())
         calls.push_back(r.call);
-    EXPECT_EQ(calls, (std::vector<std::string> {"STREAMOFF", "REQBUFS", "S_FMT", "REQBUFS", "STREAMON"}));
+    // The frame rate is asked again after the format: S_FMT put the default back.
+    EXPECT_EQ(calls, (std::vector<std::string> {"STREAMOFF", "REQBUFS", "S_FMT", "S_PARM", "REQBUFS", "STREAMON"}));
     step(0);
     ASSERT_TRUE(frames.waitFor(2));
     EXPECT_EQ(frames.frame(1).width, 640);
@@ -145,30 +163,138 @@ TEST_F(UvcCapture, ResolutionChangeRestartsTheStream)
     EXPECT_TRUE(hub.requests().empty());
 }
 
-TEST_F(UvcCapture, DamagedFramesAreDroppedAndCounted)
+TEST_F(UvcCapture, DamagedFramesAreDroppedCountedAndLoggedWithTheirReason)
 {
-    for (const char* model : {"UV510A", "UVYUYV"}) {
-        SCOPED_TRACE(model);
-        useCameras({model});
+    struct Fault {
+        simuvc::Fault fault;
+        const char* reason;
+    };
+    struct Case {
+        const char* model;
+        std::vector<Fault> faults;
+    };
+    const Case cases[] = {
+        // A webcam whose every frame carries stray bytes: those are shown, damaged ones are not.
+        {"UVWEB", {{simuvc::Fault::ErrorFlag, "flagged"}, {simuvc::Fault::Truncated, "truncated"},
+                   {simuvc::Fault::NoEndMarker, "truncated"}, {simuvc::Fault::CorruptData, "Huffman"}}},
+        {"UVYUYV", {{simuvc::Fault::ErrorFlag, "flagged"}, {simuvc::Fault::Truncated, "truncated"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        useCameras({c.model});
+        uvctest::LogCapture log("kelvrix.camera.uvc");
         FrameCollector fresh;
         auto cam = LXKAMLOOC::init("", QString::fromStdString(uvctest::captureNode(0)));
         ASSERT_TRUE(cam);
         cam->installCallBack(&FrameCollector::callback, &fresh);
-        cam->setPreviewRes(cam->getReso().size() - 1);
         ASSERT_TRUE(cam->startPreview());
+        EXPECT_TRUE(cam->dropReason().empty());
         // One frame at a time, so that none is left out as late instead.
-        hub.camera(1)->injectFault(simuvc::Fault::ErrorFlag);
-        ASSERT_EQ(hub.camera(1)->step(1), 1);
-        ASSERT_TRUE(eventually([&] { return cam->droppedFrames() == 1; }));
-        hub.camera(1)->injectFault(simuvc::Fault::Truncated);
-        ASSERT_EQ(hub.camera(1)->step(1), 1);
-        ASSERT_TRUE(eventually([&] { return cam->droppedFrames() == 2; }));
         ASSERT_EQ(hub.camera(1)->step(1), 1);
         ASSERT_TRUE(fresh.waitFor(1));
+        int count = 0;
+        for (const Fault& f : c.faults) {
+            hub.camera(1)->injectFault(f.fault);
+            ASSERT_EQ(hub.camera(1)->step(1), 1);
+            ++count;
+            ASSERT_TRUE(eventually([&] { return cam->droppedFrames() == count; }));
+            EXPECT_NE(cam->dropReason().find(f.reason), std::string::npos) << cam->dropReason();
+        }
+        // The first drop is logged at once with its reason.
+        ASSERT_TRUE(eventually([&] { return !log.with(QStringLiteral("dropped")).isEmpty(); }));
+        EXPECT_TRUE(log.with(QStringLiteral("dropped")).front().contains(QStringLiteral("flagged")));
+        ASSERT_EQ(hub.camera(1)->step(1), 1);
+        ASSERT_TRUE(fresh.waitFor(2));
         cam->stopPreview();
-        EXPECT_EQ(fresh.count(), 1u);
-        EXPECT_EQ(cam->droppedFrames(), 2);
+        EXPECT_EQ(fresh.count(), 2u);
+        EXPECT_EQ(cam->droppedFrames(), count);
+        // The rest are gathered, not logged one by one: the lines count every drop once.
+        int logged = 0;
+        for (const QString& line : log.with(QStringLiteral("dropped")))
+            logged += line.section(QLatin1Char(':'), 1).trimmed().section(QLatin1Char(' '), 0, 0).toInt();
+        EXPECT_EQ(logged, count);
     }
+}
+
+TEST_F(UvcCapture, TheFastestRateIsAskedAfterEveryFormat)
+{
+    useCameras({"UV510A", "UVYUYV"});
+    // The camera's own default after a format is its slowest rate.
+    const uvcsys::SysCalls& sys = hub.calls();
+    const int fd = sys.open(uvctest::captureNode(0).c_str(), O_RDWR);
+    v4l2_format f {};
+    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    f.fmt.pix = {640, 480, V4L2_PIX_FMT_MJPEG, V4L2_FIELD_NONE, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(sys.ioctl(fd, VIDIOC_S_FMT, &f), 0);
+    v4l2_streamparm p {};
+    p.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    ASSERT_EQ(sys.ioctl(fd, VIDIOC_G_PARM, &p), 0);
+    EXPECT_EQ(p.parm.capture.timeperframe.denominator, 5u);
+    sys.close(fd);
+
+    struct Case {
+        int camera;
+        int sizeIndex;
+        QSize size;
+        double fps;  // what the bus carries there
+    };
+    const Case cases[] = {
+        {0, 0, {1920, 1080}, 30.0},  // Motion-JPEG
+        {0, 2, {640, 480}, 30.0},    // YUYV
+        {1, 0, {640, 480}, 30.0},
+    };
+    for (const Case& c : cases) {
+        auto cam = LXKAMLOOC::init("", QString::fromStdString(uvctest::captureNode(c.camera)));
+        ASSERT_TRUE(cam);
+        cam->setPreviewRes(c.sizeIndex);
+        EXPECT_EQ(cam->getRes(), c.size);
+        EXPECT_DOUBLE_EQ(cam->frameRate(), c.fps);
+        EXPECT_EQ(hub.camera(c.camera + 1)->frameInterval(), static_cast<uint32_t>(1e7 / c.fps + 0.5));
+    }
+}
+
+TEST_F(UvcCapture, ABusWithoutRoomStepsDownTheRateThenTheSize)
+{
+    useCameras({"UV510A"});
+    struct Case {
+        uint64_t bandwidth;  // bytes a second
+        QSize size;
+        double fps;
+        int refusals;        // STREAMON answered ENOSPC
+    };
+    const uint64_t frame1080 = 1920 * 1080 * 2, frame720 = 1280 * 720 * 2;
+    const Case cases[] = {
+        {frame1080 * 16, {1920, 1080}, 15.0, 2},  // 30 and 20 do not fit
+        {frame720 * 6, {1280, 720}, 5.0, 9},      // no rate at 1920 x 1080, then 30 to 10 at 1280 x 720
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bandwidth);
+        hub.camera(1)->limitBandwidth(c.bandwidth);
+        uvctest::LogCapture log("kelvrix.camera.uvc");
+        FrameCollector fresh;
+        auto cam = LXKAMLOOC::init("0a47510a", QString::fromStdString(uvctest::captureNode(0)));
+        ASSERT_TRUE(cam);
+        cam->installCallBack(&FrameCollector::callback, &fresh);
+        hub.clearRequests();
+        ASSERT_TRUE(cam->startPreview());
+        EXPECT_EQ(cam->getRes(), c.size);
+        EXPECT_DOUBLE_EQ(cam->frameRate(), c.fps);
+        int refusals = 0;
+        for (const simuvc::Request& r : requests("STREAMON"))
+            refusals += r.result == ENOSPC ? 1 : 0;
+        EXPECT_EQ(refusals, c.refusals);
+        EXPECT_EQ(log.with(QStringLiteral("USB bandwidth")).size(), c.refusals);
+        step(0);
+        ASSERT_TRUE(fresh.waitFor(1));
+        EXPECT_EQ(QSize(fresh.frame(0).width, fresh.frame(0).height), c.size);
+        cam->stopCamera();
+    }
+    // No room at any size: the start fails and says why.
+    hub.camera(1)->limitBandwidth(1);
+    auto cam = open("0a47510a");
+    ASSERT_TRUE(cam);
+    EXPECT_FALSE(cam->startPreview());
+    EXPECT_EQ(cam->lastError(), ENOSPC);
 }
 
 TEST_F(UvcCapture, OnlyTheNewestFrameIsDelivered)

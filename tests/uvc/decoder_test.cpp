@@ -1,6 +1,7 @@
 // The frame decoder of the capture thread: rows padded to 4 bytes, the
-// frame's own size for Motion-JPEG, and frames that cannot be decoded whole
-// refused rather than shown with grey fill.
+// frame's own size for Motion-JPEG, warnings told apart by their kind (stray
+// bytes passed over, a cut or corrupt frame refused rather than shown with
+// grey fill), and the uncompressed formats.
 #include "camera/uvc/uvcframedecoder.h"
 
 #include "simcam/uvc/uvcframes.h"
@@ -8,6 +9,7 @@
 #include <linux/videodev2.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,105 @@ TEST(UvcFrameDecoder, MotionJpegTakesTheFramesOwnSizeAndRefusesTruncation)
     EXPECT_FALSE(decoder.decode(V4L2_PIX_FMT_YUYV, noise.data(), noise.size(), w, h, out));  // shorter than 42 x 30 x 2
     EXPECT_FALSE(decoder.decode(V4L2_PIX_FMT_H264, noise.data(), noise.size(), w, h, out));
     EXPECT_FALSE(decoder.decode(V4L2_PIX_FMT_MJPEG, nullptr, 0, w, h, out));
+}
+
+// A picture with detail in every block, so that every part of the scan matters.
+cv::Mat testPicture(int width, int height)
+{
+    cv::Mat rgb(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rgb.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uint8_t>(x * 3 + y), static_cast<uint8_t>(y * 5),
+                                                static_cast<uint8_t>((x * y) & 0xFF));
+    return rgb;
+}
+
+TEST(UvcFrameDecoder, MotionJpegWarningsAreToldApartByTheirKind)
+{
+    const cv::Mat rgb = testPicture(160, 120);
+    UvcFrameDecoder decoder;
+    std::vector<uint8_t> clean, out;
+    int w = 160, h = 120;
+    const std::vector<uint8_t> plain = simuvc::encodeMjpeg(rgb, false);
+    ASSERT_TRUE(decoder.decode(V4L2_PIX_FMT_MJPEG, plain.data(), plain.size(), w, h, clean));
+    EXPECT_EQ(decoder.passedWarnings(), 0);
+
+    const std::vector<uint8_t> stray = simuvc::encodeMjpeg(rgb, false, true);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> frame;
+        const char* fault;  // null: shown
+    };
+    std::vector<uint8_t> noEnd = stray, corrupt = stray, half(stray.begin(), stray.begin() + static_cast<long>(stray.size() / 2));
+    simuvc::damageMjpeg(noEnd, simuvc::JpegDamage::NoEndMarker);
+    simuvc::damageMjpeg(corrupt, simuvc::JpegDamage::CorruptData);
+    const Case cases[] = {
+        {"stray bytes before restart markers and after the end", stray, nullptr},
+        {"no end-of-image marker", noEnd, "truncated"},
+        {"cut in the middle", half, "truncated"},
+        {"a run of bytes that is no Huffman code", corrupt, "Huffman"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w = 160;
+        h = 120;
+        const bool ok = decoder.decode(V4L2_PIX_FMT_MJPEG, c.frame.data(), c.frame.size(), w, h, out);
+        if (!c.fault) {
+            ASSERT_TRUE(ok) << decoder.fault();
+            EXPECT_GT(decoder.passedWarnings(), 0);
+            EXPECT_TRUE(decoder.fault().empty());
+            EXPECT_EQ(out, clean);  // pixel for pixel the clean frame
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(decoder.fault().find(c.fault), std::string::npos) << decoder.fault();
+        }
+    }
+    // A refused frame leaves nothing behind: the next frame without tables decodes as before.
+    w = 160;
+    h = 120;
+    ASSERT_TRUE(decoder.decode(V4L2_PIX_FMT_MJPEG, plain.data(), plain.size(), w, h, out));
+    EXPECT_EQ(out, clean);
+}
+
+TEST(UvcFrameDecoder, UncompressedFormatsShowThePicture)
+{
+    // Smooth colours (red across, blue down), which shared chroma keeps.
+    cv::Mat rgb(48, 64, CV_8UC3);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            rgb.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uint8_t>(30 + 3 * x), 90, static_cast<uint8_t>(40 + 4 * y));
+    const cv::Mat grey = simuvc::greyOf(rgb);
+    cv::Mat greyRgb;
+    cv::cvtColor(grey, greyRgb, cv::COLOR_GRAY2RGB);
+    struct Case {
+        uint32_t fourcc;
+        bool mono;
+        double tolerance;  // mean difference per channel
+    };
+    const Case cases[] = {
+        {V4L2_PIX_FMT_GREY, true, 0.0},
+        {V4L2_PIX_FMT_Y16, true, 0.0},
+        {V4L2_PIX_FMT_YUYV, false, 2.0},  // video levels and chroma shared by two pixels
+        {V4L2_PIX_FMT_NV12, false, 2.0},  // ... and by two rows
+        {V4L2_PIX_FMT_YUV420, false, 2.0},
+    };
+    UvcFrameDecoder decoder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fourcc);
+        std::vector<uint8_t> frame(simuvc::rawFrameBytes(c.fourcc, 64, 48)), out;
+        simuvc::encodeRaw(c.fourcc, rgb, frame.data());
+        int w = 64, h = 48;
+        ASSERT_TRUE(decoder.decode(c.fourcc, frame.data(), frame.size(), w, h, out));
+        const cv::Mat shown(48, 64, CV_8UC3, out.data(), UvcFrameDecoder::rowBytes(64));
+        EXPECT_LE(cv::norm(shown, c.mono ? greyRgb : rgb, cv::NORM_L1) / (64.0 * 48 * 3), c.tolerance);
+        // One byte short: the frame is refused, as a stale tail would show.
+        EXPECT_FALSE(decoder.decode(c.fourcc, frame.data(), frame.size() - 1, w, h, out));
+    }
+    // 4:2:0 needs even rows.
+    std::vector<uint8_t> frame(64 * 48 * 2), out;
+    int w = 64, h = 47;
+    EXPECT_FALSE(decoder.decode(V4L2_PIX_FMT_NV12, frame.data(), frame.size(), w, h, out));
+    EXPECT_FALSE(decoder.decode(V4L2_PIX_FMT_YUV420, frame.data(), frame.size(), w, h, out));
 }
 
 }  // namespace

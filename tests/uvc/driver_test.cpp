@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -331,6 +332,46 @@ TEST_F(UvcDriver, TheVendorFirmwaresActOnThePicture)
         c.set(*driver);
         EXPECT_TRUE(c.shows(hub.camera(1)->pictureSettings()));
     }
+}
+
+TEST_F(UvcDriver, TheSensorBoardsPictureFollowsTheirFlipsAndExposureTarget)
+{
+    struct Case {
+        const char* model;
+        const char* id;
+    };
+    const Case boards[] = {{"UV510A", "0a47510a"}, {"UV510B", "aa47510b"}, {"UV210A", "aa47210a"}, {"UV210C", "aa47210c"}};
+    for (const Case& c : boards) {
+        SCOPED_TRACE(c.model);
+        open(c.model, c.id);
+        auto picture = [&] { return hub.camera(1)->pictureSettings(); };
+        EXPECT_FALSE(picture().hflip || picture().vflip);
+        driver->setFlipMode(FLIP_VERTICAL, 1);
+        EXPECT_TRUE(picture().vflip && !picture().hflip);
+        driver->setFlipMode(FLIP_HORIZONTAL, 1);
+        driver->setFlipMode(FLIP_VERTICAL, 0);
+        EXPECT_TRUE(picture().hflip && !picture().vflip);
+        // The firmware's automatic exposure settles on its target.
+        EXPECT_DOUBLE_EQ(picture().exposure, 1.0);
+        driver->setTarget(160);
+        EXPECT_DOUBLE_EQ(picture().exposure, 160 / 48.0);
+    }
+}
+
+TEST_F(UvcDriver, DamagedFramesAreReportedWithTheirReason)
+{
+    open("UVWEB", "0c456366");
+    collectFrames();
+    ASSERT_TRUE(driver->startKAMLOCamera());
+    EXPECT_EQ(driver->damagedFrames(), 0);
+    EXPECT_TRUE(driver->damageReason().isEmpty());
+    hub.camera(1)->injectFault(simuvc::Fault::NoEndMarker);
+    step();
+    for (int i = 0; i < 2000 && driver->damagedFrames() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(driver->damagedFrames(), 1);
+    EXPECT_TRUE(driver->damageReason().contains(QStringLiteral("truncated"))) << driver->damageReason().toStdString();
+    driver->stopKAMLOCamera();
 }
 
 TEST_F(UvcDriver, AValueWhoseCommandDidNotArriveIsNotSent)

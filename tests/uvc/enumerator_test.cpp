@@ -1,6 +1,8 @@
 // The UVC enumerator on the simulated cameras: which cameras it accepts and
-// under which id and name, the metadata node left out, and the list kept
-// current as cameras come and go.
+// under which id and name, the metadata node left out, nodes the user may not
+// open reported, and the list kept current as cameras come and go, with or
+// without a udev daemon.
+#include "logcapture.h"
 #include "uvcfixture.h"
 
 #include "camera/uvc/lxhotplug.h"
@@ -8,6 +10,8 @@
 #include "platform/v4l2device.h"
 
 #include <QSignalSpy>
+
+#include <poll.h>
 
 #include <map>
 
@@ -54,7 +58,8 @@ public:
         }
         return out;
     }
-    int monitorFd() override { return m_inner.monitorFd(); }
+    bool udevDaemon() const override { return m_inner.udevDaemon(); }
+    int monitorFd(uvcsys::MonitorGroup group) override { return m_inner.monitorFd(group); }
     bool takeChanges() override { return m_inner.takeChanges(); }
     bool owns(const std::string& node) const override { return m_inner.owns(node); }
     const uvcsys::SysCalls& calls() const override { return m_inner.calls(); }
@@ -123,6 +128,54 @@ TEST_F(UvcTest, ArrivalOfAnUnacceptedDeviceStillAnnouncesTheSameList)
     hub.attach("UVWEB");
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_TRUE(enumerator.enumKAMLODevice().isEmpty());
+}
+
+TEST_F(UvcTest, HotPlugWithoutAUdevDaemonFollowsTheKernelsUevents)
+{
+    useCameras({"UV510A"});
+    hub.setUdevDaemon(false);
+    uvctest::LogCapture log("kelvrix.camera.uvc");
+    LXKAMLOCAMERALINUX enumerator({&hub});
+    QSignalSpy changed(&enumerator, &LXKAMLOCAMERA::kamloHotPlug);
+    ASSERT_EQ(enumerator.enumKAMLODevice().size(), 1);
+    EXPECT_EQ(log.with(QStringLiteral("no udev daemon")).size(), 1);
+
+    const int web = hub.attach("UVWEB");
+    // Nothing comes on the daemon's group: only the kernel's tells.
+    pollfd p {hub.monitorFd(uvcsys::MonitorGroup::Udev), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_EQ(enumerator.enumKAMLODevice().size(), 2);
+    changed.clear();
+    ASSERT_TRUE(hub.detach(web));
+    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_EQ(enumerator.enumKAMLODevice().size(), 1);
+    EXPECT_EQ(log.with(QStringLiteral("no udev daemon")).size(), 1);
+}
+
+TEST_F(UvcTest, ANodeTheUserMayNotOpenIsLoggedOnceWithTheReason)
+{
+    useCameras({"UV510A", "UVWEB"});
+    hub.denyAccess(2, true);
+    uvctest::LogCapture log("kelvrix.camera.uvc");
+    LXKAMLOCAMERALINUX enumerator({&hub});
+    QSignalSpy changed(&enumerator, &LXKAMLOCAMERA::kamloHotPlug);
+    ASSERT_EQ(enumerator.enumKAMLODevice().size(), 1);
+    hub.attach("UVYUYV");  // a second enumeration
+    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_EQ(enumerator.enumKAMLODevice().size(), 2);
+    // Both nodes of the camera refuse; each is named once, with why.
+    const QStringList refused = log.with(QStringLiteral("cannot open the camera node"));
+    ASSERT_EQ(refused.size(), 2);
+    for (const QString& line : refused) {
+        EXPECT_TRUE(line.contains(QStringLiteral("Permission denied"))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("video group"))) << line.toStdString();
+    }
+    // Once allowed, it is listed.
+    hub.denyAccess(2, false);
+    hub.attach("UVYUYV");
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(enumerator.enumKAMLODevice().size(), 4);
 }
 
 }  // namespace
