@@ -12,6 +12,7 @@
 #include "app/maincapturehost.h"
 #include "app/mainshapecontext.h"
 #include "base/maploader.h"
+#include "app/qttranslation.h"
 #include "base/resources.h"
 #include "camera/LXLibLoader.h"
 #include "camera/camlog.h"
@@ -46,6 +47,7 @@ MainWindow::MainWindow(QWidget* parent)
     // The text table reads the language code through g_mw.
     g_mw = this;
     g_ml->init(m_language);
+    installQtTranslation(m_language);
     // Shapes ask the window for zoom, calibration and default pens.
     m_shapeContext = std::make_unique<MainShapeContext>(this);
     LxShapeContext::install(m_shapeContext.get());
