@@ -21,6 +21,10 @@ LxLangPanel::LxLangPanel(QWidget* parent)
     const int count = qMin(g_langcnt, static_cast<int>(std::size(g_langarr)));
     for (int i = 0; i < count; ++i) {
         auto* button = new QRadioButton(QString::fromUtf8(g_langarr[i].name), group);
+        // A name in another script is drawn in a fall-back font that may reach
+        // above and below the widget font's own line: give it the height its glyphs need.
+        const QRect ink = button->fontMetrics().boundingRect(button->text());
+        button->setMinimumHeight(qMax(button->sizeHint().height(), ink.height() + 4));
         buttons->addWidget(button);
         m_buttons << button;
     }
