@@ -219,8 +219,16 @@ void MainWindow::onOpenImage()
 {
     if (!QDir(m_workDir).exists())
         m_workDir = QDir::homePath();
-    onShowImage(QFileInfo(chooseOpenFile(nullptr, m_workDir,
-                                         QStringLiteral("*.bmp *.png *.jpg *.jpeg *.tif *.tiff *.fits"))));
+    // Every image the program reads first, then each type by its name.
+    QStringList patterns, filters;
+    for (const ImageFileType& type : kSavedImageTypes) {
+        patterns << QLatin1String(type.patterns);
+        filters << namedFilter(type.textId, QLatin1String(type.patterns));
+    }
+    patterns << QStringLiteral("*.bmp");
+    filters << namedFilter("ids_bmpimage", QStringLiteral("*.bmp"));
+    filters.prepend(namedFilter("ids_allimages", patterns.join(QLatin1Char(' '))));
+    onShowImage(QFileInfo(chooseOpenFile(nullptr, m_workDir, filters.join(QStringLiteral(";;")))));
 }
 
 void MainWindow::onShowImage(const QFileInfo& file)
