@@ -7,6 +7,7 @@
 
 #include "measure/managertypes.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
@@ -50,6 +51,9 @@ public slots:
     void onRecvMeasureMsg(eMMsg msg, int a, int b);
 
 protected:
+    // The grey around and behind a picture.
+    static const QColor kBackground;
+
     double m_fScale = 1.0;
     LxMeasureManager* m_pMManager;
     QImage m_image;
