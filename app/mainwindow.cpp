@@ -231,6 +231,12 @@ void MainWindow::createToolBar()
             m_ctrlPanel->onProcess(mode);
             m_advBar->showRunning(m_ctrlPanel->isProcessing());
         });
+        connect(m_advBar, &LxAdvBar::busy, this, [this](const QString& text) {
+            if (text.isEmpty())
+                statusBar()->clearMessage();
+            else
+                statusBar()->showMessage(text);
+        });
     }
 }
 
