@@ -2,6 +2,7 @@
 // logged with its name and code, a call that succeeds is not; and every
 // folder's log keeps debug lines off unless logging rules turn them on.
 #include "camerafixture.h"
+#include "logcapture.h"
 
 #include "app/applog.h"
 #include "base/baselog.h"
@@ -12,29 +13,6 @@
 #include <QStringList>
 
 namespace {
-
-// Collects the messages of one category while it lives.
-class LogCapture {
-public:
-    explicit LogCapture(const char* category)
-    {
-        s_category = category;
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const { return s_lines; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtWarningMsg && context.category && s_category == context.category)
-            s_lines << text;
-    }
-    static inline QByteArray s_category;
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 using CameraLog = CameraTest;
 

@@ -1,0 +1,32 @@
+// The warnings of one logging category, collected while a capture lives.
+#ifndef KELVRIX_TESTS_LOGCAPTURE_H
+#define KELVRIX_TESTS_LOGCAPTURE_H
+
+#include <QByteArray>
+#include <QStringList>
+#include <QtGlobal>
+
+// Collects the messages of one category while it lives.
+class LogCapture {
+public:
+    explicit LogCapture(const char* category)
+    {
+        s_category = category;
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const { return s_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg && context.category && s_category == context.category)
+            s_lines << text;
+    }
+    static inline QByteArray s_category;
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+#endif
