@@ -6,7 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// Collects the messages of one category while it lives.
+// Collects the messages of one category and its sub-categories
+// ("kelvrix.camera" and "kelvrix.camera.uvc") while it lives.
 class LogCapture {
 public:
     explicit LogCapture(const char* category)
@@ -21,7 +22,10 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        if (type == QtWarningMsg && context.category && s_category == context.category)
+        if (type != QtWarningMsg || !context.category)
+            return;
+        const QByteArray category(context.category);
+        if (category == s_category || category.startsWith(s_category + '.'))
             s_lines << text;
     }
     static inline QByteArray s_category;

@@ -4,6 +4,7 @@
 #include "hostfixture.h"
 #include "logcapture.h"
 
+#include "camera/lxscamera.h"
 #include "panels/lxwbpanel.h"
 
 #include <QAbstractButton>
@@ -134,6 +135,44 @@ TEST_F(WBModes, EveryModelsPanelWorksInEveryModeItOffers)
                                            << log.lines().join('\n').toStdString();
         host()->closeDevice();
         deliver();
+    }
+}
+
+// The simulated UVC cameras, one plugged in at a time.
+TEST_F(WBModes, EveryUvcModelsPanelWorksInEveryModeItOffers)
+{
+    for (const char* model : {"UV510A", "UV510B", "UVWEB", "UVYUYV", "UV210A", "UV210C", "UV830A", "UV12AA", "UVCMD4",
+                              "UVCMD5", "UVCMD6"}) {
+        const int number = plugUvc(model);
+        LogCapture log("kelvrix.camera");
+        host()->onEventHotPlug(QString());
+        LXCamList uvc;
+        for (const LXCamList& entry : host()->camListPanel()->getCamList()) {
+            if (entry.type == 3)
+                uvc = entry;
+        }
+        ASSERT_EQ(uvc.type, 3) << model;
+        host()->onCamClicked(uvc);
+        ASSERT_NE(host()->m_camera, nullptr) << model;
+        deliver();
+        LxWBPanel* panel = host()->wbPanel();
+        if (panel->isCollapse())
+            panel->changePanelStatus();
+        const QStringList modes = panel->isVisibleTo(host()) ? useEveryMode(panel) : QStringList();
+        // The one-push balance of a camera with the vendor's extension unit
+        // takes the mode selector's second length, which the kernel does not
+        // pass (see the README); nothing else may be refused.
+        QStringList refused;
+        auto* camera = qobject_cast<LxSCamera*>(host()->m_camera);
+        if (camera && camera->xuCtrl())
+            refused << QStringLiteral("extension unit 3 selector 9 did not take 6 bytes");
+        EXPECT_EQ(log.lines(), refused) << model << " (" << panel->metaObject()->className() << ", shown "
+                                        << panel->isVisibleTo(host()) << ", modes " << modes.join('/').toStdString()
+                                        << "):\n"
+                                        << log.lines().join('\n').toStdString();
+        host()->closeDevice();
+        deliver();
+        unplugUvc(number);
     }
 }
 
