@@ -35,9 +35,11 @@ class WBModes : public HostTest {
 protected:
     void TearDown() override
     {
+        HostTest::TearDown();
+        for (const std::string& id : attachedUsb)
+            sim.usbDetach(id.c_str());
         for (const std::string& id : attached)
             sim.netDetach(id.c_str());
-        HostTest::TearDown();
     }
 
     // Opens the listed camera of that type and model through the host.
@@ -100,15 +102,22 @@ protected:
     }
 
     std::vector<std::string> attached;
+    std::vector<std::string> attachedUsb;
 };
 
 TEST_F(WBModes, EveryModelsPanelWorksInEveryModeItOffers)
 {
-    // The configured network cameras, and the other models attached here.
+    // The configured cameras, and the other models attached here.
     for (const char* model : {"NC480A", "NC1080R"}) {
         char id[64] = {};
         ASSERT_EQ(sim.netAttach(model, id, sizeof id), 0) << model;
         attached.emplace_back(id);
+    }
+    const char* const moreUsb[] = {"SC2000CG", "SC4000HDR"};
+    for (const char* model : moreUsb) {
+        char id[64] = {};
+        ASSERT_EQ(sim.usbAttach(model, id, sizeof id), 0) << model;
+        attachedUsb.emplace_back(id);
     }
     struct Case {
         int type;
@@ -118,6 +127,8 @@ TEST_F(WBModes, EveryModelsPanelWorksInEveryModeItOffers)
     std::vector<Case> cases;
     for (int i = 0; i < kUsbCameraCount; ++i)
         cases.push_back({1, kUsbModels[i], std::string(kUsbModels[i]) != "SC1080M"});
+    for (const char* model : moreUsb)
+        cases.push_back({1, model, true});
     for (const char* model : {"NC1080", "NC720G", "NC480A", "NC1080R"})
         cases.push_back({2, model, true});
 
