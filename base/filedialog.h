@@ -15,7 +15,7 @@ QString namedFilter(const char* textId, const QString& patterns);
 // The image types the program writes, in the order the choosers list them.
 struct ImageFileType {
     const char* textId;
-    const char* patterns;  // the first gives a name typed without one its extension
+    const char* patterns;  // space-separated; a name typed without an extension takes the first
 };
 extern const ImageFileType kSavedImageTypes[4];
 

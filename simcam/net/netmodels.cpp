@@ -32,8 +32,8 @@ NetModel make(const char* name, uint32_t flags, std::vector<cv::Size> resolution
     offer(m, VEXANAM_PARA_BRIGHTNESS, -64, 64, 0);
     offer(m, VEXANAM_PARA_GAMMA, 20, 180, 100);
     offer(m, VEXANAM_PARA_AEXPO, 0, 1, 1);
-    // 1 balances on the picture as a whole; a model with a region also takes 2,
-    // balancing on the region alone.
+    // 1 balances on the middle of the picture; a model with a region also
+    // takes 2, balancing on the region alone.
     offer(m, VEXANAM_PARA_AWB, 0, (flags & VEXANAM_FLAG_WBROI) ? 2 : 1, 0);
     offer(m, VEXANAM_PARA_BINSKIP, 0, 1, 0);
     offer(m, VEXANAM_PARA_HZ, 0, 2, 2);
