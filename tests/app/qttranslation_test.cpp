@@ -1,11 +1,13 @@
 // Qt's own texts follow the program's language: the buttons of Qt's file
 // dialog and message box, from the translations installed with Qt.
 #include "app/qttranslation.h"
+#include "base/globals.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,18 @@ TEST_F(QtTranslation, FileDialogAndMessageBoxButtonsFollowTheLanguage)
         EXPECT_EQ(installQtTranslation(QString::fromUtf8(c.language)), c.installed) << c.language;
         EXPECT_EQ(cancelText(), c.cancel) << c.language;
         EXPECT_EQ(fileDialogAcceptText(), c.save) << c.language;
+    }
+}
+
+// Every language of the options that Qt translates gets its texts; the
+// others (and English) stay English.
+TEST_F(QtTranslation, EveryOfferedLanguageQtTranslatesIsInstalled)
+{
+    const QStringList english = {"en", "id", "pt", "th"};
+    for (const LangEntry& entry : g_langarr) {
+        const QString code = QString::fromLatin1(entry.code);
+        EXPECT_EQ(installQtTranslation(code), !english.contains(code)) << entry.code;
+        EXPECT_EQ(cancelText() == "Cancel", english.contains(code)) << entry.code;
     }
 }
 
