@@ -5,6 +5,7 @@
 #include "base/maploader.h"
 #include "base/textformat.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -16,14 +17,24 @@ LxLangPanel::LxLangPanel(QWidget* parent)
     : QWidget(parent)
 {
     auto* group = new QGroupBox(this);
-    auto* buttons = new QVBoxLayout(group);
+    auto* buttons = new QGridLayout(group);
     buttons->setContentsMargins(10, 5, 10, 5);
     const int count = qMin(g_langcnt, static_cast<int>(std::size(g_langarr)));
+    // Two columns, read down the first and then the second.
+    const int rows = (count + 1) / 2;
+    int rowHeight = 0;
     for (int i = 0; i < count; ++i) {
         auto* button = new QRadioButton(QString::fromUtf8(g_langarr[i].name), group);
-        buttons->addWidget(button);
+        // A name in another script is drawn in a fall-back font that may reach
+        // above and below the widget font's own line: rows get the height the
+        // tallest name's glyphs need.
+        const QRect ink = button->fontMetrics().boundingRect(button->text());
+        rowHeight = qMax(rowHeight, qMax(button->sizeHint().height(), ink.height() + 4));
+        buttons->addWidget(button, i % rows, i / rows);
         m_buttons << button;
     }
+    for (QRadioButton* button : m_buttons)
+        button->setMinimumHeight(rowHeight);
 
     const QString appName = QString::fromUtf8(get__APP_NAME());
     auto* label = new QLabel(formatText(g_ml->value("ids_miscte"), {appName, appName}), this);

@@ -103,7 +103,9 @@ void LxSetDlg::initPanel()
     auto* main = new QVBoxLayout(this);
     main->addLayout(row);
     main->addLayout(cancelOkRow(this));
-    setFixedSize(640, 480);
+    // At least 640 x 480, and as large as the widest and tallest page needs
+    // in the chosen language's font.
+    setFixedSize(sizeHint().expandedTo(QSize(640, 480)));
     rightFrame->setFocusPolicy(Qt::StrongFocus);
     rightFrame->setFocus();
 }

@@ -11,6 +11,7 @@
 #include "app/maincapturehost.h"
 #include "app/mainshapecontext.h"
 #include "base/maploader.h"
+#include "app/qttranslation.h"
 #include "base/resources.h"
 #include "camera/LXLibLoader.h"
 #include "camera/camlog.h"
@@ -45,6 +46,7 @@ MainWindow::MainWindow(QWidget* parent)
     // The text table reads the language code through g_mw.
     g_mw = this;
     g_ml->init(m_language);
+    installQtTranslation(m_language);
     // Shapes ask the window for zoom, calibration and default pens.
     m_shapeContext = std::make_unique<MainShapeContext>(this);
     LxShapeContext::install(m_shapeContext.get());
@@ -236,6 +238,12 @@ void MainWindow::createToolBar()
         connect(m_advBar, &LxAdvBar::process, this, [this](eAdvMode mode) {
             m_ctrlPanel->onProcess(mode);
             m_advBar->showRunning(m_ctrlPanel->isProcessing());
+        });
+        connect(m_advBar, &LxAdvBar::busy, this, [this](const QString& text) {
+            if (text.isEmpty())
+                statusBar()->clearMessage();
+            else
+                statusBar()->showMessage(text);
         });
     }
 }

@@ -227,7 +227,8 @@ void MainWindow::onExportClicked()
     for (const tagShapeItem& item : m_measureInfo->itemList())
         if (item.visible)
             text += formatShapeItem(item) + QLatin1Char('\n');
-    const QString name = chooseSaveFile(this, m_workDir, QStringLiteral("*.csv"), QStringLiteral("*.csv"));
+    const QString csv = namedFilter("ids_csvfile", QStringLiteral("*.csv"));
+    const QString name = chooseSaveFile(this, m_workDir, csv, csv);
     if (name.isEmpty())
         return;
     QFile file(name);

@@ -220,8 +220,20 @@ void MainWindow::onOpenImage()
 {
     if (!QDir(m_workDir).exists())
         m_workDir = QDir::homePath();
-    onShowImage(QFileInfo(chooseOpenFile(nullptr, m_workDir,
-                                         QStringLiteral("*.bmp *.png *.jpg *.jpeg *.tif *.tiff *.fits *.fit *.fts"))));
+    // Every image the program reads first, then each type by its name; FITS
+    // is read under its other usual names too.
+    QStringList patterns, filters;
+    for (const ImageFileType& type : kSavedImageTypes) {
+        QString read = QLatin1String(type.patterns);
+        if (read == QLatin1String("*.fits"))
+            read += QStringLiteral(" *.fit *.fts");
+        patterns << read;
+        filters << namedFilter(type.textId, read);
+    }
+    patterns << QStringLiteral("*.bmp");
+    filters << namedFilter("ids_bmpimage", QStringLiteral("*.bmp"));
+    filters.prepend(namedFilter("ids_allimages", patterns.join(QLatin1Char(' '))));
+    onShowImage(QFileInfo(chooseOpenFile(nullptr, m_workDir, filters.join(QStringLiteral(";;")))));
 }
 
 void MainWindow::onShowImage(const QFileInfo& file)

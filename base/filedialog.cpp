@@ -1,5 +1,7 @@
 #include "filedialog.h"
 
+#include "base/maploader.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -19,6 +21,14 @@ OpenFileAnswer& openFileAnswer()
 }
 
 }  // namespace
+
+const ImageFileType kSavedImageTypes[4] = {
+    {"ids_pngimage", "*.png"}, {"ids_jpegimage", "*.jpg *.jpeg"}, {"ids_tiffimage", "*.tif *.tiff"}, {"ids_fitsimage", "*.fits"}};
+
+QString namedFilter(const char* textId, const QString& patterns)
+{
+    return g_ml->value(textId) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
 
 // A name typed without an extension takes the first one of the chosen filter
 // ("PNG image (*.png)" gives ".png").

@@ -8,6 +8,17 @@
 
 class QWidget;
 
+// A file type as the choosers list it, its translated name and its patterns:
+// namedFilter("ids_pngimage", "*.png") gives "PNG image (*.png)".
+QString namedFilter(const char* textId, const QString& patterns);
+
+// The image types the program writes, in the order the choosers list them.
+struct ImageFileType {
+    const char* textId;
+    const char* patterns;  // space-separated; a name typed without an extension takes the first
+};
+extern const ImageFileType kSavedImageTypes[4];
+
 // Lets the user choose a file name to save under, starting in the folder
 // start, with the named filters (";;"-separated) and one of them preselected;
 // an empty text when the user cancels. A name typed without an extension

@@ -4,6 +4,7 @@
 #include "base/maploader.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 
 LxAdvBar::LxAdvBar(QWidget* parent)
@@ -35,14 +36,21 @@ void LxAdvBar::showRunning(bool running)
     m_evfOn = m_edfOn = false;
     m_evfAct->setChecked(false);
     m_edfAct->setChecked(false);
-    m_evfAct->setEnabled(true);
-    m_edfAct->setEnabled(true);
+    applyEnabled();
 }
 
 void LxAdvBar::enableAdv(bool on)
 {
-    m_evfAct->setEnabled(on);
-    m_edfAct->setEnabled(on);
+    m_enabled = on;
+    applyEnabled();
+}
+
+void LxAdvBar::applyEnabled()
+{
+    if (m_starting)
+        return;  // the start enables them when it is over
+    m_evfAct->setEnabled(m_enabled && !m_edfOn);
+    m_edfAct->setEnabled(m_enabled && !m_evfOn);
 }
 
 void LxAdvBar::reset()
@@ -56,20 +64,55 @@ void LxAdvBar::reset()
         m_edfAct->setChecked(false);
         emit process(ADV_EDF);
     }
+    applyEnabled();
 }
 
 void LxAdvBar::onEVFActionClicked()
 {
-    m_evfOn = !m_evfOn;
-    m_evfAct->setChecked(m_evfOn);
-    m_edfAct->setEnabled(!m_evfOn);
-    emit process(ADV_STITCH);
+    toggle(ADV_STITCH);
 }
 
 void LxAdvBar::onEDFActionClicked()
 {
-    m_edfOn = !m_edfOn;
-    m_edfAct->setChecked(m_edfOn);
-    m_evfAct->setEnabled(!m_edfOn);
-    emit process(ADV_EDF);
+    toggle(ADV_EDF);
+}
+
+void LxAdvBar::toggle(eAdvMode mode)
+{
+    bool& on = mode == ADV_STITCH ? m_evfOn : m_edfOn;
+    QAction* own = mode == ADV_STITCH ? m_evfAct : m_edfAct;
+    if (m_starting) {
+        own->setChecked(on);  // a trigger not from the disabled button changes nothing
+        return;
+    }
+    on = !on;
+    own->setChecked(on);
+    if (on) {
+        start(mode);
+        return;
+    }
+    applyEnabled();
+    emit process(mode);
+}
+
+// A start makes the engine and its page on this thread, which takes a while:
+// until the page is ready both buttons are disabled and a busy text shows,
+// and clicks made meanwhile reach the disabled buttons instead of stopping
+// the mode half-started.
+void LxAdvBar::start(eAdvMode mode)
+{
+    m_starting = true;
+    m_evfAct->setEnabled(false);
+    m_edfAct->setEnabled(false);
+    const char* name = mode == ADV_STITCH ? "ids_stitch" : "ids_edf";
+    emit busy(g_ml->value(name) + QStringLiteral(": ") + g_ml->value("IDD_WAIT.t"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The disabled buttons and the text show before the work begins.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    emit process(mode);
+    QCoreApplication::processEvents();
+    QApplication::restoreOverrideCursor();
+    m_starting = false;
+    applyEnabled();
+    emit busy(QString());
 }

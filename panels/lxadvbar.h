@@ -23,17 +23,27 @@ public:
     QAction* edfAction() const { return m_edfAct; }
 
 signals:
+    // Starts or stops the mode; a start returns once the mode's page is ready.
     void process(eAdvMode mode);
+    // The text to show while a mode starts; an empty text once it has.
+    void busy(const QString& text);
 
 public slots:
     void onEVFActionClicked();
     void onEDFActionClicked();
 
 private:
+    void toggle(eAdvMode mode);
+    void start(eAdvMode mode);
+    // Both buttons as the running mode and the camera allow.
+    void applyEnabled();
+
     QAction* m_evfAct;
     QAction* m_edfAct;
     bool m_evfOn = false;
     bool m_edfOn = false;
+    bool m_enabled = false;   // a camera to compose from is open
+    bool m_starting = false;  // a mode is being started
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include "camera/LXLibLoader.h"
 #include "camera/lxncamera.h"
 #include "camera/lxscameraf.h"
+#include "panels/dockwheel.h"
 #include "panels/lxawbpanel.h"
 #include "panels/lxbitdepthpanel.h"
 #include "panels/lxcameralistpanel.h"
@@ -183,6 +184,7 @@ void LxCtrlPanel::initPanel()
     scroll->setWidgetResizable(true);
     scroll->setMinimumWidth(DpiScale(360));
     scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    new DockWheelGuard(scroll);
     // Panels repaint while the column scrolls.
     connect(scroll->verticalScrollBar(), SIGNAL(valueChanged(int)), content, SLOT(repaint()));
     auto* layout = new QVBoxLayout(this);

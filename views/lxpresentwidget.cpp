@@ -10,12 +10,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-const QColor kBackground(171, 171, 171);
-
-}  // namespace
-
 LxPresentWidget::LxPresentWidget(bool withAuxRects, QWidget* parent)
     : LxWidget(parent)
     , m_withAuxRects(withAuxRects)

@@ -19,7 +19,6 @@
 
 namespace {
 
-const QColor kBackground(171, 171, 171);
 const QColor kBarGrey(98, 98, 98);
 
 // Start and extent of the visible span on one axis: the wanted start kept

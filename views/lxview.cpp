@@ -250,21 +250,14 @@ QString LxView::getWatermark()
 QString LxView::getSavePath()
 {
     // One named filter per type; the default type of the save rules comes preselected.
-    struct FileType {
-        const char* textId;
-        QString patterns;
-    };
-    const FileType types[] = {{"ids_pngimage", QStringLiteral("*.png")},
-                              {"ids_jpegimage", QStringLiteral("*.jpg *.jpeg")},
-                              {"ids_tiffimage", QStringLiteral("*.tif *.tiff")},
-                              {"ids_fitsimage", QStringLiteral("*.fits")}};
     LxCaptureHost& host = LxCaptureHost::current();
     const QString defaultPattern = QStringLiteral("*.") + host.imageType();
     QStringList filters;
     QString selected;
-    for (const FileType& type : types) {
-        filters << g_ml->value(type.textId) + QStringLiteral(" (") + type.patterns + QLatin1Char(')');
-        if (type.patterns.split(QLatin1Char(' ')).contains(defaultPattern))
+    for (const ImageFileType& type : kSavedImageTypes) {
+        const QString patterns = QLatin1String(type.patterns);
+        filters << namedFilter(type.textId, patterns);
+        if (patterns.split(QLatin1Char(' ')).contains(defaultPattern))
             selected = filters.last();
     }
     filters << g_ml->value("ids_allsupported");

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+const QColor LxWidget::kBackground(171, 171, 171);
+
 LxWidget::LxWidget(QWidget* parent)
     : QWidget(parent)
     , m_pMManager(new LxMeasureManager)

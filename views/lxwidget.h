@@ -8,6 +8,7 @@
 #include "base/cfits.h"
 #include "measure/managertypes.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
@@ -55,6 +56,9 @@ public slots:
     void onRecvMeasureMsg(eMMsg msg, int a, int b);
 
 protected:
+    // The grey around and behind a picture.
+    static const QColor kBackground;
+
     double m_fScale = 1.0;
     LxMeasureManager* m_pMManager;
     QImage m_image;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint8_t kFirmwareUnit = 3;
 constexpr uint8_t kExposureBlock = 13;
 constexpr unsigned kGain = 5, kExposure = 6, kFlipVertical = 21, kFlipHorizontal = 22;
 constexpr long kLargestCount = 0xFFFFF;

@@ -8,8 +8,6 @@
 
 namespace {
 
-// Unit 3, the firmware's unit.
-constexpr uint8_t kFirmwareUnit = 3;
 constexpr uint8_t kAutoExposure = 6;     // 1 byte
 constexpr uint8_t kTarget = 7;           // 2 bytes
 constexpr uint8_t kRegion = 8;           // x, y, width, height: 4 x 16 bits

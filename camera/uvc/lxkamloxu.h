@@ -25,6 +25,9 @@
 #include <memory>
 #include <set>
 
+// Unit 3, the firmware's extension unit.
+inline constexpr uint8_t kFirmwareUnit = 3;
+
 class UVCCameraControl;
 
 class LXKAMLOXULINUX {

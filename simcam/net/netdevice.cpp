@@ -52,7 +52,7 @@ simscene::PictureSettings NetDevice::picture() const
     if (m_model.flags & VEXANAM_FLAG_WBRGB)
         s.wbGains = simscene::gainsOfRgb(p[VEXANAM_PARA_WBREDGAIN], p[VEXANAM_PARA_WBGREENGAIN], p[VEXANAM_PARA_WBBLUEGAIN]);
     else if (m_model.flags & VEXANAM_FLAG_WBAUTO)
-        s.wbGains = m_autoGains;
+        s.wbGains = p[VEXANAM_PARA_AWB] ? m_autoGains : simscene::gainsOfTempTint(p[VEXANAM_PARA_TEMP], simscene::kTintDefault);
     else
         s.wbGains = simscene::gainsOfTempTint(p[VEXANAM_PARA_TEMP], p[VEXANAM_PARA_TINT]);
     s.hue = p[VEXANAM_PARA_HUE];
@@ -66,11 +66,12 @@ simscene::PictureSettings NetDevice::picture() const
     return s;
 }
 
-// The region is set in full-resolution pixels; the picture may be smaller.
+// Automatic balance 2 balances on the region, set in full-resolution pixels
+// (the picture may be smaller); 1 on the picture's middle.
 cv::Rect NetDevice::balanceRegion() const
 {
     const NetParams& p = *m_params;
-    if (!p.available(VEXANAM_PARA_WBROILEFT))
+    if (p[VEXANAM_PARA_AWB] != 2 || !p.available(VEXANAM_PARA_WBROILEFT))
         return centred(m_size);
     const double fx = static_cast<double>(m_size.width) / m_field.width;
     const double fy = static_cast<double>(m_size.height) / m_field.height;

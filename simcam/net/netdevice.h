@@ -55,7 +55,7 @@ private:
     const double m_fps;
     const cv::Size m_size;
     const NetEvents m_events;
-    std::array<double, 3> m_autoGains {1, 1, 1};  // white balance of a model that has no setting for it
+    std::array<double, 3> m_autoGains {1, 1, 1};  // automatic balance of a model whose settings cannot hold it
     unsigned m_framesToBalance = 0;
 
     std::mutex m_recordMutex;  // the recording, written from the library thread

@@ -1,6 +1,8 @@
 // The network camera models the library simulates: one for each white-balance
-// kind the program tells apart (temperature and tint, red/green/blue gains,
-// automatic only), one of them without flip ids 36/37 (it flips through 129/130).
+// kind the program tells apart (temperature and tint; red/green/blue gains;
+// automatic, or a temperature alone; gains with automatic balance over the
+// picture or over a region), one of them without flip ids 36/37 (it flips
+// through 129/130).
 #ifndef KELVRIX_SIMCAM_NETMODELS_H
 #define KELVRIX_SIMCAM_NETMODELS_H
 

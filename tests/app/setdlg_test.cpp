@@ -12,6 +12,7 @@
 #include "measuretools/lxshapesetpanel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
@@ -70,7 +71,8 @@ TEST_F(SetDlgTest, ChosenPageStaysForTheNextOpening)
     EXPECT_TRUE(group->button(3)->isChecked());
     EXPECT_FALSE(group->button(0)->isChecked());
 
-    EXPECT_EQ(dlg.size(), QSize(640, 480));
+    EXPECT_GE(dlg.width(), 640);
+    EXPECT_GE(dlg.height(), 480);
     EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize()) << "the dialog cannot be resized";
     EXPECT_EQ(dlg.windowTitle(), IdTexts::of("ids_option")) << "its own title, not the program's name";
     EXPECT_FALSE(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -90,6 +92,31 @@ TEST_F(SetDlgTest, LanguageCodesMatchExactly)
     EXPECT_EQ(page.getLanguage(), "ptbr") << "an unknown code keeps the last choice";
     page.setLanguage("uk");
     EXPECT_EQ(page.getLanguage(), "uk");
+}
+
+// Every name shows whole, in a font as large as a user may choose: no button is
+// squeezed below what its text needs, glyphs of a fall-back font included.
+TEST_F(SetDlgTest, LanguagePageShowsEveryNameWhole)
+{
+    for (int points : {9, 16}) {
+        QFont font = QApplication::font();
+        const QFont before = font;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        LxSetDlg dlg;
+        dlg.findChild<QButtonGroup*>()->button(1)->click();
+        dlg.show();
+        QApplication::processEvents();
+        for (QRadioButton* b : dlg.langPanel()->findChildren<QRadioButton*>()) {
+            const QRect ink = b->fontMetrics().boundingRect(b->text());
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " at " << points;
+            EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString() << " at " << points;
+            EXPECT_GT(b->height(), ink.height()) << b->text().toStdString() << " at " << points;
+            EXPECT_TRUE(dlg.rect().contains(QRect(b->mapTo(&dlg, QPoint()), b->size())))
+                << b->text().toStdString() << " at " << points;
+        }
+        QApplication::setFont(before);
+    }
 }
 
 TEST_F(SetDlgTest, LanguageNoteNamesTheProgramTwiceAndFillsNothingElse)

@@ -257,14 +257,17 @@ TEST_F(MeasureWindowTest, ExportWritesTheVisibleRowsOverAnyOldContent)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(10000, 'x'));
     }
-    QString start;
-    setSaveFileAnswer([&](const QString& s, const QString&) {
+    QString start, filter;
+    setSaveFileAnswer([&](const QString& s, const QString& f) {
         start = s;
+        filter = f;
         return target;
     });
     window->m_workDir = scratch.filePath(QStringLiteral("start"));
     window->onExportClicked();
     EXPECT_EQ(start, scratch.filePath(QStringLiteral("start")));
+    EXPECT_FALSE(g_ml->value("ids_csvfile").isEmpty());
+    EXPECT_EQ(filter, g_ml->value("ids_csvfile") + QStringLiteral(" (*.csv)")) << "a named type";
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(written.readAll()).split(QLatin1Char('\n'));

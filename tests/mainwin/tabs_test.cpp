@@ -149,7 +149,16 @@ TEST_F(MainWindowTest, TheOpenDialogStartsInAnExistingWorkFolder)
     w.onOpenImage();
     setOpenFileAnswer(nullptr);
     EXPECT_EQ(start, QDir::homePath());
-    EXPECT_EQ(filter, QStringLiteral("*.bmp *.png *.jpg *.jpeg *.tif *.tiff *.fits *.fit *.fts"));
+    // Named types, every readable image first.
+    const auto named = [](const char* id, const char* patterns) {
+        EXPECT_FALSE(g_ml->value(id).isEmpty()) << id;
+        return g_ml->value(id) + QStringLiteral(" (") + QLatin1String(patterns) + QLatin1Char(')');
+    };
+    EXPECT_EQ(filter.split(QStringLiteral(";;")),
+              QStringList({named("ids_allimages", "*.png *.jpg *.jpeg *.tif *.tiff *.fits *.fit *.fts *.bmp"),
+                           named("ids_pngimage", "*.png"), named("ids_jpegimage", "*.jpg *.jpeg"),
+                           named("ids_tiffimage", "*.tif *.tiff"), named("ids_fitsimage", "*.fits *.fit *.fts"),
+                           named("ids_bmpimage", "*.bmp")}));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("chosen.png")});
 }
 

@@ -64,7 +64,7 @@ TEST_F(NetCamera, WhiteBalanceIsAvailableByTheModelsOwnMeans)
     const struct {
         const char* model;
         bool region;
-    } rows[] = {{"NC1080", true}, {"NC720G", false}, {"NC480A", false}};
+    } rows[] = {{"NC1080", false}, {"NC720G", false}, {"NC480A", false}, {"NC1080R", true}};
     for (const auto& row : rows) {
         auto cam = open(row.model);
         EXPECT_TRUE(cam->isWBSupp()) << row.model;
@@ -120,7 +120,7 @@ TEST_F(NetCamera, PassesOnWhatTheDeviceReportsAsChanged)
         {"NC1080", VEXANAM_PARA_DENOISE, EVENT_DENOISE},
         {"NC1080", VEXANAM_PARA_BPS, none},
         {"NC1080", VEXANAM_PARA_KEYFRAME, none},
-        {"NC1080", VEXANAM_PARA_WBROILEFT, none},
+        {"NC1080R", VEXANAM_PARA_WBROILEFT, none},
         {"NC1080", VEXANAM_PARA_VFLIP, none},
         {"NC720G", VEXANAM_PARA_WBREDGAIN, EVENT_WBR},
         {"NC720G", VEXANAM_PARA_WBGREENGAIN, EVENT_WBG},
@@ -287,7 +287,7 @@ TEST_F(NetCamera, MainsLightSwitchesAutomaticExposureOn)
 
 TEST_F(NetCamera, WhiteBalanceRegionKeepsItsPlaceThroughFlipsAndReadBack)
 {
-    const VexanamDevice dev = attach("NC1080");
+    const VexanamDevice dev = attach("NC1080R");
     cfgWrite(dev.name, "WBRectLeftP", 100);
     cfgWrite(dev.name, "WBRectTopP", 50);
     cfgWrite(dev.name, "WBRectRightP", 5000);

@@ -5,6 +5,7 @@
 #include "tests/base/idtexts.h"
 
 #include <QAction>
+#include <QSignalSpy>
 #include <QVector>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ protected:
     ~AdvBarTest() override { g_ml = m_shared; }
 
     MapLoader* m_shared = g_ml;
-    IdTexts texts{{"ids_stitch", "ids_edf"}};
+    IdTexts texts{{"ids_stitch", "ids_edf", "IDD_WAIT.t"}};
 };
 
 TEST_F(AdvBarTest, RunningModeShowsItsButtonPressed)
@@ -73,6 +74,40 @@ TEST_F(AdvBarTest, ModeThatDidNotStartShowsReleased)
     bar.edfAction()->trigger();
     EXPECT_TRUE(bar.edfAction()->isChecked());
     EXPECT_EQ(emitted, (QVector<eAdvMode>{ADV_STITCH, ADV_STITCH, ADV_EDF, ADV_EDF}));
+}
+
+// A start takes a while: meanwhile both buttons are disabled and a busy text
+// shows, and a click made during the start (delivered after the work) does
+// not stop the mode half-started.
+TEST_F(AdvBarTest, AStartingModeIsBusyAndIgnoresClicksUntilItsPageIsReady)
+{
+    for (eAdvMode mode : {ADV_STITCH, ADV_EDF}) {
+        LxAdvBar bar;
+        bar.enableAdv(true);
+        QAction* own = mode == ADV_STITCH ? bar.stitchAction() : bar.edfAction();
+        QAction* other = mode == ADV_STITCH ? bar.edfAction() : bar.stitchAction();
+        QSignalSpy busy(&bar, &LxAdvBar::busy);
+        int asked = 0;
+        QObject::connect(&bar, &LxAdvBar::process, [&](eAdvMode) {
+            ++asked;
+            EXPECT_FALSE(own->isEnabled()) << mode;
+            EXPECT_FALSE(other->isEnabled()) << mode;
+            ASSERT_EQ(busy.count(), 1) << mode;
+            const QString name = IdTexts::of(mode == ADV_STITCH ? "ids_stitch" : "ids_edf");
+            EXPECT_EQ(busy.first().first().toString(), name + ": " + IdTexts::of("IDD_WAIT.t")) << mode;
+            // The user clicks again while the page is being made.
+            QMetaObject::invokeMethod(bar.widgetForAction(own), "click", Qt::QueuedConnection);
+            bar.enableAdv(true);  // a camera opening meanwhile enables nothing yet
+            EXPECT_FALSE(own->isEnabled()) << mode;
+        });
+        own->trigger();
+        EXPECT_EQ(asked, 1) << mode << ": the click during the start was not taken";
+        EXPECT_TRUE(own->isChecked()) << mode;
+        EXPECT_TRUE(own->isEnabled()) << mode << ": a second click now stops it";
+        EXPECT_FALSE(other->isEnabled()) << mode;
+        ASSERT_EQ(busy.count(), 2) << mode;
+        EXPECT_TRUE(busy.last().first().toString().isEmpty()) << mode;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -205,6 +206,39 @@ TEST_F(NetCamera, ReportsWhatItChangesItselfAsEvent3)
     }
     EXPECT_NE(std::find(changed.begin(), changed.end(), VEXANAM_PARA_EXPOTIME), changed.end()) << "auto exposure";
     EXPECT_NE(std::find(changed.begin(), changed.end(), VEXANAM_PARA_WBREDGAIN), changed.end()) << "auto white balance";
+}
+
+// Automatic balance 1 looks at the picture's middle, 2 at the region; only a
+// model with a region takes 2.
+TEST_F(NetCamera, RegionBalanceLooksAtTheRegionAlone)
+{
+    const auto balancedGains = [this](int mode, int left, int top) {
+        if (cam)
+            lib.Vexanam_Close(cam);
+        std::array<int, 3> gains {};
+        if (!attach("NC1080R"))
+            return gains;
+        const std::pair<unsigned, int> settings[] = {{VEXANAM_PARA_WBROILEFT, left}, {VEXANAM_PARA_WBROITOP, top},
+                                                     {VEXANAM_PARA_WBROIWIDTH, 320}, {VEXANAM_PARA_WBROIHEIGHT, 240},
+                                                     {VEXANAM_PARA_AWB, mode}};
+        for (const auto& [id, value] : settings)
+            EXPECT_EQ(lib.Vexanam_put_Para(cam, id, value), 0) << id;
+        EXPECT_EQ(lib.Vexanam_StartPullModeWithCallback(cam, nullptr), 0);
+        step(1);  // the first frame is balanced
+        const unsigned ids[] = {VEXANAM_PARA_WBREDGAIN, VEXANAM_PARA_WBGREENGAIN, VEXANAM_PARA_WBBLUEGAIN};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(lib.Vexanam_get_Para(cam, ids[i], &gains[i]), 0);
+        return gains;
+    };
+    const std::array<int, 3> middle = balancedGains(1, 0, 0);
+    EXPECT_EQ(balancedGains(2, (1920 - 320) / 2, (1080 - 240) / 2), middle) << "a region in the middle";
+    EXPECT_NE(balancedGains(2, 0, 0), middle) << "a region in the corner";
+    EXPECT_EQ(balancedGains(1, 0, 0), middle) << "the region does not count in global mode";
+
+    lib.Vexanam_Close(cam);
+    ASSERT_NE(attach("NC1080"), nullptr);
+    EXPECT_LT(lib.Vexanam_put_Para(cam, VEXANAM_PARA_AWB, 2), 0) << "no region mode without a region";
+    EXPECT_EQ(lib.Vexanam_put_Para(cam, VEXANAM_PARA_AWB, 1), 0);
 }
 
 TEST_F(NetCamera, RecordsItsStreamIntoAFile)
