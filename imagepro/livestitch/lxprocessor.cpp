@@ -26,14 +26,20 @@ int roundPos(double v)
     return static_cast<int>(std::round(v));
 }
 
-cv::Mat toGreyFloat(const cv::Mat& frame)
+// Into greyF, reusing its buffer, and grey, the 8-bit level on the way.
+void toGreyFloat(const cv::Mat& frame, cv::Mat& grey, cv::Mat& greyF)
 {
-    cv::Mat grey, greyF;
     if (frame.channels() > 1)
         cv::cvtColor(frame, grey, cv::COLOR_RGB2GRAY);
     else
         grey = frame;
     grey.convertTo(greyF, CV_32F);
+}
+
+cv::Mat toGreyFloat(const cv::Mat& frame)
+{
+    cv::Mat grey, greyF;
+    toGreyFloat(frame, grey, greyF);
     return greyF;
 }
 
@@ -92,9 +98,8 @@ void CLxProcessor::pushBack(void* buffer, int width, int height, int bits, int s
     }
     cv::Mat frame;
     try {
-        frame = infmtmat(m_format, buffer, width, height, stride, true);
-        if (frame.data == buffer)
-            frame = frame.clone();  // the caller may reuse its buffer at once
+        // A copy of its own: the caller may reuse its buffer at once.
+        frame = m_frames.copyIn(m_format, buffer, width, height, stride, true);
     } catch (const std::exception&) {
         ++m_badFrames;
         return;
@@ -146,13 +151,15 @@ void CLxProcessor::threadProcess()
     while (m_running) {
         try {
             double sharpness = 0.0;
-            const cv::Mat frame = m_queue.takeSharpest(sharpness);
+            cv::Mat frame = m_queue.takeSharpest(sharpness);
             if (frame.empty()) {
                 m_queue.waitForFrame(kIdleWait);
                 continue;
             }
             m_curSharpness = sharpness;
             processBuffer(frame);
+            // Free again unless it became the reference or waits to be blended.
+            m_frames.recycle(frame);
             ++m_processed;
         } catch (const std::exception& e) {
             m_running = false;
@@ -308,7 +315,12 @@ void CLxProcessor::processBuffer(const cv::Mat& frame)
     if (frame.empty())
         return;
     takePendingReference();
-    const cv::Mat greyF = toGreyFloat(frame);
+    // Every frame's grey level in the same buffers, unless the last one
+    // became the reference.
+    if (m_frameGreyF.u && m_frameGreyF.u->refcount > 1)
+        m_frameGreyF.release();
+    toGreyFloat(frame, m_frameGrey, m_frameGreyF);
+    const cv::Mat greyF = m_frameGreyF;
 
     if (m_refFrame.empty() || m_restartRequest) {
         const bool restart = !m_refFrame.empty();
