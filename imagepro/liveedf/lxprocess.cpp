@@ -27,15 +27,10 @@ void CLxProcess::init(const cv::Mat& frame)
     // The first frame is the geometry every later frame is aligned to, the
     // second one included: fused unaligned, it would blur the reference that
     // all the others are measured against.
-    keepReference(frame);
-}
-
-void CLxProcess::keepReference(const cv::Mat& image)
-{
     // All the next frame reads of its reference: the gray level the
     // alignment compares, and the samples its brightness is balanced by.
-    cv::cvtColor(image, m_refGray, cv::COLOR_RGB2GRAY);
-    m_refSum = sampledSum(image);
+    cv::cvtColor(frame, m_refGray, cv::COLOR_RGB2GRAY);
+    m_refSum = sampledSum(frame);
 }
 
 void CLxProcess::process(cv::Mat& frame, cv::Mat& output)
@@ -61,8 +56,10 @@ void CLxProcess::process(cv::Mat& frame, cv::Mat& output)
             resample(s.source, frame, -dx * scale, -dy * scale, 1.0f / scale);
     }
     if (m_fuser) {
-        m_fuser->doFuse(frame, output);
-        keepReference(output);
+        // The result is the next frame's reference: its gray level comes
+        // with it.
+        m_fuser->doFuseWithGray(frame, output, m_refGray);
+        m_refSum = sampledSum(output);
     }
 }
 

@@ -85,8 +85,6 @@ private:
                                   std::vector<cv::Mat>& refPyr);
     // Levels 1 and up of both pyramids from their level 0.
     static void buildUpperLevels(std::vector<cv::Mat>& imagePyr, std::vector<cv::Mat>& refPyr);
-    // Keeps what the next frame needs of its reference, image.
-    void keepReference(const cv::Mat& image);
     // Searches from the coarsest level down to finestLevel; dx and dy come
     // back in full-resolution pixels.
     static void searchTransParams(const std::vector<cv::Mat>& imagePyr, const std::vector<cv::Mat>& refPyr, int& dx,

@@ -158,11 +158,14 @@ void CPyrFuser::detailOf(const cv::Mat* const* planes, int cn, const cv::Mat* co
 }
 
 void CPyrFuser::collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
-                                cv::Mat* const* planes)
+                                cv::Mat* const* planes, cv::Mat* gray)
 {
     const cv::Size size = detail[0]->size();
     out.create(size, CV_8UC(cn));
     CV_Assert(cn == 1 || planes);
+    CV_Assert(!gray || cn == 3);
+    if (gray)
+        gray->create(size, CV_8U);
     for (int c = 0; cn > 1 && c < cn; ++c)
         planes[c]->create(size, CV_8U);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
@@ -190,6 +193,10 @@ void CPyrFuser::collapseToBytes(const cv::Mat* const* detail, const cv::Mat* con
                 rows[c] = planes[c]->rowRange(range.start, range.end);
             cv::Mat stripe = out.rowRange(range.start, range.end);
             cv::merge(rows, cn, stripe);
+            if (gray) {
+                cv::Mat level = gray->rowRange(range.start, range.end);
+                cv::cvtColor(stripe, level, cv::COLOR_RGB2GRAY);
+            }
         }
     }, stripes(size.height));
 }
@@ -275,6 +282,14 @@ void CPyrFuser::init(const cv::Mat& frame)
         sumSquares(levels, 0, 0, squares.rows, squares);
         windowSum(squares, 0, squares.rows, m_energy[i]);
     }
+}
+
+void CPyrFuser::doFuseWithGray(const cv::Mat& frame, cv::Mat& output, cv::Mat& gray)
+{
+    if (m_method == 0 && m_channels == 3)
+        fuse2(frame, output, &gray);
+    else
+        CEdfFuser::doFuseWithGray(frame, output, gray);
 }
 
 void CPyrFuser::doFuse(const cv::Mat& frame, cv::Mat& output)
@@ -378,7 +393,7 @@ void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* py
     m_workers.run(m_channels, [&](int c) { buildUpper(*pyrs[c], m_scratch[c], 2); });
 }
 
-void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
+void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray)
 {
     CV_Assert(m_energy.size() == kLevels - 1);
     // A frame of the run's size and layout: the accumulated pyramids are of it.
@@ -420,7 +435,7 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
     }
     // The frame's planes are spent too: they stage the stripes' channels.
     cv::Mat* planes[3] = {&m_scratch[0].plane, &m_scratch[1].plane, &m_scratch[2].plane};
-    collapseToBytes(detail, low, m_channels, output, planes);
+    collapseToBytes(detail, low, m_channels, output, planes, gray);
 }
 
 void CPyrFuser::reserveBands(int takers)

@@ -36,6 +36,7 @@ public:
     explicit CPyrFuser(int method);
 
     void doFuse(const cv::Mat& frame, cv::Mat& output) override;
+    void doFuseWithGray(const cv::Mat& frame, cv::Mat& output, cv::Mat& gray) override;
     void init(const cv::Mat& frame) override;
 
     // Appends the 8-level Laplacian pyramid of an 8-bit channel, on a float
@@ -84,8 +85,9 @@ private:
     // The collapse's last step: the enlarged low[c] plus detail[c] into
     // channel c of the 8-bit image out of cn channels; with more than one
     // channel through the 8-bit planes planes[c], made the image's size.
+    // With gray given (three channels), out's gray level beside.
     static void collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
-                                cv::Mat* const* planes = nullptr);
+                                cv::Mat* const* planes = nullptr, cv::Mat* gray = nullptr);
     // Levels from and up of pyr from the low-pass scratch.down[from - 1];
     // and the collapse of levels kLevels - 1 down to 1 into collapse[1].
     static void buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch, int from);
@@ -96,7 +98,7 @@ private:
     void buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs, bool withDetails);
 
     void fuse1(const cv::Mat& frame, cv::Mat& output);
-    void fuse2(const cv::Mat& frame, cv::Mat& output);
+    void fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray = nullptr);
     static void threadFuse1(Params1& p);
     // Method 0, rows [first, end) of a detail level: out, from its row 0 =
     // the squares of the level summed over the channels, row y of channel c
