@@ -59,6 +59,7 @@ CLxProcessor::CLxProcessor(int frameW, int frameH, long long canvasW, long long 
       m_eventCallback(eventCallback),
       m_user(user)
 {
+    m_blend.recycleInto(&m_frames);  // the destructor stops the blending thread first
     // Without a canvas the engine stays inert: startProcess and pushBack do nothing.
     if (m_blend.startError() != eStitchBlendDone)
         doEventCallBack(m_blend.startError());
