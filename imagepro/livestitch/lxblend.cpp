@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <utility>
 
 namespace {
 
@@ -362,12 +361,6 @@ bool CLxBlend::fitsCanvas(int x, int y, const cv::Mat& canvas) const
     return x >= 0 && y >= 0 && x + m_frameW <= canvas.cols && y + m_frameH <= canvas.rows;
 }
 
-void CLxBlend::recycleInto(CFramePool* pool)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_framePool = pool;
-}
-
 void CLxBlend::sthreadProcess(CLxBlend* self)
 {
     self->threadProcess();
@@ -377,16 +370,14 @@ void CLxBlend::threadProcess()
 {
     for (;;) {
         BlendFrame next;
-        CFramePool* pool = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_changed.wait(lock, [this] { return !m_running || !m_queue.empty(); });
             if (!m_running)
                 return;
-            next = std::move(m_queue.front());
+            next = m_queue.front();
             m_queue.pop_front();
             m_busy = true;
-            pool = m_framePool;
         }
         bool written = false;
         try {
@@ -399,8 +390,6 @@ void CLxBlend::threadProcess()
             ++m_blended;
         else
             ++m_failedBlends;
-        if (pool)
-            pool->recycle(next.image);  // kept only when the worker no longer holds it
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_busy = false;

@@ -22,7 +22,6 @@
 #define KELVRIX_LIVESTITCH_LXBLEND_H
 
 #include "imagepro/engine/framefmt.h"
-#include "imagepro/engine/framepool.h"
 #include "imagepro/livestitch/lxoverlap.h"
 #include "imagepro/livestitch/stitchtypes.h"
 
@@ -115,10 +114,6 @@ public:
     // destructor does it too.
     void stop();
 
-    // Frames blended go back to pool (it must outlive the blending thread);
-    // by default they are just released.
-    void recycleInto(CFramePool* pool);
-
     int blendedCount() const { return m_blended; }
     // For measurements: the blending thread while it runs (its CPU clock).
     std::thread::native_handle_type blendThread() { return m_thread.native_handle(); }
@@ -167,7 +162,6 @@ private:
     int m_maxLevels;
     CLxOverlap m_overlap;
     std::deque<BlendFrame> m_queue;    // guarded by m_mutex
-    CFramePool* m_framePool = nullptr;  // guarded by m_mutex
     cv::Point m_lockedShift;           // the shift of the canvas image, guarded by m_mutex
     bool m_busy = false;               // a frame is being blended, guarded by m_mutex
     std::atomic<bool> m_blendFailed{false};

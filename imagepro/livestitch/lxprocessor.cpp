@@ -26,20 +26,14 @@ int roundPos(double v)
     return static_cast<int>(std::round(v));
 }
 
-// Into greyF, reusing its buffer, and grey, the 8-bit level on the way.
-void toGreyFloat(const cv::Mat& frame, cv::Mat& grey, cv::Mat& greyF)
+cv::Mat toGreyFloat(const cv::Mat& frame)
 {
+    cv::Mat grey, greyF;
     if (frame.channels() > 1)
         cv::cvtColor(frame, grey, cv::COLOR_RGB2GRAY);
     else
         grey = frame;
     grey.convertTo(greyF, CV_32F);
-}
-
-cv::Mat toGreyFloat(const cv::Mat& frame)
-{
-    cv::Mat grey, greyF;
-    toGreyFloat(frame, grey, greyF);
     return greyF;
 }
 
@@ -59,7 +53,6 @@ CLxProcessor::CLxProcessor(int frameW, int frameH, long long canvasW, long long 
       m_eventCallback(eventCallback),
       m_user(user)
 {
-    m_blend.recycleInto(&m_frames);  // the destructor stops the blending thread first
     // Without a canvas the engine stays inert: startProcess and pushBack do nothing.
     if (m_blend.startError() != eStitchBlendDone)
         doEventCallBack(m_blend.startError());
@@ -99,8 +92,9 @@ void CLxProcessor::pushBack(void* buffer, int width, int height, int bits, int s
     }
     cv::Mat frame;
     try {
-        // A copy of its own: the caller may reuse its buffer at once.
-        frame = m_frames.copyIn(m_format, buffer, width, height, stride, true);
+        frame = infmtmat(m_format, buffer, width, height, stride, true);
+        if (frame.data == buffer)
+            frame = frame.clone();  // the caller may reuse its buffer at once
     } catch (const std::exception&) {
         ++m_badFrames;
         return;
@@ -152,15 +146,13 @@ void CLxProcessor::threadProcess()
     while (m_running) {
         try {
             double sharpness = 0.0;
-            cv::Mat frame = m_queue.takeSharpest(sharpness);
+            const cv::Mat frame = m_queue.takeSharpest(sharpness);
             if (frame.empty()) {
                 m_queue.waitForFrame(kIdleWait);
                 continue;
             }
             m_curSharpness = sharpness;
             processBuffer(frame);
-            // Free again unless it became the reference or waits to be blended.
-            m_frames.recycle(frame);
             ++m_processed;
         } catch (const std::exception& e) {
             m_running = false;
@@ -316,12 +308,7 @@ void CLxProcessor::processBuffer(const cv::Mat& frame)
     if (frame.empty())
         return;
     takePendingReference();
-    // Every frame's grey level in the same buffers, unless the last one
-    // became the reference.
-    if (m_frameGreyF.u && m_frameGreyF.u->refcount > 1)
-        m_frameGreyF.release();
-    toGreyFloat(frame, m_frameGrey, m_frameGreyF);
-    const cv::Mat greyF = m_frameGreyF;
+    const cv::Mat greyF = toGreyFloat(frame);
 
     if (m_refFrame.empty() || m_restartRequest) {
         const bool restart = !m_refFrame.empty();

@@ -30,7 +30,6 @@
 #define KELVRIX_LIVESTITCH_LXPROCESSOR_H
 
 #include "imagepro/engine/framefmt.h"
-#include "imagepro/engine/framepool.h"
 #include "imagepro/livestitch/framequeue.h"
 #include "imagepro/livestitch/lxblend.h"
 #include "imagepro/livestitch/lxregister.h"
@@ -111,7 +110,6 @@ private:
     int m_frameW, m_frameH;
     eImageproFormat m_format;
     CLxFrameQueue m_queue;
-    CFramePool m_frames{4};  // copies of pushed frames, reused once the worker is done with them
     std::thread m_thread;
     CLxRegister m_register;
     StitchCallback m_stitchCallback;
@@ -133,7 +131,6 @@ private:
     cv::Point2d m_refPos;
     cv::Mat m_refFrame;
     cv::Mat m_refGray;
-    cv::Mat m_frameGrey, m_frameGreyF;  // the frame in work's grey level, 8-bit and 32-bit float
     double m_refSharpness = 0.0;
     double m_curSharpness = 0.0;
     bool m_firstPushed = false;
