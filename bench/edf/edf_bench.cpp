@@ -16,6 +16,7 @@
 // KELVRIX_BENCH_SIZES (say "3840x2160" or "640x480,1920x1080") keeps only
 // those frame sizes and KELVRIX_BENCH_CPUS ("all" or "two") only those runs,
 // so that one size can be measured again and again side by side.
+#include "bench/support/benchsizes.h"
 #include "edftruth.h"
 #include "imagepro/liveedf/edfpro.h"
 #include "simcam/scene/focusstack.h"
@@ -369,16 +370,7 @@ bool runOne(const Run& run, bool shortRun, int cpus)
 // The frame sizes to run: all of them, or those KELVRIX_BENCH_SIZES names.
 std::vector<cv::Size> chosenSizes()
 {
-    const std::vector<cv::Size> all = {{640, 480}, {1280, 960}, {1920, 1080}, {3840, 2160}};
-    const char* wanted = std::getenv("KELVRIX_BENCH_SIZES");
-    if (!wanted)
-        return all;
-    std::vector<cv::Size> sizes;
-    for (const cv::Size& size : all) {
-        if (std::strstr(wanted, (std::to_string(size.width) + "x" + std::to_string(size.height)).c_str()))
-            sizes.push_back(size);
-    }
-    return sizes;
+    return chosenBenchSizes({{640, 480}, {1280, 960}, {1920, 1080}, {3840, 2160}});
 }
 
 bool runAll(bool shortRun, int cpus)

@@ -2,22 +2,29 @@
 // stitching engine and prints one JSON line per frame size, path and seed:
 // placement against the known path (share within 1 pixel, largest error,
 // frames never placed and the longest run of them), and for the first seed of
-// each size and path the cost per pushed frame (CPU of every engine thread,
-// drain included, and of its registration and blending threads alone, the rest
-// being the image library's pool; push-to-report time beside it),
+// each size and path the cost per pushed frame (CPU of all the engine's work:
+// every engine thread, drain included, and the engine's own copy of each frame
+// on the calling thread inside pushBack; beside it its registration and
+// blending threads alone, the rest being the image library's pool, and the
+// calling thread's share; push-to-report time beside it),
 // the drain time after the last frame, processed frames per second at a
 // camera's rate, mosaic PSNR against the scene and peak memory, beside the
 // same figures for OpenCV's scan stitcher measured in the same run and the
-// ratios. The scan stitcher sees at most 20 frames spread over the pan; its
-// cost per frame is over those.
+// ratios. The scan stitcher's cost per frame depends on how many frames it is
+// given: it runs on 10, 20 and 40 frames spread over the pan (fewer when the
+// pan is shorter), its cost per frame over those, each with the engine's
+// ratio to it; the main reference figures and ratios are those of 20 frames.
 //
 // Full mode: 12 seeds at 640 x 480 and 1280 x 960, the first seed also at
 // 1920 x 1080. With KELVRIX_BENCH_SHORT set only the first seed of the
 // 640 x 480 pans runs, on their first 60 frames, the scan stitcher on 6 of
 // them. The program fails
 // (exit 1) when fewer than 95% of the frames of the first seed's 640 x 480
-// serpentine are placed within 1 pixel. KELVRIX_BENCH_SEED changes the first seed.
+// serpentine are placed within 1 pixel. KELVRIX_BENCH_SEED changes the first
+// seed; KELVRIX_BENCH_SIZES (say "1920x1080") keeps only those frame sizes, so
+// that one size can be measured again and again.
 #include "bench/stitch/stitchrun.h"
+#include "bench/support/benchsizes.h"
 #include "imagepro/livestitch/lxprocessor.h"
 #include "simcam/scene/groundtruth.h"
 #include "simcam/scene/truthmetrics.h"
@@ -121,8 +128,9 @@ struct Figures
 {
     bool ok = true;
     std::string failure;
-    double cpuPerFrame = kNaN;                     // ms of CPU, all threads of the method, per frame
+    double cpuPerFrame = kNaN;                     // ms of CPU, all the method's work, per frame
     double workerCpu = kNaN, blendCpu = kNaN;      // ms per frame of the registration and blending threads
+    double callerCpu = kNaN;                       // ms per frame the engine takes on the calling thread
     double latencyMedian = kNaN, latencyP95 = kNaN;  // ms from push to report
     double drain = kNaN;                           // s from the last report until blending is done
     double fps = kNaN, dropRatio = kNaN, psnr = kNaN, peakMiB = kNaN;
@@ -172,9 +180,12 @@ Figures runLockStep(const simscene::Pan& pan, size_t frames, unsigned seed, bool
     const double worker0 = threadCpuSeconds(engine.workerThread());
     const double blend0 = threadCpuSeconds(engine.m_blend.blendThread());
     std::vector<double> latencies;
+    double callerCpu = 0.0;  // the engine's work on this thread: pushBack copies the frame
     for (size_t i = 0; i < frames; ++i) {
         const Clock::time_point t0 = Clock::now();
+        const double push0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         engine.pushBack(shots[i].bytes.data(), shots[i].width, shots[i].height, 8, 0);
+        callerCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - push0;
         if (!recorder.waitFor(i + 1)) {
             fig.ok = false;
             fig.failure = "engine reported an error or stalled";
@@ -190,7 +201,7 @@ Figures runLockStep(const simscene::Pan& pan, size_t frames, unsigned seed, bool
     engine.stopProcess();  // returns once every queued frame is blended
     fig.drain = seconds(Clock::now() - lastReport);
     const double blendCpu = threadCpuSeconds(engine.m_blend.blendThread()) - blend0;
-    const double engineCpu = cpu.othersSince();
+    const double engineCpu = cpu.othersSince() + callerCpu;
 
     const std::vector<stitchrun::Report> reports = recorder.reports();
     fig.frames = latencies.size();
@@ -202,6 +213,7 @@ Figures runLockStep(const simscene::Pan& pan, size_t frames, unsigned seed, bool
     fig.cpuPerFrame = frames ? engineCpu * 1000.0 / static_cast<double>(frames) : kNaN;
     fig.workerCpu = frames ? workerCpu * 1000.0 / static_cast<double>(frames) : kNaN;
     fig.blendCpu = frames ? blendCpu * 1000.0 / static_cast<double>(frames) : kNaN;
+    fig.callerCpu = frames ? callerCpu * 1000.0 / static_cast<double>(frames) : kNaN;
     fig.latencyMedian = percentile(latencies, 0.5);
     fig.latencyP95 = percentile(latencies, 0.95);
     fig.placement = simscene::placement(stitchrun::placedOffsets(reports), truth);
@@ -348,6 +360,7 @@ std::string figuresJson(const Figures& f)
     out << ",\"frames\":" << f.frames << ",\"cpu_ms_per_frame\":" << num(f.cpuPerFrame)
         << ",\"cpu_ms_per_frame_registration_thread\":" << num(f.workerCpu)
         << ",\"cpu_ms_per_frame_blending_thread\":" << num(f.blendCpu)
+        << ",\"cpu_ms_per_frame_calling_thread\":" << num(f.callerCpu)
         << ",\"latency_ms_median\":" << num(f.latencyMedian) << ",\"latency_ms_p95\":" << num(f.latencyP95)
         << ",\"drain_s\":" << num(f.drain) << ",\"fps\":" << num(f.fps)
         << ",\"placement_px_mean\":" << num(f.placement.mean) << ",\"placement_px_p95\":" << num(f.placement.p95)
@@ -399,6 +412,11 @@ int main()
     std::vector<cv::Size> sizes = {{640, 480}, {1280, 960}, {1920, 1080}};
     if (shortRun)
         sizes.resize(1);
+    sizes = chosenBenchSizes(sizes);
+    if (sizes.empty()) {
+        std::fprintf(stderr, "bench_stitch: KELVRIX_BENCH_SIZES names none of the sizes run\n");
+        return 1;
+    }
     const std::pair<simscene::PanSpec::Shape, const char*> paths[] = {
         {simscene::PanSpec::Shape::Serpentine, "serpentine"}, {simscene::PanSpec::Shape::Loop, "loop"}};
 
@@ -424,14 +442,30 @@ int main()
                 if (costs) {
                     const Figures stream =
                         runStream(pan, shortRun ? std::min<size_t>(frames, 20) : frames, 60.0);
-                    const size_t refFrames = shortRun ? 6 : 20;
-                    const Figures reference = runReference(pan, frames, refFrames);
+                    // The main reference is the one given 20 frames (6 in short mode).
+                    const std::vector<size_t> refCounts =
+                        shortRun ? std::vector<size_t>{6} : std::vector<size_t>{20, 10, 40};
+                    std::vector<Figures> refs;
+                    for (size_t count : refCounts)
+                        refs.push_back(runReference(pan, frames, count));
+                    const Figures& reference = refs[0];
+                    std::ostringstream byFrames, ratiosByFrames;
+                    for (size_t r = 0; r < refs.size(); ++r) {
+                        const char* sep = r == 0 ? "" : ",";
+                        byFrames << sep << "{\"frames_asked\":" << refCounts[r] << ",\"frames\":" << refs[r].frames
+                                 << ",\"ok\":" << (refs[r].ok ? "true" : "false")
+                                 << ",\"cpu_ms_per_frame\":" << num(refs[r].cpuPerFrame) << "}";
+                        ratiosByFrames << sep << "{\"reference_frames\":" << refs[r].frames
+                                       << ",\"cpu_per_frame\":" << num(ratio(engine.cpuPerFrame, refs[r].cpuPerFrame))
+                                       << "}";
+                    }
                     line << ",\"engine\":" << figuresJson(engine)
                          << ",\"stream\":{\"camera_fps\":60,\"processed_fps\":" << num(stream.fps)
                          << ",\"drop_ratio\":" << num(stream.dropRatio) << "}"
                          << ",\"reference\":{\"method\":\"cv::Stitcher SCANS\",\"frames_of_pan\":" << reference.frames
-                         << ",\"figures\":" << figuresJson(reference) << "}"
+                         << ",\"figures\":" << figuresJson(reference) << ",\"by_frames\":[" << byFrames.str() << "]}"
                          << ",\"ratios\":{\"cpu_per_frame\":" << num(ratio(engine.cpuPerFrame, reference.cpuPerFrame))
+                         << ",\"cpu_per_frame_by_reference_frames\":[" << ratiosByFrames.str() << "]"
                          << ",\"peak_memory\":" << num(ratio(engine.peakMiB, reference.peakMiB))
                          << ",\"psnr_db_difference\":" << num(engine.psnr - reference.psnr) << "}";
                 }

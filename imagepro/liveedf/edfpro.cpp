@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 CEdfPro::CEdfPro(eImageproEdfMethod method, EdfResultCallback resultCallback, EdfEventCallback eventCallback,
                  void* user, eImageproFormat format)
@@ -54,9 +55,8 @@ void CEdfPro::pushBack(void* data, int width, int height, int bits, int stride)
         return;
     cv::Mat frame;
     try {
-        frame = infmtmat(m_format, data, width, height, stride, true);
-        if (!frame.u)  // still a view of the caller's buffer, which it may reuse at once
-            frame = frame.clone();
+        // A copy of its own: the caller may reuse its buffer at once.
+        frame = m_frames.copyIn(m_format, data, width, height, stride, true);
     } catch (const cv::Exception&) {
         ++m_dropped;  // a bad layout or no memory for the copy: lose this frame only
         return;
@@ -64,15 +64,18 @@ void CEdfPro::pushBack(void* data, int width, int height, int bits, int stride)
         ++m_dropped;
         return;
     }
+    cv::Mat droppedFrame;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         if (m_queue.size() >= kQueueLimit) {
-            m_queue.pop_front();  // the result follows the newest frames
+            droppedFrame = std::move(m_queue.front());  // the result follows the newest frames
+            m_queue.pop_front();
             ++m_dropped;
         }
         m_queue.push_back(std::move(frame));
     }
     m_queueChanged.notify_one();
+    m_frames.recycle(droppedFrame);
 }
 
 void CEdfPro::readData(void* dest, int rowBytes)
@@ -109,7 +112,7 @@ void CEdfPro::threadProcess()
             std::unique_lock<std::mutex> lock(m_queueMutex);
             m_queueChanged.wait(lock, [this] { return !m_queue.empty() || !m_running; });
             if (m_running && !m_queue.empty()) {  // a stop discards what is queued
-                frame = m_queue.front();
+                frame = std::move(m_queue.front());
                 m_queue.pop_front();
             }
         }
@@ -117,6 +120,7 @@ void CEdfPro::threadProcess()
             continue;
         try {
             doEdfCallBack(frame);
+            m_frames.recycle(frame);  // the next push copies into it
         } catch (const cv::Exception& e) {
             m_running = false;
             doEventCallBack(e.code == cv::Error::StsNoMem ? EDF_EVENT_OUT_OF_MEMORY : EDF_EVENT_ERROR);

@@ -5,6 +5,7 @@
 #define KELVRIX_EDFPRO_H
 
 #include "imagepro/engine/framefmt.h"
+#include "imagepro/engine/framepool.h"
 #include "imagepro/liveedf/edftypes.h"
 #include "imagepro/liveedf/lxprocess.h"
 
@@ -93,6 +94,7 @@ private:
     cv::Mat m_spare;   // worker only: a picture buffer no result uses any more
     cv::Mat m_sceneRef;
     CLxProcess m_step;
+    CFramePool m_frames{kQueueLimit + 1};  // copies of pushed frames, reused once fused
     std::atomic<long long> m_dropped{0};
     std::atomic<long long> m_rejected{0};
 };

@@ -27,26 +27,55 @@ void CLxProcess::init(const cv::Mat& frame)
     // The first frame is the geometry every later frame is aligned to, the
     // second one included: fused unaligned, it would blur the reference that
     // all the others are measured against.
-    frame.copyTo(m_reference);
+    // All the next frame reads of its reference: the gray level the
+    // alignment compares, and the samples its brightness is balanced by.
+    cv::cvtColor(frame, m_refGray, cv::COLOR_RGB2GRAY);
+    m_refSum = sampledSum(frame);
 }
 
 void CLxProcess::process(cv::Mat& frame, cv::Mat& output)
 {
-    if (!m_reference.empty()) {
-        // The frame is balanced in place, for the fusion; the reference only
-        // where the alignment looks at it, its gray level: a third of the
-        // pixels, and the reference is replaced by the result anyway.
-        if (!frame.empty()) {
-            cv::Mat imageTable, refTable;
-            brightnessTables(frame, m_reference, imageTable, refTable);
-            cv::LUT(frame, imageTable, frame);
-            align(frame, m_reference, m_scratch, &refTable);
-        }
+    if (!m_refGray.empty() && !frame.empty()) {
+        // The frame is balanced for the fusion; the reference only where the
+        // alignment looks at it, its gray level.
+        cv::Mat imageTable, refTable;
+        brightnessTables(sampledSum(frame), m_refSum, imageTable, refTable);
+        AlignScratch& s = m_scratch;
+        s.imagePyr.resize(std::max<size_t>(1, s.imagePyr.size()));
+        s.refPyr.resize(s.imagePyr.size());
+        // One pass over the frame: balanced into the resampling's source, and
+        // its gray level beside.
+        balance(frame, imageTable, s.source, s.imagePyr[0]);
+        cv::LUT(m_refGray, refTable, s.refPyr[0]);
+        buildUpperLevels(s.imagePyr, s.refPyr);
+        float dx = 0.0f, dy = 0.0f, scale = 1.0f;
+        estimateOnPyramids(s, dx, dy, scale);
+        if (dx == 0.0f && dy == 0.0f && scale == 1.0f)
+            s.source.copyTo(frame);
+        else
+            resample(s.source, frame, -dx * scale, -dy * scale, 1.0f / scale);
     }
     if (m_fuser) {
-        m_fuser->doFuse(frame, output);
-        output.copyTo(m_reference);  // into the last frame's buffer
+        // The result is the next frame's reference: its gray level comes
+        // with it.
+        m_fuser->doFuseWithGray(frame, output, m_refGray);
+        m_refSum = sampledSum(output);
     }
+}
+
+void CLxProcess::balance(const cv::Mat& frame, const cv::Mat& table, cv::Mat& balanced, cv::Mat& gray)
+{
+    balanced.create(frame.size(), frame.type());
+    gray.create(frame.size(), CV_8U);
+    // Stripes of rows on the image library's threads, each balanced and
+    // turned gray while it is in cache.
+    constexpr int kStripeRows = 16;
+    cv::parallel_for_(cv::Range(0, frame.rows), [&](const cv::Range& range) {
+        cv::Mat out = balanced.rowRange(range.start, range.end);
+        cv::LUT(frame.rowRange(range.start, range.end), table, out);
+        cv::Mat level = gray.rowRange(range.start, range.end);
+        cv::cvtColor(out, level, cv::COLOR_RGB2GRAY);
+    }, std::max(1, frame.rows / kStripeRows));
 }
 
 void CLxProcess::alignment(cv::Mat& image, cv::Mat& reference)
@@ -63,9 +92,14 @@ void CLxProcess::estimateAlignment(const cv::Mat& image, const cv::Mat& referenc
 }
 
 void CLxProcess::estimate(const cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch, float& dx,
-                          float& dy, float& scale, const cv::Mat* refTable)
+                          float& dy, float& scale)
 {
-    buildGrayPyramids(image, reference, scratch.imagePyr, scratch.refPyr, refTable);
+    buildGrayPyramids(image, reference, scratch.imagePyr, scratch.refPyr);
+    estimateOnPyramids(scratch, dx, dy, scale);
+}
+
+void CLxProcess::estimateOnPyramids(AlignScratch& scratch, float& dx, float& dy, float& scale)
+{
     int wholeDx = 0, wholeDy = 0;
     scale = 1.0f;
     // The whole-pixel search stops where the refinement starts.
@@ -76,12 +110,12 @@ void CLxProcess::estimate(const cv::Mat& image, const cv::Mat& reference, AlignS
     scratch.refiner.refine(scratch.imagePyr, scratch.refPyr, dx, dy, scale);
 }
 
-void CLxProcess::align(cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch, const cv::Mat* refTable)
+void CLxProcess::align(cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch)
 {
     if (image.empty() || reference.empty())
         return;
     float dx = 0.0f, dy = 0.0f, scale = 1.0f;
-    estimate(image, reference, scratch, dx, dy, scale, refTable);
+    estimate(image, reference, scratch, dx, dy, scale);
     if (dx == 0.0f && dy == 0.0f && scale == 1.0f)
         return;
     // The exact inverse of the model: the frame at cx + dx + (u - cx) / scale
@@ -95,26 +129,27 @@ void CLxProcess::balanceBrightness(cv::Mat& image, cv::Mat& reference)
     if (image.empty() || reference.empty())
         return;
     cv::Mat imageTable, refTable;
-    brightnessTables(image, reference, imageTable, refTable);
+    brightnessTables(sampledSum(image), sampledSum(reference), imageTable, refTable);
     cv::LUT(image, imageTable, image);
     cv::LUT(reference, refTable, reference);
 }
 
-void CLxProcess::brightnessTables(const cv::Mat& image, const cv::Mat& reference, cv::Mat& imageTable,
-                                  cv::Mat& refTable)
+int64_t CLxProcess::sampledSum(const cv::Mat& image)
 {
     // About 100 x 100 samples whatever the size; small frames use every pixel.
     const int rowStep = std::max(1, image.rows / 100);
     const int colStep = std::max(1, image.cols / 100);
-    int64_t imageSum = 1, refSum = 1;
+    int64_t sum = 1;
     for (int y = 0; y < image.rows - rowStep; y += rowStep) {
         const cv::Vec3b* a = image.ptr<cv::Vec3b>(y);
-        const cv::Vec3b* b = reference.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < image.cols - colStep; x += colStep) {
-            imageSum += a[x][0] + a[x][1] + a[x][2];
-            refSum += b[x][0] + b[x][1] + b[x][2];
-        }
+        for (int x = 0; x < image.cols - colStep; x += colStep)
+            sum += a[x][0] + a[x][1] + a[x][2];
     }
+    return sum;
+}
+
+void CLxProcess::brightnessTables(int64_t imageSum, int64_t refSum, cv::Mat& imageTable, cv::Mat& refTable)
+{
     const int64_t mean = (imageSum + refSum) / 2;
     imageTable.create(1, 256, CV_8U);
     refTable.create(1, 256, CV_8U);
@@ -158,15 +193,18 @@ void CLxProcess::calTransParams(const cv::Mat& image, const cv::Mat& reference, 
 }
 
 void CLxProcess::buildGrayPyramids(const cv::Mat& image, const cv::Mat& reference, std::vector<cv::Mat>& imagePyr,
-                                   std::vector<cv::Mat>& refPyr, const cv::Mat* refTable)
+                                   std::vector<cv::Mat>& refPyr)
 {
     // Levels are reused in place when the frame size stays the same.
     imagePyr.resize(std::max<size_t>(1, imagePyr.size()));
     refPyr.resize(imagePyr.size());
     cv::cvtColor(image, imagePyr[0], cv::COLOR_RGB2GRAY);
     cv::cvtColor(reference, refPyr[0], cv::COLOR_RGB2GRAY);
-    if (refTable)
-        cv::LUT(refPyr[0], *refTable, refPyr[0]);
+    buildUpperLevels(imagePyr, refPyr);
+}
+
+void CLxProcess::buildUpperLevels(std::vector<cv::Mat>& imagePyr, std::vector<cv::Mat>& refPyr)
+{
     size_t levels = 1;
     while ((refPyr[levels - 1].cols + 1) / 2 >= 33 && (refPyr[levels - 1].rows + 1) / 2 >= 33) {
         if (refPyr.size() <= levels) {
@@ -268,8 +306,10 @@ void CLxProcess::transImg(cv::Mat& image, float dx, float dy, float scale)
 
 void CLxProcess::resample(const cv::Mat& source, cv::Mat& image, float dx, float dy, float scale)
 {
-    if (!(scale > 0.0f))
+    if (!(scale > 0.0f)) {
+        source.copyTo(image);
         return;
+    }
     const int w = image.cols, h = image.rows;
     const double cx = w / 2, cy = h / 2;
     // Pixels whose source lies inside the image form one rectangle: j with
@@ -280,9 +320,21 @@ void CLxProcess::resample(const cv::Mat& source, cv::Mat& image, float dx, float
         return first <= last;
     };
     int j0, j1, i0, i1;
-    if (!inside(dx, cx, w, j0, j1) || !inside(dy, cy, h, i0, i1))
+    if (!inside(dx, cx, w, j0, j1) || !inside(dy, cy, h, i0, i1)) {
+        source.copyTo(image);
         return;
+    }
     const cv::Rect area(j0, i0, j1 - j0 + 1, i1 - i0 + 1);
+    // Outside the area the source's pixels stay: the strips above and below
+    // it and beside it, a few pixels wide.
+    const cv::Rect strips[] = {{0, 0, w, i0}, {0, i1 + 1, w, h - 1 - i1}, {0, i0, j0, area.height},
+                               {j1 + 1, i0, w - 1 - j1, area.height}};
+    for (const cv::Rect& strip : strips) {
+        if (!strip.empty()) {
+            cv::Mat part = image(strip);
+            source(strip).copyTo(part);
+        }
+    }
     const cv::Matx23d toSource(scale, 0.0, (j0 - dx - cx) * scale + cx, 0.0, scale, (i0 - dy - cy) * scale + cy);
     cv::Mat target = image(area);
     cv::warpAffine(source, target, toSource, area.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,

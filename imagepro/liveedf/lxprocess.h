@@ -30,11 +30,12 @@ public:
     CLxProcess(const CLxProcess&) = delete;
     CLxProcess& operator=(const CLxProcess&) = delete;
 
-    // Seeds the fuser with the first frame of a run and keeps a copy as the
-    // reference the next frame is balanced and aligned against.
+    // Seeds the fuser with the first frame of a run, which becomes the
+    // reference the next frame is balanced and aligned against (its gray
+    // level and brightness are kept, not the picture).
     void init(const cv::Mat& frame);
-    // Balances and aligns frame in place, fuses it into output and keeps a
-    // copy of output as the reference for the next frame. Without a fuser
+    // Balances and aligns frame in place, fuses it into output, which
+    // becomes the reference for the next frame. Without a fuser
     // (unknown method) output stays empty.
     void process(cv::Mat& frame, cv::Mat& output);
 
@@ -65,20 +66,25 @@ private:
     struct AlignScratch {
         std::vector<cv::Mat> imagePyr, refPyr;  // gray pyramids
         CAlignRefiner refiner;
-        cv::Mat source;  // the frame before resampling
+        cv::Mat source;  // the frame before resampling (balanced, in the frame step)
     };
-    // The tables that scale image and reference to their common sampled
-    // mean brightness; both images non-empty.
-    static void brightnessTables(const cv::Mat& image, const cv::Mat& reference, cv::Mat& imageTable,
-                                 cv::Mat& refTable);
-    // refTable, when given, is applied to the reference's gray levels: its
-    // brightness balance, where the alignment reads it.
-    static void align(cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch,
-                      const cv::Mat* refTable = nullptr);
+    // The sum of about 100 x 100 evenly spread pixels' samples, plus one;
+    // images of one size are sampled at the same pixels.
+    static int64_t sampledSum(const cv::Mat& image);
+    // The tables that scale image and reference, of the sampled sums given,
+    // to their common sampled mean brightness.
+    static void brightnessTables(int64_t imageSum, int64_t refSum, cv::Mat& imageTable, cv::Mat& refTable);
+    // frame through table into balanced, and its gray level into gray.
+    static void balance(const cv::Mat& frame, const cv::Mat& table, cv::Mat& balanced, cv::Mat& gray);
+    static void align(cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch);
     static void estimate(const cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch, float& dx, float& dy,
-                         float& scale, const cv::Mat* refTable = nullptr);
+                         float& scale);
+    // The alignment from the gray pyramids in scratch.
+    static void estimateOnPyramids(AlignScratch& scratch, float& dx, float& dy, float& scale);
     static void buildGrayPyramids(const cv::Mat& image, const cv::Mat& reference, std::vector<cv::Mat>& imagePyr,
-                                  std::vector<cv::Mat>& refPyr, const cv::Mat* refTable = nullptr);
+                                  std::vector<cv::Mat>& refPyr);
+    // Levels 1 and up of both pyramids from their level 0.
+    static void buildUpperLevels(std::vector<cv::Mat>& imagePyr, std::vector<cv::Mat>& refPyr);
     // Searches from the coarsest level down to finestLevel; dx and dy come
     // back in full-resolution pixels.
     static void searchTransParams(const std::vector<cv::Mat>& imagePyr, const std::vector<cv::Mat>& refPyr, int& dx,
@@ -86,7 +92,8 @@ private:
     static void resample(const cv::Mat& source, cv::Mat& image, float dx, float dy, float scale);
 
     std::unique_ptr<CEdfFuser> m_fuser;
-    cv::Mat m_reference;
+    cv::Mat m_refGray;      // the reference's gray level, empty before init
+    int64_t m_refSum = 0;   // its sampled sum
     AlignScratch m_scratch;
 };
 

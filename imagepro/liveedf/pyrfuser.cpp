@@ -73,13 +73,20 @@ inline void enlargeRow(const cv::Mat& low, int y, int n, float* vertical, float*
         out[n - 1] = (v[pairs - 1] + 6.0f * v[pairs] + v[pairs + 1]) * norm;
 }
 
-// Row y of level 0's details: the plane's row less the enlarged low-pass
-// level down, on the float scale where 1.0 is 255; vertical as enlargeRow's.
-inline void detailRow(const cv::Mat& plane, const cv::Mat& down, int y, float* vertical, float* out)
+// Row y of a level's details: the level's row less the enlarged low-pass
+// level down, on the float scale where 1.0 is 255 (level 0, 8-bit planes,
+// is brought to it here); vertical as enlargeRow's.
+inline void detailRow(const cv::Mat& level, const cv::Mat& down, int y, float* vertical, float* out)
 {
-    const int n = plane.cols;
+    const int n = level.cols;
     enlargeRow(down, y, n, vertical, out);
-    const uchar* in = plane.ptr<uchar>(y);
+    if (level.depth() == CV_32F) {
+        const float* in = level.ptr<float>(y);
+        for (int x = 0; x < n; ++x)
+            out[x] = in[x] - out[x];
+        return;
+    }
+    const uchar* in = level.ptr<uchar>(y);
     constexpr float norm = 1.0f / 255.0f;
     for (int x = 0; x < n; ++x)
         out[x] = in[x] * norm - out[x];
@@ -87,40 +94,56 @@ inline void detailRow(const cv::Mat& plane, const cv::Mat& down, int y, float* v
 
 }  // namespace
 
-void CPyrFuser::reduceBytes(const cv::Mat* const* planes, int cn, cv::Mat* const* down)
+namespace {
+
+// One pyramid reduction of cn planes of Sample, in stripes of rows on the
+// image library's threads: 5 x 5 taps (1, 4, 6, 4, 1) summed in Sum (exact
+// in integers for 8-bit planes), then one scale by norm; the image mirrors
+// about its edges.
+template <typename Sample, typename Sum>
+void reduceLevel(const cv::Mat* const* planes, int cn, cv::Mat* const* down, float norm)
 {
     const int w = planes[0]->cols, h = planes[0]->rows;
     const cv::Size half((w + 1) / 2, (h + 1) / 2);
     for (int c = 0; c < cn; ++c)
         down[c]->create(half, CV_32F);
-    // 5 x 5 taps (1, 4, 6, 4, 1) summed exactly in integers, then one scale
-    // to the float levels' 1.0 for 255; the image mirrors about its edges.
     cv::parallel_for_(cv::Range(0, half.height), [&](const cv::Range& range) {
-        cv::AutoBuffer<int, kStackRow> sums(static_cast<size_t>(w) + 4);
-        int* v = sums.data() + 2;
+        cv::AutoBuffer<Sum, kStackRow> sums(static_cast<size_t>(w) + 4);
+        Sum* v = sums.data() + 2;
         const int n = w, halfWidth = half.width;
-        const float norm = 1.0f / (256.0f * 255.0f);
         for (int y = range.start; y < range.end; ++y) {
             for (int c = 0; c < cn; ++c) {
-                const uchar* r[5];
+                const Sample* r[5];
                 for (int k = 0; k < 5; ++k)
-                    r[k] = planes[c]->ptr<uchar>(cv::borderInterpolate(2 * y - 2 + k, h, cv::BORDER_REFLECT_101));
+                    r[k] = planes[c]->ptr<Sample>(cv::borderInterpolate(2 * y - 2 + k, h, cv::BORDER_REFLECT_101));
                 for (int x = 0; x < n; ++x)
-                    v[x] = r[0][x] + 4 * (r[1][x] + r[3][x]) + 6 * r[2][x] + r[4][x];
+                    v[x] = r[0][x] + Sum(4) * (r[1][x] + r[3][x]) + Sum(6) * r[2][x] + r[4][x];
                 for (int x : {-2, -1, n, n + 1})
                     v[x] = v[cv::borderInterpolate(x, n, cv::BORDER_REFLECT_101)];
                 float* out = down[c]->ptr<float>(y);
                 for (int x = 0; x < halfWidth; ++x) {
-                    const int* t = v + 2 * x;
-                    out[x] = static_cast<float>(t[-2] + 4 * (t[-1] + t[1]) + 6 * t[0] + t[2]) * norm;
+                    const Sum* t = v + 2 * x;
+                    out[x] = static_cast<float>(t[-2] + Sum(4) * (t[-1] + t[1]) + Sum(6) * t[0] + t[2]) * norm;
                 }
             }
         }
     }, stripes(half.height));
 }
 
-void CPyrFuser::detailOfBytes(const cv::Mat* const* planes, int cn, const cv::Mat* const* down,
-                              cv::Mat* const* detail)
+}  // namespace
+
+void CPyrFuser::reduceBytes(const cv::Mat* const* planes, int cn, cv::Mat* const* down)
+{
+    // Then to the float levels' 1.0 for 255.
+    reduceLevel<uchar, int>(planes, cn, down, 1.0f / (256.0f * 255.0f));
+}
+
+void CPyrFuser::reduceFloats(const cv::Mat* const* levels, int cn, cv::Mat* const* down)
+{
+    reduceLevel<float, float>(levels, cn, down, 1.0f / 256.0f);
+}
+
+void CPyrFuser::detailOf(const cv::Mat* const* planes, int cn, const cv::Mat* const* down, cv::Mat* const* detail)
 {
     const cv::Size size = planes[0]->size();
     for (int c = 0; c < cn; ++c)
@@ -135,11 +158,14 @@ void CPyrFuser::detailOfBytes(const cv::Mat* const* planes, int cn, const cv::Ma
 }
 
 void CPyrFuser::collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
-                                cv::Mat* const* planes)
+                                cv::Mat* const* planes, cv::Mat* gray)
 {
     const cv::Size size = detail[0]->size();
     out.create(size, CV_8UC(cn));
     CV_Assert(cn == 1 || planes);
+    CV_Assert(!gray || cn == 3);
+    if (gray)
+        gray->create(size, CV_8U);
     for (int c = 0; cn > 1 && c < cn; ++c)
         planes[c]->create(size, CV_8U);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
@@ -167,16 +193,20 @@ void CPyrFuser::collapseToBytes(const cv::Mat* const* detail, const cv::Mat* con
                 rows[c] = planes[c]->rowRange(range.start, range.end);
             cv::Mat stripe = out.rowRange(range.start, range.end);
             cv::merge(rows, cn, stripe);
+            if (gray) {
+                cv::Mat level = gray->rowRange(range.start, range.end);
+                cv::cvtColor(stripe, level, cv::COLOR_RGB2GRAY);
+            }
         }
     }, stripes(size.height));
 }
 
-void CPyrFuser::buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch)
+void CPyrFuser::buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch, int from)
 {
     pyr.resize(kLevels);
     scratch.down.resize(kLevels - 1);
-    const cv::Mat* current = &scratch.down[0];
-    for (int i = 1; i < kLevels - 1; ++i) {
+    const cv::Mat* current = &scratch.down[from - 1];
+    for (int i = from; i < kLevels - 1; ++i) {
         cv::pyrDown(*current, scratch.down[i]);
         // The detail is the level less its low-pass, computed where it stays.
         cv::pyrUp(scratch.down[i], pyr[i], current->size());
@@ -195,8 +225,13 @@ void CPyrFuser::buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scra
     cv::Mat* down = &scratch.down[0];
     cv::Mat* detail = &pyr[0];
     reduceBytes(&plane, 1, &down);
-    detailOfBytes(&plane, 1, &down, &detail);
-    buildUpper(pyr, scratch);
+    detailOf(&plane, 1, &down, &detail);
+    const cv::Mat* level1 = down;
+    cv::Mat* down2 = &scratch.down[1];
+    cv::Mat* detail1 = &pyr[1];
+    reduceFloats(&level1, 1, &down2);
+    detailOf(&level1, 1, &down2, &detail1);
+    buildUpper(pyr, scratch, 2);
 }
 
 void CPyrFuser::fusePyr(const std::vector<cv::Mat>& pyr, cv::Mat& out)
@@ -247,6 +282,14 @@ void CPyrFuser::init(const cv::Mat& frame)
         sumSquares(levels, 0, 0, squares.rows, squares);
         windowSum(squares, 0, squares.rows, m_energy[i]);
     }
+}
+
+void CPyrFuser::doFuseWithGray(const cv::Mat& frame, cv::Mat& output, cv::Mat& gray)
+{
+    if (m_method == 0 && m_channels == 3)
+        fuse2(frame, output, &gray);
+    else
+        CEdfFuser::doFuseWithGray(frame, output, gray);
 }
 
 void CPyrFuser::doFuse(const cv::Mat& frame, cv::Mat& output)
@@ -303,7 +346,7 @@ void CPyrFuser::windowSum(const cv::Mat& squares, int first, int end, cv::Mat& e
                     cv::BORDER_REFLECT_101);
 }
 
-void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs, bool withLevel0)
+void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs, bool withDetails)
 {
     // Level 0, three quarters of the work, in stripes of rows of all
     // channels on the image library's threads, from the channels split into
@@ -333,18 +376,31 @@ void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* py
     for (int c = 0; c < m_channels; ++c)
         m_planes[c] = planes[c];
     reduceBytes(planes, m_channels, down);
-    if (withLevel0)
-        detailOfBytes(planes, m_channels, down, detail);
-    m_workers.run(m_channels, [&](int c) { buildUpper(*pyrs[c], m_scratch[c]); });
+    if (withDetails)
+        detailOf(planes, m_channels, down, detail);
+    // Level 1, three quarters of the rest, likewise in stripes.
+    const cv::Mat* level1[3] = {};
+    cv::Mat* down2[3] = {};
+    cv::Mat* detail1[3] = {};
+    for (int c = 0; c < m_channels; ++c) {
+        level1[c] = down[c];
+        down2[c] = &m_scratch[c].down[1];
+        detail1[c] = &(*pyrs[c])[1];
+    }
+    reduceFloats(level1, m_channels, down2);
+    if (withDetails)
+        detailOf(level1, m_channels, down2, detail1);
+    m_workers.run(m_channels, [&](int c) { buildUpper(*pyrs[c], m_scratch[c], 2); });
 }
 
-void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
+void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray)
 {
     CV_Assert(m_energy.size() == kLevels - 1);
     // A frame of the run's size and layout: the accumulated pyramids are of it.
     CV_Assert(frame.type() == CV_8UC(m_channels) && frame.size() == m_pyr[0][0].size());
-    // The frame's level 0 details are made band by band as the choice needs
-    // them, never stored: a third of the pixels the fusion writes and reads.
+    // The frame's level 0 and 1 details are made band by band as the choice
+    // needs them, never stored: nearly half the pixels the fusion would write
+    // and read again.
     std::vector<cv::Mat>* fresh[3] = {&m_scratch[0].fresh, &m_scratch[1].fresh, &m_scratch[2].fresh};
     buildFrame(frame, fresh, false);
     // Bands of a few rows of every level, taken in turn by as many takers
@@ -379,7 +435,7 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output)
     }
     // The frame's planes are spent too: they stage the stripes' channels.
     cv::Mat* planes[3] = {&m_scratch[0].plane, &m_scratch[1].plane, &m_scratch[2].plane};
-    collapseToBytes(detail, low, m_channels, output, planes);
+    collapseToBytes(detail, low, m_channels, output, planes, gray);
 }
 
 void CPyrFuser::reserveBands(int takers)
@@ -439,19 +495,21 @@ bool CPyrFuser::chooseDetail(int band, BandScratch& scratch)
         scratch.energy.create(1, (end - first) * n, CV_32F);
     cv::Mat squares(high - low, n, CV_32F, scratch.squares.ptr<float>());
     cv::Mat energy(end - first, n, CV_32F, scratch.energy.ptr<float>());
-    // The frame's details of the level, or at level 0 those of the rows the
-    // band's window reaches, made here: row y is row y - offset of levels[c].
+    // The frame's details of the level, or at levels 0 and 1 those of the
+    // rows the band's window reaches, made here: row y is row y - offset of
+    // levels[c].
     const cv::Mat* levels[3] = {};
     int offset = 0;
-    if (i == 0) {
+    if (i <= 1) {
         if (scratch.vertical.size() < static_cast<size_t>(m_scratch[0].down[0].cols) + 2)
             scratch.vertical.resize(static_cast<size_t>(m_scratch[0].down[0].cols) + 2);
         for (int c = 0; c < m_channels; ++c) {
             if (scratch.details[c].total() < need)
                 scratch.details[c].create(1, static_cast<int>(need), CV_32F);
             scratch.detailRows[c] = cv::Mat(high - low, n, CV_32F, scratch.details[c].ptr<float>());
+            const cv::Mat& level = i == 0 ? *m_planes[c] : m_scratch[c].down[0];
             for (int y = low; y < high; ++y)
-                detailRow(*m_planes[c], m_scratch[c].down[0], y, scratch.vertical.data(),
+                detailRow(level, m_scratch[c].down[i], y, scratch.vertical.data(),
                           scratch.detailRows[c].ptr<float>(y - low));
             levels[c] = &scratch.detailRows[c];
         }

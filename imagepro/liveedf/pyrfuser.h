@@ -18,15 +18,16 @@
 #include <vector>
 
 // Threading: init and doFuse run on the caller's thread (the engine's
-// worker) and return when all their work has ended. Level 0 of the pyramids,
-// three quarters of the pixels, and in method 0 the choice of details go in
-// stripes or bands of rows to the image library's threads, each writing only
-// its own rows; the smaller levels go one colour channel a job to the fuser's
-// channel workers, threads that live as long as the fuser (method 1: all its
-// channel work). An exception raised on any of them is rethrown by doFuse,
-// so none escapes a thread. Frames have at most three channels (method 1:
-// exactly three). The pyramids and planes of a frame are kept and reused by
-// the next one, so a run of equally sized frames allocates them once.
+// worker) and return when all their work has ended. Levels 0 and 1 of the
+// pyramids, nearly all the pixels, and in method 0 the choice of details go
+// in stripes or bands of rows to the image library's threads, each writing
+// only its own rows; the smaller levels go one colour channel a job to the
+// fuser's channel workers, threads that live as long as the fuser (method 1:
+// all its channel work). An exception raised on any of them is rethrown by
+// doFuse, so none escapes a thread. Frames have at most three channels
+// (method 1: exactly three). The pyramids and planes of a frame are kept and
+// reused by the next one, so a run of equally sized frames allocates them
+// once.
 class CPyrFuser : public CEdfFuser {
 public:
     static constexpr int kLevels = 8;  // 7 detail levels and the residual
@@ -35,6 +36,7 @@ public:
     explicit CPyrFuser(int method);
 
     void doFuse(const cv::Mat& frame, cv::Mat& output) override;
+    void doFuseWithGray(const cv::Mat& frame, cv::Mat& output, cv::Mat& gray) override;
     void init(const cv::Mat& frame) override;
 
     // Appends the 8-level Laplacian pyramid of an 8-bit channel, on a float
@@ -72,29 +74,31 @@ private:
     // vectors already hold.
     static void buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scratch& scratch);
     static void fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, std::vector<cv::Mat>& collapse);
-    // Level 0 of the pyramids of cn 8-bit planes, in stripes of rows on the
-    // image library's threads. reduceBytes: the low-pass levels down[c]
-    // (level 1's images, half the size); detailOfBytes: the details
-    // detail[c], the plane less the enlarged down[c].
+    // A level of the pyramids of cn planes, in stripes of rows on the image
+    // library's threads. reduceBytes (level 0, 8-bit planes) and
+    // reduceFloats (the float levels): the low-pass levels down[c], half the
+    // size; detailOf (either): the details detail[c], the plane less the
+    // enlarged down[c].
     static void reduceBytes(const cv::Mat* const* planes, int cn, cv::Mat* const* down);
-    static void detailOfBytes(const cv::Mat* const* planes, int cn, const cv::Mat* const* down,
-                              cv::Mat* const* detail);
+    static void reduceFloats(const cv::Mat* const* levels, int cn, cv::Mat* const* down);
+    static void detailOf(const cv::Mat* const* planes, int cn, const cv::Mat* const* down, cv::Mat* const* detail);
     // The collapse's last step: the enlarged low[c] plus detail[c] into
     // channel c of the 8-bit image out of cn channels; with more than one
     // channel through the 8-bit planes planes[c], made the image's size.
+    // With gray given (three channels), out's gray level beside.
     static void collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
-                                cv::Mat* const* planes = nullptr);
-    // Levels 1 and up of pyr from the low-pass scratch.down[0]; and the
-    // collapse of levels kLevels - 1 down to 1 into collapse[1].
-    static void buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch);
+                                cv::Mat* const* planes = nullptr, cv::Mat* gray = nullptr);
+    // Levels from and up of pyr from the low-pass scratch.down[from - 1];
+    // and the collapse of levels kLevels - 1 down to 1 into collapse[1].
+    static void buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch, int from);
     static void collapseUpper(const std::vector<cv::Mat>& pyr, std::vector<cv::Mat>& collapse);
     // The pyramids of every channel of frame into pyrs, with the scratch's
-    // buffers; level 0's details only withLevel0 (the low-pass level below
-    // them always). m_planes then points at the frame's planes.
-    void buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs, bool withLevel0);
+    // buffers; the details of levels 0 and 1 only withDetails (the low-pass
+    // levels below them always). m_planes then points at the frame's planes.
+    void buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs, bool withDetails);
 
     void fuse1(const cv::Mat& frame, cv::Mat& output);
-    void fuse2(const cv::Mat& frame, cv::Mat& output);
+    void fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray = nullptr);
     static void threadFuse1(Params1& p);
     // Method 0, rows [first, end) of a detail level: out, from its row 0 =
     // the squares of the level summed over the channels, row y of channel c

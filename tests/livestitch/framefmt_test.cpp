@@ -1,4 +1,5 @@
 #include "imagepro/engine/framefmt.h"
+#include "imagepro/engine/framepool.h"
 
 #include <gtest/gtest.h>
 
@@ -95,4 +96,34 @@ TEST(FrameFormat, UnknownLayoutActsAsRgb24)
     EXPECT_EQ(view.data, bytes.data());
     EXPECT_EQ(view.step, static_cast<size_t>(paddedStride(5, 24)));
     EXPECT_EQ(outfmtmat(seven, view, true).data, bytes.data());
+}
+
+TEST(FramePool, CopiesIntoBuffersNobodyElseHolds)
+{
+    CFramePool pool(2);
+    std::vector<unsigned char> camera(static_cast<size_t>(paddedStride(5, 24)) * 4, 9);
+    cv::Mat first = pool.copyIn(eFmtRgb24, camera.data(), 5, 4, 0, true);
+    ASSERT_EQ(first.size(), cv::Size(5, 4));
+    EXPECT_NE(first.data, camera.data());  // a copy: the camera may reuse its buffer
+    camera[0] = 1;
+    EXPECT_EQ(first.at<cv::Vec3b>(0, 0)[0], 9);
+
+    // A buffer handed back free is the next frame's; one still held is not.
+    const uchar* firstData = first.data;
+    pool.recycle(first);
+    EXPECT_TRUE(first.empty());
+    cv::Mat second = pool.copyIn(eFmtRgb24, camera.data(), 5, 4, 0, true);
+    EXPECT_EQ(second.data, firstData);
+    EXPECT_EQ(second.at<cv::Vec3b>(0, 0)[0], 1);
+    const cv::Mat held = second;
+    pool.recycle(second);
+    cv::Mat third = pool.copyIn(eFmtRgb24, camera.data(), 5, 4, 0, true);
+    EXPECT_NE(third.data, held.data);
+
+    // Another size gets a buffer of its own size.
+    pool.recycle(third);
+    std::vector<unsigned char> wide(static_cast<size_t>(paddedStride(7, 24)) * 4, 3);
+    const cv::Mat other = pool.copyIn(eFmtRgb24, wide.data(), 7, 4, 0, true);
+    EXPECT_EQ(other.size(), cv::Size(7, 4));
+    EXPECT_EQ(other.at<cv::Vec3b>(3, 6)[2], 3);
 }
