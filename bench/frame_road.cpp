@@ -38,7 +38,6 @@
 //   process), rec_peak_mib (above what it held before the recording started),
 //   road_cpu_ms and enc_cpu_ms per frame.
 // With KELVRIX_BENCH_SHORT the recording run takes 5 frames, at 1080p only.
-#include "app/lxsetdlg.h"
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
 #include "base/maploader.h"
@@ -277,7 +276,6 @@ struct Program {
         window = new MainWindow;
         window->m_saveParam.videoPath = scratch.path();
         window->m_saveParam.videoType = 0;
-        window->findChild<LxSetDlg*>()->loadPages(*window);
         window->resize(1600, 1000);
         window->show();
         while (!window->windowHandle() || !window->windowHandle()->isExposed())
