@@ -1,4 +1,6 @@
-// Collects the warnings of one logging category while it lives.
+// The warnings of one logging category and its sub-categories ("kelvrix.camera"
+// takes "kelvrix.camera.uvc" too), collected while a capture lives; any
+// thread may log meanwhile.
 #ifndef KELVRIX_TESTS_LOGCAPTURE_H
 #define KELVRIX_TESTS_LOGCAPTURE_H
 
@@ -6,10 +8,13 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <mutex>
+
 class LogCapture {
 public:
     explicit LogCapture(const char* category)
     {
+        std::lock_guard<std::mutex> lock(mutex());
         s_category = category;
         s_lines.clear();
         m_previous = qInstallMessageHandler(&LogCapture::handle);
@@ -17,12 +22,28 @@ public:
     ~LogCapture() { qInstallMessageHandler(m_previous); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
-    QStringList lines() const { return s_lines; }
+
+    QStringList lines() const
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        return s_lines;
+    }
+    // The lines that contain a text.
+    QStringList with(const QString& text) const { return lines().filter(text); }
 
 private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        if (type == QtWarningMsg && context.category && s_category == context.category)
+        if (type != QtWarningMsg || !context.category)
+            return;
+        std::lock_guard<std::mutex> lock(mutex());
+        const QByteArray category(context.category);
+        if (category == s_category || category.startsWith(s_category + '.'))
             s_lines << text;
     }
     static inline QByteArray s_category;

@@ -182,7 +182,7 @@ TEST_F(UvcCapture, DamagedFramesAreDroppedCountedAndLoggedWithTheirReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         useCameras({c.model});
-        uvctest::LogCapture log("kelvrix.camera.uvc");
+        LogCapture log("kelvrix.camera.uvc");
         FrameCollector fresh;
         auto cam = LXKAMLOOC::init("", QString::fromStdString(uvctest::captureNode(0)));
         ASSERT_TRUE(cam);
@@ -270,7 +270,7 @@ TEST_F(UvcCapture, ABusWithoutRoomStepsDownTheRateThenTheSize)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bandwidth);
         hub.camera(1)->limitBandwidth(c.bandwidth);
-        uvctest::LogCapture log("kelvrix.camera.uvc");
+        LogCapture log("kelvrix.camera.uvc");
         FrameCollector fresh;
         auto cam = LXKAMLOOC::init("0a47510a", QString::fromStdString(uvctest::captureNode(0)));
         ASSERT_TRUE(cam);

@@ -134,7 +134,7 @@ TEST_F(UvcTest, HotPlugWithoutAUdevDaemonFollowsTheKernelsUevents)
 {
     useCameras({"UV510A"});
     hub.setUdevDaemon(false);
-    uvctest::LogCapture log("kelvrix.camera.uvc");
+    LogCapture log("kelvrix.camera.uvc");
     LXKAMLOCAMERALINUX enumerator({&hub});
     QSignalSpy changed(&enumerator, &LXKAMLOCAMERA::kamloHotPlug);
     ASSERT_EQ(enumerator.enumKAMLODevice().size(), 1);
@@ -157,7 +157,7 @@ TEST_F(UvcTest, ANodeTheUserMayNotOpenIsLoggedOnceWithTheReason)
 {
     useCameras({"UV510A", "UVWEB"});
     hub.denyAccess(2, true);
-    uvctest::LogCapture log("kelvrix.camera.uvc");
+    LogCapture log("kelvrix.camera.uvc");
     LXKAMLOCAMERALINUX enumerator({&hub});
     QSignalSpy changed(&enumerator, &LXKAMLOCAMERA::kamloHotPlug);
     ASSERT_EQ(enumerator.enumKAMLODevice().size(), 1);
