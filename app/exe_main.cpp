@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QFileInfo>
+#include <QThread>
 
 #include <future>
 
@@ -26,6 +27,9 @@ int exe_main(int argc, char* argv[])
     // window is built before they are in. The loader is never destroyed: the
     // libraries stay loaded until the process ends.
     auto* loader = new LXLibLoader;
+    // Qt takes the first thread that asks for its thread data as the main
+    // one: this thread asks before the loader's thread makes its libraries.
+    QThread::currentThread();
     const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     std::future<bool> loaded = std::async(std::launch::async, [loader, folder] { return loader->initLoader(folder); });
 

@@ -13,6 +13,16 @@
 namespace {
 
 bool g_wasShown = false;
+// The camera libraries load on a thread of their own while the application
+// object is made: Qt must still take this thread for the main one.
+bool g_wrongMainThread = false;
+
+void watchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains(QLatin1String("main() thread")))
+        g_wrongMainThread = true;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, text)));
+}
 
 void closeWhenShown()
 {
@@ -38,9 +48,11 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    qInstallMessageHandler(watchMessages);
     const int code = exe_main(argc, argv);
-    std::printf("exit code %d, window shown: %s\n", code, g_wasShown ? "yes" : "no");
-    const bool ok = code == 0 && g_wasShown;
+    std::printf("exit code %d, window shown: %s, application in the main thread: %s\n", code,
+                g_wasShown ? "yes" : "no", g_wrongMainThread ? "no" : "yes");
+    const bool ok = code == 0 && g_wasShown && !g_wrongMainThread;
     std::printf("%d passed, %d failed\n", ok ? 1 : 0, ok ? 0 : 1);
     return ok ? 0 : 1;
 }
