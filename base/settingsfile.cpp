@@ -225,8 +225,8 @@ bool goesThroughStream(const QString& element)
 }
 
 // A colour as the store writes it: the stream's type number (32-bit, big
-// endian) and the colour's fixed 11 bytes (spec, then alpha, red, green,
-// blue and a pad of 16 bits each), with a spec the colour knows.
+// endian) and the colour's fixed 11 bytes (colour model, then alpha, red, green,
+// blue and a pad of 16 bits each), with a colour model QColor knows.
 bool isStoredColour(const QString& element)
 {
     const int kColourBytes = 4 + 11;
@@ -241,8 +241,8 @@ bool isStoredColour(const QString& element)
     }
     const quint32 type = quint32(uchar(bytes[0])) << 24 | quint32(uchar(bytes[1])) << 16
                          | quint32(uchar(bytes[2])) << 8 | quint32(uchar(bytes[3]));
-    const int spec = static_cast<signed char>(bytes[4]);
-    return type == QMetaType::QColor && spec >= 0 && spec <= 5;
+    const int model = static_cast<signed char>(bytes[4]);
+    return type == QMetaType::QColor && model >= 0 && model <= 5;
 }
 
 // Why the value of the line is not to be read, or an empty text when it may.

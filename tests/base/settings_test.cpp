@@ -355,11 +355,11 @@ QByteArray picture()
     return streamed("@Variant(", be32(QMetaType::QImage) + be32(1) + png);
 }
 
-// A colour as the store writes it, with the spec given.
-QByteArray colour(char spec)
+// A colour as the store writes it, in the colour model given.
+QByteArray colour(char model)
 {
     QByteArray bytes = be32(QMetaType::QColor);
-    bytes += spec;
+    bytes += model;
     bytes += QByteArray::fromHex("ffff 1111 2222 3333 0000");
     return streamed("@Variant(", bytes);
 }
@@ -408,7 +408,7 @@ TEST_F(HostileSettingsTest, CraftedValuesAreDroppedAndTheirDefaultsUsed)
         {"the '@' written as an escape", "PanelWidth=\\x40" + listClaiming(0x80000000u).mid(1)},
         {"an element of a list, quoted and spaced", "PanelWidth=\"12\",  \"" + listClaiming(0x7fffffffu) + "\"  "},
         {"split by a line continuation", "PanelWidth=@Vari\\\nant(" + listClaiming(0x80000000u).mid(9)},
-        {"a colour of an unknown spec", "Default_Property\\1\\DefaultColor=" + colour(9)},
+        {"a colour of an unknown colour model", "Default_Property\\1\\DefaultColor=" + colour(9)},
         {"in another section", "[Cam]\nExposure=" + listClaiming(0xffffffffu)},
     };
     for (const Case& c : cases) {
