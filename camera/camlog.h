@@ -13,6 +13,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcCamera)
 // Logs a failed (negative) result of the named library call; returns it unchanged.
 VXRESULT checkLibResult(const char* call, VXRESULT result);
 
+// Why a video file could not be written: the system's text for the error
+// number, or a plain statement when there is none.
+const char* videoWriteFailure(int error);
+
 // Calls the loader's operation and checks its result: LIBCALL(Vexacam_put_Hue, h, 10).
 #define LIBCALL(op, ...) checkLibResult(#op, g_lib->op(__VA_ARGS__))
 // The name and the loader's pointer of an operation, for a helper that calls

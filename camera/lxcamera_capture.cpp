@@ -167,7 +167,7 @@ void LxCamera::stopRec()
 void LxCamera::logRecordingFailure(unsigned frames, int error) const
 {
     qCWarning(lcCamera, "recording %s stopped after %u frames: %s", qUtf8Printable(m_videoName), frames,
-              error ? std::strerror(error) : "the file could not be written");
+              videoWriteFailure(error));
 }
 
 void LxCamera::emitRecordingStopped(bool failed, const QString& info)

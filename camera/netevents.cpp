@@ -8,8 +8,6 @@
 #include <QList>
 #include <QPointer>
 
-#include <cstring>
-
 namespace {
 
 QList<QPointer<LxCamera>>& attached()
@@ -72,7 +70,7 @@ void LxNetEvents::dispatch(unsigned event, unsigned param, unsigned extra)
     }
     if (event == VEXANAM_EVENT_RECORDFAIL)
         qCWarning(lcCamera, "the network camera's recording stopped after %u frames: %s", param,
-                  extra ? std::strerror(static_cast<int>(extra)) : "the file could not be written");
+                  videoWriteFailure(static_cast<int>(extra)));
     attached().removeAll(nullptr);
     // A camera may detach itself while it handles the event.
     const QList<QPointer<LxCamera>> cameras = attached();
