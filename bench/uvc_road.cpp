@@ -282,6 +282,10 @@ void BM_UvcRoad(benchmark::State& state)
             state.SkipWithError("a frame did not reach the live page");
             break;
         }
+        if (canvas->image().constBits() != cam->frameData()) {
+            state.SkipWithError("the live page copied the frame instead of sharing it");
+            break;
+        }
     }
     const long faults = processFaults() - faults0;
     cam->closeDevice();
