@@ -1,22 +1,27 @@
-// The road of live frames through a UVC camera, from the driver's frame
-// signal on the capture thread to the live page on the window thread: the
-// copy into the camera's buffers, the software flips where the device cannot
-// flip, the hand-over of the newest frame and its presenting on the page, at
+// The road of live frames through a UVC camera, from the capture thread's
+// decode to the live page on the window thread: the software flips where the
+// device cannot flip, the hand-over of the newest frame and its presenting on
+// the page, which shares the frame as the main window's host has it, at
 // 1920 x 1080 and 3840 x 2160, against a plain copy of the same frame
 // measured in the same run.
 //
-// The frames come from a stand-in driver that emits one prepared, already
-// decoded frame per iteration on a capture thread of its own, as the UVC
-// driver does after decoding (decoding is bench_uvc_decode's). Recording is
-// not part of this road's figures (bench_frame_road measures the writer).
+// The frames come from a stand-in driver that, on a capture thread of its
+// own, writes one prepared, already decoded frame per iteration where the
+// driver decodes: into the buffer the camera gives for it, or, as the
+// reference road (copied 1), into a buffer of its own that the camera then
+// copies, as it does with a frame decoded elsewhere. Decoding proper is
+// bench_uvc_decode's; recording is not part of this road's figures
+// (bench_frame_road measures the writer).
 //
-// BM_UvcRoad/<height>/<flips>: flips 0 none, 1 both done here. Each
-// iteration marks a pixel, has the capture thread send the frame and waits
-// until the live page shows the mark. Counters, per frame:
+// BM_UvcRoad/<height>/<flips>/<copied>: flips 0 none, 1 both done here.
+// Each iteration marks a pixel, has the capture thread send the frame and
+// waits until the live page shows the mark. Counters, per frame:
 //   road_ms              wall time from the send to the page showing it
 //   median_ms, p95_ms    its median and 95th percentile, and p95_over_median
 //   faults_per_frame     page faults of the process (all threads) per frame
-//   capture_cpu_ms       CPU of the capture thread (copy, flips, hand-over)
+//   decode_cpu_ms        CPU of the stand-in writing the decoded frame
+//   capture_cpu_ms       the rest of the capture thread's CPU (copy where the
+//                        frame was decoded elsewhere, flips, hand-over)
 //   window_cpu_ms        CPU of the window thread (hand-over, presenting)
 //   ratio                road_ms / copy_ms (copy_ms: memcpy of one frame)
 #include "benchwindow.h"
@@ -37,6 +42,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -76,14 +82,18 @@ public:
     ~StandInDriver() override { stopKAMLOCamera(); }
 
     unsigned char* frame() { return m_frame.data(); }
-    // Sends the frame once and waits for the send to return; its CPU in ms.
-    double send()
+    // Frames are written into a buffer of the driver's, not the camera's.
+    void decodeIntoOwnBuffer(bool own) { m_own = own; }
+    // Sends the frame once and waits for the send to return; the CPU of its
+    // writing (decodeMs) and of the rest of the send, in ms.
+    double send(double* decodeMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_asked = true;
         m_changed.notify_all();
         m_changed.wait(lock, [&] { return !m_asked; });
-        return m_sendCpuMs;
+        *decodeMs = m_decodeCpuMs;
+        return m_sendCpuMs - m_decodeCpuMs;
     }
 
     bool startKAMLOCamera() override { return true; }
@@ -164,9 +174,17 @@ private:
                 return;
             lock.unlock();
             const double cpu0 = threadCpuMs();
-            emit imageCome(m_frame.data(), m_size.width(), m_size.height());
+            unsigned char* target = m_own ? nullptr : bufferCallback(this, m_size.width(), m_size.height());
+            if (!target) {
+                m_decoded.resize(m_frame.size());
+                target = m_decoded.data();
+            }
+            std::memcpy(target, m_frame.data(), m_frame.size());
+            const double cpu1 = threadCpuMs();
+            emit imageCome(target, m_size.width(), m_size.height());
             const double cpu = threadCpuMs() - cpu0;
             lock.lock();
+            m_decodeCpuMs = cpu1 - cpu0;
             m_sendCpuMs = cpu;
             m_asked = false;
             m_changed.notify_all();
@@ -175,11 +193,14 @@ private:
 
     QSize m_size;
     std::vector<unsigned char> m_frame;
+    std::vector<unsigned char> m_decoded;  // the capture thread's
+    bool m_own = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_asked = false;
     bool m_stopping = false;
     double m_sendCpuMs = 0;
+    double m_decodeCpuMs = 0;
     std::thread m_thread;
 };
 
@@ -195,10 +216,12 @@ public:
     StandInDriver* last = nullptr;
 };
 
-// Frames go to the live page, as the main window's host sends them.
+// Frames go to the live page, as the main window's host sends them: the
+// camera's live frame shared, any other copied.
 class LivePageHost : public LxCaptureHost {
 public:
     void showFrame(const void* frame, int width, int height) override { page->present(frame, width, height); }
+    void showLiveFrame(const QImage& frame) override { page->presentFrame(frame); }
     LxVideoView* page = nullptr;
 };
 
@@ -209,6 +232,7 @@ void BM_UvcRoad(benchmark::State& state)
     static MapLoader texts;  // the page's region captions
     const QSize size = state.range(0) == 1080 ? QSize(1920, 1080) : QSize(3840, 2160);
     const bool flips = state.range(1) != 0;
+    const bool copied = state.range(2) != 0;
     StandInEnumerator enumerator;
     enumerator.size = size;
     LxSCameraF::setEnumerator(&enumerator);
@@ -226,6 +250,7 @@ void BM_UvcRoad(benchmark::State& state)
     cam->onHFlipClicked(flips);
     cam->onVFlipClicked(flips);
     StandInDriver& driver = *enumerator.last;
+    driver.decodeIntoOwnBuffer(copied);
     LxPresentWidget* canvas = live.findChild<LxPresentWidget*>();
     const size_t bytes = static_cast<size_t>(LxCamera::frameBytes(size.width(), size.height()));
     const double copy = copyMs(bytes);
@@ -233,7 +258,7 @@ void BM_UvcRoad(benchmark::State& state)
     const size_t stride = static_cast<size_t>(LxCamera::frameBytes(size.width(), 1));
     unsigned char* marked = flips ? driver.frame() + bytes - stride + 3 * static_cast<size_t>(size.width() - 1)
                                   : driver.frame();
-    double roadMs = 0, captureCpuMs = 0, windowCpuMs = 0;
+    double roadMs = 0, captureCpuMs = 0, decodeCpuMs = 0, windowCpuMs = 0;
     std::vector<double> times;
     unsigned char mark = 0;
     const long faults0 = processFaults();
@@ -242,7 +267,9 @@ void BM_UvcRoad(benchmark::State& state)
         marked[0] = mark;
         const double cpu0 = threadCpuMs();
         const auto t0 = Clock::now();
-        captureCpuMs += driver.send();
+        double decodeMs = 0;
+        captureCpuMs += driver.send(&decodeMs);
+        decodeCpuMs += decodeMs;
         // The camera's monitor ticks every 500 ms, so the wait for events ends.
         while (qRed(canvas->image().pixel(0, 0)) != mark && std::chrono::duration<double>(Clock::now() - t0).count() < 5)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -255,6 +282,10 @@ void BM_UvcRoad(benchmark::State& state)
             state.SkipWithError("a frame did not reach the live page");
             break;
         }
+        if (canvas->image().constBits() != cam->frameData()) {
+            state.SkipWithError("the live page copied the frame instead of sharing it");
+            break;
+        }
     }
     const long faults = processFaults() - faults0;
     cam->closeDevice();
@@ -264,6 +295,7 @@ void BM_UvcRoad(benchmark::State& state)
     const double n = static_cast<double>(state.iterations());
     if (n > 0 && copy > 0) {
         state.counters["road_ms"] = roadMs / n;
+        state.counters["decode_cpu_ms"] = decodeCpuMs / n;
         state.counters["capture_cpu_ms"] = captureCpuMs / n;
         state.counters["window_cpu_ms"] = windowCpuMs / n;
         state.counters["copy_ms"] = copy;
@@ -281,5 +313,10 @@ void BM_UvcRoad(benchmark::State& state)
 
 }  // namespace
 
-// Arguments: frame height (1080: 1920 x 1080, 2160: 3840 x 2160), flips (0 none, 1 both in software).
-BENCHMARK(BM_UvcRoad)->ArgsProduct({{1080, 2160}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond);
+// Arguments: frame height (1080: 1920 x 1080, 2160: 3840 x 2160), flips (0
+// none, 1 both in software), copied (0 decoded into the camera's buffer, 1
+// into the driver's and copied: the reference).
+BENCHMARK(BM_UvcRoad)
+    ->ArgsProduct({{1080, 2160}, {0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -1,17 +1,20 @@
 #include "framehandover.h"
 
+#include "camera/lxcameraframes.h"
+
 #include <QMutexLocker>
 
-#include <cstdlib>
 #include <utility>
 
-FrameHandOver::~FrameHandOver()
+unsigned char* FrameHandOver::back(const QSize& size)
 {
-    release();
+    return LxCameraFrames::writable(m_back, size);
 }
 
 bool FrameHandOver::publish(uint32_t number)
 {
+    if (m_back.isNull())
+        return false;
     QMutexLocker lock(&m_lock);
     std::swap(m_back, m_waiting);
     m_number = number;
@@ -21,7 +24,7 @@ bool FrameHandOver::publish(uint32_t number)
     return call;
 }
 
-bool FrameHandOver::take(unsigned char** front, uint32_t* number)
+bool FrameHandOver::take(QImage* front, uint32_t* number)
 {
     QMutexLocker lock(&m_lock);
     m_callDue = false;
@@ -33,29 +36,16 @@ bool FrameHandOver::take(unsigned char** front, uint32_t* number)
     return true;
 }
 
-bool FrameHandOver::reset(size_t bytes)
+void FrameHandOver::reset()
 {
-    release();
-    // Zeroed: a frame may leave the fill bytes at its row ends unwritten.
-    auto* back = static_cast<unsigned char*>(std::calloc(bytes, 1));
-    auto* waiting = static_cast<unsigned char*>(std::calloc(bytes, 1));
-    if (!back || !waiting) {
-        std::free(back);
-        std::free(waiting);
-        return false;
-    }
     QMutexLocker lock(&m_lock);
-    m_back = back;
-    m_waiting = waiting;
-    return true;
+    m_waiting = QImage();
+    m_number = 0;
+    m_fresh = false;
 }
 
 void FrameHandOver::release()
 {
-    QMutexLocker lock(&m_lock);
-    std::free(m_back);
-    std::free(m_waiting);
-    m_back = m_waiting = nullptr;
-    m_number = 0;
-    m_fresh = false;
+    reset();
+    m_back = QImage();
 }

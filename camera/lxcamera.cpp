@@ -86,6 +86,18 @@ void LxCamera::publishLiveFrame()
         m_data = pixels;
 }
 
+bool LxCamera::takeLiveFrame(FrameHandOver& handOver, uint32_t* number)
+{
+    QImage frame = m_liveFrames.current();
+    if (frame.isNull() || !handOver.take(&frame, number))
+        return false;
+    unsigned char* pixels = m_liveFrames.exchange(frame);
+    if (!pixels)
+        return false;
+    m_data = pixels;
+    return true;
+}
+
 void LxCamera::freeFrame()
 {
     if (m_liveFrames.current().isNull())

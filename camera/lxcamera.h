@@ -14,6 +14,7 @@
 #include "base/cfits.h"
 #include "base/records.h"
 #include "camera/auxrecttype.h"
+#include "camera/framehandover.h"
 #include "camera/framerate.h"
 #include "camera/lxcameraframes.h"
 #include "camera/lxcamerawriter.h"
@@ -233,6 +234,9 @@ public:
     // frame goes over on the writer's thread (see LxCameraWriter), any other
     // frame at once, on the calling thread.
     void doImageRecord(void* frame, int width, int height);
+    // Writes a frame into the recording at once, on the calling thread (any
+    // thread; the live frames are not looked at).
+    void recordFrame(const void* frame, int width, int height);
     void enableAutoCapture(bool on);
     void doProcess(eAdvMode mode);
     void stopProcess();
@@ -379,6 +383,11 @@ protected:
     bool allocLiveFrames(int width, int height);
     unsigned char* liveBack() { return m_liveFrames.back(); }
     void publishLiveFrame();
+    // For a camera whose frames are filled on another thread: the newest
+    // frame waiting in the hand-over becomes the current one and m_data; the
+    // one it replaces goes back to the hand-over, to be filled again once
+    // nobody holds it. False when no frame of the live frames' size waits.
+    bool takeLiveFrame(FrameHandOver& handOver, uint32_t* number);
     void freeFrame();
     // The rest of the road of a frame that has just become m_data: recorded
     // (not while composing; not here when the capture thread records it),

@@ -241,15 +241,21 @@ bool LxCamera::writeFrame(const void* frame, const QSize& size, unsigned ms)
     return g_lib->Vexanam_WriteVideo(m_videoWriter, frame, ms) == VX_S_OK;
 }
 
+void LxCamera::recordFrame(const void* frame, int width, int height)
+{
+    const unsigned ms = static_cast<unsigned>(m_frameClock.elapsed());
+    // The file takes no more frames (a full disk): the recording stops and
+    // says what the file kept.
+    if (!writeFrame(frame, QSize(width, height), ms))
+        stopRecAfterFailure();
+}
+
 void LxCamera::doImageRecord(void* frame, int width, int height)
 {
     const unsigned ms = static_cast<unsigned>(m_frameClock.elapsed());
     const QImage& live = m_liveFrames.current();
     if (frame != live.constBits() || QSize(width, height) != live.size()) {
-        // The file takes no more frames (a full disk): the recording stops
-        // and says what the file kept.
-        if (!writeFrame(frame, QSize(width, height), ms))
-            stopRecAfterFailure();
+        recordFrame(frame, width, height);
         return;
     }
     if (!m_recording || !m_videoWriter)

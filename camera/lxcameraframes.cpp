@@ -1,5 +1,6 @@
 #include "lxcameraframes.h"
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -31,16 +32,34 @@ void LxCameraFrames::clear()
     m_backBits = nullptr;
 }
 
+unsigned char* LxCameraFrames::writable(QImage& image, const QSize& size)
+{
+    // An image held elsewhere stays as it is with its holder; the caller
+    // lets go of it and takes a new one.
+    if (!image.isDetached() || image.size() != size)
+        image = blackFrame(size);
+    if (image.isNull())
+        return nullptr;
+    // The last holder elsewhere may have let go on another thread: its reads
+    // of the pixels come before the writes that follow.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return image.bits();  // held by the caller alone: no copy is made
+}
+
 unsigned char* LxCameraFrames::back()
 {
     if (m_current.isNull())
         return nullptr;
-    // An image held elsewhere stays as it is with its holder; this object
-    // lets go of it and takes a new one.
-    if (!m_back.isDetached())
-        m_back = blackFrame(m_current.size());
-    m_backBits = m_back.bits();  // held by this object alone: no copy is made
+    m_backBits = writable(m_back, m_current.size());
     return m_backBits;
+}
+
+unsigned char* LxCameraFrames::exchange(QImage& frame)
+{
+    if (frame.isNull() || frame.size() != m_current.size())
+        return nullptr;
+    std::swap(m_current, frame);
+    return const_cast<unsigned char*>(m_current.constBits());  // no detach: the page may share it
 }
 
 unsigned char* LxCameraFrames::publish()

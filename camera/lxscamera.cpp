@@ -63,15 +63,17 @@ stParam rangeOf(LxKAMLO& driver, RangeOp op, bool supported)
     return {def, minimum, maximum, supported};
 }
 
-// One frame into another buffer of its size, flipped on the way where asked.
-// The fill bytes at the row ends are not copied.
+// One frame into a buffer of its size (the same buffer or another), flipped
+// on the way where asked. The fill bytes at the row ends are not copied.
 void copyFlipped(const void* from, unsigned char* to, int width, int height, bool rows, bool columns)
 {
     const size_t stride = static_cast<size_t>(LxCamera::frameBytes(width, 1));
     if (!rows && !columns) {
-        std::memcpy(to, from, stride * static_cast<size_t>(height));
+        if (from != to)
+            std::memcpy(to, from, stride * static_cast<size_t>(height));
         return;
     }
+    // The flip swaps pixels in pairs, so it also works in place.
     const cv::Mat source(height, width, CV_8UC3, const_cast<void*>(from), stride);
     cv::Mat target(height, width, CV_8UC3, to, stride);
     cv::flip(source, target, rows && columns ? -1 : rows ? 0 : 1);
@@ -202,6 +204,7 @@ int LxSCamera::openDevice()
     setParams(loadParamsCfg());
     if (!allocFrames())
         return 1;
+    m_driver->setFrameTarget(this);
     connect(m_driver.get(), &LxKAMLO::imageCome, this, &LxSCamera::onImageCome, Qt::DirectConnection);
     initResList();
     loadAuxRect();
@@ -218,9 +221,12 @@ bool LxSCamera::allocFrames()
     QMutexLocker lock(&m_captureLock);
     m_received = 0;
     startFrameClock();
-    if (!allocFrame(size.width(), size.height(), true) || !m_handOver.reset(m_header.sizeImage)) {
-        m_handOver.release();
+    // The capture thread may be running: it keeps its back image, and takes
+    // a new one for a frame of the new size.
+    m_handOver.reset();
+    if (!allocLiveFrames(size.width(), size.height())) {
         freeFrame();
+        m_header.width = m_header.height = 0;  // no frame is taken
         return false;
     }
     return true;
@@ -410,18 +416,31 @@ void LxSCamera::saveParamsCfg()
 
 // ---- frames ----
 
+unsigned char* LxSCamera::frameBuffer(int width, int height)
+{
+    QMutexLocker lock(&m_captureLock);
+    // During a resolution change frames of the old size still come: they are
+    // dropped, so they get no image.
+    m_filling = width == m_header.width && height == m_header.height ? m_handOver.back(QSize(width, height)) : nullptr;
+    return m_filling;
+}
+
 void LxSCamera::onImageCome(void* data, int width, int height)
 {
     bool call = false;
     {
         QMutexLocker lock(&m_captureLock);
-        unsigned char* back = m_handOver.back();
-        // During a resolution change frames of the old size still come: dropped.
-        if (!data || !back || width != m_header.width || height != m_header.height)
+        const bool decodedHere = data && data == m_filling;
+        m_filling = nullptr;
+        if (!data || width != m_header.width || height != m_header.height)
+            return;
+        // A frame decoded into the back image stays there; any other is copied in.
+        unsigned char* back = decodedHere ? static_cast<unsigned char*>(data) : m_handOver.back(QSize(width, height));
+        if (!back)
             return;
         copyFlipped(data, back, width, height, m_flipRows, m_flipColumns);
         if (!m_composing)
-            doImageRecord(back, width, height);
+            recordFrame(back, width, height);
         call = m_handOver.publish(++m_received);
     }
     if (call)
@@ -431,7 +450,7 @@ void LxSCamera::onImageCome(void* data, int width, int height)
 void LxSCamera::onFrameReady()
 {
     uint32_t number = 0;
-    if (!m_driver || !m_data || !m_handOver.take(&m_data, &number))
+    if (!m_driver || !takeLiveFrame(m_handOver, &number))
         return;
     m_frameCount = number;
     updateAverageFps(number);

@@ -6,13 +6,15 @@
 // 500 ms, and flips done here where the device cannot flip.
 //
 // Threads: the object lives on the GUI thread, where every slot, the monitor
-// and all driver settings run. Frames arrive on the driver's capture thread
-// (onImageCome): the copy into the frame buffers, the software flips and the
-// recording run there; the newest frame then reaches the GUI thread by a
-// queued call, which shows it and serves time-lapse, composition, quick save
-// and snapshot from a buffer the capture thread no longer writes. A
-// resolution change replaces the buffers under the capture lock, so it never
-// overlaps the copy of a frame.
+// and all driver settings run. Frames arrive on the driver's capture thread,
+// decoded straight into an image of the hand-over (frameBuffer) that the live
+// page then shares, never into one that a page or anyone else still holds;
+// the software flips and the recording run there too (onImageCome). A frame
+// the driver decoded elsewhere is copied in. The newest frame then reaches
+// the GUI thread by a queued call, which shows it and serves time-lapse,
+// composition, quick save and snapshot from an image the capture thread no
+// longer writes. A resolution change sets the frame size under the capture
+// lock; frames of another size are dropped.
 #ifndef KELVRIX_LXSCAMERA_H
 #define KELVRIX_LXSCAMERA_H
 
@@ -32,7 +34,7 @@
 
 class QTimer;
 
-class LxSCamera : public LxCamera {
+class LxSCamera : public LxCamera, private LxKamloFrameTarget {
     Q_OBJECT
 public:
     explicit LxSCamera(const tagLXKAMLODev& device, QObject* parent = nullptr);
@@ -101,7 +103,8 @@ public slots:
     void onDenoiseValueChanged(int value) override;
     void onMiscDftClicked() override;
 
-    // Capture thread: one frame of the driver (24-bit, rows padded to 4 bytes).
+    // Capture thread: one frame of the driver (24-bit, rows padded to 4
+    // bytes), in the buffer frameBuffer gave or in one of the driver's.
     void onImageCome(void* data, int width, int height);
     // Reads the automatic exposure and white balance back into the panels.
     void onMonitor();
@@ -112,6 +115,8 @@ protected:
     void _expSliderRange(long minimum, long maximum, int* sliderMin, int* sliderMax) override;
 
 private:
+    // Capture thread: the hand-over's back image for a frame of the present size.
+    unsigned char* frameBuffer(int width, int height) override;
     // GUI thread: the part of a frame's road that reaches pages and files.
     void onFrameReady();
     // Frame buffers for the driver's present size; false when there is none.
@@ -154,8 +159,9 @@ private:
     bool m_paramsLoaded = false;  // the settings in use were built from this driver
 
     // Shared with the capture thread.
-    QMutex m_captureLock;  // the frame buffers and the frame size against the copy of a frame
+    QMutex m_captureLock;  // the frame size and the hand-over's back image
     FrameHandOver m_handOver;
+    unsigned char* m_filling = nullptr;  // the back image frameBuffer gave; under m_captureLock
     uint32_t m_received = 0;  // under m_captureLock
     std::atomic<bool> m_flipRows {false};
     std::atomic<bool> m_flipColumns {false};

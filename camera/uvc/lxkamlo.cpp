@@ -16,6 +16,13 @@ void LxKAMLO::eventCallback(void* context, int width, int height, void* data)
     emit driver->imageCome(data, width, height);
 }
 
+unsigned char* LxKAMLO::bufferCallback(void* context, int width, int height)
+{
+    auto* driver = static_cast<LxKAMLO*>(context);
+    LxKamloFrameTarget* target = driver ? driver->m_target.load() : nullptr;
+    return target ? target->frameBuffer(width, height) : nullptr;
+}
+
 bool LxKAMLO::isTemptureSupported()
 {
     long minimum = -1, maximum = -1, def = -1;

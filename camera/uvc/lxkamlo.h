@@ -4,9 +4,9 @@
 // (a standard UVC control, the registers of the vendor's extension units, or
 // a vendor command tunnelled through standard controls).
 //
-// Threads: everything is called on the GUI thread except eventCallback and
-// imageCome, which run on the capture thread. The caller stops the driver
-// before it deletes it.
+// Threads: everything is called on the GUI thread except eventCallback,
+// bufferCallback and imageCome, which run on the capture thread. The caller
+// stops the driver before it deletes it.
 #ifndef KELVRIX_CAMERA_UVC_LXKAMLO_H
 #define KELVRIX_CAMERA_UVC_LXKAMLO_H
 
@@ -17,6 +17,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class LXKAMLOOC;
@@ -39,6 +40,19 @@ enum eKamloSetting {
 // Values the automatic modes change and the monitor reads back, in this order.
 enum eKamloValue { KV_EXPOSURE_TIME, KV_GAIN, KV_WB_RED, KV_WB_GREEN, KV_WB_BLUE, KV_COLOR_TEMPERATURE };
 
+// Buffers the capture thread decodes frames into, given by the camera
+// adapter, so that a frame reaches the pages without a copy.
+class LxKamloFrameTarget {
+public:
+    // A buffer for a frame of that size (24-bit, rows padded to 4 bytes) that
+    // the capture thread writes until imageCome for it returns; null for
+    // none (the frame then comes in a buffer of the driver's). Capture thread.
+    virtual unsigned char* frameBuffer(int width, int height) = 0;
+
+protected:
+    ~LxKamloFrameTarget() = default;
+};
+
 class LxKAMLO : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +61,11 @@ public:
     // The frame callback installed on the capture object: replaces the last
     // row of the frame with the row above it and emits imageCome.
     static void eventCallback(void* context, int width, int height, void* data);
+    // The buffer callback installed on the capture object: asks the frame target.
+    static unsigned char* bufferCallback(void* context, int width, int height);
+    // Where the next frames are decoded; null for the driver's own buffers.
+    // The target outlives the driver or is set back to null while it runs.
+    void setFrameTarget(LxKamloFrameTarget* target) { m_target = target; }
 
     virtual bool startKAMLOCamera() = 0;
     virtual void stopKAMLOCamera() = 0;
@@ -133,6 +152,9 @@ signals:
     // One 24-bit RGB frame, rows padded to a multiple of 4 bytes; the data
     // is valid only until the connected slots return (capture thread).
     void imageCome(void* data, int width, int height);
+
+private:
+    std::atomic<LxKamloFrameTarget*> m_target {nullptr};
 };
 
 #endif

@@ -80,7 +80,7 @@ LXKAMLOLINUX::LXKAMLOLINUX(const QString& id, const QString& node)
     }
     UVCCameraControl* control = m_capture->cameraControl();
     m_rollZoom = control->hasControl(UVCCameraControl::Roll) && control->hasControl(UVCCameraControl::Zoom);
-    m_capture->installCallBack(&LxKAMLO::eventCallback, static_cast<LxKAMLO*>(this));
+    m_capture->installCallBack(&LxKAMLO::eventCallback, static_cast<LxKAMLO*>(this), &LxKAMLO::bufferCallback);
     m_xu = LXKAMLOXULINUX::create(id, control);
     m_hasXu = m_xu != nullptr;
 }

@@ -137,9 +137,10 @@ bool LXKAMLOOC::stepDown()
     return true;
 }
 
-void LXKAMLOOC::installCallBack(FrameCallback callback, void* context)
+void LXKAMLOOC::installCallBack(FrameCallback callback, void* context, BufferCallback buffer)
 {
     m_callback = callback;
+    m_buffer = buffer;
     m_context = context;
 }
 
@@ -232,6 +233,16 @@ void LXKAMLOOC::captureLoop()
 {
     UvcFrameDecoder decoder;
     const uvcsys::PixelFormat format = m_active;
+    // Frames are decoded straight into the receiver's buffer where it gives one.
+    uint8_t* decoded = nullptr;
+    const UvcFrameDecoder::Target target = [this, &decoded](int w, int h) {
+        decoded = m_buffer && m_context ? m_buffer(m_context, w, h) : nullptr;
+        if (!decoded) {
+            m_rgb.resize(UvcFrameDecoder::rowBytes(w) * static_cast<size_t>(h));
+            decoded = m_rgb.data();
+        }
+        return decoded;
+    };
     while (!m_stop) {
         const uvcsys::V4l2Device::Wait wait = m_device->waitFrame(kPollTimeoutMs);
         logDrops(false);
@@ -257,7 +268,7 @@ void LXKAMLOOC::captureLoop()
         }
         int w = format.width, h = format.height;
         const bool flagged = (newest.flags & V4L2_BUF_FLAG_ERROR) != 0;
-        const bool ok = !flagged && decoder.decode(format.fourcc, newest.data, newest.bytesused, w, h, m_rgb);
+        const bool ok = !flagged && decoder.decode(format.fourcc, newest.data, newest.bytesused, w, h, target);
         m_device->requeue(newest.index);
         if (!ok) {
             dropped(flagged ? std::string("the driver flagged the frame as damaged (lost USB packets)") : decoder.fault());
@@ -266,7 +277,7 @@ void LXKAMLOOC::captureLoop()
         m_videoW = w;
         m_videoH = h;
         if (m_callback && m_context)
-            m_callback(m_context, w, h, m_rgb.data());
+            m_callback(m_context, w, h, decoded);
     }
     logDrops(true);
     if (!m_stop)

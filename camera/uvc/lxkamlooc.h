@@ -1,7 +1,8 @@
 // The live video of one UVC camera on Linux: V4L2 streaming I/O on the
 // camera's node with memory-mapped buffers, a capture thread that waits with
 // poll and a timeout (so a stop or an unplug ends it promptly), and decoding
-// to 24-bit RGB with rows padded to 4 bytes. Only the newest frame is
+// to 24-bit RGB with rows padded to 4 bytes, straight into the receiver's
+// buffer where it gives one (else into one of its own). Only the newest frame is
 // delivered: frames that queued up behind it are dropped, as are frames the
 // device flags as damaged and frames that do not decode whole; damaged frames
 // are counted and logged with their reason, at most once a second. Each size
@@ -36,6 +37,11 @@
 class LXKAMLOOC {
 public:
     using FrameCallback = void (*)(void* context, int width, int height, void* rgb);
+    // The buffer the next frame of that size is decoded into (rows padded to
+    // 4 bytes), written until the frame callback for it returns; null for
+    // one of the capture's own. A frame that does not decode whole is
+    // dropped without a callback.
+    using BufferCallback = unsigned char* (*)(void* context, int width, int height);
 
     // How long the capture thread waits for a frame before it looks for a stop.
     static constexpr int kPollTimeoutMs = 200;
@@ -47,7 +53,8 @@ public:
     LXKAMLOOC(const LXKAMLOOC&) = delete;
     LXKAMLOOC& operator=(const LXKAMLOOC&) = delete;
 
-    void installCallBack(FrameCallback callback, void* context);
+    // Before the stream starts.
+    void installCallBack(FrameCallback callback, void* context, BufferCallback buffer = nullptr);
     bool startCamera() { return startPreview(); }
     bool startPreview();
     void stopPreview();
@@ -145,8 +152,9 @@ private:
     uvcsys::PixelFormat m_active;
     uvcsys::FrameInterval m_rate;  // as the device took it; 0 when it runs at its own
     FrameCallback m_callback = nullptr;
+    BufferCallback m_buffer = nullptr;
     void* m_context = nullptr;
-    std::vector<uint8_t> m_rgb;  // capture thread only
+    std::vector<uint8_t> m_rgb;  // capture thread only: frames with no buffer of the receiver's
     std::atomic<int> m_videoW {0};
     std::atomic<int> m_videoH {0};
     std::atomic<int> m_dropped {0};

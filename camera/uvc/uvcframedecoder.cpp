@@ -112,6 +112,24 @@ int UvcFrameDecoder::cost(uint32_t fourcc)
 
 bool UvcFrameDecoder::decode(uint32_t fourcc, const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& rgb)
 {
+    return decode(fourcc, data, size, width, height, [&rgb](int w, int h) {
+        const size_t bytes = rowBytes(w) * static_cast<size_t>(h);
+        if (rgb.size() != bytes)
+            rgb.resize(bytes);
+        return rgb.data();
+    });
+}
+
+uint8_t* UvcFrameDecoder::bufferFor(const Target& target, int width, int height)
+{
+    uint8_t* buffer = target(width, height);
+    if (!buffer)
+        m_fault = "no buffer for the frame";
+    return buffer;
+}
+
+bool UvcFrameDecoder::decode(uint32_t fourcc, const uint8_t* data, size_t size, int& width, int& height, const Target& target)
+{
     m_fault.clear();
     m_passed = 0;
     if (!data || size == 0) {
@@ -119,7 +137,7 @@ bool UvcFrameDecoder::decode(uint32_t fourcc, const uint8_t* data, size_t size, 
         return false;
     }
     if (fourcc == V4L2_PIX_FMT_MJPEG)
-        return decodeJpeg(data, size, width, height, rgb);
+        return decodeJpeg(data, size, width, height, target);
     if (!decodable(fourcc)) {
         m_fault = "pixel format not decodable";
         return false;
@@ -141,10 +159,10 @@ bool UvcFrameDecoder::decode(uint32_t fourcc, const uint8_t* data, size_t size, 
         m_fault = kTruncated;  // a short frame would leave part of the picture stale
         return false;
     }
-    const size_t row = rowBytes(width);
-    if (rgb.size() != row * static_cast<size_t>(height))
-        rgb.resize(row * static_cast<size_t>(height));
-    cv::Mat out(height, width, CV_8UC3, rgb.data(), row);
+    uint8_t* rgb = bufferFor(target, width, height);
+    if (!rgb)
+        return false;
+    cv::Mat out(height, width, CV_8UC3, rgb, rowBytes(width));
     auto* in = const_cast<uint8_t*>(data);
     switch (fourcc) {
     case V4L2_PIX_FMT_YUYV:
@@ -173,7 +191,7 @@ bool UvcFrameDecoder::decode(uint32_t fourcc, const uint8_t* data, size_t size, 
     return true;
 }
 
-bool UvcFrameDecoder::decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& rgb)
+bool UvcFrameDecoder::decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, const Target& target)
 {
     Jpeg& j = *m_jpeg;
     j.passed = 0;
@@ -192,16 +210,19 @@ bool UvcFrameDecoder::decodeJpeg(const uint8_t* data, size_t size, int& width, i
         m_fault = "frame header claims an implausible size";
         return false;
     }
+    uint8_t* rgb = bufferFor(target, w, h);
+    if (!rgb) {
+        jpeg_abort_decompress(&j.info);
+        return false;
+    }
     j.info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&j.info);
     width = w;
     height = h;
     const size_t row = rowBytes(w);
-    if (rgb.size() != row * static_cast<size_t>(h))
-        rgb.resize(row * static_cast<size_t>(h));
     j.rows.resize(static_cast<size_t>(h));
     for (size_t y = 0; y < j.rows.size(); ++y)
-        j.rows[y] = rgb.data() + y * row;
+        j.rows[y] = rgb + y * row;
     while (j.info.output_scanline < j.info.output_height)
         jpeg_read_scanlines(&j.info, j.rows.data() + j.info.output_scanline, j.info.output_height - j.info.output_scanline);
     // Reads on to the end-of-image marker: a frame without one is cut short.

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,11 +31,18 @@ public:
     // The relative cost of decoding a pixel of the format: lower is cheaper.
     static int cost(uint32_t fourcc);
 
+    // Where a frame is decoded to: for a frame of width x height, a buffer of
+    // rowBytes(width) * height bytes, or null to refuse the frame. Asked
+    // once per frame, once its size is known.
+    using Target = std::function<uint8_t*(int width, int height)>;
+
     // width and height: the stream's format; a Motion-JPEG frame may carry
     // another size, and they come back as the frame's own (a frame claiming
-    // more than four times the format's pixels is refused as damaged). rgb is resized
-    // only when the size changes. False for a frame that cannot be decoded
-    // whole (fault() says why): rgb may then hold part of it.
+    // more than four times the format's pixels is refused as damaged). False
+    // for a frame that cannot be decoded whole (fault() says why): the
+    // target's buffer may then hold part of it.
+    bool decode(uint32_t fourcc, const uint8_t* data, size_t size, int& width, int& height, const Target& target);
+    // The same into rgb, resized only when the size changes.
     bool decode(uint32_t fourcc, const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& rgb);
     // Why the last frame was refused; empty after a frame that decoded.
     const std::string& fault() const { return m_fault; }
@@ -44,7 +52,10 @@ public:
     struct Jpeg;
 
 private:
-    bool decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& rgb);
+    bool decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, const Target& target);
+    // The target's buffer for a frame of that size; null (and the fault
+    // said) when it refused.
+    uint8_t* bufferFor(const Target& target, int width, int height);
 
     std::unique_ptr<Jpeg> m_jpeg;
     std::string m_fault;

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <set>
+#include <vector>
 
 struct FakeKamloKind {
     int type = 3;
@@ -38,17 +39,24 @@ public:
     long exposure = 5000, gain = 20, colorTemp = 6500, wbRed = 31, wbGreen = 32, wbBlue = 33;
     QRect expRoi;
 
-    // Capture thread: one frame of the present size, every pixel (x, y) made by fill.
+    // Capture thread: one frame of the present size, every pixel (x, y) made
+    // by fill, written into the frame target's buffer as the driver decodes
+    // (into one of its own when the target gives none, or when ownBuffer).
     template <typename Fill>
-    void sendFrame(Fill fill)
+    void sendFrame(Fill fill, bool ownBuffer = false)
     {
         const QSize size = getResolution();
         const int stride = (size.width() * 24 + 31) / 32 * 4;
-        std::vector<unsigned char> data(static_cast<size_t>(stride) * size.height());
+        std::vector<unsigned char> own;
+        unsigned char* data = ownBuffer ? nullptr : bufferCallback(this, size.width(), size.height());
+        if (!data) {
+            own.resize(static_cast<size_t>(stride) * size.height());
+            data = own.data();
+        }
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
                 fill(x, y, &data[static_cast<size_t>(y) * stride + 3 * x]);
-        emit imageCome(data.data(), size.width(), size.height());
+        emit imageCome(data, size.width(), size.height());
     }
 
     bool startKAMLOCamera() override;

@@ -30,7 +30,10 @@
 
 #include <linux/videodev2.h>
 
+#include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -116,11 +119,11 @@ protected:
 
     // Frames sent from a thread of their own, then handed to this thread.
     template <typename Fill>
-    void sendFrames(int n, Fill fill)
+    void sendFrames(int n, Fill fill, bool ownBuffer = false)
     {
         std::thread capture([&] {
             for (int i = 0; i < n; ++i)
-                driver().sendFrame(fill);
+                driver().sendFrame(fill, ownBuffer);
         });
         capture.join();
         deliver();
@@ -445,6 +448,74 @@ TEST_F(SCamera, FramesReachTheLivePageSnapshotAndQuickSaveFlippedWhereTheDeviceC
     EXPECT_EQ(live->findChild<LxPresentWidget*>()->image(), snap);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
     EXPECT_TRUE(cam->fpsInfo().endsWith(QStringLiteral(": 3")));
+}
+
+// Frames are decoded straight into images that the live page shares. A
+// frame the page or anyone else still holds is never written by a later
+// decode; a run of frames of one size reuses the same few images (told apart
+// by QImage's serial number, which a new image gets even at a freed
+// address), and a new size has images of its own.
+TEST_F(SCamera, FramesAreDecodedIntoImagesThePageSharesAndNoLaterFrameWrites)
+{
+    maker.kind.sizes = {{64, 48}, {32, 24}};
+    auto cam = open();
+    LxVideoView* live = addLiveTab(64, 48);
+    const LxPresentWidget* canvas = live->findChild<LxPresentWidget*>();
+    auto serial = [](const QImage& image) { return image.cacheKey() >> 32; };
+    auto numbered = [](int n) { return [n](int, int, unsigned char* rgb) { rgb[0] = rgb[1] = rgb[2] = n; }; };
+
+    for (const QSize size : {QSize(64, 48), QSize(32, 24)}) {
+        if (size != QSize(64, 48)) {
+            cam->onCurPreviewResIndexChanged(1);
+            live->setInitSize(size.width(), size.height());
+        }
+        std::set<qint64> unheld;
+        std::vector<std::pair<QImage, int>> held;  // as a snapshot or a writer holds a frame
+        for (int n = 1; n <= 12; ++n) {
+            sendFrames(1, numbered(n));
+            const QImage shown = canvas->image();
+            ASSERT_EQ(shown.size(), size);
+            EXPECT_EQ(shown.constBits(), cam->frameData()) << "the page shares the camera's frame";
+            EXPECT_EQ(shown.pixelColor(size.width() - 1, size.height() - 1), QColor(n, n, n));
+            if (n % 5 == 0)
+                held.emplace_back(shown, n);
+            else if (n > 6)
+                unheld.insert(serial(shown));
+        }
+        for (const auto& [frame, n] : held)
+            EXPECT_EQ(frame.pixelColor(size.width() / 2, size.height() / 2), QColor(n, n, n)) << "held frame " << n;
+        EXPECT_LE(unheld.size(), 3u) << size.width() << ": frames nobody holds go into the same images";
+    }
+
+    // A frame the driver decoded into a buffer of its own is copied in.
+    sendFrames(1, numbered(99), true);
+    EXPECT_EQ(canvas->image().pixelColor(31, 23), QColor(99, 99, 99));
+}
+
+// The flips are done in the image the frame was decoded into.
+TEST_F(SCamera, SoftwareFlipsTurnTheDecodedFrameInPlace)
+{
+    maker.kind.sizes = {{7, 5}};  // odd: a middle row and column stay
+    maker.kind.flipH = maker.kind.flipV = false;
+    auto cam = open();
+    LxVideoView* live = addLiveTab(7, 5);
+    const struct {
+        bool horizontal, vertical;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        cam->onHFlipClicked(c.horizontal);
+        cam->onVFlipClicked(c.vertical);
+        for (bool own : {false, true}) {
+            sendFrames(1, position, own);
+            const QImage shown = live->findChild<LxPresentWidget*>()->image();
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 7; ++x) {
+                    const int fromX = c.horizontal ? 6 - x : x, fromY = c.vertical ? 4 - y : y;
+                    ASSERT_EQ(shown.pixelColor(x, y), QColor(fromX, fromY, 7))
+                        << "flips " << c.horizontal << c.vertical << " own buffer " << own << " at " << x << "," << y;
+                }
+        }
+    }
 }
 
 TEST_F(SCamera, TimeLapseAndCompositionTakeTheDeliveredFrames)

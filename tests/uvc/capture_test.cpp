@@ -107,12 +107,13 @@ TEST_F(UvcCapture, FramesShowTheSceneInEveryFormat)
         FrameCollector fresh;
         auto cam = LXKAMLOOC::init(c.id, QString::fromStdString(uvctest::captureNode(0)));
         ASSERT_TRUE(cam);
-        cam->installCallBack(&FrameCollector::callback, &fresh);
+        cam->installCallBack(&FrameCollector::callback, &fresh, &FrameCollector::buffer);
         cam->setPreviewRes(c.sizeIndex);
         ASSERT_TRUE(cam->startPreview());
         step(0);
         ASSERT_TRUE(fresh.waitFor(1));
         const FrameCollector::Frame f = fresh.frame(0);
+        EXPECT_TRUE(f.inBuffer) << "decoded straight into the receiver's buffer";
         EXPECT_EQ(QSize(f.width, f.height), cam->getRes());
         EXPECT_EQ(cam->pixelFormat(), c.fourcc);
         EXPECT_EQ(cam->videoW(), f.width);

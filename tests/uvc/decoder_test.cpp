@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 TEST(UvcFrameDecoder, RowsArePaddedToFourBytes)
@@ -62,6 +65,38 @@ TEST(UvcFrameDecoder, MotionJpegTakesTheFramesOwnSizeAndRefusesTruncation)
     EXPECT_FALSE(decoder.decode(V4L2_PIX_FMT_YUYV, noise.data(), noise.size(), w, h, out));  // shorter than 42 x 30 x 2
     EXPECT_FALSE(decoder.decode(V4L2_PIX_FMT_H264, noise.data(), noise.size(), w, h, out));
     EXPECT_FALSE(decoder.decode(V4L2_PIX_FMT_MJPEG, nullptr, 0, w, h, out));
+}
+
+// The decode goes into the buffer its target gives for the frame's own size
+// (Motion-JPEG: the size in its header), and a target that gives none
+// refuses the frame whatever its format.
+TEST(UvcFrameDecoder, DecodesIntoTheTargetsBufferForTheFramesSize)
+{
+    const cv::Mat rgb(30, 42, CV_8UC3, cv::Scalar(10, 120, 240));
+    std::vector<uint8_t> yuyv(42 * 30 * 2);
+    simuvc::encodeYuyv(rgb, yuyv.data());
+    const struct {
+        uint32_t fourcc;
+        std::vector<uint8_t> frame;
+    } cases[] = {{V4L2_PIX_FMT_MJPEG, simuvc::encodeMjpeg(rgb, true)}, {V4L2_PIX_FMT_YUYV, yuyv}};
+    UvcFrameDecoder decoder;
+    for (const auto& c : cases) {
+        std::vector<uint8_t> buffer(UvcFrameDecoder::rowBytes(42) * 30);
+        std::vector<std::pair<int, int>> asked;
+        int w = 42, h = 30;
+        ASSERT_TRUE(decoder.decode(c.fourcc, c.frame.data(), c.frame.size(), w, h, [&](int width, int height) {
+            asked.emplace_back(width, height);
+            return buffer.data();
+        }));
+        EXPECT_EQ(asked, (std::vector<std::pair<int, int>> {{42, 30}})) << c.fourcc;
+        EXPECT_NEAR(buffer[UvcFrameDecoder::rowBytes(42) * 29 + 3 * 41 + 2], 240, 4) << c.fourcc;
+
+        EXPECT_FALSE(decoder.decode(c.fourcc, c.frame.data(), c.frame.size(), w, h, [](int, int) { return nullptr; }));
+        EXPECT_FALSE(decoder.fault().empty());
+        // The decoder is whole after a refusal.
+        std::vector<uint8_t> out;
+        EXPECT_TRUE(decoder.decode(c.fourcc, c.frame.data(), c.frame.size(), w, h, out)) << c.fourcc;
+    }
 }
 
 // A picture with detail in every block, so that every part of the scan matters.

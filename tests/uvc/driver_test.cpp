@@ -520,16 +520,26 @@ TEST_F(UvcDriver, StartCentresTheBoardsExposureRegion)
     EXPECT_EQ(driver->getExpROI(), QRect(QPoint(0, 0), QPoint(-1, -1)));
 }
 
+// Frames are decoded into the frame target's buffers.
+struct CollectorTarget : LxKamloFrameTarget {
+    explicit CollectorTarget(FrameCollector* f) : frames(f) {}
+    unsigned char* frameBuffer(int width, int height) override { return FrameCollector::buffer(frames, width, height); }
+    FrameCollector* frames;
+};
+
 TEST_F(UvcDriver, FramesArriveAcrossStartResolutionAndStop)
 {
     open("UVCMD6", "0547ab01");
     collectFrames();
+    CollectorTarget target(&frames);
+    driver->setFrameTarget(&target);
     EXPECT_EQ(driver->getSupportResolution(), (QList<QSize> {{1280, 720}, {640, 480}}));
     ASSERT_TRUE(driver->startKAMLOCamera());
     step();
     ASSERT_TRUE(frames.waitFor(1));
     FrameCollector::Frame f = frames.frame(0);
     EXPECT_EQ(QSize(f.width, f.height), QSize(1280, 720));
+    EXPECT_TRUE(f.inBuffer) << "decoded into the target's buffer";
 
     driver->setPreviewResolution(1);
     EXPECT_EQ(driver->getResolution(), QSize(640, 480));
@@ -537,6 +547,7 @@ TEST_F(UvcDriver, FramesArriveAcrossStartResolutionAndStop)
     ASSERT_TRUE(frames.waitFor(2));
     f = frames.frame(1);
     ASSERT_EQ(QSize(f.width, f.height), QSize(640, 480));
+    EXPECT_TRUE(f.inBuffer);
     // The last row repeats the one above it.
     const size_t row = 640 * 3;
     EXPECT_TRUE(std::equal(f.rgb.end() - row, f.rgb.end(), f.rgb.end() - 2 * row));

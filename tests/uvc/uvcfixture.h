@@ -67,6 +67,13 @@ protected:
 class FrameCollector {
 public:
     static void callback(void* context, int w, int h, void* rgb) { static_cast<FrameCollector*>(context)->add(w, h, rgb); }
+    // A buffer of the collector's for the capture to decode into (capture thread).
+    static unsigned char* buffer(void* context, int w, int h)
+    {
+        auto& own = static_cast<FrameCollector*>(context)->m_buffer;
+        own.resize(UvcFrameDecoder::rowBytes(w) * static_cast<size_t>(h));
+        return own.data();
+    }
 
     // Waits until `count` frames arrived in all; false after a generous deadline.
     bool waitFor(size_t count)
@@ -78,6 +85,7 @@ public:
         int width;
         int height;
         std::vector<uint8_t> rgb;
+        bool inBuffer;  // came in the collector's buffer
     };
     Frame frame(size_t i)
     {
@@ -103,7 +111,7 @@ private:
         const size_t row = UvcFrameDecoder::rowBytes(w);
         const auto* p = static_cast<const uint8_t*>(rgb);
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_frames.push_back({w, h, std::vector<uint8_t>(p, p + row * static_cast<size_t>(h))});
+        m_frames.push_back({w, h, std::vector<uint8_t>(p, p + row * static_cast<size_t>(h)), p == m_buffer.data()});
         m_arrived.notify_all();
         m_arrived.wait(lock, [&] { return !m_hold; });
     }
@@ -112,6 +120,7 @@ private:
     std::condition_variable m_arrived;
     std::vector<Frame> m_frames;
     bool m_hold = false;
+    std::vector<uint8_t> m_buffer;  // the capture thread's
 };
 
 // The warnings of the UVC back end (kelvrix.camera.uvc, kelvrix.platform)
