@@ -142,6 +142,8 @@ public:
     static double m_fH;
     // Added to image coordinates while shapes paint.
     static QPointF m_offset;
+    // While set, shapes paint without their label texts and label boxes.
+    static bool m_labelsHeld;
 
     const eShapeType m_type;
     QFont m_font;

@@ -129,7 +129,7 @@ QRectF LxShape::labelStackRect(const QList<LabelLine>& stack) const
 
 void LxShape::paintLabelStack(QPainter& painter, const QList<LabelLine>& stack) const
 {
-    if (stack.isEmpty())
+    if (stack.isEmpty() || m_labelsHeld)
         return;
     painter.setPen(QPen(Qt::red));
     for (int line = 0; line < stack.size(); ++line) {
@@ -141,6 +141,8 @@ void LxShape::paintLabelStack(QPainter& painter, const QList<LabelLine>& stack) 
 
 void LxShape::drawLabelText(QPainter& painter, const QRectF& box, const QString& text)
 {
+    if (m_labelsHeld)
+        return;
     painter.drawText(box.translated(m_offset), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
