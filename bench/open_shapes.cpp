@@ -106,7 +106,7 @@ void BM_OpenImageWithShapes(benchmark::State& state)
     QCoreApplication::processEvents();
     PagePaint paint;
     qApp->installEventFilter(&paint);
-    double open = 0, labelled = 0, firstPaint = 0, decode = 0;
+    double open = 0, labelled = 0, firstPaint = 0, labelsPaint = 0, decode = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         paint.arm();
@@ -117,9 +117,11 @@ void BM_OpenImageWithShapes(benchmark::State& state)
         bool painted = waitPainted(paint, &shown);
         const Clock::time_point firstBegan = paint.began();
         withLabels = shown;
+        Clock::time_point labelsBegan = shown;
         if (held) {
             paint.arm();
             painted = painted && waitPainted(paint, &withLabels);
+            labelsBegan = paint.began();
         }
         const Clock::time_point t1 = Clock::now();
         const QImage alone(path);
@@ -134,6 +136,7 @@ void BM_OpenImageWithShapes(benchmark::State& state)
         open += seconds(t0, shown);
         labelled += seconds(t0, withLabels);
         firstPaint += seconds(firstBegan, shown);
+        labelsPaint += seconds(labelsBegan, withLabels);
         decode += seconds(t1, t2);
         state.SetIterationTime(seconds(t0, withLabels));
     }
@@ -144,6 +147,7 @@ void BM_OpenImageWithShapes(benchmark::State& state)
         state.counters["open_ms"] = open / n * 1e3;
         state.counters["first_paint_ms"] = firstPaint / n * 1e3;
         state.counters["labels_ms"] = labelled / n * 1e3;
+        state.counters["labels_paint_ms"] = labelsPaint / n * 1e3;
         state.counters["decode_ms"] = decode / n * 1e3;
         state.counters["ratio"] = open / decode;
         state.counters["ratio_labels"] = labelled / decode;

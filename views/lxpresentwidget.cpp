@@ -14,6 +14,8 @@ LxPresentWidget::LxPresentWidget(bool withAuxRects, QWidget* parent)
     : LxWidget(parent)
     , m_withAuxRects(withAuxRects)
 {
+    // The paint fills its whole region, so nothing behind it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     if (!withAuxRects)
         return;
     m_wbRect = new LxAuxRect(g_ml->value("ids_whitebalance"), Qt::red, AUXRECT_WB, this);
