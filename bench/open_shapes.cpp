@@ -2,9 +2,11 @@
 // the shown main window: decoding, reading the shapes from the maker note, the
 // new image tab and its manager, a result-table row per shape, and the first
 // paint of the picture with its shapes. A page opened with shapes paints their
-// labels in a second paint right after the first; both are timed. Reference:
-// decoding the same file alone, in the same run ("ratio": open to the first
-// paint / decode; "ratio_labels": open to the paint with labels / decode).
+// labels in a second paint right after the first; both are timed: "open_ms" to
+// the first frame shown, "labels_ms" to the frame with the labels,
+// "first_paint_ms" and "labels_paint_ms" from the page's paint event to its
+// frame. Reference: decoding the same file alone, in the same run ("ratio":
+// open_ms / decode; "ratio_labels": labels_ms / decode).
 // The file is a 1920 x 1080 TIFF (PNG and JPEG hold about 64 KiB of EXIF,
 // too little for a thousand shapes); the rows 0 give what the tab costs
 // without shapes. Each iteration checks that the table got every row and
