@@ -75,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         QPainter painter(&image);
         LxShape::m_offset = QPointF(3, 2);
+        // As a page shows them: without labels first, then with them.
+        manager.paint(painter);
+        manager.releaseLabels();
         manager.paint(painter);
     }
     LxShape::m_offset = QPointF(0, 0);

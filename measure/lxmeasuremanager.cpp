@@ -242,6 +242,7 @@ void LxMeasureManager::addExifShapes(const QList<LxShape*>& shapes)
             delete shape;
     }
     _addAllShapes(taken);
+    m_labelsHeld = !taken.isEmpty();
 }
 
 // ---- primitives
@@ -565,12 +566,14 @@ void LxMeasureManager::vFlip()
 
 void LxMeasureManager::paint(QPainter& painter)
 {
+    LxShape::m_labelsHeld = m_labelsHeld;
     if (m_calibShape) {
         m_calibShape->paintShape(painter);
         emit calibrationLengthChanged(m_calibShape->getLength());
     }
     for (LxShape* shape : m_shapes)
         shape->paintShape(painter);
+    LxShape::m_labelsHeld = false;
 }
 
 void LxMeasureManager::updateAll()

@@ -95,7 +95,8 @@ public:
     void rmAllObjects();
     // Takes over shapes read from a file as the whole list, without undo. A
     // shape with a point beyond the stored-point bounds (shapegeometry.h) of
-    // the current picture is freed instead.
+    // the current picture is freed instead. The labels of the shapes taken
+    // are held until the next paint is done (see labelsHeld).
     void addExifShapes(const QList<LxShape*>& shapes);
 
     // Primitives: change the data and post messages, record nothing.
@@ -143,8 +144,15 @@ public:
     void hFlip();
     void vFlip();
 
-    // The calibration line (reporting its length), then the shapes in order.
+    // The calibration line (reporting its length), then the shapes in order;
+    // without their labels while these are held.
     void paint(QPainter& painter);
+    // A page opened with many shapes shows its picture first: the labels
+    // (laying their texts out is most of a paint's work) are left out of the
+    // first paint after addExifShapes, and the canvas, seeing them held after
+    // that paint, releases them and paints again at once.
+    bool labelsHeld() const { return m_labelsHeld; }
+    void releaseLabels() { m_labelsHeld = false; }
     // Asks for every result row to be refreshed.
     void updateAll();
     void updateProfile();
@@ -220,6 +228,7 @@ private:
     int m_handle = -1;
     double m_resolution = 0;
     int m_endPtType = ENDPT_PLAIN;
+    bool m_labelsHeld = false;
     QSet<LxShape*> m_owned;           // every shape that ever entered the list and is not freed
 };
 

@@ -13,6 +13,7 @@
 double LxShape::m_fW = 0;
 double LxShape::m_fH = 0;
 QPointF LxShape::m_offset;
+bool LxShape::m_labelsHeld = false;
 
 namespace {
 
@@ -366,7 +367,7 @@ void LxShape::paintFocusRect(QPainter& painter)
     painter.setBrush(Qt::NoBrush);
     for (const QRectF& r : getResizeRects())
         painter.drawRect(r.translated(m_offset));
-    const QRectF label = getLabelUpdateRect();
+    const QRectF label = m_labelsHeld ? QRectF() : getLabelUpdateRect();
     if (label.width() != 0 || label.height() != 0) {
         pen.setStyle(Qt::DashLine);
         painter.setPen(pen);

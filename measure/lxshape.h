@@ -16,8 +16,12 @@
 #include <QRectF>
 #include <QRegion>
 #include <QString>
+#include <QVector>
+
+#include <memory>
 
 class QPainter;
+class QTextLayout;
 
 class LxShape {
 public:
@@ -133,6 +137,10 @@ public:
     static void drawSegment(QPainter& painter, const QPointF& a, const QPointF& b);
     // Draws one text left-aligned and vertically centred in a label box.
     static void drawLabelText(QPainter& painter, const QRectF& box, const QString& text);
+    // Draws label line `line` of a stack in its box (getLabelRect) as
+    // drawLabelText does, from the line's kept layout where the painter's
+    // font is the shape's.
+    void drawLabelLine(QPainter& painter, const QRectF& box, const QString& text, int line) const;
 
     // Fills the shape's record, converted to the calibration in use.
     void getInfo(const int& index, tagShapeItem* item);
@@ -142,6 +150,8 @@ public:
     static double m_fH;
     // Added to image coordinates while shapes paint.
     static QPointF m_offset;
+    // While set, shapes paint without their label texts and label boxes.
+    static bool m_labelsHeld;
 
     const eShapeType m_type;
     QFont m_font;
@@ -161,6 +171,20 @@ public:
     QList<QRectF> m_resizeRects;
     tagShapeLabel m_label;
     QColor m_color;
+
+private:
+    // A label line laid out once, as drawText lays it out, and kept while
+    // its text and the shape's font stay: laying texts out is most of what
+    // painting and hit-testing labels costs.
+    struct LabelText {
+        QString text;
+        QFont font;
+        double width = 0;  // the text's advance, as QFontMetricsF gives it
+        std::shared_ptr<QTextLayout> layout;
+    };
+    const LabelText& labelText(const QString& text, int line) const;
+
+    mutable QVector<LabelText> m_labelTexts;  // by label line
 };
 
 #endif

@@ -7,7 +7,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,10 +37,41 @@ double LxShape::pixel2UnitRatio()
     return calibrated(resolution) ? px2UnitRatio(resolution, context.unit()) : 1;
 }
 
+const LxShape::LabelText& LxShape::labelText(const QString& text, int line) const
+{
+    line = std::max(line, 0);
+    if (m_labelTexts.size() <= line)
+        m_labelTexts.resize(line + 1);
+    LabelText& kept = m_labelTexts[line];
+    if (kept.layout && kept.text == text && kept.font == m_font)
+        return kept;
+    // One line, left to right, as wide as drawText makes an unwrapped one;
+    // trailing spaces count, as they do in the advance.
+    auto layout = std::make_shared<QTextLayout>(text, m_font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine first = layout->createLine();
+    if (first.isValid()) {
+        first.setLineWidth(0x01000000);
+        first.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    kept.text = text;
+    kept.font = m_font;
+    // The line's width is the sum of the advances QFontMetricsF adds up.
+    kept.width = first.isValid() ? first.naturalTextWidth() : 0;
+    kept.layout = std::move(layout);
+    return kept;
+}
+
 QRectF LxShape::getLabelRect(QString text, int line) const
 {
     const QFontMetricsF metrics(m_font);
-    const double w = metrics.horizontalAdvance(text);
+    const double w = labelText(text, line).width;
     const double h = 1.2 * metrics.height();
     const QPointF root = getLabelRoot();
     return QRectF(m_labelOffset.x() + root.x() - 0.5 * w, m_labelOffset.y() + root.y() - h * (line + 1), w, h);
@@ -129,19 +162,52 @@ QRectF LxShape::labelStackRect(const QList<LabelLine>& stack) const
 
 void LxShape::paintLabelStack(QPainter& painter, const QList<LabelLine>& stack) const
 {
-    if (stack.isEmpty())
+    if (stack.isEmpty() || m_labelsHeld)
         return;
     painter.setPen(QPen(Qt::red));
     for (int line = 0; line < stack.size(); ++line) {
         const LabelLine& l = stack.at(line);
         const QString text = getLabelText(l.item, l.index);
-        drawLabelText(painter, getLabelRect(text, line), text);
+        drawLabelLine(painter, getLabelRect(text, line), text, line);
     }
 }
 
 void LxShape::drawLabelText(QPainter& painter, const QRectF& box, const QString& text)
 {
+    if (m_labelsHeld)
+        return;
     painter.drawText(box.translated(m_offset), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+void LxShape::drawLabelLine(QPainter& painter, const QRectF& box, const QString& text, int line) const
+{
+    if (m_labelsHeld)
+        return;
+    const LabelText& kept = labelText(text, line);
+    QTextLine laid = kept.layout->lineCount() == 1 ? kept.layout->lineAt(0) : QTextLine();
+    // The kept layout is in the shape's font at the screen's resolution: a
+    // painter whose font resolves otherwise (another family, a device of
+    // another resolution), or that lays out right to left, draws as
+    // drawText does.
+    const QFont& font = painter.font();
+    if (!laid.isValid() || text.isEmpty() || painter.pen().style() == Qt::NoPen
+        || painter.layoutDirection() != Qt::LeftToRight || font != m_font
+        || QFontMetricsF(font).height() != QFontMetricsF(m_font).height()) {
+        drawLabelText(painter, box, text);
+        return;
+    }
+    // Where drawText puts it: the line's height centred in the box.
+    const QRectF r = box.translated(m_offset);
+    const double height = laid.ascent() + laid.descent();
+    const QPointF at(r.x(), r.y() + (r.height() - height) / 2);
+    const bool clip = !r.contains(QRectF(at, QSizeF(laid.naturalTextWidth(), height)));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(r, Qt::IntersectClip);
+    }
+    laid.draw(&painter, at);
+    if (clip)
+        painter.restore();
 }
 
 void LxShape::getInfo(const int& index, tagShapeItem* item)

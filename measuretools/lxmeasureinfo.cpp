@@ -65,8 +65,14 @@ void LxMeasureInfo::addShapeItem(const tagShapeItem& item)
     m_itemList.insert(row, item);
     m_rowLocks.insert(row, item.lock);
     m_table->insertRow(row);
-    for (int column = 0; column < m_columnNames.size(); ++column)
-        m_table->setColumnWidth(column, m_delegate->columnWidth(column));
+    // Every row fits the columns to the editors again; the header does costly
+    // work even for a width it already has, so only a column that differs
+    // (a hidden one keeps its width for later, unseen) is set.
+    for (int column = 0; column < m_columnNames.size(); ++column) {
+        const int width = m_delegate->columnWidth(column);
+        if (m_table->isColumnHidden(column) || m_table->columnWidth(column) != width)
+            m_table->setColumnWidth(column, width);
+    }
     // A table filled row by row (an image opened with its shapes) scrolls
     // once, when the filling is done.
     if (!m_scrollPending) {

@@ -14,6 +14,8 @@ LxPresentWidget::LxPresentWidget(bool withAuxRects, QWidget* parent)
     : LxWidget(parent)
     , m_withAuxRects(withAuxRects)
 {
+    // The paint fills its whole region, so nothing behind it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     if (!withAuxRects)
         return;
     m_wbRect = new LxAuxRect(g_ml->value("ids_whitebalance"), Qt::red, AUXRECT_WB, this);
@@ -240,7 +242,7 @@ void LxPresentWidget::paintEvent(QPaintEvent* event)
     LxShape::m_offset = -QPointF(m_center);
     painter.setClipRect(QRect(-m_center,
                               QPoint(m_imageSize.width() - 1 - m_center.x(), m_imageSize.height() - 1 - m_center.y())));
-    m_pMManager->paint(painter);
+    paintShapes(painter);
 
     if (m_watermark.isEmpty())
         return;

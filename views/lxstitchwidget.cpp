@@ -337,5 +337,5 @@ void LxStitchWidget::paintEvent(QPaintEvent* event)
     LxShape::m_offset = -QPointF(m_center);
     painter.setClipRect(QRect(-m_center, QPoint(m_imageSize.width() - 1 - m_center.x(),
                                                  m_imageSize.height() - 1 - m_center.y())));
-    m_pMManager->paint(painter);
+    paintShapes(painter);
 }

@@ -35,6 +35,15 @@ LxWidget::~LxWidget()
     delete m_pMManager;
 }
 
+void LxWidget::paintShapes(QPainter& painter)
+{
+    m_pMManager->paint(painter);
+    if (!m_pMManager->labelsHeld())
+        return;
+    m_pMManager->releaseLabels();
+    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+}
+
 void LxWidget::resetMManager()
 {
     if (qRound(LxShape::m_fW) != m_imageSize.width() || qRound(LxShape::m_fH) != m_imageSize.height()) {

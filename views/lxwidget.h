@@ -17,6 +17,7 @@
 #include <QWidget>
 
 class LxMeasureManager;
+class QPainter;
 
 class LxWidget : public QWidget {
     Q_OBJECT
@@ -58,6 +59,10 @@ public slots:
 protected:
     // The grey around and behind a picture.
     static const QColor kBackground;
+
+    // Paints the manager's shapes; when their labels were held, releases them
+    // and asks for the paint with labels once this one is on screen.
+    void paintShapes(QPainter& painter);
 
     double m_fScale = 1.0;
     LxMeasureManager* m_pMManager;

@@ -60,9 +60,12 @@ TEST_F(HostileRoadTest, OpeningAHostileBlockKeepsTheShapesThatFit)
             EXPECT_EQ(at(0)->m_type, SHAPE_LINE) << "the ordinary line beside the hostile record";
         }
 
-        // The rest of the road: results, painting, hit tests, burning.
+        // The rest of the road: results, painting (the labels too, as the
+        // page's second paint has them), hit tests, burning.
         QList<tagShapeItem> items;
         manager.getShapeItemList(items);
+        paint();
+        manager.releaseLabels();
         paint();
         for (const QPointF& pt : {QPointF(0, 0), QPointF(60, 50), QPointF(500, 400)})
             manager.setMeasureCursor(pt);

@@ -5,6 +5,7 @@
 #include "shapefixture.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -75,6 +76,69 @@ TEST_F(LabelLayout, SeveralValuesStandOnLinesOfTheirOwn)
         }
     }
     QApplication::setFont(before);
+}
+
+// A label line drawn from the layout the shape keeps is the one drawText
+// draws, pixel for pixel, at every zoom and sub-pixel place, and its box has
+// the text's advance; a painter in another font draws as drawText does.
+TEST_F(LabelLayout, KeptLayoutsDrawWhatDrawTextDraws)
+{
+    const QChar micro(0x00B5), squared(0x00B2), degree(0x00B0);
+    const QString texts[] = {
+        QStringLiteral(" L = 123.45 px "),
+        QStringLiteral(" A = 9876543.21 ") + micro + QStringLiteral("m") + squared + QStringLiteral(" "),
+        QStringLiteral(" 45.00") + degree + QStringLiteral(" "),
+        QStringLiteral(" (12.50,1079.00) "),
+        QStringLiteral(" W = 0.00 mm "),
+    };
+    std::unique_ptr<LxShape> shape(LxShapeFactory::createShape(SHAPE_LINE));
+    shape->setPt(0, QPointF(100, 300));
+    shape->setPt(1, QPointF(400, 320));
+    const auto drawn = [&](const QString& text, int line, double scale, const QPointF& shift, bool kept) {
+        QImage image(700, 500, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(shift);
+        painter.scale(scale, scale);
+        painter.setFont(shape->m_font);
+        painter.setPen(QPen(Qt::red));
+        const QRectF box = shape->getLabelRect(text, line);
+        if (kept)
+            shape->drawLabelLine(painter, box, text, line);
+        else
+            LxShape::drawLabelText(painter, box, text);
+        return image;
+    };
+    for (double scale : {0.37, 0.5, 0.8, 1.0, 1.5, 3.0}) {
+        shape->m_font.setPointSizeF(20 / scale);
+        for (const QPointF& shift : {QPointF(0, 0), QPointF(0.3, 0.71), QPointF(-17.5, 3.25)}) {
+            LxShape::m_offset = QPointF(shift.y(), shift.x());
+            for (int line = 0; line < 5; ++line) {
+                const QString& text = texts[line];
+                EXPECT_EQ(shape->getLabelRect(text, line).width(), QFontMetricsF(shape->m_font).horizontalAdvance(text))
+                    << text.toStdString();
+                EXPECT_EQ(drawn(text, line, scale, shift, true), drawn(text, line, scale, shift, false))
+                    << text.toStdString() << ", zoom " << scale << ", shift " << shift.x() << "," << shift.y();
+            }
+        }
+    }
+    // Another family in the painter: the kept layout is not the one to draw.
+    const QString& text = texts[0];
+    QImage kept(700, 500, QImage::Format_RGB32), plain(700, 500, QImage::Format_RGB32);
+    for (QImage* image : {&kept, &plain}) {
+        image->fill(Qt::white);
+        QPainter painter(image);
+        QFont other(QStringLiteral("Noto Sans CJK JP"));
+        other.setPointSizeF(shape->m_font.pointSizeF());
+        painter.setFont(other);
+        painter.setPen(QPen(Qt::red));
+        const QRectF box = shape->getLabelRect(text, 0);
+        if (image == &kept)
+            shape->drawLabelLine(painter, box, text, 0);
+        else
+            LxShape::drawLabelText(painter, box, text);
+    }
+    EXPECT_EQ(kept, plain);
 }
 
 }  // namespace

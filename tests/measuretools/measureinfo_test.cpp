@@ -199,6 +199,19 @@ TEST_F(MeasureInfoTest, RowsAreInsertedRefreshedAndRemovedAsTheWindowSays)
     EXPECT_EQ(table()->rowCount(), 6);
     EXPECT_EQ(table()->columnWidth(START), 140);
     EXPECT_EQ(table()->columnWidth(VISIBLE), 60);
+    // A row fits the columns again, hidden ones for when they show.
+    QList<bool> shown;
+    for (int column = 0; column < table()->columnCount(); ++column)
+        shown.append(column != START);
+    info.setShapeItemStates(shown);
+    table()->setColumnWidth(START, 10);
+    table()->setColumnWidth(VISIBLE, 10);
+    info.addShapeItem(item(-1, QStringLiteral("end3")));
+    EXPECT_EQ(table()->columnWidth(VISIBLE), 60);
+    shown[START] = true;
+    info.setShapeItemStates(shown);
+    EXPECT_EQ(table()->columnWidth(START), 140);
+    info.rmShapeItem(6);
 
     tagShapeItem changed = item(2, QStringLiteral("renamed"));
     info.updateShapeItem(changed);

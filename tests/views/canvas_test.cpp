@@ -5,6 +5,7 @@
 
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
+#include "measure/lxshapefactory.h"
 #include "views/lxpresentwidget.h"
 
 #include <QApplication>
@@ -194,6 +195,83 @@ TEST_F(CanvasMouseTest, HiddenRegionLeavesTheMouseToTheManager)
     EXPECT_TRUE(changes.empty());
     ASSERT_EQ(manager()->getShapeListRef().size(), 1);
     EXPECT_EQ(manager()->getShapeListRef().first()->getPt(0), QPointF(200, 150));
+}
+
+// Counts the paints of the widget it filters.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+int countOf(const QImage& image, bool (*kind)(QRgb))
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            n += kind(image.pixel(x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+// Shapes taken from a file show their figures in the canvas's first paint and
+// their labels in the paint the canvas asks for right after; that paint
+// looks as every later one does.
+TEST_F(CanvasTest, PaintsTheLabelsOfShapesFromAFileInTheSecondPaint)
+{
+    const auto box = [] {
+        LxShape* rect = LxShapeFactory::createShape(SHAPE_RECT);
+        rect->setPt(0, QPointF(120, 150));
+        rect->setPt(1, QPointF(280, 250));
+        rect->m_color = QColor(0, 160, 0);
+        rect->m_penWidth = 3;
+        return rect;
+    };
+    LxPresentWidget canvas(false);
+    canvas.resize(400, 300);
+    canvas.present(filled(400, 300, QImage::Format_RGB888, qRgb(255, 255, 255)));
+    LxMeasureManager* manager = canvas.getMManager();
+    manager->addExifShapes({});
+    EXPECT_FALSE(manager->labelsHeld()) << "nothing taken, nothing held";
+
+    // Read back (widget points are image pixels here): the first paint has
+    // the box, the second its labels and their block's frame too.
+    LxShape* shape = box();
+    manager->addExifShapes({shape});
+    ASSERT_TRUE(manager->labelsHeld());
+    const QImage first = canvas.grab().toImage();
+    EXPECT_FALSE(manager->labelsHeld());
+    const QImage second = canvas.grab().toImage();
+    EXPECT_EQ(countOf(first, [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; }), 0);
+    EXPECT_GT(countOf(second, [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; }), 0);
+    const QRect block = shape->getLabelUpdateRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            if (!block.contains(x, y)) {
+                ASSERT_EQ(first.pixel(x, y), second.pixel(x, y)) << x << "," << y << " outside the label block";
+            }
+        }
+    }
+    EXPECT_EQ(second, canvas.grab().toImage());
+
+    // Shown: the canvas asks for the second paint itself, once.
+    manager->addExifShapes({box()});
+    PaintCounter counter;
+    canvas.installEventFilter(&counter);
+    canvas.show();
+    while (counter.paints == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(manager->labelsHeld());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 2) << "the labels' paint follows at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 2) << "and only once";
 }
 
 }  // namespace
