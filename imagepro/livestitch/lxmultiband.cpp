@@ -2,6 +2,18 @@
 
 #include <opencv2/imgproc.hpp>
 
+namespace {
+
+// Levels are only ever added: a blend of fewer levels leaves the buffers of
+// the deeper ones for the next blend that needs them.
+void keepLevels(std::vector<cv::Mat>& levels, int count)
+{
+    if (levels.size() < static_cast<size_t>(count))
+        levels.resize(static_cast<size_t>(count));
+}
+
+}  // namespace
+
 CLxMultiBandBlend::CLxMultiBandBlend(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask,
                                      int levels)
 {
@@ -37,14 +49,19 @@ void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, std::vector<cv::
 {
     // Resizing keeps the buffers of existing levels; OpenCV reuses a buffer
     // of the right size and type.
-    pyramid.resize(m_levels);
-    m_down.resize(m_levels);
-    m_up.resize(m_levels);
+    keepLevels(pyramid, m_levels);
+    keepLevels(m_down, m_levels);
+    keepLevels(m_up, m_levels);
+    keepLevels(m_wide, m_levels);
     const cv::Mat* current = &image;
     for (int level = 0; level < m_levels; ++level) {
         cv::pyrDown(*current, m_down[level]);
         cv::pyrUp(m_down[level], m_up[level], current->size());
-        cv::subtract(*current, m_up[level], pyramid[level], cv::noArray(), CV_16S);
+        // Widened first: the library's subtraction into a wider type goes
+        // through a slow conversion, and the result is the same.
+        current->convertTo(m_wide[level], CV_16S);
+        m_up[level].convertTo(pyramid[level], CV_16S);
+        cv::subtract(m_wide[level], pyramid[level], pyramid[level]);
         current = &m_down[level];
     }
     current->convertTo(highest, CV_16S);
@@ -52,8 +69,8 @@ void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, std::vector<cv::
 
 void CLxMultiBandBlend::buildGaussianPyr()
 {
-    CV_Assert(m_leftLapPyr.size() > 0);
-    m_maskGaussianPyr.resize(m_levels + 1);
+    CV_Assert(m_leftLapPyr.size() >= static_cast<size_t>(m_levels));
+    keepLevels(m_maskGaussianPyr, m_levels + 1);
     m_maskGaussianPyr[0] = m_blendMask;
     for (int level = 1; level <= m_levels; ++level) {
         const cv::Size size = level < m_levels ? m_leftLapPyr[level].size() : m_leftHighestLevel.size();
@@ -67,7 +84,7 @@ void CLxMultiBandBlend::blendLapPyrs()
     // integers, copying where the mask is fully on one side.
     const float unit = 1.0f / 255.0f;
     cv::Mat mask3, maskF;
-    cv::cvtColor(m_maskGaussianPyr.back(), mask3, cv::COLOR_GRAY2BGR);
+    cv::cvtColor(m_maskGaussianPyr[m_levels], mask3, cv::COLOR_GRAY2BGR);
     mask3.convertTo(maskF, CV_32F, unit);
     m_leftHighestLevel.convertTo(m_leftHighestLevel, CV_32F, unit);
     m_rightHighestLevel.convertTo(m_rightHighestLevel, CV_32F, unit);
@@ -75,7 +92,7 @@ void CLxMultiBandBlend::blendLapPyrs()
     cv::Mat mixed = m_leftHighestLevel.mul(maskF) + m_rightHighestLevel.mul(inverse);
     mixed.convertTo(m_resultHighestLevel, CV_16S, 255.0);
 
-    m_resultLapPyr.resize(m_levels);
+    keepLevels(m_resultLapPyr, m_levels);
     for (int level = 0; level < m_levels; ++level) {
         cv::Mat& result = m_resultLapPyr[level];
         m_leftLapPyr[level].copyTo(result);
@@ -104,8 +121,8 @@ void CLxMultiBandBlend::blendLapPyrs()
 
 cv::Mat CLxMultiBandBlend::reconstructImgFromLapPyr()
 {
-    m_expanded.resize(m_levels);
-    m_collapsed.resize(m_levels);
+    keepLevels(m_expanded, m_levels);
+    keepLevels(m_collapsed, m_levels);
     const cv::Mat* current = &m_resultHighestLevel;
     for (int level = m_levels - 1; level >= 0; --level) {
         cv::pyrUp(*current, m_expanded[level], m_resultLapPyr[level].size());

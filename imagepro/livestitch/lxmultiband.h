@@ -50,6 +50,7 @@ private:
     // their expansions, and the collapsed levels.
     std::vector<cv::Mat> m_down;
     std::vector<cv::Mat> m_up;
+    std::vector<cv::Mat> m_wide;  // the level widened to 16 bits
     std::vector<cv::Mat> m_expanded;
     std::vector<cv::Mat> m_collapsed;
 };
