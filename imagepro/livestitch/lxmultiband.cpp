@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-cv::Mat& CLxMultiBandBlend::Levels::at(int level, cv::Size size, int type)
+cv::Mat& CLxMultiBandBlend::Levels::at(int level, cv::Size size, int type, cv::Size capacity)
 {
+    capacity = cv::Size(std::max(size.width, capacity.width), std::max(size.height, capacity.height));
     const size_t i = static_cast<size_t>(level);
     if (m_store.size() <= i) {
         m_store.resize(i + 1);
@@ -13,7 +14,7 @@ cv::Mat& CLxMultiBandBlend::Levels::at(int level, cv::Size size, int type)
     }
     cv::Mat& store = m_store[i];
     if (store.type() != type || store.cols < size.width || store.rows < size.height)
-        store.create(std::max(store.rows, size.height), std::max(store.cols, size.width), type);
+        store.create(std::max(store.rows, capacity.height), std::max(store.cols, capacity.width), type);
     m_views[i] = store(cv::Rect(cv::Point(0, 0), size));
     return m_views[i];
 }
@@ -24,9 +25,11 @@ CLxMultiBandBlend::CLxMultiBandBlend(const cv::Mat& left, const cv::Mat& right, 
     setInputs(left, right, mask, levels);
 }
 
-void CLxMultiBandBlend::setInputs(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels)
+void CLxMultiBandBlend::setInputs(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels,
+                                  cv::Size whole)
 {
     m_levels = levels;
+    m_whole = whole;
     m_left = left;
     m_right = right;
     m_blendMask = mask;
@@ -48,21 +51,31 @@ void CLxMultiBandBlend::buildPyr()
     buildGaussianPyr();
 }
 
+cv::Size CLxMultiBandBlend::wholeLevel(int level) const
+{
+    cv::Size size = m_whole;
+    for (int i = 0; i < level; ++i)
+        size = cv::Size((size.width + 1) / 2, (size.height + 1) / 2);
+    return size;
+}
+
 void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, Levels& pyramid, cv::Mat& highest, int side)
 {
     const int wide = CV_MAKETYPE(CV_16S, image.channels());
     const cv::Mat* current = &image;
     for (int level = 0; level < m_levels; ++level) {
         const cv::Size size = current->size();
-        cv::Mat& down = m_down.at(level, cv::Size((size.width + 1) / 2, (size.height + 1) / 2), image.type());
+        const cv::Size whole = wholeLevel(level);
+        cv::Mat& down = m_down.at(level, cv::Size((size.width + 1) / 2, (size.height + 1) / 2), image.type(),
+                                  wholeLevel(level + 1));
         cv::pyrDown(*current, down, down.size());
-        cv::Mat& up = m_up.at(level, size, image.type());
+        cv::Mat& up = m_up.at(level, size, image.type(), whole);
         cv::pyrUp(down, up, size);
         // Widened first: the library's subtraction into a wider type goes
         // through a slow conversion, and the result is the same.
-        cv::Mat& widened = m_wide.at(level, size, wide);
+        cv::Mat& widened = m_wide.at(level, size, wide, whole);
         current->convertTo(widened, CV_16S);
-        cv::Mat& detail = pyramid.at(level, size, wide);
+        cv::Mat& detail = pyramid.at(level, size, wide, whole);
         up.convertTo(detail, CV_16S);
         cv::subtract(widened, detail, detail);
         current = &down;
@@ -76,7 +89,7 @@ void CLxMultiBandBlend::buildGaussianPyr()
     const cv::Mat* current = &m_blendMask;
     for (int level = 1; level <= m_levels; ++level) {
         const cv::Size size = level < m_levels ? m_leftLapPyr[level].size() : m_leftHighestLevel.size();
-        cv::Mat& next = m_maskGaussianPyr.at(level, size, m_blendMask.type());
+        cv::Mat& next = m_maskGaussianPyr.at(level, size, m_blendMask.type(), wholeLevel(level));
         cv::pyrDown(*current, next, size);
         current = &next;
     }
@@ -108,7 +121,8 @@ void CLxMultiBandBlend::blendLapPyrs()
     mixed.convertTo(m_resultHighestLevel, CV_16S, 255.0);
 
     for (int level = 0; level < m_levels; ++level) {
-        cv::Mat& result = m_resultLapPyr.at(level, m_leftLapPyr[level].size(), m_leftLapPyr[level].type());
+        cv::Mat& result =
+            m_resultLapPyr.at(level, m_leftLapPyr[level].size(), m_leftLapPyr[level].type(), wholeLevel(level));
         m_leftLapPyr[level].copyTo(result);
         const cv::Mat& right = m_rightLapPyr[level];
         const cv::Mat& mask = maskLevel(level);
@@ -138,9 +152,9 @@ cv::Mat CLxMultiBandBlend::reconstructImgFromLapPyr()
     const cv::Mat* current = &m_resultHighestLevel;
     for (int level = m_levels - 1; level >= 0; --level) {
         const cv::Mat& detail = m_resultLapPyr[level];
-        cv::Mat& expanded = m_expanded.at(level, detail.size(), detail.type());
+        cv::Mat& expanded = m_expanded.at(level, detail.size(), detail.type(), wholeLevel(level));
         cv::pyrUp(*current, expanded, detail.size());
-        cv::Mat& collapsed = m_collapsed.at(level, detail.size(), detail.type());
+        cv::Mat& collapsed = m_collapsed.at(level, detail.size(), detail.type(), wholeLevel(level));
         cv::add(expanded, detail, collapsed, cv::noArray(), CV_16S);
         current = &collapsed;
     }

@@ -20,7 +20,10 @@ public:
     // left and right: 8-bit, 3 channels; mask: 8-bit, 255 selects left, 0 right.
     // levels: number of detail levels, at least 1.
     CLxMultiBandBlend(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels);
-    void setInputs(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels);
+    // whole: the size of the picture the inputs are a part of, when they are;
+    // the buffers are made for it at once, so that no later part outgrows them.
+    void setInputs(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels,
+                   cv::Size whole = cv::Size());
 
     // The blended image, 3 channels of 16-bit signed samples (may leave 0..255
     // near strong edges). It shares the object's buffer: use it before the
@@ -37,8 +40,9 @@ private:
     class Levels
     {
     public:
-        // The image of level, made size x type.
-        cv::Mat& at(int level, cv::Size size, int type);
+        // The image of level, made size x type, in a buffer of at least
+        // capacity (when larger than size).
+        cv::Mat& at(int level, cv::Size size, int type, cv::Size capacity = cv::Size());
         const cv::Mat& operator[](int level) const { return m_views[static_cast<size_t>(level)]; }
 
     private:
@@ -50,6 +54,8 @@ private:
     enum { kLeft, kRight, kMask3, kMaskF, kLeftF, kRightF, kResult };
 
     void buildLaplacianPyr(const cv::Mat& image, Levels& pyramid, cv::Mat& highest, int side);
+    // The size of level in the whole picture.
+    cv::Size wholeLevel(int level) const;
     void buildGaussianPyr();
     void blendLapPyrs();
     cv::Mat reconstructImgFromLapPyr();
@@ -57,6 +63,7 @@ private:
     const cv::Mat& maskLevel(int level);
 
     int m_levels = 1;
+    cv::Size m_whole;
     cv::Mat m_left;
     cv::Mat m_right;
     cv::Mat m_blendMask;

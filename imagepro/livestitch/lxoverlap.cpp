@@ -153,7 +153,7 @@ void CLxOverlap::fillOverlapArea(const cv::Mat& old, const cv::Mat& mask, const 
     const cv::Rect part = blendedPart(weights, levels);
     if (part.empty())
         return;
-    m_blender.setInputs(left(part), frame(part), weights(part), levels);
+    m_blender.setInputs(left(part), frame(part), weights(part), levels, frame.size());
     cv::Mat target = out(part);
     m_blender.blend().convertTo(target, CV_8UC3);
 }
@@ -192,6 +192,13 @@ void CLxOverlap::brightness(const cv::Mat& image, cv::Mat& value)
 
 void CLxOverlap::erodeCoverage(const cv::Mat& mask, int band, cv::Mat& out)
 {
+    // The erosion's cost grows with the band; the count's does not, but it
+    // costs more for narrow bands.
+    if (band <= 64) {
+        cv::erode(mask, out, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(band, band)), cv::Point(-1, -1), 1,
+                  cv::BORDER_CONSTANT);
+        return;
+    }
     // A pixel stays covered when no uncovered pixel lies under the square
     // around it; outside the frame counts as covered. The running sums of the
     // box filter cost the same for any band, where the erosion grows with it.

@@ -196,8 +196,11 @@ TEST(OverlapComposition, MatchesTheWholeFrameBlendItStandsFor)
         {{420, 330, 220, 150}, {}, false},   {{0, 0, 640, 480}, {}, false},        {{0, 0, 640, 480}, {200, 150, 90, 70}, true},
         {{0, 0, 600, 480}, {0, 0, 600, 64}, false},
     };
-    CLxOverlap overlap(4);  // the level limit of 640 x 480 frames
+    // The level limit of 640 x 480 frames, and that of full-HD frames, whose
+    // wider bands take the other way of eroding.
+    for (int limit : {4, 6})
     for (const Row& row : rows) {
+        CLxOverlap overlap(limit);
         cv::Mat mask = cv::Mat::zeros(size, CV_8U);
         mask(row.covered).setTo(255);
         if (!row.hole.empty())
@@ -225,6 +228,6 @@ TEST(OverlapComposition, MatchesTheWholeFrameBlendItStandsFor)
         cv::Mat out;
         overlap.fillOverlapArea(old, mask, frame, out);
         EXPECT_TRUE(same(out, blended(left, frame, weights, levels)))
-            << row.covered << " " << row.hole << " levels " << levels << " band " << band;
+            << row.covered << " " << row.hole << " limit " << limit << " levels " << levels << " band " << band;
     }
 }
