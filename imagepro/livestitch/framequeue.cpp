@@ -17,15 +17,22 @@ double smallFocus(const cv::Mat& frame)
 
 }  // namespace
 
+void CLxFrameQueue::drop(Entry& entry)
+{
+    if (m_pool)
+        m_pool->recycle(entry.frame);
+}
+
 void CLxFrameQueue::push(const cv::Mat& frame)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_queue.size() >= kCapacity) {
+            drop(m_queue.front());
             m_queue.pop_front();
             ++m_dropped;
         }
-        m_queue.push_back(frame);
+        m_queue.push_back({frame});
     }
     m_pushed.notify_one();
 }
@@ -41,17 +48,22 @@ cv::Mat CLxFrameQueue::takeSharpest(double& sharpness)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_queue.empty())
         return cv::Mat();
+    // A frame left in the queue is a candidate again next time: its value is kept.
     size_t best = 0;
-    double bestValue = smallFocus(m_queue.front());
+    double bestValue = -1.0;
     const size_t candidates = std::min(m_queue.size(), kCandidates);
-    for (size_t i = 1; i < candidates; ++i) {
-        const double value = smallFocus(m_queue[i]);
-        if (value > bestValue) {
-            bestValue = value;
+    for (size_t i = 0; i < candidates; ++i) {
+        Entry& entry = m_queue[i];
+        if (entry.focus < 0.0)
+            entry.focus = smallFocus(entry.frame);
+        if (i == 0 || entry.focus > bestValue) {
+            bestValue = entry.focus;
             best = i;
         }
     }
-    cv::Mat chosen = m_queue[best];
+    cv::Mat chosen = std::move(m_queue[best].frame);
+    for (size_t i = 0; i < best; ++i)
+        drop(m_queue[i]);
     m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(best) + 1);
     sharpness = bestValue;
     return chosen;

@@ -4,9 +4,12 @@
 //
 // Threading: push from the frame source's thread, takeSharpest from the worker;
 // both take the queue lock (held for the whole choice). Pushed images are owned
-// by the queue: hand over a copy the caller no longer writes.
+// by the queue: hand over a copy the caller no longer writes. Frames it drops
+// go back to the pool it was given, if any.
 #ifndef KELVRIX_LIVESTITCH_FRAMEQUEUE_H
 #define KELVRIX_LIVESTITCH_FRAMEQUEUE_H
+
+#include "imagepro/engine/framepool.h"
 
 #include <opencv2/core.hpp>
 
@@ -22,11 +25,13 @@ public:
     static constexpr size_t kCapacity = 21;
     static constexpr size_t kCandidates = 6;
 
+    explicit CLxFrameQueue(CFramePool* pool = nullptr) : m_pool(pool) {}
+
     // Appends, dropping the oldest frame when the queue is full.
     void push(const cv::Mat& frame);
     // Removes and returns the sharpest of the oldest frames (by the focus value
-    // at 1/10 scale; the older one wins a tie) and drops every older frame. An
-    // empty image when nothing is queued.
+    // at 1/10 scale, worked out once per frame; the older one wins a tie) and
+    // drops every older frame. An empty image when nothing is queued.
     cv::Mat takeSharpest(double& sharpness);
     // Waits up to timeout for a frame to be queued; true when one is.
     bool waitForFrame(std::chrono::milliseconds timeout);
@@ -35,9 +40,17 @@ public:
     int dropped() const { return m_dropped; }
 
 private:
+    struct Entry
+    {
+        cv::Mat frame;
+        double focus = -1.0;  // not worked out yet
+    };
+    void drop(Entry& entry);
+
+    CFramePool* m_pool;
     mutable std::mutex m_mutex;
     std::condition_variable m_pushed;
-    std::deque<cv::Mat> m_queue;
+    std::deque<Entry> m_queue;
     std::atomic<int> m_dropped{0};
 };
 

@@ -17,7 +17,7 @@ int maxLevelsFor(int fw, int fh)
 }  // namespace
 
 CLxBlend::CLxBlend(eImageproFormat format, const int& fw, const int& fh, const int& cw, const int& ch,
-                   cv::Point origin, Relay relay, void* user)
+                   cv::Point origin, Relay relay, void* user, CFramePool* frames)
     : m_format(format),
       m_frameW(fw),
       m_frameH(fh),
@@ -36,7 +36,8 @@ CLxBlend::CLxBlend(eImageproFormat format, const int& fw, const int& fh, const i
       m_relay(relay),
       m_user(user),
       m_maxLevels(maxLevelsFor(fw, fh)),
-      m_overlap(m_maxLevels)
+      m_overlap(m_maxLevels),
+      m_frames(frames)
 {
     // The pictures exist before the thread does, so a failed allocation leaves
     // nothing running.
@@ -196,8 +197,10 @@ bool CLxBlend::pushFrameToBlend(const cv::Mat& frame, int& x, int& y)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_queue.size() >= 11)
+        if (m_queue.size() >= 11) {
+            recycle(m_queue.front().image);
             m_queue.pop_front();
+        }
         if (!m_blendFailed && std::abs(x - m_lastPushX) <= m_frameW / 10 &&
             std::abs(y - m_lastPushY) <= m_frameH / 10)
             return false;
@@ -385,6 +388,7 @@ void CLxBlend::threadProcess()
         } catch (const std::exception& e) {
             reportFailure(e);
         }
+        recycle(next.image);
         m_blendFailed = !written;
         if (written)
             ++m_blended;
@@ -411,24 +415,28 @@ void CLxBlend::reportFailure(const std::exception& e)
     }
 }
 
+void CLxBlend::recycle(cv::Mat& frame)
+{
+    if (m_frames)
+        m_frames->recycle(frame);
+}
+
 bool CLxBlend::blend(const cv::Mat& frame, int& x, int& y)
 {
     if (frame.empty())
         return false;
-    cv::Mat old, mask;
-    if (!readAndWrite(old, mask, x, y, true))
+    if (!readAndWrite(m_old, m_oldMask, x, y, true))
         return false;
     bool moved = true;
-    if (m_overlap.reCheck(old, frame, mask, x, y, moved)) {
+    if (m_overlap.reCheck(m_old, frame, m_oldMask, x, y, moved)) {
         if (!moved)
             return false;  // the flow is unreliable
-        if (!readAndWrite(old, mask, x, y, true))
+        if (!readAndWrite(m_old, m_oldMask, x, y, true))
             return false;
     }
-    cv::Mat out;
-    m_overlap.fillOverlapArea(old, mask, frame, out);
-    mask.setTo(255);
-    return readAndWrite(out, mask, x, y, false);
+    m_overlap.fillOverlapArea(m_old, m_oldMask, frame, m_out);
+    m_oldMask.setTo(255);
+    return readAndWrite(m_out, m_oldMask, x, y, false);
 }
 
 bool CLxBlend::readAndWrite(cv::Mat& img, cv::Mat& mask, const int& x, const int& y, bool read)
@@ -443,11 +451,12 @@ bool CLxBlend::readAndWrite(cv::Mat& img, cv::Mat& mask, const int& x, const int
         return false;
     const cv::Rect r(cx, cy, m_frameW, m_frameH);
     if (read) {
+        // Into the caller's buffers (the blending thread keeps them).
         if (m_format == eFmtRgb24)
-            img = m_canvas(r).clone();
+            m_canvas(r).copyTo(img);
         else
             cv::cvtColor(m_canvas(r), img, cv::COLOR_BGRA2BGR);
-        mask = m_mask(r).clone();
+        m_mask(r).copyTo(mask);
     } else {
         pixels.copyTo(m_canvas(r));
         mask.copyTo(m_mask(r));

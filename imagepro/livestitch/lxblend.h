@@ -22,6 +22,7 @@
 #define KELVRIX_LIVESTITCH_LXBLEND_H
 
 #include "imagepro/engine/framefmt.h"
+#include "imagepro/engine/framepool.h"
 #include "imagepro/livestitch/lxoverlap.h"
 #include "imagepro/livestitch/stitchtypes.h"
 
@@ -39,9 +40,10 @@ public:
     typedef void (*Relay)(void* user, eImageproStitchEvent event);
 
     // Allocates the canvas and the mask, then starts the blending thread. On
-    // failure nothing runs and startError() tells why.
+    // failure nothing runs and startError() tells why. Frames blended or
+    // dropped from the queue go back to frames, when given.
     CLxBlend(eImageproFormat format, const int& fw, const int& fh, const int& cw, const int& ch,
-             cv::Point origin, Relay relay, void* user);
+             cv::Point origin, Relay relay, void* user, CFramePool* frames = nullptr);
     ~CLxBlend();
     CLxBlend(const CLxBlend&) = delete;
     CLxBlend& operator=(const CLxBlend&) = delete;
@@ -139,6 +141,8 @@ private:
     // resized into target with the interpolation the caller picks for the scale.
     bool readResized(const cv::Mat& plane, cv::Mat& target, int x, int y, int rw, int rh, bool nearest);
     void reportFailure(const std::exception& e);
+    // Hands a frame the canvas is done with back to the frame pool.
+    void recycle(cv::Mat& frame);
 
     eImageproFormat m_format;
     int m_frameW, m_frameH;
@@ -170,6 +174,10 @@ private:
     std::atomic<int> m_blended{0};
     std::atomic<int> m_failedBlends{0};
     eImageproStitchEvent m_startError = eStitchBlendDone;
+    CFramePool* m_frames;
+    // The blending thread's canvas part, its coverage and the composed result,
+    // kept so that blends of one size allocate nothing.
+    cv::Mat m_old, m_oldMask, m_out;
 };
 
 #endif

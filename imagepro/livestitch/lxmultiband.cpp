@@ -2,15 +2,34 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+
+cv::Mat& CLxMultiBandBlend::Levels::at(int level, cv::Size size, int type, cv::Size capacity)
+{
+    capacity = cv::Size(std::max(size.width, capacity.width), std::max(size.height, capacity.height));
+    const size_t i = static_cast<size_t>(level);
+    if (m_store.size() <= i) {
+        m_store.resize(i + 1);
+        m_views.resize(i + 1);
+    }
+    cv::Mat& store = m_store[i];
+    if (store.type() != type || store.cols < size.width || store.rows < size.height)
+        store.create(std::max(store.rows, capacity.height), std::max(store.cols, capacity.width), type);
+    m_views[i] = store(cv::Rect(cv::Point(0, 0), size));
+    return m_views[i];
+}
+
 CLxMultiBandBlend::CLxMultiBandBlend(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask,
                                      int levels)
 {
     setInputs(left, right, mask, levels);
 }
 
-void CLxMultiBandBlend::setInputs(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels)
+void CLxMultiBandBlend::setInputs(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels,
+                                  cv::Size whole)
 {
     m_levels = levels;
+    m_whole = whole;
     m_left = left;
     m_right = right;
     m_blendMask = mask;
@@ -27,38 +46,58 @@ cv::Mat CLxMultiBandBlend::blend()
 
 void CLxMultiBandBlend::buildPyr()
 {
-    buildLaplacianPyr(m_left, m_leftLapPyr, m_leftHighestLevel);
-    buildLaplacianPyr(m_right, m_rightLapPyr, m_rightHighestLevel);
+    buildLaplacianPyr(m_left, m_leftLapPyr, m_leftHighestLevel, kLeft);
+    buildLaplacianPyr(m_right, m_rightLapPyr, m_rightHighestLevel, kRight);
     buildGaussianPyr();
 }
 
-void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, std::vector<cv::Mat>& pyramid,
-                                          cv::Mat& highest)
+cv::Size CLxMultiBandBlend::wholeLevel(int level) const
 {
-    // Resizing keeps the buffers of existing levels; OpenCV reuses a buffer
-    // of the right size and type.
-    pyramid.resize(m_levels);
-    m_down.resize(m_levels);
-    m_up.resize(m_levels);
+    cv::Size size = m_whole;
+    for (int i = 0; i < level; ++i)
+        size = cv::Size((size.width + 1) / 2, (size.height + 1) / 2);
+    return size;
+}
+
+void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, Levels& pyramid, cv::Mat& highest, int side)
+{
+    const int wide = CV_MAKETYPE(CV_16S, image.channels());
     const cv::Mat* current = &image;
     for (int level = 0; level < m_levels; ++level) {
-        cv::pyrDown(*current, m_down[level]);
-        cv::pyrUp(m_down[level], m_up[level], current->size());
-        cv::subtract(*current, m_up[level], pyramid[level], cv::noArray(), CV_16S);
-        current = &m_down[level];
+        const cv::Size size = current->size();
+        const cv::Size whole = wholeLevel(level);
+        cv::Mat& down = m_down.at(level, cv::Size((size.width + 1) / 2, (size.height + 1) / 2), image.type(),
+                                  wholeLevel(level + 1));
+        cv::pyrDown(*current, down, down.size());
+        cv::Mat& up = m_up.at(level, size, image.type(), whole);
+        cv::pyrUp(down, up, size);
+        // Widened first: the library's subtraction into a wider type goes
+        // through a slow conversion, and the result is the same.
+        cv::Mat& widened = m_wide.at(level, size, wide, whole);
+        current->convertTo(widened, CV_16S);
+        cv::Mat& detail = pyramid.at(level, size, wide, whole);
+        up.convertTo(detail, CV_16S);
+        cv::subtract(widened, detail, detail);
+        current = &down;
     }
+    highest = m_top.at(side, current->size(), wide);
     current->convertTo(highest, CV_16S);
 }
 
 void CLxMultiBandBlend::buildGaussianPyr()
 {
-    CV_Assert(m_leftLapPyr.size() > 0);
-    m_maskGaussianPyr.resize(m_levels + 1);
-    m_maskGaussianPyr[0] = m_blendMask;
+    const cv::Mat* current = &m_blendMask;
     for (int level = 1; level <= m_levels; ++level) {
         const cv::Size size = level < m_levels ? m_leftLapPyr[level].size() : m_leftHighestLevel.size();
-        cv::pyrDown(m_maskGaussianPyr[level - 1], m_maskGaussianPyr[level], size);
+        cv::Mat& next = m_maskGaussianPyr.at(level, size, m_blendMask.type(), wholeLevel(level));
+        cv::pyrDown(*current, next, size);
+        current = &next;
     }
+}
+
+const cv::Mat& CLxMultiBandBlend::maskLevel(int level)
+{
+    return level == 0 ? m_blendMask : m_maskGaussianPyr[level];
 }
 
 void CLxMultiBandBlend::blendLapPyrs()
@@ -66,21 +105,27 @@ void CLxMultiBandBlend::blendLapPyrs()
     // The small coarsest level is mixed in floating point; the detail levels in
     // integers, copying where the mask is fully on one side.
     const float unit = 1.0f / 255.0f;
-    cv::Mat mask3, maskF;
-    cv::cvtColor(m_maskGaussianPyr.back(), mask3, cv::COLOR_GRAY2BGR);
+    const cv::Size top = m_leftHighestLevel.size();
+    const int channels = m_leftHighestLevel.channels();
+    cv::Mat& mask3 = m_top.at(kMask3, top, CV_8UC(channels));
+    cv::Mat& maskF = m_top.at(kMaskF, top, CV_32FC(channels));
+    cv::Mat& leftF = m_top.at(kLeftF, top, CV_32FC(channels));
+    cv::Mat& rightF = m_top.at(kRightF, top, CV_32FC(channels));
+    cv::cvtColor(maskLevel(m_levels), mask3, cv::COLOR_GRAY2BGR);
     mask3.convertTo(maskF, CV_32F, unit);
-    m_leftHighestLevel.convertTo(m_leftHighestLevel, CV_32F, unit);
-    m_rightHighestLevel.convertTo(m_rightHighestLevel, CV_32F, unit);
+    m_leftHighestLevel.convertTo(leftF, CV_32F, unit);
+    m_rightHighestLevel.convertTo(rightF, CV_32F, unit);
     cv::Mat inverse = cv::Scalar::all(1.0) - maskF;
-    cv::Mat mixed = m_leftHighestLevel.mul(maskF) + m_rightHighestLevel.mul(inverse);
+    cv::Mat mixed = leftF.mul(maskF) + rightF.mul(inverse);
+    m_resultHighestLevel = m_top.at(kResult, top, m_leftHighestLevel.type());
     mixed.convertTo(m_resultHighestLevel, CV_16S, 255.0);
 
-    m_resultLapPyr.resize(m_levels);
     for (int level = 0; level < m_levels; ++level) {
-        cv::Mat& result = m_resultLapPyr[level];
+        cv::Mat& result =
+            m_resultLapPyr.at(level, m_leftLapPyr[level].size(), m_leftLapPyr[level].type(), wholeLevel(level));
         m_leftLapPyr[level].copyTo(result);
         const cv::Mat& right = m_rightLapPyr[level];
-        const cv::Mat& mask = m_maskGaussianPyr[level];
+        const cv::Mat& mask = maskLevel(level);
         for (int y = 0; y < result.rows; ++y) {
             short* out = result.ptr<short>(y);
             const short* r = right.ptr<short>(y);
@@ -104,13 +149,14 @@ void CLxMultiBandBlend::blendLapPyrs()
 
 cv::Mat CLxMultiBandBlend::reconstructImgFromLapPyr()
 {
-    m_expanded.resize(m_levels);
-    m_collapsed.resize(m_levels);
     const cv::Mat* current = &m_resultHighestLevel;
     for (int level = m_levels - 1; level >= 0; --level) {
-        cv::pyrUp(*current, m_expanded[level], m_resultLapPyr[level].size());
-        cv::add(m_expanded[level], m_resultLapPyr[level], m_collapsed[level], cv::noArray(), CV_16S);
-        current = &m_collapsed[level];
+        const cv::Mat& detail = m_resultLapPyr[level];
+        cv::Mat& expanded = m_expanded.at(level, detail.size(), detail.type(), wholeLevel(level));
+        cv::pyrUp(*current, expanded, detail.size());
+        cv::Mat& collapsed = m_collapsed.at(level, detail.size(), detail.type(), wholeLevel(level));
+        cv::add(expanded, detail, collapsed, cv::noArray(), CV_16S);
+        current = &collapsed;
     }
     return *current;
 }

@@ -11,7 +11,7 @@
 
 #include <opencv2/core.hpp>
 
-#include <vector>
+#include <deque>
 
 class CLxMultiBandBlend
 {
@@ -20,7 +20,10 @@ public:
     // left and right: 8-bit, 3 channels; mask: 8-bit, 255 selects left, 0 right.
     // levels: number of detail levels, at least 1.
     CLxMultiBandBlend(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels);
-    void setInputs(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels);
+    // whole: the size of the picture the inputs are a part of, when they are;
+    // the buffers are made for it at once, so that no later part outgrows them.
+    void setInputs(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, int levels,
+                   cv::Size whole = cv::Size());
 
     // The blended image, 3 channels of 16-bit signed samples (may leave 0..255
     // near strong edges). It shares the object's buffer: use it before the
@@ -30,28 +33,56 @@ public:
     void buildPyr();
 
 private:
-    void buildLaplacianPyr(const cv::Mat& image, std::vector<cv::Mat>& pyramid, cv::Mat& highest);
+    // Images of one kind, one for each level (or use), whose memory outlives
+    // their size: each is the top-left part of a buffer that only grows, so
+    // that blends of parts of different sizes allocate nothing once the
+    // largest has been seen.
+    class Levels
+    {
+    public:
+        // The image of level, made size x type, in a buffer of at least
+        // capacity (when larger than size).
+        cv::Mat& at(int level, cv::Size size, int type, cv::Size capacity = cv::Size());
+        const cv::Mat& operator[](int level) const { return m_views[static_cast<size_t>(level)]; }
+
+    private:
+        // Growing a deque keeps its images where they are: what at returned stays valid.
+        std::deque<cv::Mat> m_store;
+        std::deque<cv::Mat> m_views;
+    };
+    // Uses of the coarsest level's buffers.
+    enum { kLeft, kRight, kMask3, kMaskF, kLeftF, kRightF, kResult };
+
+    void buildLaplacianPyr(const cv::Mat& image, Levels& pyramid, cv::Mat& highest, int side);
+    // The size of level in the whole picture.
+    cv::Size wholeLevel(int level) const;
     void buildGaussianPyr();
     void blendLapPyrs();
     cv::Mat reconstructImgFromLapPyr();
+    // The mask of a level: the input itself at level 0.
+    const cv::Mat& maskLevel(int level);
 
     int m_levels = 1;
+    cv::Size m_whole;
     cv::Mat m_left;
     cv::Mat m_right;
     cv::Mat m_blendMask;
-    std::vector<cv::Mat> m_leftLapPyr;
-    std::vector<cv::Mat> m_rightLapPyr;
-    std::vector<cv::Mat> m_resultLapPyr;
+    Levels m_leftLapPyr;
+    Levels m_rightLapPyr;
+    Levels m_resultLapPyr;
     cv::Mat m_leftHighestLevel;
     cv::Mat m_rightHighestLevel;
     cv::Mat m_resultHighestLevel;
-    std::vector<cv::Mat> m_maskGaussianPyr;
+    Levels m_maskGaussianPyr;  // from level 1; level 0 is the mask given
     // Working buffers kept between blends: the reduced images of each level,
-    // their expansions, and the collapsed levels.
-    std::vector<cv::Mat> m_down;
-    std::vector<cv::Mat> m_up;
-    std::vector<cv::Mat> m_expanded;
-    std::vector<cv::Mat> m_collapsed;
+    // their expansions, the levels widened to 16 bits, the collapsed levels
+    // and the coarsest level's.
+    Levels m_down;
+    Levels m_up;
+    Levels m_wide;
+    Levels m_expanded;
+    Levels m_collapsed;
+    Levels m_top;
 };
 
 #endif

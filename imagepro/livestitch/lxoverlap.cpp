@@ -32,11 +32,13 @@ int CLxOverlap::templateSide(int cols, int rows)
 }
 
 bool CLxOverlap::reCheck(const cv::Mat& old, const cv::Mat& frame, const cv::Mat& mask, int& x, int& y,
-                         bool& moved) const
+                         bool& moved)
 {
-    cv::Mat grey, masked;
-    cv::cvtColor(old, grey, cv::COLOR_RGB2GRAY);
-    grey.copyTo(masked, mask);
+    cv::cvtColor(old, m_grey, cv::COLOR_RGB2GRAY);
+    cv::Mat& masked = m_masked;
+    masked.create(m_grey.size(), m_grey.type());
+    masked.setTo(0);  // the buffer holds the last frame's
+    m_grey.copyTo(masked, mask);
 
     const cv::Rect r = findSearchErea(masked, mask);
     if (r.x < 0 || r.y < 0 || r.width > frame.cols || r.height > frame.rows)
@@ -123,50 +125,104 @@ void CLxOverlap::fillOverlapArea(const cv::Mat& old, const cv::Mat& mask, const 
     const bool found = calMinWidth(mask, band, levels, diff);
 
     cv::Mat left = old;
-    cv::Mat weights;
+    cv::Mat& weights = m_weights;
     if (found) {
         // Old content only where it was covered; its edge moves inwards by half a band.
-        cv::Mat mask3;
-        cv::cvtColor(mask, mask3, cv::COLOR_GRAY2BGR);
-        cv::multiply(old, mask3, left, 1.0 / 255.0);
-        cv::erode(mask, weights, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(band, band)),
-                  cv::Point(-1, -1), 1, cv::BORDER_CONSTANT);
+        m_left.create(old.size(), old.type());
+        m_left.setTo(cv::Scalar::all(0));
+        old.copyTo(m_left, mask);
+        left = m_left;
+        erodeCoverage(mask, band, weights);
     } else {
         const int last = mask.cols - 1, bottom = mask.rows - 1;
         if (!mask.at<unsigned char>(0, 0) && !mask.at<unsigned char>(0, last) &&
             !mask.at<unsigned char>(bottom, 0) && !mask.at<unsigned char>(bottom, last)) {
-            out = frame.clone();
+            frame.copyTo(out);
             return;
         }
         // Fully covered: keep the old content only in a ring at the frame edge.
-        weights = mask.clone();
+        mask.copyTo(weights);
         const cv::Rect inner(band / 2, band / 2, mask.cols - band, mask.rows - band);
         if (inner.width > 0 && inner.height > 0)
             weights(inner).setTo(0);
     }
-    m_blender.setInputs(left, frame, weights, levels);
-    m_blender.blend().convertTo(out, CV_8UC3);
+    // Away from the edge of the weights the blend gives each pixel exactly
+    // the side its weight picks: only the part around that edge is blended.
+    frame.copyTo(out);
+    left.copyTo(out, weights);
+    const cv::Rect part = blendedPart(weights, levels);
+    if (part.empty())
+        return;
+    m_blender.setInputs(left(part), frame(part), weights(part), levels, frame.size());
+    cv::Mat target = out(part);
+    m_blender.blend().convertTo(target, CV_8UC3);
 }
 
-void CLxOverlap::diffBrightness(const cv::Mat& old, const cv::Mat& frame, const cv::Mat& mask,
-                                int& diff) const
+cv::Rect CLxOverlap::blendedPart(const cv::Mat& weights, int levels)
+{
+    // The edge: pixels whose weight differs from the next one along a row or a column.
+    cv::absdiff(weights.colRange(1, weights.cols), weights.colRange(0, weights.cols - 1), m_steps);
+    cv::Rect edge = cv::boundingRect(m_steps);
+    edge.width += edge.empty() ? 0 : 1;
+    cv::absdiff(weights.rowRange(1, weights.rows), weights.rowRange(0, weights.rows - 1), m_steps);
+    cv::Rect across = cv::boundingRect(m_steps);
+    across.height += across.empty() ? 0 : 1;
+    edge = edge.empty() ? across : (across.empty() ? edge : (edge | across));
+    if (edge.empty())
+        return cv::Rect();
+    // Each level reaches two of its pixels further in building the pyramid
+    // and as far again in collapsing it; a quarter more is kept to spare.
+    const int cell = 1 << levels;
+    const int reach = 4 * cell + cell;
+    // The part starts on the pyramid's grid, so that its levels sample the
+    // same pixels as those of the whole frame.
+    const int left = std::max(edge.x - reach, 0) / cell * cell;
+    const int top = std::max(edge.y - reach, 0) / cell * cell;
+    const int right = std::min(edge.x + edge.width + reach, weights.cols);
+    const int bottom = std::min(edge.y + edge.height + reach, weights.rows);
+    return cv::Rect(left, top, right - left, bottom - top);
+}
+
+void CLxOverlap::brightness(const cv::Mat& image, cv::Mat& value)
+{
+    cv::split(image, m_planes);
+    cv::max(m_planes[0], m_planes[1], value);
+    cv::max(value, m_planes[2], value);
+}
+
+void CLxOverlap::erodeCoverage(const cv::Mat& mask, int band, cv::Mat& out)
+{
+    // The erosion's cost grows with the band; the count's does not, but it
+    // costs more for narrow bands.
+    if (band <= 64) {
+        cv::erode(mask, out, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(band, band)), cv::Point(-1, -1), 1,
+                  cv::BORDER_CONSTANT);
+        return;
+    }
+    // A pixel stays covered when no uncovered pixel lies under the square
+    // around it; outside the frame counts as covered. The running sums of the
+    // box filter cost the same for any band, where the erosion grows with it.
+    cv::compare(mask, 255, m_gaps, cv::CMP_LT);
+    m_gaps.setTo(1, m_gaps);
+    cv::boxFilter(m_gaps, m_count, CV_32S, cv::Size(band, band), cv::Point(-1, -1), false, cv::BORDER_CONSTANT);
+    cv::compare(m_count, 0, out, cv::CMP_EQ);
+}
+
+void CLxOverlap::diffBrightness(const cv::Mat& old, const cv::Mat& frame, const cv::Mat& mask, int& diff)
 {
     diff = 0;
     if (cv::countNonZero(mask) == 0)
         return;
-    cv::Mat oldHsv, frameHsv;
-    cv::cvtColor(old, oldHsv, cv::COLOR_BGR2HSV);
-    cv::cvtColor(frame, frameHsv, cv::COLOR_BGR2HSV);
-    cv::Mat oldValue, frameValue;
-    cv::extractChannel(oldHsv, oldValue, 2);
-    cv::extractChannel(frameHsv, frameValue, 2);
-    diff = static_cast<int>(cv::mean(frameValue, mask)[0] - cv::mean(oldValue, mask)[0]);
+    brightness(old, m_oldValue);
+    brightness(frame, m_frameValue);
+    diff = static_cast<int>(cv::mean(m_frameValue, mask)[0] - cv::mean(m_oldValue, mask)[0]);
 }
 
-bool CLxOverlap::calMinWidth(const cv::Mat& mask, int& band, int& levels, int diff) const
+bool CLxOverlap::calMinWidth(const cv::Mat& mask, int& band, int& levels, int diff)
 {
     const int cols = mask.cols, rows = mask.rows;
-    cv::Mat eroded, edge;
+    cv::Mat& eroded = m_eroded;
+    cv::Mat& edge = m_edge;
     cv::erode(mask, eroded, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)), cv::Point(-1, -1), 1,
               cv::BORDER_CONSTANT);
     cv::subtract(mask, eroded, edge);

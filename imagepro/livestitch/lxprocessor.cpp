@@ -26,17 +26,6 @@ int roundPos(double v)
     return static_cast<int>(std::round(v));
 }
 
-cv::Mat toGreyFloat(const cv::Mat& frame)
-{
-    cv::Mat grey, greyF;
-    if (frame.channels() > 1)
-        cv::cvtColor(frame, grey, cv::COLOR_RGB2GRAY);
-    else
-        grey = frame;
-    grey.convertTo(greyF, CV_32F);
-    return greyF;
-}
-
 }  // namespace
 
 CLxProcessor::CLxProcessor(int frameW, int frameH, long long canvasW, long long canvasH,
@@ -44,10 +33,11 @@ CLxProcessor::CLxProcessor(int frameW, int frameH, long long canvasW, long long 
                            eImageproFormat format)
     : m_blend(format, frameW, frameH, static_cast<int>(canvasW), static_cast<int>(canvasH),
               cv::Point(static_cast<int>(canvasW / 2), static_cast<int>(canvasH / 2)), &CLxProcessor::blendCallBack,
-              this),
+              this, &m_frames),
       m_frameW(frameW),
       m_frameH(frameH),
       m_format(format),
+      m_queue(&m_frames),
       m_register(frameW, frameH),
       m_stitchCallback(stitchCallback),
       m_eventCallback(eventCallback),
@@ -92,9 +82,8 @@ void CLxProcessor::pushBack(void* buffer, int width, int height, int bits, int s
     }
     cv::Mat frame;
     try {
-        frame = infmtmat(m_format, buffer, width, height, stride, true);
-        if (frame.data == buffer)
-            frame = frame.clone();  // the caller may reuse its buffer at once
+        // The caller may reuse its buffer at once.
+        frame = m_frames.copyIn(m_format, buffer, width, height, stride, true);
     } catch (const std::exception&) {
         ++m_badFrames;
         return;
@@ -146,13 +135,14 @@ void CLxProcessor::threadProcess()
     while (m_running) {
         try {
             double sharpness = 0.0;
-            const cv::Mat frame = m_queue.takeSharpest(sharpness);
+            cv::Mat frame = m_queue.takeSharpest(sharpness);
             if (frame.empty()) {
                 m_queue.waitForFrame(kIdleWait);
                 continue;
             }
             m_curSharpness = sharpness;
             processBuffer(frame);
+            m_frames.recycle(frame);
             ++m_processed;
         } catch (const std::exception& e) {
             m_running = false;
@@ -244,10 +234,27 @@ void CLxProcessor::takePendingReference()
         useCanvasReference(next.frame, next.position);
 }
 
+void CLxProcessor::toGreyFloat(const cv::Mat& frame, cv::Mat& grey)
+{
+    if (frame.channels() > 1) {
+        cv::cvtColor(frame, m_greyBytes, cv::COLOR_RGB2GRAY);
+        m_greyBytes.convertTo(grey, CV_32F);
+    } else {
+        frame.convertTo(grey, CV_32F);
+    }
+}
+
+void CLxProcessor::setReferenceFrame(const cv::Mat& frame)
+{
+    if (m_refFrame.data != frame.data)
+        m_frames.recycle(m_refFrame);
+    m_refFrame = frame;
+}
+
 void CLxProcessor::useCanvasReference(const cv::Mat& patch, cv::Point offset)
 {
-    m_refFrame = patch;
-    m_refGray = toGreyFloat(patch);
+    setReferenceFrame(patch);
+    toGreyFloat(patch, m_refGray);
     m_refPos = m_curPos = cv::Point2d(offset);
     m_blend.jumpTo(offset.x, offset.y);
     m_far = false;
@@ -264,7 +271,7 @@ bool CLxProcessor::relocate(const cv::Mat& grey)
             m_overview.release();
             return false;
         }
-        m_overview = toGreyFloat(colour);
+        toGreyFloat(colour, m_overview);
         cv::Mat whole = coverage == 255;
         whole.convertTo(m_overviewCoverage, CV_32F, 1.0 / 255.0);
     }
@@ -308,12 +315,13 @@ void CLxProcessor::processBuffer(const cv::Mat& frame)
     if (frame.empty())
         return;
     takePendingReference();
-    const cv::Mat greyF = toGreyFloat(frame);
+    toGreyFloat(frame, m_curGray);
+    const cv::Mat& greyF = m_curGray;
 
     if (m_refFrame.empty() || m_restartRequest) {
         const bool restart = !m_refFrame.empty();
-        m_refFrame = frame;
-        m_refGray = greyF;
+        setReferenceFrame(frame);
+        std::swap(m_refGray, m_curGray);
         const int pw = m_register.patchW(), ph = m_register.patchH();
         m_refSharpness = calFV(frame(cv::Rect((frame.cols - pw) / 2, (frame.rows - ph) / 2, pw, ph)));
         const int x = roundPos(m_refPos.x + 0.05), y = roundPos(m_refPos.y + 0.05);
@@ -360,7 +368,7 @@ void CLxProcessor::processBuffer(const cv::Mat& frame)
     } else {
         doStitchCallBack(frame, roundPos(m_curPos.x), roundPos(m_curPos.y), quality, m_curSharpness);
         if (quality == eStitchPlaced)
-            renewReference(frame, greyF, dx, dy);
+            renewReference(frame, m_curGray, dx, dy);
     }
 
     int lost = 2;
@@ -376,7 +384,7 @@ void CLxProcessor::processBuffer(const cv::Mat& frame)
     }
 }
 
-void CLxProcessor::renewReference(const cv::Mat& frame, const cv::Mat& grey, double dx, double dy)
+void CLxProcessor::renewReference(const cv::Mat& frame, cv::Mat& grey, double dx, double dy)
 {
     // A frame that has moved far enough, and is at least as sharp where it
     // overlaps the reference, becomes the new reference.
@@ -398,8 +406,8 @@ void CLxProcessor::renewReference(const cv::Mat& frame, const cv::Mat& grey, dou
     cv::resize(m_refFrame(refPart), refQuarter, cv::Size(w / 4, h / 4), 0, 0, cv::INTER_LINEAR);
     cv::resize(frame(curPart), curQuarter, cv::Size(w / 4, h / 4), 0, 0, cv::INTER_LINEAR);
     if (calFV(curQuarter) > 0.75 * calFV(refQuarter) && m_curSharpness > 0.1) {
-        m_refFrame = frame;
-        m_refGray = grey.clone();
+        setReferenceFrame(frame);
+        std::swap(m_refGray, grey);  // the next frame's grey image goes into the old reference's buffer
         m_refPos = m_curPos;
     }
 }
@@ -434,7 +442,7 @@ void CLxProcessor::doStitchCallBack(const cv::Mat& frame, int x, int y, eImagepr
         m_firstPushed = true;
         m_blend.pushFrameToBlend(frame, x, y);
         m_register.resetGoodCount();
-        m_refFrame = frame;
+        setReferenceFrame(frame);
         m_refPos = m_curPos;
     } else if (!m_far && blend) {
         if (outside) {

@@ -30,6 +30,7 @@
 #define KELVRIX_LIVESTITCH_LXPROCESSOR_H
 
 #include "imagepro/engine/framefmt.h"
+#include "imagepro/engine/framepool.h"
 #include "imagepro/livestitch/framequeue.h"
 #include "imagepro/livestitch/lxblend.h"
 #include "imagepro/livestitch/lxregister.h"
@@ -91,17 +92,30 @@ public:
     // Frames dropped because the worker fell behind.
     int queueDropCount() const { return m_queue.dropped(); }
 
+private:
+    // Buffers of pushed frames, reused once the worker, the reference and the
+    // canvas are done with them; made before the canvas, which hands back
+    // what it blended.
+    static constexpr size_t kKeptFrames = 4;
+    CFramePool m_frames{kKeptFrames};
+
+public:
     CLxBlend m_blend;
 
 private:
+
     static void sthreadProcess(CLxProcessor* self);
     static void blendCallBack(void* user, eImageproStitchEvent event);
     void threadProcess();
     void processBuffer(const cv::Mat& frame);
+    // The grey image of a frame, in 32-bit float, into grey's own buffer.
+    void toGreyFloat(const cv::Mat& frame, cv::Mat& grey);
+    void setReferenceFrame(const cv::Mat& frame);
     void takePendingReference();
     bool relocate(const cv::Mat& grey);
     void useCanvasReference(const cv::Mat& patch, cv::Point offset);
-    void renewReference(const cv::Mat& frame, const cv::Mat& grey, double dx, double dy);
+    // grey: the frame's grey image; it becomes the reference's by a swap.
+    void renewReference(const cv::Mat& frame, cv::Mat& grey, double dx, double dy);
     // blend false: a report only; nothing is queued and the canvas does not grow.
     void doStitchCallBack(const cv::Mat& frame, int x, int y, eImageproStitchQuality quality, double sharpness,
                           bool blend = true);
@@ -130,7 +144,9 @@ private:
     cv::Point2d m_curPos;               // worker only, like everything below up to the atomics
     cv::Point2d m_refPos;
     cv::Mat m_refFrame;
-    cv::Mat m_refGray;
+    cv::Mat m_refGray;                  // its grey image; swapped with the next, never shared
+    cv::Mat m_curGray;                  // the frame's grey image, written in place
+    cv::Mat m_greyBytes;                // the 8-bit grey image it is made from
     double m_refSharpness = 0.0;
     double m_curSharpness = 0.0;
     bool m_firstPushed = false;

@@ -171,3 +171,63 @@ TEST_F(Overlap, FlowCorrectionFindsTheShiftOfTheCoveredContent)
         EXPECT_EQ(cv::Point(x, y), row.truth);
     }
 }
+
+TEST(OverlapComposition, MatchesTheWholeFrameBlendItStandsFor)
+{
+    // The composition blends only around the edge of the weights and takes
+    // the rest from one side; it must give what a blend of the whole frame
+    // gives, pixel for pixel, whatever the shape of the coverage. Noise shows
+    // any difference; the old side is dimmed for some rows so that the
+    // brightness step picks deeper pyramids.
+    const cv::Size size(640, 480);
+    cv::Mat frame(size, CV_8UC3), bright(size, CV_8UC3);
+    cv::RNG random(7);
+    random.fill(frame, cv::RNG::UNIFORM, 0, 256);
+    random.fill(bright, cv::RNG::UNIFORM, 0, 256);
+    const cv::Mat dim = bright * 0.8;
+    struct Row
+    {
+        cv::Rect covered;  // covered by old content
+        cv::Rect hole;     // and not covered inside it
+        bool dimmed;
+    };
+    const Row rows[] = {
+        {{0, 0, 300, 480}, {}, false},       {{0, 0, 640, 200}, {}, true},         {{0, 0, 250, 180}, {}, true},
+        {{420, 330, 220, 150}, {}, false},   {{0, 0, 640, 480}, {}, false},        {{0, 0, 640, 480}, {200, 150, 90, 70}, true},
+        {{0, 0, 600, 480}, {0, 0, 600, 64}, false},
+    };
+    // The level limit of 640 x 480 frames, and that of full-HD frames, whose
+    // wider bands take the other way of eroding.
+    for (int limit : {4, 6})
+    for (const Row& row : rows) {
+        CLxOverlap overlap(limit);
+        cv::Mat mask = cv::Mat::zeros(size, CV_8U);
+        mask(row.covered).setTo(255);
+        if (!row.hole.empty())
+            mask(row.hole).setTo(0);
+        const cv::Mat old = row.dimmed ? dim : bright;
+
+        // The whole-frame composition: brightness from HSV, erosion by a square.
+        cv::Mat oldHsv, frameHsv;
+        cv::cvtColor(old, oldHsv, cv::COLOR_BGR2HSV);
+        cv::cvtColor(frame, frameHsv, cv::COLOR_BGR2HSV);
+        cv::Mat oldValue, frameValue;
+        cv::extractChannel(oldHsv, oldValue, 2);
+        cv::extractChannel(frameHsv, frameValue, 2);
+        const int diff = static_cast<int>(cv::mean(frameValue, mask)[0] - cv::mean(oldValue, mask)[0]);
+        int band = 0, levels = 0;
+        const bool found = overlap.calMinWidth(mask, band, levels, diff);
+        cv::Mat left = old.clone(), weights = mask.clone();
+        if (found) {
+            left.setTo(cv::Scalar::all(0), mask == 0);
+            cv::erode(mask, weights, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(band, band)),
+                      cv::Point(-1, -1), 1, cv::BORDER_CONSTANT);
+        } else {
+            weights(cv::Rect(band / 2, band / 2, size.width - band, size.height - band)).setTo(0);
+        }
+        cv::Mat out;
+        overlap.fillOverlapArea(old, mask, frame, out);
+        EXPECT_TRUE(same(out, blended(left, frame, weights, levels)))
+            << row.covered << " " << row.hole << " limit " << limit << " levels " << levels << " band " << band;
+    }
+}
