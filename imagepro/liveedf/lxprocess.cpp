@@ -9,6 +9,14 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+
+// Full-frame passes go to the image library's threads in stripes of about
+// this many rows.
+constexpr int kFrameStripeRows = 16;
+
+}  // namespace
+
 CLxProcess::CLxProcess(eImageproEdfMethod method)
 {
     if (method == EDF_METHOD_PYRAMID_MAX || method == EDF_METHOD_PYRAMID_SOFT)
@@ -39,21 +47,29 @@ void CLxProcess::process(cv::Mat& frame, cv::Mat& output)
         // The frame is balanced for the fusion; the reference only where the
         // alignment looks at it, its gray level.
         cv::Mat imageTable, refTable;
-        brightnessTables(sampledSum(frame), m_refSum, imageTable, refTable);
+        const int64_t frameSum = sampledSum(frame);
+        brightnessTables(frameSum, m_refSum, imageTable, refTable);
         AlignScratch& s = m_scratch;
         s.imagePyr.resize(std::max<size_t>(1, s.imagePyr.size()));
         s.refPyr.resize(s.imagePyr.size());
-        // One pass over the frame: balanced into the resampling's source, and
-        // its gray level beside.
-        balance(frame, imageTable, s.source, s.imagePyr[0]);
+        // The alignment looks at the frame's balanced gray level only; the
+        // frame itself is balanced as it is resampled, read once.
+        balancedGray(frame, imageTable, s.imagePyr[0]);
         cv::LUT(m_refGray, refTable, s.refPyr[0]);
         buildUpperLevels(s.imagePyr, s.refPyr);
         float dx = 0.0f, dy = 0.0f, scale = 1.0f;
         estimateOnPyramids(s, dx, dy, scale);
-        if (dx == 0.0f && dy == 0.0f && scale == 1.0f)
-            s.source.copyTo(frame);
-        else
-            resample(s.source, frame, -dx * scale, -dy * scale, 1.0f / scale);
+        if (dx == 0.0f && dy == 0.0f && scale == 1.0f) {
+            cv::LUT(frame, imageTable, frame);
+        } else {
+            // Into the spare buffer, which then swaps with the frame's: the
+            // caller gets the resampled frame without a copy.
+            if (s.source.u && s.source.u->refcount > 1)
+                s.source.release();  // still shared with a former caller's frame
+            const double gain = static_cast<double>((frameSum + m_refSum) / 2) / static_cast<double>(frameSum);
+            resample(frame, s.source, -dx * scale, -dy * scale, 1.0f / scale, gain);
+            std::swap(frame, s.source);
+        }
     }
     if (m_fuser) {
         // The result is the next frame's reference: its gray level comes
@@ -63,19 +79,17 @@ void CLxProcess::process(cv::Mat& frame, cv::Mat& output)
     }
 }
 
-void CLxProcess::balance(const cv::Mat& frame, const cv::Mat& table, cv::Mat& balanced, cv::Mat& gray)
+void CLxProcess::balancedGray(const cv::Mat& frame, const cv::Mat& table, cv::Mat& gray)
 {
-    balanced.create(frame.size(), frame.type());
     gray.create(frame.size(), CV_8U);
-    // Stripes of rows on the image library's threads, each balanced and
-    // turned gray while it is in cache.
-    constexpr int kStripeRows = 16;
+    // Stripes of rows on the image library's threads, each turned gray and
+    // balanced while it is in cache. Balancing the gray level rather than
+    // the colours differs by the rounding of one level.
     cv::parallel_for_(cv::Range(0, frame.rows), [&](const cv::Range& range) {
-        cv::Mat out = balanced.rowRange(range.start, range.end);
-        cv::LUT(frame.rowRange(range.start, range.end), table, out);
         cv::Mat level = gray.rowRange(range.start, range.end);
-        cv::cvtColor(out, level, cv::COLOR_RGB2GRAY);
-    }, std::max(1, frame.rows / kStripeRows));
+        cv::cvtColor(frame.rowRange(range.start, range.end), level, cv::COLOR_RGB2GRAY);
+        cv::LUT(level, table, level);
+    }, std::max(1, frame.rows / kFrameStripeRows));
 }
 
 void CLxProcess::alignment(cv::Mat& image, cv::Mat& reference)
@@ -297,17 +311,150 @@ void CLxProcess::transImg(cv::Mat& image, const int& dx, const int& dy, const fl
     transImg(image, static_cast<float>(dx), static_cast<float>(dy), scale);
 }
 
-void CLxProcess::transImg(cv::Mat& image, float dx, float dy, float scale)
+void CLxProcess::transImg(cv::Mat& image, float dx, float dy, float scale, double gain)
 {
-    if (image.empty() || (dx == 0.0f && dy == 0.0f && scale == 1.0f))
+    if (image.empty() || (dx == 0.0f && dy == 0.0f && scale == 1.0f && gain == 1.0))
         return;
-    resample(image.clone(), image, dx, dy, scale);
+    resample(image.clone(), image, dx, dy, scale, gain);
 }
 
-void CLxProcess::resample(const cv::Mat& source, cv::Mat& image, float dx, float dy, float scale)
+namespace {
+
+// Fixed-point bilinear weights: 8 bits a direction.
+constexpr int kWeightBits = 8;
+constexpr int kWeightOne = 1 << kWeightBits;
+
+// The whole pixel at or before position x of a line of n pixels, kept
+// inside it, and the weight of its next pixel.
+inline int sourcePixel(double x, int n, int& weight)
 {
+    int pixel = static_cast<int>(std::floor(x));
+    weight = static_cast<int>(std::lround((x - pixel) * kWeightOne));
+    if (weight == kWeightOne) {
+        ++pixel;
+        weight = 0;
+    }
+    return std::min(std::max(pixel, 0), n - 1);
+}
+
+// The columns every row of a resampling reads, the same for each row
+// (scale and translation only): target samples [first, end) blend the
+// two-row blend's samples k + offset (left) and k + offset + cn (right)
+// with the weights left[k], right[k], which hold the gain too: a run of
+// target columns whose left source column keeps its distance, so each run
+// is one loop over consecutive samples.
+struct ColumnRuns {
+    struct Run {
+        int first, end, offset;
+    };
+    std::vector<Run> runs;
+    std::vector<uint16_t> left, right;
+    int from = 0, to = 0;  // the source columns read
+    int shift = 0;         // the blended sums' fixed point
+};
+
+// x = x0 + j * scale for the n target columns of a source w wide with cn
+// samples a pixel, and the gain: bits of fixed point such that both weights
+// of a pixel sum to at most 2^16, which keeps the sums in 32 bits.
+void columnRuns(double x0, double scale, int n, int w, int cn, double gain, ColumnRuns& out)
+{
+    gain = std::min(gain, 255.0);
+    int bits = kWeightBits;
+    while (bits > 0 && kWeightOne * gain * (1 << bits) > 65535.0)
+        --bits;
+    out.shift = 2 * kWeightBits + bits;
+    const double unit = gain * (1 << bits);
+    out.runs.clear();
+    out.left.resize(static_cast<size_t>(n) * cn);
+    out.right.resize(out.left.size());
+    int lastDistance = 0;
+    for (int j = 0; j < n; ++j) {
+        int wx = 0;
+        const int column = sourcePixel(x0 + j * scale, w, wx);
+        if (j == 0)
+            out.from = column;
+        out.to = std::min(w - 1, column + 1);
+        const uint16_t l = static_cast<uint16_t>(std::lround((kWeightOne - wx) * unit));
+        const uint16_t r = static_cast<uint16_t>(std::lround(wx * unit));
+        for (int c = 0; c < cn; ++c) {
+            out.left[j * cn + c] = l;
+            out.right[j * cn + c] = r;
+        }
+        const int distance = column - j;
+        if (j == 0 || distance != lastDistance)
+            out.runs.push_back({j * cn, j * cn, (distance - out.from) * cn});
+        out.runs.back().end = (j + 1) * cn;
+        lastDistance = distance;
+    }
+}
+
+// n samples of out: the samples l and r weighted by left and right, in
+// fixed point of shift bits, saturated. A plain loop of 16-bit products
+// summed in 32 bits over buffers that do not overlap, which the compiler
+// turns into vector instructions.
+inline void blendRun(const uint16_t* __restrict l, const uint16_t* __restrict r, const uint16_t* __restrict left,
+                     const uint16_t* __restrict right, uchar* __restrict out, int n, int shift)
+{
+    for (int k = 0; k < n; ++k) {
+        const uint32_t v = (static_cast<uint32_t>(l[k]) * left[k] + static_cast<uint32_t>(r[k]) * right[k]) >> shift;
+        out[k] = static_cast<uchar>(v > 255 ? 255 : v);
+    }
+}
+
+// Rows [first, end) of target (the area's own rows) from source, under
+// y = y0 + i * scale for target row i and the columns of runs, bilinear
+// in fixed point: the two source rows a target row reads are blended once
+// over the columns read, then the runs blend those samples.
+void resampleRows(const cv::Mat& source, cv::Mat& target, double y0, double scale, const ColumnRuns& runs,
+                  int first, int end)
+{
+    const int h = source.rows, cn = source.channels();
+    const int span = (runs.to - runs.from + 1) * cn;
+    cv::AutoBuffer<uint16_t, 4 * 8192> buffer(static_cast<size_t>(span) + cn);
+    uint16_t* blended = buffer.data();
+    const uint16_t* left = runs.left.data();
+    const uint16_t* right = runs.right.data();
+    const int shift = runs.shift;
+    for (int i = first; i < end; ++i) {
+        int wy = 0;
+        const int top = sourcePixel(y0 + i * scale, h, wy);
+        const int bottom = std::min(top + 1, h - 1);
+        const uchar* r0 = source.ptr<uchar>(top) + runs.from * cn;
+        const uchar* r1 = source.ptr<uchar>(bottom) + runs.from * cn;
+        const uint16_t a = static_cast<uint16_t>(kWeightOne - wy), b = static_cast<uint16_t>(wy);
+        for (int k = 0; k < span; ++k)
+            blended[k] = static_cast<uint16_t>(r0[k] * a + r1[k] * b);
+        // The last column's right neighbour, read with weight 0 at most.
+        for (int c = 0; c < cn; ++c)
+            blended[span + c] = blended[span - cn + c];
+        uchar* out = target.ptr<uchar>(i);
+        for (const ColumnRuns::Run& run : runs.runs) {
+            const int k = run.first;
+            blendRun(blended + run.offset + k, blended + run.offset + k + cn, left + k, right + k, out + k,
+                     run.end - k, shift);
+        }
+    }
+}
+
+}  // namespace
+
+void CLxProcess::resample(const cv::Mat& source, cv::Mat& image, float dx, float dy, float scale, double gain)
+{
+    CV_Assert(gain > 0.0);
+    // Pixels kept from the source, brightened by gain.
+    const auto keep = [gain](const cv::Mat& from, cv::Mat& to) {
+        if (gain == 1.0 || from.depth() != CV_8U) {
+            from.copyTo(to);
+            return;
+        }
+        cv::Mat table(1, 256, CV_8U);
+        for (int i = 0; i < 256; ++i)
+            table.at<uchar>(i) = cv::saturate_cast<uchar>(std::floor(i * gain + 1e-9));
+        cv::LUT(from, table, to);
+    };
+    image.create(source.size(), source.type());
     if (!(scale > 0.0f)) {
-        source.copyTo(image);
+        keep(source, image);
         return;
     }
     const int w = image.cols, h = image.rows;
@@ -321,7 +468,7 @@ void CLxProcess::resample(const cv::Mat& source, cv::Mat& image, float dx, float
     };
     int j0, j1, i0, i1;
     if (!inside(dx, cx, w, j0, j1) || !inside(dy, cy, h, i0, i1)) {
-        source.copyTo(image);
+        keep(source, image);
         return;
     }
     const cv::Rect area(j0, i0, j1 - j0 + 1, i1 - i0 + 1);
@@ -332,11 +479,22 @@ void CLxProcess::resample(const cv::Mat& source, cv::Mat& image, float dx, float
     for (const cv::Rect& strip : strips) {
         if (!strip.empty()) {
             cv::Mat part = image(strip);
-            source(strip).copyTo(part);
+            keep(source(strip), part);
         }
     }
-    const cv::Matx23d toSource(scale, 0.0, (j0 - dx - cx) * scale + cx, 0.0, scale, (i0 - dy - cy) * scale + cy);
+    const double x0 = (j0 - dx - cx) * scale + cx, y0 = (i0 - dy - cy) * scale + cy;
     cv::Mat target = image(area);
-    cv::warpAffine(source, target, toSource, area.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                   cv::BORDER_REPLICATE);
+    if (source.depth() != CV_8U) {
+        const cv::Matx23d toSource(scale, 0.0, x0, 0.0, scale, y0);
+        cv::warpAffine(source, target, toSource, area.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_REPLICATE);
+        if (gain != 1.0)
+            target.convertTo(target, -1, gain);
+        return;
+    }
+    ColumnRuns runs;
+    columnRuns(x0, scale, area.width, w, source.channels(), gain, runs);
+    cv::parallel_for_(cv::Range(0, area.height), [&](const cv::Range& range) {
+        resampleRows(source, target, y0, scale, runs, range.start, range.end);
+    }, std::max(1, area.height / kFrameStripeRows));
 }

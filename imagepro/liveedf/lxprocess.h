@@ -34,8 +34,9 @@ public:
     // reference the next frame is balanced and aligned against (its gray
     // level and brightness are kept, not the picture).
     void init(const cv::Mat& frame);
-    // Balances and aligns frame in place, fuses it into output, which
-    // becomes the reference for the next frame. Without a fuser
+    // Balances and aligns frame in place (its buffer may come back
+    // exchanged for one of the step's own, of the same size), fuses it into
+    // output, which becomes the reference for the next frame. Without a fuser
     // (unknown method) output stays empty.
     void process(cv::Mat& frame, cv::Mat& output);
 
@@ -48,9 +49,11 @@ public:
     // Resamples in place under the model: pixel (i, j) takes the image at
     // ((j - dx - cx) * scale + cx, (i - dy - cy) * scale + cy), bilinear;
     // pixels whose source lies outside keep their values. (0, 0, 1) leaves
-    // the image as it is.
+    // the image as it is. With a gain every pixel, resampled or kept, is
+    // brightened by it (8-bit images: rounded down and saturated, as the
+    // brightness balance does).
     static void transImg(cv::Mat& image, const int& dx, const int& dy, const float& scale);
-    static void transImg(cv::Mat& image, float dx, float dy, float scale);
+    static void transImg(cv::Mat& image, float dx, float dy, float scale, double gain = 1.0);
     // Sampled sum of squared differences of two equally sized gray levels.
     static int64_t calcL1Norm(const cv::Mat& refLevel, const cv::Mat& level, const int& dx, const int& dy,
                               const float& scale);
@@ -66,7 +69,7 @@ private:
     struct AlignScratch {
         std::vector<cv::Mat> imagePyr, refPyr;  // gray pyramids
         CAlignRefiner refiner;
-        cv::Mat source;  // the frame before resampling (balanced, in the frame step)
+        cv::Mat source;  // the frame before resampling; in the frame step the buffer resampled into
     };
     // The sum of about 100 x 100 evenly spread pixels' samples, plus one;
     // images of one size are sampled at the same pixels.
@@ -74,8 +77,8 @@ private:
     // The tables that scale image and reference, of the sampled sums given,
     // to their common sampled mean brightness.
     static void brightnessTables(int64_t imageSum, int64_t refSum, cv::Mat& imageTable, cv::Mat& refTable);
-    // frame through table into balanced, and its gray level into gray.
-    static void balance(const cv::Mat& frame, const cv::Mat& table, cv::Mat& balanced, cv::Mat& gray);
+    // The gray level of frame, through table, into gray.
+    static void balancedGray(const cv::Mat& frame, const cv::Mat& table, cv::Mat& gray);
     static void align(cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch);
     static void estimate(const cv::Mat& image, const cv::Mat& reference, AlignScratch& scratch, float& dx, float& dy,
                          float& scale);
@@ -89,7 +92,10 @@ private:
     // back in full-resolution pixels.
     static void searchTransParams(const std::vector<cv::Mat>& imagePyr, const std::vector<cv::Mat>& refPyr, int& dx,
                                   int& dy, float& scale, int finestLevel = 0);
-    static void resample(const cv::Mat& source, cv::Mat& image, float dx, float dy, float scale);
+    // transImg's resampling of source into image (made source's size and
+    // type).
+    static void resample(const cv::Mat& source, cv::Mat& image, float dx, float dy, float scale,
+                         double gain = 1.0);
 
     std::unique_ptr<CEdfFuser> m_fuser;
     cv::Mat m_refGray;      // the reference's gray level, empty before init

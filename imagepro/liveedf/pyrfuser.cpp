@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 CPyrFuser::CPyrFuser(int method)
     : m_method(method)
@@ -157,47 +158,64 @@ void CPyrFuser::detailOf(const cv::Mat* const* planes, int cn, const cv::Mat* co
     }, stripes(size.height));
 }
 
+void CPyrFuser::collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
+                             cv::Mat* const* staging, cv::Mat* gray, int first, int end)
+{
+    const int n = detail[0]->cols;
+    cv::AutoBuffer<float, kStackRow> buffer(static_cast<size_t>(low[0]->cols + 2) + n);
+    float* vertical = buffer.data();
+    float* up = vertical + low[0]->cols + 2;
+    for (int y = first; y < end; ++y) {
+        for (int c = 0; c < cn; ++c) {
+            enlargeRow(*low[c], y, n, vertical, up);
+            const float* d = detail[c]->ptr<float>(y);
+            uchar* o = cn == 1 ? out.ptr<uchar>(y) : staging[c]->ptr<uchar>(y - first);
+            // Rounded half up and clamped in integers, which the compiler
+            // turns into vector instructions.
+            for (int x = 0; x < n; ++x) {
+                const int i = static_cast<int>((up[x] + d[x]) * 255.0f + 0.5f);
+                o[x] = static_cast<uchar>(i < 0 ? 0 : i > 255 ? 255 : i);
+            }
+        }
+    }
+    if (cn > 1) {
+        // The rows' planes interleaved by the image library's merge.
+        cv::Mat rows[3];
+        for (int c = 0; c < cn; ++c)
+            rows[c] = staging[c]->rowRange(0, end - first);
+        cv::Mat stripe = out.rowRange(first, end);
+        cv::merge(rows, cn, stripe);
+        if (gray) {
+            cv::Mat level = gray->rowRange(first, end);
+            cv::cvtColor(stripe, level, cv::COLOR_RGB2GRAY);
+        }
+    }
+}
+
+void CPyrFuser::prepareBytes(cv::Size size, int cn, cv::Mat& out, cv::Mat* gray)
+{
+    out.create(size, CV_8UC(cn));
+    CV_Assert(!gray || cn == 3);
+    if (gray)
+        gray->create(size, CV_8U);
+}
+
 void CPyrFuser::collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
                                 cv::Mat* const* planes, cv::Mat* gray)
 {
     const cv::Size size = detail[0]->size();
-    out.create(size, CV_8UC(cn));
+    prepareBytes(size, cn, out, gray);
     CV_Assert(cn == 1 || planes);
-    CV_Assert(!gray || cn == 3);
-    if (gray)
-        gray->create(size, CV_8U);
     for (int c = 0; cn > 1 && c < cn; ++c)
         planes[c]->create(size, CV_8U);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
-        const int n = size.width;
-        cv::AutoBuffer<float, kStackRow> buffer(static_cast<size_t>(low[0]->cols + 2) + n);
-        float* vertical = buffer.data();
-        float* up = vertical + low[0]->cols + 2;
-        for (int y = range.start; y < range.end; ++y) {
-            for (int c = 0; c < cn; ++c) {
-                enlargeRow(*low[c], y, n, vertical, up);
-                const float* d = detail[c]->ptr<float>(y);
-                uchar* o = cn == 1 ? out.ptr<uchar>(y) : planes[c]->ptr<uchar>(y);
-                // Rounded half up and clamped in integers, which the
-                // compiler turns into vector instructions.
-                for (int x = 0; x < n; ++x) {
-                    const int i = static_cast<int>((up[x] + d[x]) * 255.0f + 0.5f);
-                    o[x] = static_cast<uchar>(i < 0 ? 0 : i > 255 ? 255 : i);
-                }
-            }
+        cv::Mat views[3];
+        cv::Mat* staging[3] = {};
+        for (int c = 0; cn > 1 && c < cn; ++c) {
+            views[c] = planes[c]->rowRange(range.start, range.end);
+            staging[c] = &views[c];
         }
-        if (cn > 1) {
-            // The stripe's planes interleaved by the image library's merge.
-            cv::Mat rows[3];
-            for (int c = 0; c < cn; ++c)
-                rows[c] = planes[c]->rowRange(range.start, range.end);
-            cv::Mat stripe = out.rowRange(range.start, range.end);
-            cv::merge(rows, cn, stripe);
-            if (gray) {
-                cv::Mat level = gray->rowRange(range.start, range.end);
-                cv::cvtColor(stripe, level, cv::COLOR_RGB2GRAY);
-            }
-        }
+        collapseRows(detail, low, cn, out, staging, gray, range.start, range.end);
     }, stripes(size.height));
 }
 
@@ -409,13 +427,19 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray)
     // are done while they stay in cache. Each taker has its own buffers.
     const int takers = std::max(1, cv::getNumThreads());
     reserveBands(takers);
-    std::atomic<int> next{0};
-    cv::parallel_for_(cv::Range(0, takers), [&](const cv::Range& range) {
-        for (int taker = range.start; taker < range.end; ++taker) {
-            for (int band = next++; chooseDetail(band, m_bandScratch[taker]); band = next++) {
+    // Levels 1 and up first: level 0 is collapsed band by band as soon as
+    // it is chosen, while its details are in cache, and its collapse needs
+    // all the smaller levels done.
+    const auto share = [&](const std::function<bool(int, BandScratch&)>& work) {
+        std::atomic<int> next{0};
+        cv::parallel_for_(cv::Range(0, takers), [&](const cv::Range& range) {
+            for (int taker = range.start; taker < range.end; ++taker) {
+                for (int band = next++; work(band, m_bandScratch[taker]); band = next++) {
+                }
             }
-        }
-    }, takers);
+        }, takers);
+    };
+    share([this](int band, BandScratch& scratch) { return chooseDetail(band, 1, scratch) >= 0; });
     m_folded += 1.0;
     for (int c = 0; c < m_channels; ++c) {
         // The running mean of the residuals, in the accumulated level's own pixels.
@@ -423,9 +447,8 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray)
         cv::addWeighted(residual, 1.0 - 1.0 / m_folded, m_scratch[c].fresh[kLevels - 1], 1.0 / m_folded, 0.0,
                         residual);
     }
-    // The frame's pyramid is spent: collapse in its buffers, the smaller
-    // levels one channel a worker, level 0 of all channels straight into
-    // the output's pixels.
+    // The frame's smaller levels are spent: collapse in their buffers, one
+    // channel a worker.
     m_workers.run(m_channels, [this](int c) { collapseUpper(m_pyr[c], m_scratch[c].fresh); });
     const cv::Mat* detail[3] = {};
     const cv::Mat* low[3] = {};
@@ -433,9 +456,24 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray)
         detail[c] = &m_pyr[c][0];
         low[c] = &m_scratch[c].fresh[1];
     }
-    // The frame's planes are spent too: they stage the stripes' channels.
-    cv::Mat* planes[3] = {&m_scratch[0].plane, &m_scratch[1].plane, &m_scratch[2].plane};
-    collapseToBytes(detail, low, m_channels, output, planes, gray);
+    prepareBytes(frame.size(), m_channels, output, gray);
+    // Level 0 band by band: chosen, then its rows collapsed straight into
+    // the output's pixels, the channels staged in the taker's own rows (the
+    // frame's planes are still read by the other bands' choice).
+    share([&](int band, BandScratch& scratch) {
+        const int first = chooseDetail(band, 0, scratch, 1);
+        if (first < 0)
+            return false;
+        const int end = std::min(output.rows, first + bandRows(m_energy[0]));
+        cv::Mat* staging[3] = {};
+        for (int c = 0; c < m_channels; ++c) {
+            // Made for a whole band: the last, shorter one uses its top.
+            scratch.staging[c].create(bandRows(m_energy[0]), output.cols, CV_8U);
+            staging[c] = &scratch.staging[c];
+        }
+        collapseRows(detail, low, m_channels, output, staging, gray, first, end);
+        return true;
+    });
 }
 
 void CPyrFuser::reserveBands(int takers)
@@ -464,25 +502,28 @@ void CPyrFuser::reserveBands(int takers)
     }
 }
 
-bool CPyrFuser::chooseDetail(int band, BandScratch& scratch)
+int CPyrFuser::bandRows(const cv::Mat& level)
 {
-    constexpr int bandPixels = kBandPixels;
-    int i = 0, first = 0;
+    return std::max(1, kBandPixels / level.cols);
+}
+
+int CPyrFuser::chooseDetail(int band, int fromLevel, BandScratch& scratch, int toLevel)
+{
+    int i = fromLevel, first = 0;
     for (;; ++i) {
-        if (i == kLevels - 1)
-            return false;
+        if (i == toLevel)
+            return -1;
         const cv::Mat& kept = m_energy[i];
-        const int bandRows = std::max(1, bandPixels / kept.cols);
-        const int levelBands = (kept.rows + bandRows - 1) / bandRows;
+        const int levelBands = (kept.rows + bandRows(kept) - 1) / bandRows(kept);
         if (band < levelBands) {
-            first = band * bandRows;
+            first = band * bandRows(kept);
             break;
         }
         band -= levelBands;
     }
     cv::Mat& kept = m_energy[i];
     const int rows = kept.rows, n = kept.cols;
-    const int end = std::min(rows, first + std::max(1, bandPixels / n));
+    const int end = std::min(rows, first + bandRows(kept));
     // The squares of the band and of the rows its window reaches, in a view
     // that ends where the level does: the filter mirrors at the level's own
     // edges only, so bands give the same figures as the whole level.
@@ -540,7 +581,7 @@ bool CPyrFuser::chooseDetail(int band, BandScratch& scratch)
             }
         }
     }
-    return true;
+    return first;
 }
 
 void CPyrFuser::genWeightMat(const cv::Mat& frame, std::vector<cv::Mat>& grayPyr,

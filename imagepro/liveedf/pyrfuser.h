@@ -60,6 +60,7 @@ private:
     struct BandScratch {
         cv::Mat squares, energy;
         cv::Mat details[3], detailRows[3];
+        cv::Mat staging[3];  // a level 0 band's collapsed channels, 8-bit
         std::vector<float> vertical;
     };
     struct Params1 {  // one channel of method 1
@@ -88,6 +89,12 @@ private:
     // With gray given (three channels), out's gray level beside.
     static void collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
                                 cv::Mat* const* planes = nullptr, cv::Mat* gray = nullptr);
+    // out (and gray) made as collapseToBytes makes them.
+    static void prepareBytes(cv::Size size, int cn, cv::Mat& out, cv::Mat* gray);
+    // collapseToBytes over rows [first, end) only, the channels staged in
+    // row y - first of staging[c] (8-bit, at least the rows' size).
+    static void collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
+                             cv::Mat* const* staging, cv::Mat* gray, int first, int end);
     // Levels from and up of pyr from the low-pass scratch.down[from - 1];
     // and the collapse of levels kLevels - 1 down to 1 into collapse[1].
     static void buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch, int from);
@@ -107,11 +114,14 @@ private:
     // around the band included.
     void sumSquares(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const;
     static void windowSum(const cv::Mat& squares, int first, int end, cv::Mat& energy);
-    // Method 0 over band number band of the detail levels' bands of rows,
-    // with the taker's buffers scratch: where the frame's channels together hold
-    // more local energy than the details kept, all channels take the frame's
-    // details. False when there is no such band.
-    bool chooseDetail(int band, BandScratch& scratch);
+    // Method 0 over band number band of the bands of rows of detail levels
+    // fromLevel up to (not with) toLevel, with the taker's buffers scratch:
+    // where the frame's channels together hold more local energy than the
+    // details kept, all channels take the frame's details. Returns the
+    // band's first row in its level, or -1 when there is no such band.
+    int chooseDetail(int band, int fromLevel, BandScratch& scratch, int toLevel = kLevels - 1);
+    // The rows of a band of level.
+    static int bandRows(const cv::Mat& level);
     // Buffers for takers takers of bands, each for the largest band.
     void reserveBands(int takers);
     // The fused channels of the scratch into output.

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -55,6 +56,54 @@ TEST(FrameStep, ResamplingReadsWhereTheModelSays)
     CLxProcess::transImg(img, -8, 0, 1.0f);
     EXPECT_EQ(img.at<cv::Vec3b>(5, 3), source.at<cv::Vec3b>(5, 11));
     EXPECT_EQ(img.at<cv::Vec3b>(5, w - 1), source.at<cv::Vec3b>(5, w - 1));
+}
+
+TEST(FrameStep, ResamplingMatchesTheImageLibrarysWarpOnAnyNumberOfThreads)
+{
+    // Fractions of a pixel, magnified and shrunk, with and without a gain:
+    // within two levels of the image library's bilinear warp brightened
+    // after (it steps a pixel in 32nds, and rounds before the gain), and the
+    // same figures on one thread as on many.
+    const cv::Mat source = edftest::texture(cv::Size(97, 61), 5);
+    struct Case {
+        float dx, dy, scale;
+        double gain;
+    };
+    const int threads = cv::getNumThreads();
+    for (const Case& c : {Case{0.3f, -0.7f, 1.0f, 1.0}, Case{-2.6f, 1.2f, 1.04f, 1.0}, Case{1.5f, 0.25f, 0.93f, 1.0},
+                          Case{0.4f, 0.6f, 1.01f, 1.3}, Case{-0.4f, 0.1f, 0.99f, 0.7}, Case{0.0f, 0.0f, 1.0f, 1.6}}) {
+        const int w = source.cols, h = source.rows;
+        const double cx = w / 2, cy = h / 2;
+        const cv::Matx23d toSource(c.scale, 0.0, (-c.dx - cx) * c.scale + cx, 0.0, c.scale,
+                                   (-c.dy - cy) * c.scale + cy);
+        cv::Mat warped;
+        cv::warpAffine(source, warped, toSource, source.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_REPLICATE);
+        // Only pixels whose source lies inside: elsewhere the picture stays.
+        cv::Mat expected = source.clone();
+        for (int i = 0; i < h; ++i) {
+            for (int j = 0; j < w; ++j) {
+                const double sx = (j - c.dx - cx) * c.scale + cx, sy = (i - c.dy - cy) * c.scale + cy;
+                if (sx >= 0 && sx <= w - 1 && sy >= 0 && sy <= h - 1)
+                    expected.at<cv::Vec3b>(i, j) = warped.at<cv::Vec3b>(i, j);
+            }
+        }
+        cv::Mat table(1, 256, CV_8U);
+        for (int v = 0; v < 256; ++v)
+            table.at<uchar>(v) = cv::saturate_cast<uchar>(std::floor(v * c.gain + 1e-9));
+        cv::LUT(expected, table, expected);
+        cv::Mat got[2];
+        for (int run = 0; run < 2; ++run) {
+            cv::setNumThreads(run == 0 ? 1 : std::max(threads, 4));
+            got[run] = source.clone();
+            CLxProcess::transImg(got[run], c.dx, c.dy, c.scale, c.gain);
+        }
+        cv::setNumThreads(threads);
+        const std::string name = std::to_string(c.dx) + "," + std::to_string(c.dy) + " x" + std::to_string(c.scale)
+                                 + " gain " + std::to_string(c.gain);
+        EXPECT_LE(cv::norm(got[0], expected, cv::NORM_INF), 2.0) << name;
+        EXPECT_EQ(cv::norm(got[0], got[1], cv::NORM_INF), 0.0) << name;
+    }
 }
 
 TEST(FrameStep, BalanceMovesBothTowardsTheirMean)
