@@ -90,7 +90,6 @@ LxCtrlPanel::LxCtrlPanel(LxPanelHost& host, QWidget* parent)
     initSubPanels();
     initPanel();
     enablePanels(false);
-    enumCamList(true);
     connect(this, &LxCtrlPanel::eventHotPlug, this, &LxCtrlPanel::onEventHotPlug);
 }
 
@@ -191,6 +190,11 @@ void LxCtrlPanel::initPanel()
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(scroll);
     setMaximumWidth(DpiScale(640));
+}
+
+void LxCtrlPanel::listCameras()
+{
+    enumCamList(true);
 }
 
 void LxCtrlPanel::enumCamList(bool startup)

@@ -61,8 +61,13 @@ class LxCtrlPanel : public QWidget {
     Q_OBJECT
 public:
     // The host stays owned by the caller and must outlive the panel.
+    // Calls no camera library: the list stays empty until listCameras.
     explicit LxCtrlPanel(LxPanelHost& host, QWidget* parent = nullptr);
     ~LxCtrlPanel() override;
+
+    // The first listing, once the camera libraries are loaded: the USB and
+    // UVC cameras (the network ones come with the library's list event).
+    void listCameras();
 
     // Enables or disables the panels' controls.
     void enablePanels(bool on);
