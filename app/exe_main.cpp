@@ -21,6 +21,9 @@ int exe_main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(QString::fromLocal8Bit(get__APP_ORG_DOMAIN()));
     QCoreApplication::setApplicationName(QString::fromLocal8Bit(get__APP_NAME()));
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // Nothing in the program draws with OpenGL: plain raster windows spare
+    // loading the GL libraries when the first window is made.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
 
     auto* app = new QApplication(argc, argv);
 
