@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QFileInfo>
-#include <QThread>
 
 #include <future>
 
@@ -22,25 +21,28 @@ int exe_main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(QString::fromLocal8Bit(get__APP_ORG_DOMAIN()));
     QCoreApplication::setApplicationName(QString::fromLocal8Bit(get__APP_NAME()));
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-
-    // The camera libraries load while the application object is made; no
-    // window is built before they are in. The loader is never destroyed: the
-    // libraries stay loaded until the process ends.
-    auto* loader = new LXLibLoader;
-    // Qt takes the first thread that asks for its thread data as the main
-    // one: this thread asks before the loader's thread makes its libraries.
-    QThread::currentThread();
-    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    std::future<bool> loaded = std::async(std::launch::async, [loader, folder] { return loader->initLoader(folder); });
+    // Nothing in the program draws with OpenGL: plain raster windows spare
+    // loading the GL libraries when the first window is made.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
 
     auto* app = new QApplication(argc, argv);
 
+    // The camera libraries load on a thread of their own while the window is
+    // built; it is shown only once they are in, and never when one of them
+    // fails. The window calls no library before attachCameraLibraries. The
+    // loader is never destroyed: the libraries stay loaded until the process
+    // ends. (The loader starts after the application object: while it loads,
+    // no other thread of the process can load a library, and the application
+    // object loads its display plug-in.)
+    auto* loader = new LXLibLoader;
+    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    std::future<bool> loaded = std::async(std::launch::async, [loader, folder] { return loader->initLoader(folder); });
+
+    auto* texts = new MapLoader;
+    auto* window = new MainWindow;
     int exitCode = -1;
-    MapLoader* texts = nullptr;
-    MainWindow* window = nullptr;
     if (loaded.get()) {
-        texts = new MapLoader;
-        window = new MainWindow;
+        window->attachCameraLibraries();
         const QRect desktop = QApplication::desktop()->geometry();
         window->move((desktop.width() - 1000) / 2, (desktop.height() - 800) / 2);
         window->setWindowState(Qt::WindowMaximized);

@@ -60,15 +60,19 @@ MainWindow::MainWindow(QWidget* parent)
     createToolBar();
     setStyleSheet(QStringLiteral(";"));
 
+    setFocusPolicy(Qt::ClickFocus);
+    // The camera dock reaches down to the status bar; the result dock stops at it.
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+}
+
+void MainWindow::attachCameraLibraries()
+{
     g_lib->Vexacam_HotPlug(&MainWindow::VexacamHotPlugCallback, this);
     // The network library's events go to its cameras; a changed list to the panels.
     m_netEvents = new LxNetEvents(this);
     connect(m_netEvents, &LxNetEvents::listChanged, m_ctrlPanel, &LxCtrlPanel::onEventEnum);
     m_netEvents->start();
-
-    setFocusPolicy(Qt::ClickFocus);
-    // The camera dock reaches down to the status bar; the result dock stops at it.
-    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    m_ctrlPanel->listCameras();
 }
 
 LxTriggerOptionDlg* MainWindow::triggerDlg() const
@@ -406,6 +410,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
     m_calibrationIndex = m_measureBar->magnifyBox()->currentIndex();
     saveSettings();
-    m_netEvents->finish();
+    if (m_netEvents)
+        m_netEvents->finish();
     QMainWindow::closeEvent(event);
 }

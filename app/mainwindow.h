@@ -46,8 +46,15 @@ class QToolButton;
 class MainWindow : public QMainWindow, public MainSettings {
     Q_OBJECT
 public:
+    // Builds the window without calling the camera libraries: they may still
+    // be loading.
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // Once the camera libraries are loaded: registers the USB hot-plug
+    // callback, starts the network library and lists the cameras. Called
+    // once, before the window is shown.
+    void attachCameraLibraries();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     QSize sizeHint() const override;

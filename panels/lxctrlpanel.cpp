@@ -90,7 +90,6 @@ LxCtrlPanel::LxCtrlPanel(LxPanelHost& host, QWidget* parent)
     initSubPanels();
     initPanel();
     enablePanels(false);
-    enumCamList(true);
     connect(this, &LxCtrlPanel::eventHotPlug, this, &LxCtrlPanel::onEventHotPlug);
 }
 
@@ -112,8 +111,6 @@ void LxCtrlPanel::initSubPanels()
     m_camListPanel = new LxCamListPanel(this);
     connect(m_camListPanel, &LxCamListPanel::camClicked, this, &LxCtrlPanel::onCamClicked);
     m_nCapturePanel = new LxNCapturePanel(this);
-    m_triggerPanel = new LxTriggerPanel(this);
-    m_triggerPanel->hide();
     m_capturePanel = m_nCapturePanel;
     if (qstrcmp(get__APP_ORG_NAME(), "Dunmo") == 0) {
         m_customerPanel = new LxOemCapturePanel_DUNMO(this);
@@ -121,24 +118,13 @@ void LxCtrlPanel::initSubPanels()
         m_capturePanel = m_customerPanel;
     }
     m_nExpPanel = new LxNExpPanel(this);
-    m_llExpPanel = new LxLLExpPanel(this);
-    m_llExpPanel->hide();
     m_expPanel = m_nExpPanel;
     m_twbPanel = new LxTWBPanel(this);
-    m_awbPanel = new LxAWBPanel(this);
-    m_rgbWBPanel = new LxRGBWBPanel(this, false);
-    m_rgbWBModePanel = new LxRGBWBPanel(this, true);
-    m_roiWBPanel = new LxROIWBPanel(this);
-    for (LxPanel* panel : {static_cast<LxPanel*>(m_awbPanel), static_cast<LxPanel*>(m_rgbWBPanel),
-                           static_cast<LxPanel*>(m_rgbWBModePanel), static_cast<LxPanel*>(m_roiWBPanel)})
-        panel->hide();
     m_wbPanel = m_twbPanel;
     m_colorPanel = new LxColorPanel(this);
     m_powerPanel = new LxPowerPanel(this);
     m_framePanel = new LxFramePanel(this);
     m_chromaPanelPlain = new LxChromaPanel(this, false);
-    m_chromaPanelNeg = new LxChromaPanel(this, true);
-    m_chromaPanelNeg->hide();
     m_chromaPanel = m_chromaPanelPlain;
     m_flipPanel = new LxFlipPanel(this);
     m_samplePanel = new LxSamplePanel(this);
@@ -155,6 +141,14 @@ void LxCtrlPanel::initSubPanels()
     for (LxPanel* panel : collapsed)
         panel->changePanelStatus();
 
+    orderPanels();
+    m_visiblePanels = {m_camListPanel, m_capturePanel, m_expPanel, m_wbPanel, m_colorPanel, m_powerPanel,
+                       m_framePanel, m_chromaPanel, m_flipPanel, m_samplePanel, m_bitdepthPanel, m_histPanel,
+                       m_dfcPanel, m_gainPanel, m_tecPanel, m_miscPanel};
+}
+
+void LxCtrlPanel::orderPanels()
+{
     m_allPanels = {m_camListPanel, m_nCapturePanel, m_triggerPanel};
     if (m_customerPanel)
         m_allPanels.append(m_customerPanel);
@@ -162,9 +156,40 @@ void LxCtrlPanel::initSubPanels()
                     m_roiWBPanel, m_colorPanel, m_powerPanel, m_framePanel, m_chromaPanelPlain, m_chromaPanelNeg,
                     m_flipPanel, m_samplePanel, m_bitdepthPanel, m_histPanel, m_dfcPanel, m_gainPanel,
                     m_tecPanel, m_miscPanel};
-    m_visiblePanels = {m_camListPanel, m_capturePanel, m_expPanel, m_wbPanel, m_colorPanel, m_powerPanel,
-                       m_framePanel, m_chromaPanel, m_flipPanel, m_samplePanel, m_bitdepthPanel, m_histPanel,
-                       m_dfcPanel, m_gainPanel, m_tecPanel, m_miscPanel};
+    m_allPanels.removeAll(nullptr);
+}
+
+void LxCtrlPanel::makeCameraPanels()
+{
+    if (m_triggerPanel)
+        return;
+    m_triggerPanel = new LxTriggerPanel(this);
+    m_llExpPanel = new LxLLExpPanel(this);
+    m_awbPanel = new LxAWBPanel(this);
+    m_rgbWBPanel = new LxRGBWBPanel(this, false);
+    m_rgbWBModePanel = new LxRGBWBPanel(this, true);
+    m_roiWBPanel = new LxROIWBPanel(this);
+    m_chromaPanelNeg = new LxChromaPanel(this, true);
+    const LxPanel* made[] = {m_triggerPanel, m_llExpPanel, m_awbPanel, m_rgbWBPanel,
+                             m_rgbWBModePanel, m_roiWBPanel, m_chromaPanelNeg};
+    orderPanels();
+    // Each new panel goes into the column right after the panel before it
+    // there (panels the dock bar holds in compact mode are not in the column).
+    for (int i = 0; i < m_allPanels.size(); ++i) {
+        LxPanel* panel = m_allPanels.at(i);
+        if (std::find(std::begin(made), std::end(made), panel) == std::end(made))
+            continue;
+        panel->hide();
+        int at = 0;
+        for (int before = i - 1; before >= 0; --before) {
+            const int index = m_panelLayout->indexOf(m_allPanels.at(before));
+            if (index >= 0) {
+                at = index + 1;
+                break;
+            }
+        }
+        m_panelLayout->insertWidget(at, panel);
+    }
 }
 
 void LxCtrlPanel::initPanel()
@@ -191,6 +216,11 @@ void LxCtrlPanel::initPanel()
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(scroll);
     setMaximumWidth(DpiScale(640));
+}
+
+void LxCtrlPanel::listCameras()
+{
+    enumCamList(true);
 }
 
 void LxCtrlPanel::enumCamList(bool startup)

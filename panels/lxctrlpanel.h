@@ -1,5 +1,5 @@
-// The content of the camera dock: every option panel, created once, in a
-// scrolling column; the camera lists (USB, network, UVC) with hot-plug; the
+// The content of the camera dock: the option panels in a scrolling column
+// (those that only some kinds of camera show are made at the first open); the camera lists (USB, network, UVC) with hot-plug; the
 // one open camera and its wiring to the panels; the status texts refreshed
 // every second. Pages, tabs and the status bar are reached through the panel
 // host given at construction; errors and warnings leave by signals.
@@ -61,8 +61,13 @@ class LxCtrlPanel : public QWidget {
     Q_OBJECT
 public:
     // The host stays owned by the caller and must outlive the panel.
+    // Calls no camera library: the list stays empty until listCameras.
     explicit LxCtrlPanel(LxPanelHost& host, QWidget* parent = nullptr);
     ~LxCtrlPanel() override;
+
+    // The first listing, once the camera libraries are loaded: the USB and
+    // UVC cameras (the network ones come with the library's list event).
+    void listCameras();
 
     // Enables or disables the panels' controls.
     void enablePanels(bool on);
@@ -106,7 +111,7 @@ public:
 
     // The panels shown for the open camera, in layout order.
     QVector<LxPanel*> m_visiblePanels;
-    // Every panel, in layout order.
+    // Every panel made so far, in layout order.
     QVector<LxPanel*> m_allPanels;
     QVBoxLayout* m_panelLayout = nullptr;
     // The open camera, owned; null while none is open.
@@ -166,6 +171,12 @@ public slots:
 
 private:
     void initSubPanels();
+    // m_allPanels from the panels made so far, in layout order.
+    void orderPanels();
+    // The panels that only some kinds of camera show (trigger capture,
+    // low-light exposure, the other white-balance and colour panels), made at
+    // the first camera opened and put into the column hidden.
+    void makeCameraPanels();
     void initPanel();
     void enumCamList(bool startup);
     void enumUCamList();

@@ -107,6 +107,7 @@ void LxCtrlPanel::reConfigPanels()
     const CameraParam& p = m_camera->m_curParam;
     const auto supported = [&p](int entry) { return p[entry].supported; };
 
+    makeCameraPanels();
     QVector<LxPanel*> hidden = {m_nCapturePanel, m_triggerPanel, m_nExpPanel, m_llExpPanel, m_twbPanel,
                                 m_awbPanel, m_rgbWBPanel, m_rgbWBModePanel, m_roiWBPanel, m_chromaPanelPlain,
                                 m_chromaPanelNeg};

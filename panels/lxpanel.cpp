@@ -11,6 +11,7 @@ LxPanel::LxPanel(QWidget* parent)
     : QWidget(parent)
 {
     setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral("color:rgb(38, 38, 38);"));
 }
 
 void LxPanel::initPanel()
@@ -21,18 +22,15 @@ void LxPanel::initPanel()
     initGroupBox();
     m_layout = new QVBoxLayout;
     if (m_navBar) {
-        m_navBar->setStyleSheet(QStringLiteral(";"));
         m_layout->addWidget(m_navBar);
     }
     if (m_groupBox) {
         m_groupBox->setAlignment(Qt::AlignTop);
-        m_groupBox->setStyleSheet(QStringLiteral(";"));
         m_layout->addWidget(m_groupBox);
     }
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     setLayout(m_layout);
-    setStyleSheet(QStringLiteral("color:rgb(38, 38, 38);"));
 }
 
 void LxPanel::createNavBar(QWidget* barParent, const QString& iconPath, const char* titleId)

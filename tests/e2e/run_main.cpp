@@ -13,8 +13,8 @@
 namespace {
 
 bool g_wasShown = false;
-// The camera libraries load on a thread of their own while the application
-// object is made: Qt must still take this thread for the main one.
+// The camera libraries load on a thread of their own while the window is
+// built: Qt must still take this thread for the main one.
 bool g_wrongMainThread = false;
 
 void watchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)

@@ -65,6 +65,7 @@ protected:
     MainWindow& build()
     {
         window = std::make_unique<MainWindow>();
+        window->attachCameraLibraries();
         return *window;
     }
 

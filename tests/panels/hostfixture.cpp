@@ -81,6 +81,7 @@ void HostTest::SetUp()
     m_uvcEnumerator = std::make_unique<LXKAMLOCAMERALINUX>(std::vector<uvcsys::DeviceSource*> {&uvcHub});
     LxSCameraF::setEnumerator(m_uvcEnumerator.get());
     m_host = std::make_unique<LxCtrlPanel>(app);
+    m_host->listCameras();
     app.setPanel(m_host.get());
     // The end of a time-lapse series switches it off, as the main window's action does.
     QObject::connect(m_host.get(), &LxCtrlPanel::autoCaptureFinished, m_host.get(), [this] {

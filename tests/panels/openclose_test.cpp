@@ -1,4 +1,5 @@
-// Opening a camera from the list and closing it: the live tab, the panels,
+// Opening a camera from the list and closing it: the live tab, the panels
+// (those of some cameras made at the first open),
 // one connection per wiring row however often it is done, the camera objects
 // released, the panel states kept, and deletion only after the camera's own
 // slots have returned, nested event loops included.
@@ -20,8 +21,10 @@
 #include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <map>
 #include <thread>
@@ -86,6 +89,31 @@ TEST_F(OpenClose, OpeningShowsTheLiveTabAndThePanelsOfTheCameraAndClosingDisable
     EXPECT_EQ(host()->m_camera, nullptr);
     EXPECT_FALSE(capture->snapButton()->isEnabled());
     EXPECT_EQ(capture->previewBox()->count(), 0);
+}
+
+// The panels that only some cameras show are made at the first open and go
+// into the column once, in the panels' order, before the stretch.
+TEST_F(OpenClose, TheColumnHoldsEveryPanelOnceInOrderBeforeAndAfterOpens)
+{
+    const auto column = [this] {
+        QVector<LxPanel*> panels;
+        for (int i = 0; i < host()->m_panelLayout->count(); ++i) {
+            if (auto* panel = qobject_cast<LxPanel*>(host()->m_panelLayout->itemAt(i)->widget()))
+                panels.append(panel);
+        }
+        return panels;
+    };
+    const QVector<LxPanel*> atStart = host()->m_allPanels;
+    EXPECT_EQ(column(), atStart);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(openUsb(), nullptr);
+        closeLiveTab();
+    }
+    const QVector<LxPanel*> all = host()->m_allPanels;
+    EXPECT_EQ(column(), all);
+    EXPECT_EQ(all.size(), atStart.size() + 7);
+    EXPECT_EQ(QSet<LxPanel*>(all.begin(), all.end()).size(), all.size());
+    EXPECT_EQ(host()->m_panelLayout->itemAt(host()->m_panelLayout->count() - 1)->widget(), nullptr);
 }
 
 TEST_F(OpenClose, FiftyOpensLeaveOneConnectionPerRowAndNoCameraBehind)
