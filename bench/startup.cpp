@@ -7,9 +7,10 @@
 //
 // Each iteration starts the program, waits for the X server's MapNotify of a
 // top-level window whose _NET_WM_PID is the child's, ends it, then does the
-// same for the bare window. Reported: the median of the pair-by-pair ratios,
-// the medians of both times, and the processor time of every thread of each
-// process over its whole run (from wait4).
+// same for the bare window, then for the bare window drawing without OpenGL
+// as the program does (--raster). Reported: the median of the pair-by-pair
+// ratios against each, the medians of the three times, and the processor time
+// of every thread of each process over its whole run (from wait4).
 #include <QDir>
 #include <QString>
 
@@ -158,12 +159,12 @@ long windowPid(Display* display, Window window)
 
 // Starts one program and waits until the server maps a top-level window of
 // its own (at most 60 s: the sanitizer build is slow), then ends it.
-Run timeProcess(Display* display, const std::string& program, const std::vector<std::string>& env)
+Run timeProcess(Display* display, const std::vector<std::string>& command, const std::vector<std::string>& env)
 {
     Run run;
     XSync(display, True);  // forget the events of earlier runs
     const auto start = Clock::now();
-    const pid_t child = spawn({program}, env);
+    const pid_t child = spawn(command, env);
     if (child <= 0)
         return run;
     const auto deadline = start + std::chrono::seconds(60);
@@ -226,20 +227,25 @@ void BM_ProcessStartToMappedWindow(benchmark::State& state)
     env.push_back("QT_QPA_PLATFORM=xcb");
     env.push_back(std::string("XDG_CONFIG_HOME=") + settings);
 
-    std::vector<double> ratios, windowMs, bareMs, windowCpu, bareCpu;
+    std::vector<double> ratios, rasterRatios, windowMs, bareMs, rasterMs, windowCpu, bareCpu, rasterCpu;
+    const std::string bareWindow = folder + "/kelvrix_bare_window";
     for (auto _ : state) {
-        const Run program = timeProcess(screen.display(), folder + "/kelvrix", env);
-        const Run bare = timeProcess(screen.display(), folder + "/kelvrix_bare_window", env);
-        if (program.mappedMs < 0 || bare.mappedMs < 0) {
+        const Run program = timeProcess(screen.display(), {folder + "/kelvrix"}, env);
+        const Run bare = timeProcess(screen.display(), {bareWindow}, env);
+        const Run raster = timeProcess(screen.display(), {bareWindow, "--raster"}, env);
+        if (program.mappedMs < 0 || bare.mappedMs < 0 || raster.mappedMs < 0) {
             state.SkipWithError(program.mappedMs < 0 ? "the program showed no window" : "the bare window never showed");
             break;
         }
         state.SetIterationTime(program.mappedMs / 1e3);
         ratios.push_back(program.mappedMs / bare.mappedMs);
+        rasterRatios.push_back(program.mappedMs / raster.mappedMs);
         windowMs.push_back(program.mappedMs);
         bareMs.push_back(bare.mappedMs);
+        rasterMs.push_back(raster.mappedMs);
         windowCpu.push_back(program.cpuMs);
         bareCpu.push_back(bare.cpuMs);
+        rasterCpu.push_back(raster.cpuMs);
     }
     QDir(QString::fromLocal8Bit(settings)).removeRecursively();
     if (ratios.empty())
@@ -249,6 +255,9 @@ void BM_ProcessStartToMappedWindow(benchmark::State& state)
     state.counters["bare_ms"] = median(bareMs);
     state.counters["window_cpu_ms"] = median(windowCpu);
     state.counters["bare_cpu_ms"] = median(bareCpu);
+    state.counters["ratio_raster_bare"] = median(rasterRatios);
+    state.counters["bare_raster_ms"] = median(rasterMs);
+    state.counters["bare_raster_cpu_ms"] = median(rasterCpu);
 }
 
 const bool kRegistered = [] {
