@@ -12,10 +12,12 @@
 //   of largest Laplacian energy, its choice map median-smoothed).
 // The process exits non-zero when a run failed or when the 640 x 480 result
 // falls below the best truly aligned frame or more than 3 dB below the
-// oracle. With KELVRIX_BENCH_SHORT set it runs 640 x 480 only, on all cores.
+// oracle. Each line ends with the system's load averages as it is printed.
+// With KELVRIX_BENCH_SHORT set it runs 640 x 480 only, on all cores.
 // KELVRIX_BENCH_SIZES (say "3840x2160" or "640x480,1920x1080") keeps only
 // those frame sizes and KELVRIX_BENCH_CPUS ("all" or "two") only those runs,
 // so that one size can be measured again and again side by side.
+#include "bench/support/benchload.h"
 #include "bench/support/benchsizes.h"
 #include "edftruth.h"
 #include "imagepro/liveedf/edfpro.h"
@@ -348,13 +350,13 @@ bool runOne(const Run& run, bool shortRun, int cpus)
                 "\"peak_mb_20_fused\":%.1f,\"peak_mb_%zu_frames\":%.1f,"
                 "\"psnr_db\":%.2f,\"ssim\":%.4f,\"best_frame_psnr_db\":%.2f,\"best_aligned_frame_psnr_db\":%.2f,"
                 "\"oracle_psnr_db\":%.2f,\"oracle_ssim\":%.4f,\"oracle_ms_per_frame\":%.2f,"
-                "\"psnr_below_oracle_db\":%.2f,\"psnr_over_best_aligned_db\":%.2f,\"gate\":\"%s\"}\n",
+                "\"psnr_below_oracle_db\":%.2f,\"psnr_over_best_aligned_db\":%.2f,\"gate\":\"%s\",\"load\":%s}\n",
                 run.size.width, run.size.height, run.shapeName, cpus, frameCount, ok ? "false" : "true",
                 percentile(cost.frameMs, 0.5), percentile(cost.frameMs, 0.95), cost.cpuMsPerFrame, live.dropRatio,
                 percentile(live.latencyMs, 0.5), percentile(live.latencyMs, 0.95), live.earlyPeakMb,
                 liveFrames, live.peakMb, psnr, ssimValue, bestFrame, bestAligned,
                 oraclePsnr, oracleSsim, oracleMsPerFrame, oraclePsnr - psnr, psnr - bestAligned,
-                !gated ? "none" : gatePassed ? "passed" : "failed");
+                !gated ? "none" : gatePassed ? "passed" : "failed", loadAverageJson().c_str());
     std::fflush(stdout);
     if (!ok)
         std::fprintf(stderr, "edf %dx%d %s: the engine failed or missed frames\n", run.size.width, run.size.height,

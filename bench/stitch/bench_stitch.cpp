@@ -15,6 +15,8 @@
 // pan is shorter), its cost per frame over those, each with the engine's
 // ratio to it; the main reference figures and ratios are those of 20 frames.
 //
+// Each line ends with the system's load averages as it is printed.
+//
 // Full mode: 12 seeds at 640 x 480 and 1280 x 960, the first seed also at
 // 1920 x 1080. With KELVRIX_BENCH_SHORT set only the first seed of the
 // 640 x 480 pans runs, on their first 60 frames, the scan stitcher on 6 of
@@ -24,6 +26,7 @@
 // seed; KELVRIX_BENCH_SIZES (say "1920x1080") keeps only those frame sizes, so
 // that one size can be measured again and again.
 #include "bench/stitch/stitchrun.h"
+#include "bench/support/benchload.h"
 #include "bench/support/benchsizes.h"
 #include "imagepro/livestitch/lxprocessor.h"
 #include "simcam/scene/groundtruth.h"
@@ -469,7 +472,7 @@ int main()
                          << ",\"peak_memory\":" << num(ratio(engine.peakMiB, reference.peakMiB))
                          << ",\"psnr_db_difference\":" << num(engine.psnr - reference.psnr) << "}";
                 }
-                line << "}";
+                line << ",\"load\":" << loadAverageJson() << "}";
                 std::printf("%s\n", line.str().c_str());
                 std::fflush(stdout);
 
