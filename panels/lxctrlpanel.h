@@ -1,8 +1,9 @@
 // The content of the camera dock: the option panels in a scrolling column
-// (those that only some kinds of camera show are made at the first open); the camera lists (USB, network, UVC) with hot-plug; the
-// one open camera and its wiring to the panels; the status texts refreshed
-// every second. Pages, tabs and the status bar are reached through the panel
-// host given at construction; errors and warnings leave by signals.
+// (those that only some kinds of camera show are made at the first open); the
+// camera lists (USB, network, UVC) with hot-plug; the one open camera and its
+// wiring to the panels; the status texts refreshed every second. Pages, tabs
+// and the status bar are reached through the panel host given at construction;
+// errors and warnings leave by signals.
 //
 // Threads: everything runs on the GUI thread except histogramCallback, which
 // the USB library calls on its own thread; it reads only an atomic flag and

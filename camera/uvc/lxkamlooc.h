@@ -1,15 +1,15 @@
-// The live video of one UVC camera on Linux: V4L2 streaming I/O on the
-// camera's node with memory-mapped buffers, a capture thread that waits with
-// poll and a timeout (so a stop or an unplug ends it promptly), and decoding
-// to 24-bit RGB with rows padded to 4 bytes, straight into the receiver's
-// buffer where it gives one (else into one of its own). Only the newest frame is
-// delivered: frames that queued up behind it are dropped, as are frames the
-// device flags as damaged and frames that do not decode whole; damaged frames
-// are counted and logged with their reason, at most once a second. Each size
-// streams in the format that runs fastest there and, among equals, costs
-// least to decode, at the fastest frame rate the device lists; when the bus
-// has no room for the stream, the rate and then the size step down. Also owns
-// the camera's control requests and forwards the control operations to them.
+// The live video of one UVC camera on Linux: V4L2 streaming I/O on the camera's
+// node with memory-mapped buffers, a capture thread that waits with poll and a
+// timeout (so a stop or an unplug ends it promptly), and decoding to 24-bit RGB
+// with rows padded to 4 bytes, straight into the receiver's buffer where it
+// gives one (else into one of its own). Only the newest frame is delivered:
+// frames that queued up behind it are dropped, as are frames the device flags
+// as damaged and frames that do not decode whole; damaged frames are counted
+// and logged with their reason, at most once a second. Each size streams in the
+// format that runs fastest there and, among equals, costs least to decode, at
+// the fastest frame rate the device lists; when the bus has no room for the
+// stream, the rate and then the size step down. Also owns the camera's control
+// requests and forwards the control operations to them.
 //
 // Threads: everything but the frame callback is called on one thread (the
 // GUI thread). The callback runs on the capture thread; the frame it gets is

@@ -29,11 +29,8 @@ void CFramePool::recycle(cv::Mat& frame)
 {
     cv::Mat buffer = std::move(frame);
     frame = cv::Mat();
-    // Only a whole buffer of three 8-bit channels that nobody else holds. The
-    // count is read as the image library changes it, atomically: the other
-    // holders may let go on other threads, and their reads come before our
-    // next writes.
-    if (!buffer.u || __atomic_load_n(&buffer.u->refcount, __ATOMIC_ACQUIRE) != 1 || buffer.type() != CV_8UC3 || !buffer.isContinuous()
+    // Only a whole buffer of three 8-bit channels that nobody else holds.
+    if (!heldAlone(buffer) || buffer.type() != CV_8UC3 || !buffer.isContinuous()
         || buffer.data != buffer.datastart)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);

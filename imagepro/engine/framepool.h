@@ -13,6 +13,15 @@
 #include <mutex>
 #include <vector>
 
+// True when m's buffer is held by m alone, so it may be written or reused.
+// The count is read as the image library changes it, atomically: the other
+// holders may let go on other threads, and their reads come before the
+// caller's next writes.
+inline bool heldAlone(const cv::Mat& m)
+{
+    return m.u && __atomic_load_n(&m.u->refcount, __ATOMIC_ACQUIRE) == 1;
+}
+
 // Threading: copyIn and recycle may be called from any threads; the pool
 // takes its own lock.
 class CFramePool

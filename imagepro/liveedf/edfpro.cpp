@@ -168,7 +168,7 @@ void CEdfPro::doEdfCallBack(cv::Mat& frame)
         if (output.empty())
             return;  // a step without a fuser makes no picture
         published = outfmtmat(m_format, output, true);
-        if (published.data != output.data && output.u && output.u->refcount == 1)
+        if (published.data != output.data && heldAlone(output))
             m_spare = output;  // converted for publishing: the step's picture is free again
     }
     cv::Mat replaced;
@@ -179,7 +179,7 @@ void CEdfPro::doEdfCallBack(cv::Mat& frame)
     }
     // The result replaced is free once nobody else holds it (a caller of
     // readData copies it under the lock): the next frame fuses into it.
-    if (m_spare.empty() && replaced.u && replaced.u->refcount == 1)
+    if (m_spare.empty() && heldAlone(replaced))
         m_spare = replaced;
     if (m_resultCallback)
         m_resultCallback(m_user, 0, published.data, static_cast<int>(published.step), published.cols,

@@ -1,5 +1,6 @@
 #include "imagepro/liveedf/lxprocess.h"
 
+#include "imagepro/engine/framepool.h"
 #include "imagepro/liveedf/pyrfuser.h"
 #include "imagepro/liveedf/stackfuser.h"
 
@@ -64,7 +65,7 @@ void CLxProcess::process(cv::Mat& frame, cv::Mat& output)
         } else {
             // Into the spare buffer, which then swaps with the frame's: the
             // caller gets the resampled frame without a copy.
-            if (s.source.u && s.source.u->refcount > 1)
+            if (s.source.u && !heldAlone(s.source))
                 s.source.release();  // still shared with a former caller's frame
             const double gain = static_cast<double>((frameSum + m_refSum) / 2) / static_cast<double>(frameSum);
             resample(frame, s.source, -dx * scale, -dy * scale, 1.0f / scale, gain);

@@ -192,8 +192,7 @@ void CLxOverlap::brightness(const cv::Mat& image, cv::Mat& value)
 
 void CLxOverlap::erodeCoverage(const cv::Mat& mask, int band, cv::Mat& out)
 {
-    // The erosion's cost grows with the band; the count's does not, but it
-    // costs more for narrow bands.
+    // The erosion's cost grows with the band; for narrow bands it is the cheaper.
     if (band <= 64) {
         cv::erode(mask, out, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(band, band)), cv::Point(-1, -1), 1,
                   cv::BORDER_CONSTANT);
@@ -201,7 +200,7 @@ void CLxOverlap::erodeCoverage(const cv::Mat& mask, int band, cv::Mat& out)
     }
     // A pixel stays covered when no uncovered pixel lies under the square
     // around it; outside the frame counts as covered. The running sums of the
-    // box filter cost the same for any band, where the erosion grows with it.
+    // box filter cost the same for any band.
     cv::compare(mask, 255, m_gaps, cv::CMP_LT);
     m_gaps.setTo(1, m_gaps);
     cv::boxFilter(m_gaps, m_count, CV_32S, cv::Size(band, band), cv::Point(-1, -1), false, cv::BORDER_CONSTANT);

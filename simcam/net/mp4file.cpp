@@ -213,10 +213,8 @@ bool Mp4File::start()
     av_dict_free(&muxing);
     if (header < 0)
         return false;
-    avio_flush(m_format->pb);
-    if (m_format->pb->error < 0)
+    if (!flushWhole())
         return false;
-    m_wholeEnd = avio_tell(m_format->pb);
     m_headerWritten = true;
     return true;
 }
@@ -383,16 +381,23 @@ bool Mp4File::mux(AVPacket* packet)
     return true;
 }
 
+bool Mp4File::flushWhole()
+{
+    avio_flush(m_format->pb);
+    if (m_format->pb->error < 0)
+        return false;
+    m_wholeEnd = avio_tell(m_format->pb);
+    return true;
+}
+
 bool Mp4File::writeFragment()
 {
     if (m_fragmentStart < 0)
         return true;
     if (av_write_frame(m_format, nullptr) < 0)
         return false;
-    avio_flush(m_format->pb);
-    if (m_format->pb->error < 0)
+    if (!flushWhole())
         return false;
-    m_wholeEnd = avio_tell(m_format->pb);
     m_framesOnDisk = m_packetsOut;
     m_fragmentStart = -1;
     m_pending = 0;

@@ -57,6 +57,9 @@ private:
     // Writes the frames the muxer holds as one fragment and puts it on the
     // disk; false when that failed.
     bool writeFragment();
+    // Flushes what the muxer wrote and notes the file's end as whole; false
+    // when a write failed.
+    bool flushWhole();
     // After a failed write: the file ends after its last whole fragment.
     void cutToWholeFragments();
     void release();

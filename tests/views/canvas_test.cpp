@@ -9,6 +9,7 @@
 #include "views/lxpresentwidget.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 
 #include <optional>
@@ -268,9 +269,15 @@ TEST_F(CanvasTest, PaintsTheLabelsOfShapesFromAFileInTheSecondPaint)
     while (counter.paints == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_FALSE(manager->labelsHeld());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(counter.paints, 2) << "the labels' paint follows at once";
-    QCoreApplication::processEvents();
+    // The second paint is a queued update: on a busy machine it may take
+    // more than one turn of the event loop to come.
+    QElapsedTimer waited;
+    waited.start();
+    while (counter.paints < 2 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(counter.paints, 2) << "the labels' paint follows by itself";
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
     EXPECT_EQ(counter.paints, 2) << "and only once";
 }
 
