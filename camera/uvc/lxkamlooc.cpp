@@ -237,10 +237,8 @@ void LXKAMLOOC::captureLoop()
     uint8_t* decoded = nullptr;
     const UvcFrameDecoder::Target target = [this, &decoded](int w, int h) {
         decoded = m_buffer && m_context ? m_buffer(m_context, w, h) : nullptr;
-        if (!decoded) {
-            m_rgb.resize(UvcFrameDecoder::rowBytes(w) * static_cast<size_t>(h));
-            decoded = m_rgb.data();
-        }
+        if (!decoded)
+            decoded = UvcFrameDecoder::sized(m_rgb, w, h);
         return decoded;
     };
     while (!m_stop) {

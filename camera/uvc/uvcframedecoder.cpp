@@ -112,12 +112,15 @@ int UvcFrameDecoder::cost(uint32_t fourcc)
 
 bool UvcFrameDecoder::decode(uint32_t fourcc, const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& rgb)
 {
-    return decode(fourcc, data, size, width, height, [&rgb](int w, int h) {
-        const size_t bytes = rowBytes(w) * static_cast<size_t>(h);
-        if (rgb.size() != bytes)
-            rgb.resize(bytes);
-        return rgb.data();
-    });
+    return decode(fourcc, data, size, width, height, [&rgb](int w, int h) { return sized(rgb, w, h); });
+}
+
+uint8_t* UvcFrameDecoder::sized(std::vector<uint8_t>& rgb, int width, int height)
+{
+    const size_t bytes = rowBytes(width) * static_cast<size_t>(height);
+    if (rgb.size() != bytes)
+        rgb.resize(bytes);
+    return rgb.data();
 }
 
 uint8_t* UvcFrameDecoder::bufferFor(const Target& target, int width, int height)

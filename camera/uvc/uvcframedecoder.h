@@ -44,6 +44,9 @@ public:
     bool decode(uint32_t fourcc, const uint8_t* data, size_t size, int& width, int& height, const Target& target);
     // The same into rgb, resized only when the size changes.
     bool decode(uint32_t fourcc, const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& rgb);
+    // rgb made the size of a frame of width x height (resized only when
+    // that changes); its pixels.
+    static uint8_t* sized(std::vector<uint8_t>& rgb, int width, int height);
     // Why the last frame was refused; empty after a frame that decoded.
     const std::string& fault() const { return m_fault; }
     // Warnings passed over in the last frame that decoded (stray bytes before a marker).

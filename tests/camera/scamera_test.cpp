@@ -892,9 +892,11 @@ TEST_F(SCameraModels, OpeningEveryModelLogsNoRefusedControl)
         EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
         warnings.lines().clear();
     }
-    for (const simuvc::Request& r : hub.requests())
-        if (r.call == "S_CTRL" || (r.call == "XU" && (r.code & 0xFF) != 0x85))
+    for (const simuvc::Request& r : hub.requests()) {
+        if (r.call == "S_CTRL" || (r.call == "XU" && (r.code & 0xFF) != 0x85)) {
             EXPECT_EQ(r.result, 0) << r.call << " " << std::hex << r.code;
+        }
+    }
 }
 
 // At every position of the exposure slider the device gets the time the panel

@@ -455,8 +455,9 @@ TEST_F(ExifFileTest, ResavedPhotosKeepTheirEntries)
             const Shapes loaded = own(exiv2().load(path, resolution));
             EXPECT_EQ(loaded.size(), withBlock ? 1u : 0u);
             EXPECT_EQ(resolution, withBlock ? kResolution : 0);
-            if (!withBlock)
+            if (!withBlock) {
                 EXPECT_TRUE(makerNoteOf(path).isEmpty());
+            }
         }
     }
 }
