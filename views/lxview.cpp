@@ -2,10 +2,10 @@
 
 #include "base/filedialog.h"
 #include "base/globals.h"
+#include "base/imagefile.h"
 #include "base/lxmessagebox.h"
 #include "base/maploader.h"
 #include "base/saveformat.h"
-#include "base/textformat.h"
 #include "camera/capturehost.h"
 #include "measure/lxmeasuremanager.h"
 
@@ -137,8 +137,17 @@ int LxView::getScaleIndex()
 QString LxView::saveImage(bool quick, bool withLayer)
 {
     if (quick) {
-        const QString name = LxCaptureHost::current().nextFileName(false);
-        return !name.isEmpty() && saveWithFilePath(name, withLayer) ? name : QString();
+        // No dialog here either: the status bar says a write failed, as it
+        // does for the live picture's quick save.
+        LxCaptureHost& host = LxCaptureHost::current();
+        const QString name = host.nextFileName(false);
+        if (name.isEmpty())
+            return QString();
+        if (!saveWithFilePath(name, withLayer)) {
+            host.showStatus(frameWriteFailureText(name));
+            return QString();
+        }
+        return name;
     }
 
     const QString name = getSavePath();
@@ -151,7 +160,7 @@ QString LxView::saveImage(bool quick, bool withLayer)
                         MSG_OK).display() != MSG_OK)
         return QString();
     if (!saveWithFilePath(name, withLayer)) {
-        LxCaptureHost::current().tell(formatText(g_ml->value("ids_savefilefail2"), {name}));
+        LxCaptureHost::current().tell(frameWriteFailureText(name));
         return QString();
     }
     const int slash = name.lastIndexOf(QLatin1Char('/'));

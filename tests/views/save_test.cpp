@@ -270,9 +270,12 @@ TEST_F(SaveTest, QuickSaveReturnsTheFullNameOnlyWhenSomethingWasWritten)
     EXPECT_TRUE(QFileInfo::exists(name));
     EXPECT_EQ(saveDialogs, 0);
 
-    LxImageView blank(true);  // no picture: the write fails and leaves nothing
+    LxImageView blank(true);  // no picture: the write fails, leaves nothing and says so
+    app.statusTexts.clear();
     EXPECT_EQ(blank.saveImage(true, false), QString());
     EXPECT_EQ(QDir(path("quick")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    ASSERT_EQ(app.statusTexts.size(), 1);
+    EXPECT_TRUE(app.statusTexts[0].startsWith("cannot save ")) << app.statusTexts[0].toStdString();
     EXPECT_TRUE(prompts.empty());
 }
 
