@@ -1,5 +1,7 @@
 #include "imagepro/liveedf/pyrfuser.h"
 
+#include "imagepro/engine/vectorclones.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -93,42 +95,70 @@ inline void detailRow(const cv::Mat& level, const cv::Mat& down, int y, float* v
         out[x] = in[x] * norm - out[x];
 }
 
-}  // namespace
-
-namespace {
-
-// One pyramid reduction of cn planes of Sample, in stripes of rows on the
-// image library's threads: 5 x 5 taps (1, 4, 6, 4, 1) summed in Sum (exact
-// in integers for 8-bit planes), then one scale by norm; the image mirrors
-// about its edges.
+// Rows [first, end) of one pyramid reduction of cn planes of Sample into
+// the low-pass levels down[c] (made half the size): 5 x 5 taps (1, 4, 6, 4,
+// 1) summed in Sum (exact in integers for 8-bit planes), then one scale by
+// norm; the image mirrors about its edges.
 template <typename Sample, typename Sum>
-void reduceLevel(const cv::Mat* const* planes, int cn, cv::Mat* const* down, float norm)
+inline void reduceRows(const cv::Mat* const* planes, int cn, cv::Mat* const* down, float norm, int first, int end)
 {
     const int w = planes[0]->cols, h = planes[0]->rows;
-    const cv::Size half((w + 1) / 2, (h + 1) / 2);
+    cv::AutoBuffer<Sum, kStackRow> sums(static_cast<size_t>(w) + 4);
+    Sum* v = sums.data() + 2;
+    const int n = w, halfWidth = down[0]->cols;
+    for (int y = first; y < end; ++y) {
+        for (int c = 0; c < cn; ++c) {
+            const Sample* r[5];
+            for (int k = 0; k < 5; ++k)
+                r[k] = planes[c]->ptr<Sample>(cv::borderInterpolate(2 * y - 2 + k, h, cv::BORDER_REFLECT_101));
+            for (int x = 0; x < n; ++x)
+                v[x] = r[0][x] + Sum(4) * (r[1][x] + r[3][x]) + Sum(6) * r[2][x] + r[4][x];
+            for (int x : {-2, -1, n, n + 1})
+                v[x] = v[cv::borderInterpolate(x, n, cv::BORDER_REFLECT_101)];
+            float* out = down[c]->ptr<float>(y);
+            for (int x = 0; x < halfWidth; ++x) {
+                const Sum* t = v + 2 * x;
+                out[x] = static_cast<float>(t[-2] + Sum(4) * (t[-1] + t[1]) + Sum(6) * t[0] + t[2]) * norm;
+            }
+        }
+    }
+}
+
+KELVRIX_VECTOR_CLONES void reduceByteRows(const cv::Mat* const* planes, int cn, cv::Mat* const* down, float norm,
+                                          int first, int end)
+{
+    reduceRows<uchar, int>(planes, cn, down, norm, first, end);
+}
+
+KELVRIX_VECTOR_CLONES void reduceFloatRows(const cv::Mat* const* planes, int cn, cv::Mat* const* down, float norm,
+                                           int first, int end)
+{
+    reduceRows<float, float>(planes, cn, down, norm, first, end);
+}
+
+// One pyramid reduction of cn planes, rows by reduce, in stripes of rows on
+// the image library's threads.
+void reduceLevel(const cv::Mat* const* planes, int cn, cv::Mat* const* down, float norm,
+                 void (*reduce)(const cv::Mat* const*, int, cv::Mat* const*, float, int, int))
+{
+    const cv::Size half((planes[0]->cols + 1) / 2, (planes[0]->rows + 1) / 2);
     for (int c = 0; c < cn; ++c)
         down[c]->create(half, CV_32F);
     cv::parallel_for_(cv::Range(0, half.height), [&](const cv::Range& range) {
-        cv::AutoBuffer<Sum, kStackRow> sums(static_cast<size_t>(w) + 4);
-        Sum* v = sums.data() + 2;
-        const int n = w, halfWidth = half.width;
-        for (int y = range.start; y < range.end; ++y) {
-            for (int c = 0; c < cn; ++c) {
-                const Sample* r[5];
-                for (int k = 0; k < 5; ++k)
-                    r[k] = planes[c]->ptr<Sample>(cv::borderInterpolate(2 * y - 2 + k, h, cv::BORDER_REFLECT_101));
-                for (int x = 0; x < n; ++x)
-                    v[x] = r[0][x] + Sum(4) * (r[1][x] + r[3][x]) + Sum(6) * r[2][x] + r[4][x];
-                for (int x : {-2, -1, n, n + 1})
-                    v[x] = v[cv::borderInterpolate(x, n, cv::BORDER_REFLECT_101)];
-                float* out = down[c]->ptr<float>(y);
-                for (int x = 0; x < halfWidth; ++x) {
-                    const Sum* t = v + 2 * x;
-                    out[x] = static_cast<float>(t[-2] + Sum(4) * (t[-1] + t[1]) + Sum(6) * t[0] + t[2]) * norm;
-                }
-            }
-        }
+        reduce(planes, cn, down, norm, range.start, range.end);
     }, stripes(half.height));
+}
+
+// Rows [first, end) of the details detail[c] of cn planes: the plane less
+// the enlarged down[c].
+KELVRIX_VECTOR_CLONES void detailRows(const cv::Mat* const* planes, int cn, const cv::Mat* const* down,
+                                      cv::Mat* const* detail, int first, int end)
+{
+    cv::AutoBuffer<float, kStackRow> vertical(static_cast<size_t>(down[0]->cols) + 2);
+    for (int y = first; y < end; ++y) {
+        for (int c = 0; c < cn; ++c)
+            detailRow(*planes[c], *down[c], y, vertical.data(), detail[c]->ptr<float>(y));
+    }
 }
 
 }  // namespace
@@ -136,12 +166,12 @@ void reduceLevel(const cv::Mat* const* planes, int cn, cv::Mat* const* down, flo
 void CPyrFuser::reduceBytes(const cv::Mat* const* planes, int cn, cv::Mat* const* down)
 {
     // Then to the float levels' 1.0 for 255.
-    reduceLevel<uchar, int>(planes, cn, down, 1.0f / (256.0f * 255.0f));
+    reduceLevel(planes, cn, down, 1.0f / (256.0f * 255.0f), reduceByteRows);
 }
 
 void CPyrFuser::reduceFloats(const cv::Mat* const* levels, int cn, cv::Mat* const* down)
 {
-    reduceLevel<float, float>(levels, cn, down, 1.0f / 256.0f);
+    reduceLevel(levels, cn, down, 1.0f / 256.0f, reduceFloatRows);
 }
 
 void CPyrFuser::detailOf(const cv::Mat* const* planes, int cn, const cv::Mat* const* down, cv::Mat* const* detail)
@@ -150,15 +180,11 @@ void CPyrFuser::detailOf(const cv::Mat* const* planes, int cn, const cv::Mat* co
     for (int c = 0; c < cn; ++c)
         detail[c]->create(size, CV_32F);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
-        cv::AutoBuffer<float, kStackRow> vertical(static_cast<size_t>(down[0]->cols) + 2);
-        for (int y = range.start; y < range.end; ++y) {
-            for (int c = 0; c < cn; ++c)
-                detailRow(*planes[c], *down[c], y, vertical.data(), detail[c]->ptr<float>(y));
-        }
+        detailRows(planes, cn, down, detail, range.start, range.end);
     }, stripes(size.height));
 }
 
-void CPyrFuser::collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
+KELVRIX_VECTOR_CLONES void CPyrFuser::collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
                              cv::Mat* const* staging, cv::Mat* gray, int first, int end)
 {
     const int n = detail[0]->cols;
@@ -337,7 +363,7 @@ void CPyrFuser::mergeOutputs(cv::Mat& output) const
     cv::merge(planes, output);
 }
 
-void CPyrFuser::sumSquares(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const
+KELVRIX_VECTOR_CLONES void CPyrFuser::sumSquares(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const
 {
     const int n = out.cols;
     for (int y = first; y < end; ++y) {
@@ -507,7 +533,7 @@ int CPyrFuser::bandRows(const cv::Mat& level)
     return std::max(1, kBandPixels / level.cols);
 }
 
-int CPyrFuser::chooseDetail(int band, int fromLevel, BandScratch& scratch, int toLevel)
+KELVRIX_VECTOR_CLONES int CPyrFuser::chooseDetail(int band, int fromLevel, BandScratch& scratch, int toLevel)
 {
     int i = fromLevel, first = 0;
     for (;; ++i) {
