@@ -161,6 +161,24 @@ KELVRIX_VECTOR_CLONES void detailRows(const cv::Mat* const* planes, int cn, cons
     }
 }
 
+// Rows [first, end) of the collapse collapse[c] of cn float levels: the
+// details detail[c] plus the enlarged low[c].
+KELVRIX_VECTOR_CLONES void collapseFloatRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn,
+                                             cv::Mat* const* collapse, int first, int end)
+{
+    const int n = detail[0]->cols;
+    cv::AutoBuffer<float, kStackRow> vertical(static_cast<size_t>(low[0]->cols) + 2);
+    for (int y = first; y < end; ++y) {
+        for (int c = 0; c < cn; ++c) {
+            float* out = collapse[c]->ptr<float>(y);
+            enlargeRow(*low[c], y, n, vertical.data(), out);
+            const float* d = detail[c]->ptr<float>(y);
+            for (int x = 0; x < n; ++x)
+                out[x] += d[x];
+        }
+    }
+}
+
 }  // namespace
 
 void CPyrFuser::reduceBytes(const cv::Mat* const* planes, int cn, cv::Mat* const* down)
@@ -288,17 +306,31 @@ void CPyrFuser::collapseUpper(const std::vector<cv::Mat>& pyr, std::vector<cv::M
 {
     collapse.resize(pyr.size());
     const cv::Mat* current = &pyr.back();
-    for (int i = static_cast<int>(pyr.size()) - 2; i >= 1; --i) {
+    for (int i = static_cast<int>(pyr.size()) - 2; i >= 2; --i) {
         cv::pyrUp(*current, collapse[i], pyr[i].size());
         cv::add(pyr[i], collapse[i], collapse[i]);
         current = &collapse[i];
     }
 }
 
+void CPyrFuser::collapseFloats(const cv::Mat* const* detail, const cv::Mat* const* low, int cn,
+                               cv::Mat* const* collapse)
+{
+    for (int c = 0; c < cn; ++c)
+        collapse[c]->create(detail[c]->size(), CV_32F);
+    cv::parallel_for_(cv::Range(0, detail[0]->rows), [&](const cv::Range& range) {
+        collapseFloatRows(detail, low, cn, collapse, range.start, range.end);
+    }, stripes(detail[0]->rows));
+}
+
 void CPyrFuser::fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, std::vector<cv::Mat>& collapse)
 {
     CV_Assert(pyr.size() == kLevels);
     collapseUpper(pyr, collapse);
+    const cv::Mat* detail1 = &pyr[1];
+    const cv::Mat* low2 = &collapse[2];
+    cv::Mat* collapse1 = &collapse[1];
+    collapseFloats(&detail1, &low2, 1, &collapse1);
     const cv::Mat* detail = &pyr[0];
     const cv::Mat* low = &collapse[1];
     collapseToBytes(&detail, &low, 1, out);
@@ -474,8 +506,18 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray)
                         residual);
     }
     // The frame's smaller levels are spent: collapse in their buffers, one
-    // channel a worker.
+    // channel a worker down to level 2, then level 1, three quarters of
+    // that work, in stripes of rows of all channels.
     m_workers.run(m_channels, [this](int c) { collapseUpper(m_pyr[c], m_scratch[c].fresh); });
+    const cv::Mat* details1[3] = {};
+    const cv::Mat* low2[3] = {};
+    cv::Mat* collapse1[3] = {};
+    for (int c = 0; c < m_channels; ++c) {
+        details1[c] = &m_pyr[c][1];
+        low2[c] = &m_scratch[c].fresh[2];
+        collapse1[c] = &m_scratch[c].fresh[1];
+    }
+    collapseFloats(details1, low2, m_channels, collapse1);
     const cv::Mat* detail[3] = {};
     const cv::Mat* low[3] = {};
     for (int c = 0; c < m_channels; ++c) {

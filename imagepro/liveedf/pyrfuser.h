@@ -89,6 +89,11 @@ private:
     // With gray given (three channels), out's gray level beside.
     static void collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
                                 cv::Mat* const* planes = nullptr, cv::Mat* gray = nullptr);
+    // The collapse of a float level in stripes of rows on the image
+    // library's threads: collapse[c] = detail[c] plus the enlarged low[c],
+    // of cn channels.
+    static void collapseFloats(const cv::Mat* const* detail, const cv::Mat* const* low, int cn,
+                               cv::Mat* const* collapse);
     // out (and gray) made as collapseToBytes makes them.
     static void prepareBytes(cv::Size size, int cn, cv::Mat& out, cv::Mat* gray);
     // collapseToBytes over rows [first, end) only, the channels staged in
@@ -96,7 +101,7 @@ private:
     static void collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
                              cv::Mat* const* staging, cv::Mat* gray, int first, int end);
     // Levels from and up of pyr from the low-pass scratch.down[from - 1];
-    // and the collapse of levels kLevels - 1 down to 1 into collapse[1].
+    // and the collapse of levels kLevels - 1 down to 2 into collapse[2].
     static void buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch, int from);
     static void collapseUpper(const std::vector<cv::Mat>& pyr, std::vector<cv::Mat>& collapse);
     // The pyramids of every channel of frame into pyrs, with the scratch's
