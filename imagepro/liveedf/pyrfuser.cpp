@@ -351,12 +351,14 @@ void CPyrFuser::init(const cv::Mat& frame)
     // The first frame's details are the ones kept, so their energy is the
     // measure a later frame has to beat.
     m_energy.resize(kLevels - 1);
-    cv::Mat squares;
+    cv::Mat sums;
     for (int i = 0; i < kLevels - 1; ++i) {
         const cv::Mat* levels[3] = {&m_pyr[0][i], &m_pyr[1][i], &m_pyr[2][i]};
-        squares.create(m_pyr[0][i].size(), CV_32F);
-        sumSquares(levels, 0, 0, squares.rows, squares);
-        windowSum(squares, 0, squares.rows, m_energy[i]);
+        const int rows = m_pyr[0][i].rows;
+        sums.create(m_pyr[0][i].size(), CV_32F);
+        m_energy[i].create(m_pyr[0][i].size(), CV_32F);
+        rowSums(levels, 0, 0, rows, sums);
+        columnSums(sums, 0, rows, 0, rows, m_energy[i]);
     }
 }
 
@@ -395,31 +397,47 @@ void CPyrFuser::mergeOutputs(cv::Mat& output) const
     cv::merge(planes, output);
 }
 
-KELVRIX_VECTOR_CLONES void CPyrFuser::sumSquares(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const
+KELVRIX_VECTOR_CLONES void CPyrFuser::rowSums(const cv::Mat* const* levels, int offset, int first, int end,
+                                              cv::Mat& out) const
 {
-    const int n = out.cols;
+    // The window's sums in two passes of plain additions, along the rows
+    // here and across them in columnSums, the image mirroring about its
+    // edges.
+    const int n = out.cols, reach = kWindow / 2;
+    cv::AutoBuffer<float, kStackRow> buffer(static_cast<size_t>(n) + 2 * reach);
+    float* squares = buffer.data() + reach;
     for (int y = first; y < end; ++y) {
-        float* o = out.ptr<float>(y - first);
         const float* f = levels[0]->ptr<float>(y - offset);
         for (int x = 0; x < n; ++x)
-            o[x] = f[x] * f[x];
+            squares[x] = f[x] * f[x];
         for (int c = 1; c < m_channels; ++c) {
             f = levels[c]->ptr<float>(y - offset);
             for (int x = 0; x < n; ++x)
-                o[x] += f[x] * f[x];
+                squares[x] += f[x] * f[x];
         }
+        for (int x = 1; x <= reach; ++x) {
+            squares[-x] = squares[cv::borderInterpolate(-x, n, cv::BORDER_REFLECT_101)];
+            squares[n - 1 + x] = squares[cv::borderInterpolate(n - 1 + x, n, cv::BORDER_REFLECT_101)];
+        }
+        static_assert(kWindow == 5, "the sums below add five samples");
+        float* o = out.ptr<float>(y - first);
+        for (int x = 0; x < n; ++x)
+            o[x] = squares[x - 2] + squares[x - 1] + squares[x] + squares[x + 1] + squares[x + 2];
     }
 }
 
-void CPyrFuser::windowSum(const cv::Mat& squares, int first, int end, cv::Mat& energy)
+KELVRIX_VECTOR_CLONES void CPyrFuser::columnSums(const cv::Mat& sums, int low, int rows, int first, int end,
+                                                 cv::Mat& energy)
 {
-    // Two passes of ones: the window's sum, at a fraction of a box filter's
-    // cost on float images. The band is a view into all the squares, so the
-    // filter reads the rows around it as they are and mirrors only at the
-    // image's own edges: bands give the same figures as the whole level.
-    const cv::Mat ones = cv::Mat::ones(kWindow, 1, CV_32F);
-    cv::sepFilter2D(squares.rowRange(first, end), energy, CV_32F, ones, ones, cv::Point(-1, -1), 0.0,
-                    cv::BORDER_REFLECT_101);
+    const int n = sums.cols;
+    for (int y = first; y < end; ++y) {
+        const float* r[kWindow];
+        for (int k = 0; k < kWindow; ++k)
+            r[k] = sums.ptr<float>(cv::borderInterpolate(y - kWindow / 2 + k, rows, cv::BORDER_REFLECT_101) - low);
+        float* e = energy.ptr<float>(y - first);
+        for (int x = 0; x < n; ++x)
+            e[x] = r[0][x] + r[1][x] + r[2][x] + r[3][x] + r[4][x];
+    }
 }
 
 void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs, bool withDetails)
@@ -592,9 +610,9 @@ KELVRIX_VECTOR_CLONES int CPyrFuser::chooseDetail(int band, int fromLevel, BandS
     cv::Mat& kept = m_energy[i];
     const int rows = kept.rows, n = kept.cols;
     const int end = std::min(rows, first + bandRows(kept));
-    // The squares of the band and of the rows its window reaches, in a view
-    // that ends where the level does: the filter mirrors at the level's own
-    // edges only, so bands give the same figures as the whole level.
+    // The row sums of the band and of the rows its window reaches: the
+    // column sums mirror at the level's own edges only, so bands give the
+    // same figures as the whole level.
     const int reach = kWindow / 2;
     const int low = std::max(0, first - reach), high = std::min(rows, end + reach);
     const size_t need = static_cast<size_t>(high - low) * n;
@@ -627,8 +645,8 @@ KELVRIX_VECTOR_CLONES int CPyrFuser::chooseDetail(int band, int fromLevel, BandS
         for (int c = 0; c < m_channels; ++c)
             levels[c] = &m_scratch[c].fresh[i];
     }
-    sumSquares(levels, offset, low, high, squares);
-    windowSum(squares, first - low, end - low, energy);
+    rowSums(levels, offset, low, high, squares);
+    columnSums(squares, low, rows, first, end, energy);
     const float* f[3] = {};
     float* a[3] = {};
     for (int y = first; y < end; ++y) {
@@ -640,12 +658,22 @@ KELVRIX_VECTOR_CLONES int CPyrFuser::chooseDetail(int band, int fromLevel, BandS
         }
         // Strictly more energy wins; on a tie the kept details stay. The
         // frame's details are read and the kept ones written only where the
-        // frame wins, which in a sweep is a small part of each frame.
-        for (int x = 0; x < n; ++x) {
-            if (e[x] > k[x]) {
-                k[x] = e[x];
-                for (int c = 0; c < m_channels; ++c)
-                    a[c][x] = f[c][x];
+        // frame wins, which in a sweep is a small part of each frame: runs
+        // of pixels where it wins nowhere are told by one vector compare.
+        constexpr int kRun = 16;
+        for (int x0 = 0; x0 < n; x0 += kRun) {
+            const int x1 = std::min(n, x0 + kRun);
+            bool wins = false;
+            for (int x = x0; x < x1; ++x)
+                wins |= e[x] > k[x];
+            if (!wins)
+                continue;
+            for (int x = x0; x < x1; ++x) {
+                if (e[x] > k[x]) {
+                    k[x] = e[x];
+                    for (int c = 0; c < m_channels; ++c)
+                        a[c][x] = f[c][x];
+                }
             }
         }
     }

@@ -113,12 +113,13 @@ private:
     void fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray = nullptr);
     static void threadFuse1(Params1& p);
     // Method 0, rows [first, end) of a detail level: out, from its row 0 =
-    // the squares of the level summed over the channels, row y of channel c
-    // being row y - offset of levels[c]; or
-    // energy = those sums summed over the detail window, rows of squares
-    // around the band included.
-    void sumSquares(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const;
-    static void windowSum(const cv::Mat& squares, int first, int end, cv::Mat& energy);
+    // the squares of the level summed over the channels and over the detail
+    // window's columns, row y of channel c being row y - offset of
+    // levels[c]; or energy, from its row 0 = those row sums (sums, from
+    // level row low on, as far as the band's window reaches) summed over
+    // the window's rows, the level of rows rows mirroring about its edges.
+    void rowSums(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const;
+    static void columnSums(const cv::Mat& sums, int low, int rows, int first, int end, cv::Mat& energy);
     // Method 0 over band number band of the bands of rows of detail levels
     // fromLevel up to (not with) toLevel, with the taker's buffers scratch:
     // where the frame's channels together hold more local energy than the
