@@ -288,12 +288,14 @@ void CPyrFuser::buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scra
     cv::Mat* detail = &pyr[0];
     reduceBytes(&plane, 1, &down);
     detailOf(&plane, 1, &down, &detail);
-    const cv::Mat* level1 = down;
-    cv::Mat* down2 = &scratch.down[1];
-    cv::Mat* detail1 = &pyr[1];
-    reduceFloats(&level1, 1, &down2);
-    detailOf(&level1, 1, &down2, &detail1);
-    buildUpper(pyr, scratch, 2);
+    for (int i = 1; i < kStripedLevels; ++i) {
+        const cv::Mat* level = &scratch.down[i - 1];
+        cv::Mat* lower = &scratch.down[i];
+        cv::Mat* details = &pyr[i];
+        reduceFloats(&level, 1, &lower);
+        detailOf(&level, 1, &lower, &details);
+    }
+    buildUpper(pyr, scratch, kStripedLevels);
 }
 
 void CPyrFuser::fusePyr(const std::vector<cv::Mat>& pyr, cv::Mat& out)
@@ -306,7 +308,7 @@ void CPyrFuser::collapseUpper(const std::vector<cv::Mat>& pyr, std::vector<cv::M
 {
     collapse.resize(pyr.size());
     const cv::Mat* current = &pyr.back();
-    for (int i = static_cast<int>(pyr.size()) - 2; i >= 2; --i) {
+    for (int i = static_cast<int>(pyr.size()) - 2; i >= kStripedLevels; --i) {
         cv::pyrUp(*current, collapse[i], pyr[i].size());
         cv::add(pyr[i], collapse[i], collapse[i]);
         current = &collapse[i];
@@ -327,10 +329,12 @@ void CPyrFuser::fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, std::
 {
     CV_Assert(pyr.size() == kLevels);
     collapseUpper(pyr, collapse);
-    const cv::Mat* detail1 = &pyr[1];
-    const cv::Mat* low2 = &collapse[2];
-    cv::Mat* collapse1 = &collapse[1];
-    collapseFloats(&detail1, &low2, 1, &collapse1);
+    for (int i = kStripedLevels - 1; i >= 1; --i) {
+        const cv::Mat* details = &pyr[i];
+        const cv::Mat* low = &collapse[i + 1];
+        cv::Mat* collapsed = &collapse[i];
+        collapseFloats(&details, &low, 1, &collapsed);
+    }
     const cv::Mat* detail = &pyr[0];
     const cv::Mat* low = &collapse[1];
     collapseToBytes(&detail, &low, 1, out);
@@ -472,19 +476,22 @@ void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* py
     reduceBytes(planes, m_channels, down);
     if (withDetails)
         detailOf(planes, m_channels, down, detail);
-    // Level 1, three quarters of the rest, likewise in stripes.
-    const cv::Mat* level1[3] = {};
-    cv::Mat* down2[3] = {};
-    cv::Mat* detail1[3] = {};
-    for (int c = 0; c < m_channels; ++c) {
-        level1[c] = down[c];
-        down2[c] = &m_scratch[c].down[1];
-        detail1[c] = &(*pyrs[c])[1];
+    // Levels 1 and 2, nearly all the rest, likewise in stripes; the
+    // details of level 2 are always stored.
+    for (int i = 1; i < kStripedLevels; ++i) {
+        const cv::Mat* level[3] = {};
+        cv::Mat* lower[3] = {};
+        cv::Mat* details[3] = {};
+        for (int c = 0; c < m_channels; ++c) {
+            level[c] = &m_scratch[c].down[i - 1];
+            lower[c] = &m_scratch[c].down[i];
+            details[c] = &(*pyrs[c])[i];
+        }
+        reduceFloats(level, m_channels, lower);
+        if (withDetails || i > 1)
+            detailOf(level, m_channels, lower, details);
     }
-    reduceFloats(level1, m_channels, down2);
-    if (withDetails)
-        detailOf(level1, m_channels, down2, detail1);
-    m_workers.run(m_channels, [&](int c) { buildUpper(*pyrs[c], m_scratch[c], 2); });
+    m_workers.run(m_channels, [&](int c) { buildUpper(*pyrs[c], m_scratch[c], kStripedLevels); });
 }
 
 void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray)
@@ -524,18 +531,20 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray)
                         residual);
     }
     // The frame's smaller levels are spent: collapse in their buffers, one
-    // channel a worker down to level 2, then level 1, three quarters of
-    // that work, in stripes of rows of all channels.
+    // channel a worker down to the levels done in stripes of rows of all
+    // channels.
     m_workers.run(m_channels, [this](int c) { collapseUpper(m_pyr[c], m_scratch[c].fresh); });
-    const cv::Mat* details1[3] = {};
-    const cv::Mat* low2[3] = {};
-    cv::Mat* collapse1[3] = {};
-    for (int c = 0; c < m_channels; ++c) {
-        details1[c] = &m_pyr[c][1];
-        low2[c] = &m_scratch[c].fresh[2];
-        collapse1[c] = &m_scratch[c].fresh[1];
+    for (int i = kStripedLevels - 1; i >= 1; --i) {
+        const cv::Mat* details[3] = {};
+        const cv::Mat* lower[3] = {};
+        cv::Mat* collapsed[3] = {};
+        for (int c = 0; c < m_channels; ++c) {
+            details[c] = &m_pyr[c][i];
+            lower[c] = &m_scratch[c].fresh[i + 1];
+            collapsed[c] = &m_scratch[c].fresh[i];
+        }
+        collapseFloats(details, lower, m_channels, collapsed);
     }
-    collapseFloats(details1, low2, m_channels, collapse1);
     const cv::Mat* detail[3] = {};
     const cv::Mat* low[3] = {};
     for (int c = 0; c < m_channels; ++c) {

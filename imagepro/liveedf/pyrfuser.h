@@ -32,6 +32,10 @@ class CPyrFuser : public CEdfFuser {
 public:
     static constexpr int kLevels = 8;  // 7 detail levels and the residual
     static constexpr int kWindow = 5;  // side of the window that measures detail (method 0)
+    // Levels 0 up to (not with) this one, nearly all the pixels, are built
+    // and collapsed in stripes of rows of all channels on the image
+    // library's threads; the smaller ones one channel a worker.
+    static constexpr int kStripedLevels = 3;
 
     explicit CPyrFuser(int method);
 
@@ -101,7 +105,8 @@ private:
     static void collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
                              cv::Mat* const* staging, cv::Mat* gray, int first, int end);
     // Levels from and up of pyr from the low-pass scratch.down[from - 1];
-    // and the collapse of levels kLevels - 1 down to 2 into collapse[2].
+    // and the collapse of levels kLevels - 1 down to kStripedLevels into
+    // collapse[kStripedLevels].
     static void buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch, int from);
     static void collapseUpper(const std::vector<cv::Mat>& pyr, std::vector<cv::Mat>& collapse);
     // The pyramids of every channel of frame into pyrs, with the scratch's
