@@ -202,8 +202,9 @@ void CPyrFuser::detailOf(const cv::Mat* const* planes, int cn, const cv::Mat* co
     }, stripes(size.height));
 }
 
-KELVRIX_VECTOR_CLONES void CPyrFuser::collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
-                             cv::Mat* const* staging, cv::Mat* gray, int first, int end)
+KELVRIX_VECTOR_CLONES void CPyrFuser::collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn,
+                                                   cv::Mat& out, cv::Mat* const* staging, cv::Mat* gray, int first,
+                                                   int end)
 {
     const int n = detail[0]->cols;
     cv::AutoBuffer<float, kStackRow> buffer(static_cast<size_t>(low[0]->cols + 2) + n);

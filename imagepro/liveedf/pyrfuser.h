@@ -18,7 +18,7 @@
 #include <vector>
 
 // Threading: init and doFuse run on the caller's thread (the engine's
-// worker) and return when all their work has ended. Levels 0 and 1 of the
+// worker) and return when all their work has ended. Levels 0 to 2 of the
 // pyramids, nearly all the pixels, and in method 0 the choice of details go
 // in stripes or bands of rows to the image library's threads, each writing
 // only its own rows; the smaller levels go one colour channel a job to the
