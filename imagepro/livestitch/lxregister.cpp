@@ -1,5 +1,6 @@
 #include "imagepro/livestitch/lxregister.h"
 
+#include "imagepro/livestitch/hammingmatch.h"
 #include "imagepro/livestitch/lxoverlap.h"
 
 #include <opencv2/imgproc.hpp>
@@ -70,7 +71,6 @@ CLxRegister::CLxRegister(int cols, int rows)
     m_patchW = m_patchH = patch;
     m_searchW = m_searchH = 3 * m_tplW;
     m_orb = cv::ORB::create(5000, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20);
-    m_matcher = cv::DescriptorMatcher::create("BruteForce-Hamming");
 }
 
 void CLxRegister::setSeedSource(std::function<unsigned()> seed)
@@ -294,7 +294,7 @@ cv::Point2f CLxRegister::featureAlign(const cv::Mat& curPatch, const cv::Mat& re
         return failure;
 
     std::vector<std::vector<cv::DMatch>> matches;
-    m_matcher->knnMatch(d1, d2, matches, 2);
+    nearestTwoHamming(d1, d2, matches);
     std::vector<cv::Point2f> p1, p2;
     for (const auto& entry : matches) {
         if (entry.size() == 2 && entry[0].distance / entry[1].distance <= 0.65f) {

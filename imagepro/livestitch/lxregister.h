@@ -1,6 +1,6 @@
 // Where the current frame lies relative to the reference frame, and how far
 // that can be trusted: a coarse offset by phase correlation at 1/10 scale,
-// refined by FAST/ORB features with a Hamming matcher on the most textured
+// refined by FAST/ORB features matched by Hamming distance on the most textured
 // patch of the overlap and confirmed by normalised correlation, with template
 // matching as the fallback.
 //
@@ -80,7 +80,6 @@ private:
     cv::Point2d m_secondOffset;
     cv::Point m_tplPos, m_searchPos, m_altTplPos, m_altSearchPos;
     cv::Ptr<cv::ORB> m_orb;
-    cv::Ptr<cv::DescriptorMatcher> m_matcher;
     std::function<unsigned()> m_seed;
 };
 

@@ -1,8 +1,10 @@
 #include "simcam/scene/specimen.h"
+#include "imagepro/livestitch/hammingmatch.h"
 #include "imagepro/livestitch/lxregister.h"
 
 #include <gtest/gtest.h>
 
+#include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <vector>
@@ -160,4 +162,43 @@ TEST(RegistrationParts, CentroidRefusesOtherImageTypes)
     const cv::Point2d c = CLxRegister::weightedCentroid(peak, cv::Point(6, 4), cv::Size(5, 5), mean);
     EXPECT_NEAR(c.x, 6.5, 1e-9);
     EXPECT_NEAR(c.y, 4.0, 1e-9);
+}
+
+TEST(RegistrationParts, HammingMatchesAreTheLibraryMatchers)
+{
+    // Random descriptors; descriptors from a few bit patterns, so that most
+    // distances tie; a length with bytes beyond whole words; a single train row.
+    struct Case
+    {
+        int queries, trains, bytes, patterns;  // patterns 0: every bit random
+    };
+    const Case cases[] = {{300, 400, 32, 0}, {200, 250, 32, 3}, {50, 60, 61, 4}, {20, 1, 32, 0}};
+    cv::RNG rng(5);
+    auto descriptors = [&rng](int rows, int bytes, int patterns) {
+        cv::Mat d(rows, bytes, CV_8U);
+        rng.fill(d, cv::RNG::UNIFORM, 0, 256);
+        if (patterns > 0) {
+            cv::Mat kinds(patterns, bytes, CV_8U);
+            rng.fill(kinds, cv::RNG::UNIFORM, 0, 256);
+            for (int r = 0; r < rows; ++r)
+                kinds.row(rng.uniform(0, patterns)).copyTo(d.row(r));
+        }
+        return d;
+    };
+    for (const Case& c : cases) {
+        const cv::Mat query = descriptors(c.queries, c.bytes, c.patterns);
+        const cv::Mat train = descriptors(c.trains, c.bytes, c.patterns);
+        std::vector<std::vector<cv::DMatch>> expected, got;
+        cv::BFMatcher(cv::NORM_HAMMING).knnMatch(query, train, expected, 2);
+        nearestTwoHamming(query, train, got);
+        ASSERT_EQ(got.size(), expected.size()) << c.trains;
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].size(), expected[i].size()) << c.trains;
+            for (size_t k = 0; k < got[i].size(); ++k) {
+                EXPECT_EQ(got[i][k].queryIdx, expected[i][k].queryIdx);
+                EXPECT_EQ(got[i][k].trainIdx, expected[i][k].trainIdx) << c.patterns << " " << i << " " << k;
+                EXPECT_EQ(got[i][k].distance, expected[i][k].distance);
+            }
+        }
+    }
 }
