@@ -65,23 +65,30 @@ void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, Levels& pyramid,
     const cv::Mat* current = &image;
     for (int level = 0; level < m_levels; ++level) {
         const cv::Size size = current->size();
-        const cv::Size whole = wholeLevel(level);
         cv::Mat& down = m_down.at(level, cv::Size((size.width + 1) / 2, (size.height + 1) / 2), image.type(),
                                   wholeLevel(level + 1));
         cv::pyrDown(*current, down, down.size());
-        cv::Mat& up = m_up.at(level, size, image.type(), whole);
+        // Its expansion is needed only for this level's detail: one buffer serves every level.
+        cv::Mat& up = m_up.at(0, size, image.type(), wholeLevel(0));
         cv::pyrUp(down, up, size);
-        // Widened first: the library's subtraction into a wider type goes
-        // through a slow conversion, and the result is the same.
-        cv::Mat& widened = m_wide.at(level, size, wide, whole);
-        current->convertTo(widened, CV_16S);
-        cv::Mat& detail = pyramid.at(level, size, wide, whole);
-        up.convertTo(detail, CV_16S);
-        cv::subtract(widened, detail, detail);
+        difference(*current, up, pyramid.at(level, size, wide, wholeLevel(level)));
         current = &down;
     }
     highest = m_top.at(side, current->size(), wide);
     current->convertTo(highest, CV_16S);
+}
+
+void CLxMultiBandBlend::difference(const cv::Mat& a, const cv::Mat& b, cv::Mat& out)
+{
+    // In one pass: the library widens each side and subtracts in three.
+    const int n = a.cols * a.channels();
+    for (int y = 0; y < a.rows; ++y) {
+        const unsigned char* p = a.ptr<unsigned char>(y);
+        const unsigned char* q = b.ptr<unsigned char>(y);
+        short* d = out.ptr<short>(y);
+        for (int x = 0; x < n; ++x)
+            d[x] = static_cast<short>(p[x] - q[x]);
+    }
 }
 
 void CLxMultiBandBlend::buildGaussianPyr()
@@ -120,10 +127,9 @@ void CLxMultiBandBlend::blendLapPyrs()
     m_resultHighestLevel = m_top.at(kResult, top, m_leftHighestLevel.type());
     mixed.convertTo(m_resultHighestLevel, CV_16S, 255.0);
 
+    // Into the left pyramid, which holds the left side already.
     for (int level = 0; level < m_levels; ++level) {
-        cv::Mat& result =
-            m_resultLapPyr.at(level, m_leftLapPyr[level].size(), m_leftLapPyr[level].type(), wholeLevel(level));
-        m_leftLapPyr[level].copyTo(result);
+        cv::Mat& result = m_leftLapPyr.at(level);
         const cv::Mat& right = m_rightLapPyr[level];
         const cv::Mat& mask = maskLevel(level);
         for (int y = 0; y < result.rows; ++y) {
@@ -149,14 +155,14 @@ void CLxMultiBandBlend::blendLapPyrs()
 
 cv::Mat CLxMultiBandBlend::reconstructImgFromLapPyr()
 {
+    // Each level is collapsed into its blended details, which are not needed again.
     const cv::Mat* current = &m_resultHighestLevel;
     for (int level = m_levels - 1; level >= 0; --level) {
-        const cv::Mat& detail = m_resultLapPyr[level];
-        cv::Mat& expanded = m_expanded.at(level, detail.size(), detail.type(), wholeLevel(level));
+        cv::Mat& detail = m_leftLapPyr.at(level);
+        cv::Mat& expanded = m_expanded.at(0, detail.size(), detail.type(), wholeLevel(0));
         cv::pyrUp(*current, expanded, detail.size());
-        cv::Mat& collapsed = m_collapsed.at(level, detail.size(), detail.type(), wholeLevel(level));
-        cv::add(expanded, detail, collapsed, cv::noArray(), CV_16S);
-        current = &collapsed;
+        cv::add(expanded, detail, detail);
+        current = &detail;
     }
     return *current;
 }

@@ -44,6 +44,8 @@ private:
         // capacity (when larger than size).
         cv::Mat& at(int level, cv::Size size, int type, cv::Size capacity = cv::Size());
         const cv::Mat& operator[](int level) const { return m_views[static_cast<size_t>(level)]; }
+        // The image of level as it was last made.
+        cv::Mat& at(int level) { return m_views[static_cast<size_t>(level)]; }
 
     private:
         // Growing a deque keeps its images where they are: what at returned stays valid.
@@ -54,6 +56,8 @@ private:
     enum { kLeft, kRight, kMask3, kMaskF, kLeftF, kRightF, kResult };
 
     void buildLaplacianPyr(const cv::Mat& image, Levels& pyramid, cv::Mat& highest, int side);
+    // a - b of two 8-bit images into out, 16-bit signed of their size.
+    static void difference(const cv::Mat& a, const cv::Mat& b, cv::Mat& out);
     // The size of level in the whole picture.
     cv::Size wholeLevel(int level) const;
     void buildGaussianPyr();
@@ -69,19 +73,17 @@ private:
     cv::Mat m_blendMask;
     Levels m_leftLapPyr;
     Levels m_rightLapPyr;
-    Levels m_resultLapPyr;
     cv::Mat m_leftHighestLevel;
     cv::Mat m_rightHighestLevel;
     cv::Mat m_resultHighestLevel;
     Levels m_maskGaussianPyr;  // from level 1; level 0 is the mask given
     // Working buffers kept between blends: the reduced images of each level,
-    // their expansions, the levels widened to 16 bits, the collapsed levels
-    // and the coarsest level's.
+    // the expansion of the level at hand (one buffer for all, as for the
+    // expansion while collapsing) and the coarsest level's. The left pyramid
+    // takes the blended details and then the collapsed levels.
     Levels m_down;
     Levels m_up;
-    Levels m_wide;
     Levels m_expanded;
-    Levels m_collapsed;
     Levels m_top;
 };
 
