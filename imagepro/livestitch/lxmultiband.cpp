@@ -39,16 +39,11 @@ cv::Mat CLxMultiBandBlend::blend()
 {
     CV_Assert(m_left.size() == m_right.size());
     CV_Assert(m_left.size() == m_blendMask.size());
-    buildPyr();
-    blendLapPyrs();
-    return reconstructImgFromLapPyr();
-}
-
-void CLxMultiBandBlend::buildPyr()
-{
-    buildLaplacianPyr(m_left, m_leftLapPyr, m_leftHighestLevel, kLeft);
-    buildLaplacianPyr(m_right, m_rightLapPyr, m_rightHighestLevel, kRight);
+    buildLaplacianPyr(m_left, m_leftHighestLevel, kLeft, false);
     buildGaussianPyr();
+    buildLaplacianPyr(m_right, m_rightHighestLevel, kRight, true);
+    blendHighestLevel();
+    return reconstructImgFromLapPyr();
 }
 
 cv::Size CLxMultiBandBlend::wholeLevel(int level) const
@@ -59,7 +54,7 @@ cv::Size CLxMultiBandBlend::wholeLevel(int level) const
     return size;
 }
 
-void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, Levels& pyramid, cv::Mat& highest, int side)
+void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, cv::Mat& highest, int side, bool mix)
 {
     const int wide = CV_MAKETYPE(CV_16S, image.channels());
     const cv::Mat* current = &image;
@@ -71,7 +66,10 @@ void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, Levels& pyramid,
         // Its expansion is needed only for this level's detail: one buffer serves every level.
         cv::Mat& up = m_up.at(0, size, image.type(), wholeLevel(0));
         cv::pyrUp(down, up, size);
-        difference(*current, up, pyramid.at(level, size, wide, wholeLevel(level)));
+        if (mix)
+            mixDetail(*current, up, maskLevel(level), m_leftLapPyr.at(level));
+        else
+            difference(*current, up, m_leftLapPyr.at(level, size, wide, wholeLevel(level)));
         current = &down;
     }
     highest = m_top.at(side, current->size(), wide);
@@ -107,10 +105,9 @@ const cv::Mat& CLxMultiBandBlend::maskLevel(int level)
     return level == 0 ? m_blendMask : m_maskGaussianPyr[level];
 }
 
-void CLxMultiBandBlend::blendLapPyrs()
+void CLxMultiBandBlend::blendHighestLevel()
 {
-    // The small coarsest level is mixed in floating point; the detail levels in
-    // integers, copying where the mask is fully on one side.
+    // The small coarsest level is mixed in floating point.
     const float unit = 1.0f / 255.0f;
     const cv::Size top = m_leftHighestLevel.size();
     const int channels = m_leftHighestLevel.channels();
@@ -126,28 +123,23 @@ void CLxMultiBandBlend::blendLapPyrs()
     cv::Mat mixed = leftF.mul(maskF) + rightF.mul(inverse);
     m_resultHighestLevel = m_top.at(kResult, top, m_leftHighestLevel.type());
     mixed.convertTo(m_resultHighestLevel, CV_16S, 255.0);
+}
 
-    // Into the left pyramid, which holds the left side already.
-    for (int level = 0; level < m_levels; ++level) {
-        cv::Mat& result = m_leftLapPyr.at(level);
-        const cv::Mat& right = m_rightLapPyr[level];
-        const cv::Mat& mask = maskLevel(level);
-        for (int y = 0; y < result.rows; ++y) {
-            short* out = result.ptr<short>(y);
-            const short* r = right.ptr<short>(y);
-            const unsigned char* m = mask.ptr<unsigned char>(y);
-            for (int x = 0; x < result.cols; ++x, out += 3, r += 3) {
-                const int weight = m[x];
-                if (weight == 255)
-                    continue;
-                if (weight == 0) {
-                    out[0] = r[0];
-                    out[1] = r[1];
-                    out[2] = r[2];
-                    continue;
-                }
-                for (int c = 0; c < 3; ++c)
-                    out[c] = static_cast<short>((out[c] * weight + r[c] * (255 - weight)) / 255);
+void CLxMultiBandBlend::mixDetail(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, cv::Mat& left)
+{
+    // In integers, keeping or copying where the mask is fully on one side.
+    for (int y = 0; y < left.rows; ++y) {
+        short* out = left.ptr<short>(y);
+        const unsigned char* p = a.ptr<unsigned char>(y);
+        const unsigned char* q = b.ptr<unsigned char>(y);
+        const unsigned char* m = mask.ptr<unsigned char>(y);
+        for (int x = 0; x < left.cols; ++x, out += 3, p += 3, q += 3) {
+            const int weight = m[x];
+            if (weight == 255)
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                const int right = p[c] - q[c];
+                out[c] = static_cast<short>(weight == 0 ? right : (out[c] * weight + right * (255 - weight)) / 255);
             }
         }
     }

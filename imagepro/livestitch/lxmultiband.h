@@ -29,8 +29,6 @@ public:
     // near strong edges). It shares the object's buffer: use it before the
     // next blend.
     cv::Mat blend();
-    // Both Laplacian pyramids and the mask pyramid, the first steps of blend.
-    void buildPyr();
 
 private:
     // Images of one kind, one for each level (or use), whose memory outlives
@@ -55,13 +53,20 @@ private:
     // Uses of the coarsest level's buffers.
     enum { kLeft, kRight, kMask3, kMaskF, kLeftF, kRightF, kResult };
 
-    void buildLaplacianPyr(const cv::Mat& image, Levels& pyramid, cv::Mat& highest, int side);
+    // The Laplacian pyramid of image, its coarsest level into highest: the
+    // details into the left pyramid, or (mix) each mixed into the left's
+    // details under the mask pyramid as it is made, so that the right side's
+    // are never stored.
+    void buildLaplacianPyr(const cv::Mat& image, cv::Mat& highest, int side, bool mix);
     // a - b of two 8-bit images into out, 16-bit signed of their size.
     static void difference(const cv::Mat& a, const cv::Mat& b, cv::Mat& out);
+    // The detail a - b (8-bit, 3 channels) mixed into left's under mask
+    // (255 keeps left, 0 takes the detail).
+    static void mixDetail(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, cv::Mat& left);
     // The size of level in the whole picture.
     cv::Size wholeLevel(int level) const;
     void buildGaussianPyr();
-    void blendLapPyrs();
+    void blendHighestLevel();
     cv::Mat reconstructImgFromLapPyr();
     // The mask of a level: the input itself at level 0.
     const cv::Mat& maskLevel(int level);
@@ -72,7 +77,6 @@ private:
     cv::Mat m_right;
     cv::Mat m_blendMask;
     Levels m_leftLapPyr;
-    Levels m_rightLapPyr;
     cv::Mat m_leftHighestLevel;
     cv::Mat m_rightHighestLevel;
     cv::Mat m_resultHighestLevel;
