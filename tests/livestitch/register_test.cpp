@@ -57,6 +57,33 @@ TEST_F(Registration, FullRegistrationRecoversKnownOffsets)
     EXPECT_NEAR(dy, 0.0, 0.01);
 }
 
+TEST_F(Registration, EightBitGreyRegistersExactlyAsItsFloatForm)
+{
+    // The engine registers 8-bit grey images: every step must see what it
+    // sees in float, on frames whose sides are multiples of the coarse scale
+    // and on others.
+    for (const cv::Size frame : {kFrame, cv::Size(646, 485)}) {
+        for (const cv::Point& d : kOffsets) {
+            const cv::Mat refF = scene()(cv::Rect(cv::Point(250, 200), frame));
+            const cv::Mat curF = scene()(cv::Rect(cv::Point(250, 200) + d, frame));
+            cv::Mat ref8, cur8;
+            refF.convertTo(ref8, CV_8U);
+            curF.convertTo(cur8, CV_8U);
+            CLxRegister inFloat(frame.width, frame.height), inBytes(frame.width, frame.height);
+            inFloat.setSeedSource(fixedSeed);
+            inBytes.setSeedSource(fixedSeed);
+            double fx = 0.0, fy = 0.0, bx = 1.0, by = 1.0;
+            EXPECT_EQ(inBytes.doRegister(cur8, ref8, 0.5, bx, by), inFloat.doRegister(curF, refF, 0.5, fx, fy)) << d;
+            EXPECT_EQ(bx, fx) << frame << d;
+            EXPECT_EQ(by, fy) << frame << d;
+            // The coarse step's score reads every pixel of the reduced frame.
+            cv::Mat refSmall;
+            cv::resize(refF, refSmall, frame / 10, 0, 0, cv::INTER_LINEAR);
+            EXPECT_EQ(inBytes.preRegister(cur8, refSmall, bx, by), inFloat.preRegister(curF, refSmall, fx, fy)) << d;
+        }
+    }
+}
+
 TEST_F(Registration, OffsetsBetweenPixelsAreFoundToAFractionOfAPixel)
 {
     // Whole-pixel corners alone would leave up to half a pixel here, and a
