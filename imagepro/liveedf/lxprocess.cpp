@@ -1,6 +1,7 @@
 #include "imagepro/liveedf/lxprocess.h"
 
 #include "imagepro/engine/framepool.h"
+#include "imagepro/engine/vectorclones.h"
 #include "imagepro/liveedf/pyrfuser.h"
 #include "imagepro/liveedf/stackfuser.h"
 
@@ -406,8 +407,8 @@ inline void blendRun(const uint16_t* __restrict l, const uint16_t* __restrict r,
 // y = y0 + i * scale for target row i and the columns of runs, bilinear
 // in fixed point: the two source rows a target row reads are blended once
 // over the columns read, then the runs blend those samples.
-void resampleRows(const cv::Mat& source, cv::Mat& target, double y0, double scale, const ColumnRuns& runs,
-                  int first, int end)
+KELVRIX_VECTOR_CLONES void resampleRows(const cv::Mat& source, cv::Mat& target, double y0, double scale,
+                                        const ColumnRuns& runs, int first, int end)
 {
     const int h = source.rows, cn = source.channels();
     const int span = (runs.to - runs.from + 1) * cn;

@@ -1,5 +1,7 @@
 #include "imagepro/liveedf/pyrfuser.h"
 
+#include "imagepro/engine/vectorclones.h"
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -93,42 +95,88 @@ inline void detailRow(const cv::Mat& level, const cv::Mat& down, int y, float* v
         out[x] = in[x] * norm - out[x];
 }
 
-}  // namespace
-
-namespace {
-
-// One pyramid reduction of cn planes of Sample, in stripes of rows on the
-// image library's threads: 5 x 5 taps (1, 4, 6, 4, 1) summed in Sum (exact
-// in integers for 8-bit planes), then one scale by norm; the image mirrors
-// about its edges.
+// Rows [first, end) of one pyramid reduction of cn planes of Sample into
+// the low-pass levels down[c] (made half the size): 5 x 5 taps (1, 4, 6, 4,
+// 1) summed in Sum (exact in integers for 8-bit planes), then one scale by
+// norm; the image mirrors about its edges.
 template <typename Sample, typename Sum>
-void reduceLevel(const cv::Mat* const* planes, int cn, cv::Mat* const* down, float norm)
+inline void reduceRows(const cv::Mat* const* planes, int cn, cv::Mat* const* down, float norm, int first, int end)
 {
     const int w = planes[0]->cols, h = planes[0]->rows;
-    const cv::Size half((w + 1) / 2, (h + 1) / 2);
+    cv::AutoBuffer<Sum, kStackRow> sums(static_cast<size_t>(w) + 4);
+    Sum* v = sums.data() + 2;
+    const int n = w, halfWidth = down[0]->cols;
+    for (int y = first; y < end; ++y) {
+        for (int c = 0; c < cn; ++c) {
+            const Sample* r[5];
+            for (int k = 0; k < 5; ++k)
+                r[k] = planes[c]->ptr<Sample>(cv::borderInterpolate(2 * y - 2 + k, h, cv::BORDER_REFLECT_101));
+            for (int x = 0; x < n; ++x)
+                v[x] = r[0][x] + Sum(4) * (r[1][x] + r[3][x]) + Sum(6) * r[2][x] + r[4][x];
+            for (int x : {-2, -1, n, n + 1})
+                v[x] = v[cv::borderInterpolate(x, n, cv::BORDER_REFLECT_101)];
+            float* out = down[c]->ptr<float>(y);
+            for (int x = 0; x < halfWidth; ++x) {
+                const Sum* t = v + 2 * x;
+                out[x] = static_cast<float>(t[-2] + Sum(4) * (t[-1] + t[1]) + Sum(6) * t[0] + t[2]) * norm;
+            }
+        }
+    }
+}
+
+KELVRIX_VECTOR_CLONES void reduceByteRows(const cv::Mat* const* planes, int cn, cv::Mat* const* down, float norm,
+                                          int first, int end)
+{
+    reduceRows<uchar, int>(planes, cn, down, norm, first, end);
+}
+
+KELVRIX_VECTOR_CLONES void reduceFloatRows(const cv::Mat* const* planes, int cn, cv::Mat* const* down, float norm,
+                                           int first, int end)
+{
+    reduceRows<float, float>(planes, cn, down, norm, first, end);
+}
+
+// One pyramid reduction of cn planes, rows by reduce, in stripes of rows on
+// the image library's threads.
+void reduceLevel(const cv::Mat* const* planes, int cn, cv::Mat* const* down, float norm,
+                 void (*reduce)(const cv::Mat* const*, int, cv::Mat* const*, float, int, int))
+{
+    const cv::Size half((planes[0]->cols + 1) / 2, (planes[0]->rows + 1) / 2);
     for (int c = 0; c < cn; ++c)
         down[c]->create(half, CV_32F);
     cv::parallel_for_(cv::Range(0, half.height), [&](const cv::Range& range) {
-        cv::AutoBuffer<Sum, kStackRow> sums(static_cast<size_t>(w) + 4);
-        Sum* v = sums.data() + 2;
-        const int n = w, halfWidth = half.width;
-        for (int y = range.start; y < range.end; ++y) {
-            for (int c = 0; c < cn; ++c) {
-                const Sample* r[5];
-                for (int k = 0; k < 5; ++k)
-                    r[k] = planes[c]->ptr<Sample>(cv::borderInterpolate(2 * y - 2 + k, h, cv::BORDER_REFLECT_101));
-                for (int x = 0; x < n; ++x)
-                    v[x] = r[0][x] + Sum(4) * (r[1][x] + r[3][x]) + Sum(6) * r[2][x] + r[4][x];
-                for (int x : {-2, -1, n, n + 1})
-                    v[x] = v[cv::borderInterpolate(x, n, cv::BORDER_REFLECT_101)];
-                float* out = down[c]->ptr<float>(y);
-                for (int x = 0; x < halfWidth; ++x) {
-                    const Sum* t = v + 2 * x;
-                    out[x] = static_cast<float>(t[-2] + Sum(4) * (t[-1] + t[1]) + Sum(6) * t[0] + t[2]) * norm;
-                }
-            }
-        }
+        reduce(planes, cn, down, norm, range.start, range.end);
     }, stripes(half.height));
+}
+
+// Rows [first, end) of the details detail[c] of cn planes: the plane less
+// the enlarged down[c].
+KELVRIX_VECTOR_CLONES void detailRows(const cv::Mat* const* planes, int cn, const cv::Mat* const* down,
+                                      cv::Mat* const* detail, int first, int end)
+{
+    cv::AutoBuffer<float, kStackRow> vertical(static_cast<size_t>(down[0]->cols) + 2);
+    for (int y = first; y < end; ++y) {
+        for (int c = 0; c < cn; ++c)
+            detailRow(*planes[c], *down[c], y, vertical.data(), detail[c]->ptr<float>(y));
+    }
+}
+
+// Rows [first, end) of the collapse collapse[c] of cn float levels: the
+// details detail[c] plus the enlarged low[c].
+KELVRIX_VECTOR_CLONES void collapseFloatRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn,
+                                             cv::Mat* const* collapse, int first, int end)
+{
+    const int n = detail[0]->cols;
+    cv::AutoBuffer<float, kStackRow> vertical(static_cast<size_t>(low[0]->cols) + 2);
+    for (int y = first; y < end; ++y) {
+        for (int c = 0; c < cn; ++c) {
+            float* out = collapse[c]->ptr<float>(y);
+            enlargeRow(*low[c], y, n, vertical.data(), out);
+            const float* d = detail[c]->ptr<float>(y);
+            for (int x = 0; x < n; ++x)
+                out[x] += d[x];
+        }
+    }
 }
 
 }  // namespace
@@ -136,12 +184,12 @@ void reduceLevel(const cv::Mat* const* planes, int cn, cv::Mat* const* down, flo
 void CPyrFuser::reduceBytes(const cv::Mat* const* planes, int cn, cv::Mat* const* down)
 {
     // Then to the float levels' 1.0 for 255.
-    reduceLevel<uchar, int>(planes, cn, down, 1.0f / (256.0f * 255.0f));
+    reduceLevel(planes, cn, down, 1.0f / (256.0f * 255.0f), reduceByteRows);
 }
 
 void CPyrFuser::reduceFloats(const cv::Mat* const* levels, int cn, cv::Mat* const* down)
 {
-    reduceLevel<float, float>(levels, cn, down, 1.0f / 256.0f);
+    reduceLevel(levels, cn, down, 1.0f / 256.0f, reduceFloatRows);
 }
 
 void CPyrFuser::detailOf(const cv::Mat* const* planes, int cn, const cv::Mat* const* down, cv::Mat* const* detail)
@@ -150,16 +198,13 @@ void CPyrFuser::detailOf(const cv::Mat* const* planes, int cn, const cv::Mat* co
     for (int c = 0; c < cn; ++c)
         detail[c]->create(size, CV_32F);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
-        cv::AutoBuffer<float, kStackRow> vertical(static_cast<size_t>(down[0]->cols) + 2);
-        for (int y = range.start; y < range.end; ++y) {
-            for (int c = 0; c < cn; ++c)
-                detailRow(*planes[c], *down[c], y, vertical.data(), detail[c]->ptr<float>(y));
-        }
+        detailRows(planes, cn, down, detail, range.start, range.end);
     }, stripes(size.height));
 }
 
-void CPyrFuser::collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
-                             cv::Mat* const* staging, cv::Mat* gray, int first, int end)
+KELVRIX_VECTOR_CLONES void CPyrFuser::collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn,
+                                                   cv::Mat& out, cv::Mat* const* staging, cv::Mat* gray, int first,
+                                                   int end)
 {
     const int n = detail[0]->cols;
     cv::AutoBuffer<float, kStackRow> buffer(static_cast<size_t>(low[0]->cols + 2) + n);
@@ -244,12 +289,14 @@ void CPyrFuser::buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scra
     cv::Mat* detail = &pyr[0];
     reduceBytes(&plane, 1, &down);
     detailOf(&plane, 1, &down, &detail);
-    const cv::Mat* level1 = down;
-    cv::Mat* down2 = &scratch.down[1];
-    cv::Mat* detail1 = &pyr[1];
-    reduceFloats(&level1, 1, &down2);
-    detailOf(&level1, 1, &down2, &detail1);
-    buildUpper(pyr, scratch, 2);
+    for (int i = 1; i < kStripedLevels; ++i) {
+        const cv::Mat* level = &scratch.down[i - 1];
+        cv::Mat* lower = &scratch.down[i];
+        cv::Mat* details = &pyr[i];
+        reduceFloats(&level, 1, &lower);
+        detailOf(&level, 1, &lower, &details);
+    }
+    buildUpper(pyr, scratch, kStripedLevels);
 }
 
 void CPyrFuser::fusePyr(const std::vector<cv::Mat>& pyr, cv::Mat& out)
@@ -262,17 +309,33 @@ void CPyrFuser::collapseUpper(const std::vector<cv::Mat>& pyr, std::vector<cv::M
 {
     collapse.resize(pyr.size());
     const cv::Mat* current = &pyr.back();
-    for (int i = static_cast<int>(pyr.size()) - 2; i >= 1; --i) {
+    for (int i = static_cast<int>(pyr.size()) - 2; i >= kStripedLevels; --i) {
         cv::pyrUp(*current, collapse[i], pyr[i].size());
         cv::add(pyr[i], collapse[i], collapse[i]);
         current = &collapse[i];
     }
 }
 
+void CPyrFuser::collapseFloats(const cv::Mat* const* detail, const cv::Mat* const* low, int cn,
+                               cv::Mat* const* collapse)
+{
+    for (int c = 0; c < cn; ++c)
+        collapse[c]->create(detail[c]->size(), CV_32F);
+    cv::parallel_for_(cv::Range(0, detail[0]->rows), [&](const cv::Range& range) {
+        collapseFloatRows(detail, low, cn, collapse, range.start, range.end);
+    }, stripes(detail[0]->rows));
+}
+
 void CPyrFuser::fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, std::vector<cv::Mat>& collapse)
 {
     CV_Assert(pyr.size() == kLevels);
     collapseUpper(pyr, collapse);
+    for (int i = kStripedLevels - 1; i >= 1; --i) {
+        const cv::Mat* details = &pyr[i];
+        const cv::Mat* low = &collapse[i + 1];
+        cv::Mat* collapsed = &collapse[i];
+        collapseFloats(&details, &low, 1, &collapsed);
+    }
     const cv::Mat* detail = &pyr[0];
     const cv::Mat* low = &collapse[1];
     collapseToBytes(&detail, &low, 1, out);
@@ -293,12 +356,14 @@ void CPyrFuser::init(const cv::Mat& frame)
     // The first frame's details are the ones kept, so their energy is the
     // measure a later frame has to beat.
     m_energy.resize(kLevels - 1);
-    cv::Mat squares;
+    cv::Mat sums;
     for (int i = 0; i < kLevels - 1; ++i) {
         const cv::Mat* levels[3] = {&m_pyr[0][i], &m_pyr[1][i], &m_pyr[2][i]};
-        squares.create(m_pyr[0][i].size(), CV_32F);
-        sumSquares(levels, 0, 0, squares.rows, squares);
-        windowSum(squares, 0, squares.rows, m_energy[i]);
+        const int rows = m_pyr[0][i].rows;
+        sums.create(m_pyr[0][i].size(), CV_32F);
+        m_energy[i].create(m_pyr[0][i].size(), CV_32F);
+        rowSums(levels, 0, 0, rows, sums);
+        columnSums(sums, 0, rows, 0, rows, m_energy[i]);
     }
 }
 
@@ -337,31 +402,47 @@ void CPyrFuser::mergeOutputs(cv::Mat& output) const
     cv::merge(planes, output);
 }
 
-void CPyrFuser::sumSquares(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const
+KELVRIX_VECTOR_CLONES void CPyrFuser::rowSums(const cv::Mat* const* levels, int offset, int first, int end,
+                                              cv::Mat& out) const
 {
-    const int n = out.cols;
+    // The window's sums in two passes of plain additions, along the rows
+    // here and across them in columnSums, the image mirroring about its
+    // edges.
+    const int n = out.cols, reach = kWindow / 2;
+    cv::AutoBuffer<float, kStackRow> buffer(static_cast<size_t>(n) + 2 * reach);
+    float* squares = buffer.data() + reach;
     for (int y = first; y < end; ++y) {
-        float* o = out.ptr<float>(y - first);
         const float* f = levels[0]->ptr<float>(y - offset);
         for (int x = 0; x < n; ++x)
-            o[x] = f[x] * f[x];
+            squares[x] = f[x] * f[x];
         for (int c = 1; c < m_channels; ++c) {
             f = levels[c]->ptr<float>(y - offset);
             for (int x = 0; x < n; ++x)
-                o[x] += f[x] * f[x];
+                squares[x] += f[x] * f[x];
         }
+        for (int x = 1; x <= reach; ++x) {
+            squares[-x] = squares[cv::borderInterpolate(-x, n, cv::BORDER_REFLECT_101)];
+            squares[n - 1 + x] = squares[cv::borderInterpolate(n - 1 + x, n, cv::BORDER_REFLECT_101)];
+        }
+        static_assert(kWindow == 5, "the sums below add five samples");
+        float* o = out.ptr<float>(y - first);
+        for (int x = 0; x < n; ++x)
+            o[x] = squares[x - 2] + squares[x - 1] + squares[x] + squares[x + 1] + squares[x + 2];
     }
 }
 
-void CPyrFuser::windowSum(const cv::Mat& squares, int first, int end, cv::Mat& energy)
+KELVRIX_VECTOR_CLONES void CPyrFuser::columnSums(const cv::Mat& sums, int low, int rows, int first, int end,
+                                                 cv::Mat& energy)
 {
-    // Two passes of ones: the window's sum, at a fraction of a box filter's
-    // cost on float images. The band is a view into all the squares, so the
-    // filter reads the rows around it as they are and mirrors only at the
-    // image's own edges: bands give the same figures as the whole level.
-    const cv::Mat ones = cv::Mat::ones(kWindow, 1, CV_32F);
-    cv::sepFilter2D(squares.rowRange(first, end), energy, CV_32F, ones, ones, cv::Point(-1, -1), 0.0,
-                    cv::BORDER_REFLECT_101);
+    const int n = sums.cols;
+    for (int y = first; y < end; ++y) {
+        const float* r[kWindow];
+        for (int k = 0; k < kWindow; ++k)
+            r[k] = sums.ptr<float>(cv::borderInterpolate(y - kWindow / 2 + k, rows, cv::BORDER_REFLECT_101) - low);
+        float* e = energy.ptr<float>(y - first);
+        for (int x = 0; x < n; ++x)
+            e[x] = r[0][x] + r[1][x] + r[2][x] + r[3][x] + r[4][x];
+    }
 }
 
 void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* pyrs, bool withDetails)
@@ -396,19 +477,22 @@ void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* py
     reduceBytes(planes, m_channels, down);
     if (withDetails)
         detailOf(planes, m_channels, down, detail);
-    // Level 1, three quarters of the rest, likewise in stripes.
-    const cv::Mat* level1[3] = {};
-    cv::Mat* down2[3] = {};
-    cv::Mat* detail1[3] = {};
-    for (int c = 0; c < m_channels; ++c) {
-        level1[c] = down[c];
-        down2[c] = &m_scratch[c].down[1];
-        detail1[c] = &(*pyrs[c])[1];
+    // Levels 1 and 2, nearly all the rest, likewise in stripes; the
+    // details of level 2 are always stored.
+    for (int i = 1; i < kStripedLevels; ++i) {
+        const cv::Mat* level[3] = {};
+        cv::Mat* lower[3] = {};
+        cv::Mat* details[3] = {};
+        for (int c = 0; c < m_channels; ++c) {
+            level[c] = &m_scratch[c].down[i - 1];
+            lower[c] = &m_scratch[c].down[i];
+            details[c] = &(*pyrs[c])[i];
+        }
+        reduceFloats(level, m_channels, lower);
+        if (withDetails || i > 1)
+            detailOf(level, m_channels, lower, details);
     }
-    reduceFloats(level1, m_channels, down2);
-    if (withDetails)
-        detailOf(level1, m_channels, down2, detail1);
-    m_workers.run(m_channels, [&](int c) { buildUpper(*pyrs[c], m_scratch[c], 2); });
+    m_workers.run(m_channels, [&](int c) { buildUpper(*pyrs[c], m_scratch[c], kStripedLevels); });
 }
 
 void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray)
@@ -448,8 +532,20 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray)
                         residual);
     }
     // The frame's smaller levels are spent: collapse in their buffers, one
-    // channel a worker.
+    // channel a worker down to the levels done in stripes of rows of all
+    // channels.
     m_workers.run(m_channels, [this](int c) { collapseUpper(m_pyr[c], m_scratch[c].fresh); });
+    for (int i = kStripedLevels - 1; i >= 1; --i) {
+        const cv::Mat* details[3] = {};
+        const cv::Mat* lower[3] = {};
+        cv::Mat* collapsed[3] = {};
+        for (int c = 0; c < m_channels; ++c) {
+            details[c] = &m_pyr[c][i];
+            lower[c] = &m_scratch[c].fresh[i + 1];
+            collapsed[c] = &m_scratch[c].fresh[i];
+        }
+        collapseFloats(details, lower, m_channels, collapsed);
+    }
     const cv::Mat* detail[3] = {};
     const cv::Mat* low[3] = {};
     for (int c = 0; c < m_channels; ++c) {
@@ -507,7 +603,7 @@ int CPyrFuser::bandRows(const cv::Mat& level)
     return std::max(1, kBandPixels / level.cols);
 }
 
-int CPyrFuser::chooseDetail(int band, int fromLevel, BandScratch& scratch, int toLevel)
+KELVRIX_VECTOR_CLONES int CPyrFuser::chooseDetail(int band, int fromLevel, BandScratch& scratch, int toLevel)
 {
     int i = fromLevel, first = 0;
     for (;; ++i) {
@@ -524,9 +620,9 @@ int CPyrFuser::chooseDetail(int band, int fromLevel, BandScratch& scratch, int t
     cv::Mat& kept = m_energy[i];
     const int rows = kept.rows, n = kept.cols;
     const int end = std::min(rows, first + bandRows(kept));
-    // The squares of the band and of the rows its window reaches, in a view
-    // that ends where the level does: the filter mirrors at the level's own
-    // edges only, so bands give the same figures as the whole level.
+    // The row sums of the band and of the rows its window reaches: the
+    // column sums mirror at the level's own edges only, so bands give the
+    // same figures as the whole level.
     const int reach = kWindow / 2;
     const int low = std::max(0, first - reach), high = std::min(rows, end + reach);
     const size_t need = static_cast<size_t>(high - low) * n;
@@ -559,8 +655,8 @@ int CPyrFuser::chooseDetail(int band, int fromLevel, BandScratch& scratch, int t
         for (int c = 0; c < m_channels; ++c)
             levels[c] = &m_scratch[c].fresh[i];
     }
-    sumSquares(levels, offset, low, high, squares);
-    windowSum(squares, first - low, end - low, energy);
+    rowSums(levels, offset, low, high, squares);
+    columnSums(squares, low, rows, first, end, energy);
     const float* f[3] = {};
     float* a[3] = {};
     for (int y = first; y < end; ++y) {
@@ -572,12 +668,22 @@ int CPyrFuser::chooseDetail(int band, int fromLevel, BandScratch& scratch, int t
         }
         // Strictly more energy wins; on a tie the kept details stay. The
         // frame's details are read and the kept ones written only where the
-        // frame wins, which in a sweep is a small part of each frame.
-        for (int x = 0; x < n; ++x) {
-            if (e[x] > k[x]) {
-                k[x] = e[x];
-                for (int c = 0; c < m_channels; ++c)
-                    a[c][x] = f[c][x];
+        // frame wins, which in a sweep is a small part of each frame: runs
+        // of pixels where it wins nowhere are told by one vector compare.
+        constexpr int kRun = 16;
+        for (int x0 = 0; x0 < n; x0 += kRun) {
+            const int x1 = std::min(n, x0 + kRun);
+            bool wins = false;
+            for (int x = x0; x < x1; ++x)
+                wins |= e[x] > k[x];
+            if (!wins)
+                continue;
+            for (int x = x0; x < x1; ++x) {
+                if (e[x] > k[x]) {
+                    k[x] = e[x];
+                    for (int c = 0; c < m_channels; ++c)
+                        a[c][x] = f[c][x];
+                }
             }
         }
     }

@@ -18,7 +18,7 @@
 #include <vector>
 
 // Threading: init and doFuse run on the caller's thread (the engine's
-// worker) and return when all their work has ended. Levels 0 and 1 of the
+// worker) and return when all their work has ended. Levels 0 to 2 of the
 // pyramids, nearly all the pixels, and in method 0 the choice of details go
 // in stripes or bands of rows to the image library's threads, each writing
 // only its own rows; the smaller levels go one colour channel a job to the
@@ -32,6 +32,10 @@ class CPyrFuser : public CEdfFuser {
 public:
     static constexpr int kLevels = 8;  // 7 detail levels and the residual
     static constexpr int kWindow = 5;  // side of the window that measures detail (method 0)
+    // Levels 0 up to (not with) this one, nearly all the pixels, are built
+    // and collapsed in stripes of rows of all channels on the image
+    // library's threads; the smaller ones one channel a worker.
+    static constexpr int kStripedLevels = 3;
 
     explicit CPyrFuser(int method);
 
@@ -89,6 +93,11 @@ private:
     // With gray given (three channels), out's gray level beside.
     static void collapseToBytes(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
                                 cv::Mat* const* planes = nullptr, cv::Mat* gray = nullptr);
+    // The collapse of a float level in stripes of rows on the image
+    // library's threads: collapse[c] = detail[c] plus the enlarged low[c],
+    // of cn channels.
+    static void collapseFloats(const cv::Mat* const* detail, const cv::Mat* const* low, int cn,
+                               cv::Mat* const* collapse);
     // out (and gray) made as collapseToBytes makes them.
     static void prepareBytes(cv::Size size, int cn, cv::Mat& out, cv::Mat* gray);
     // collapseToBytes over rows [first, end) only, the channels staged in
@@ -96,7 +105,8 @@ private:
     static void collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
                              cv::Mat* const* staging, cv::Mat* gray, int first, int end);
     // Levels from and up of pyr from the low-pass scratch.down[from - 1];
-    // and the collapse of levels kLevels - 1 down to 1 into collapse[1].
+    // and the collapse of levels kLevels - 1 down to kStripedLevels into
+    // collapse[kStripedLevels].
     static void buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch, int from);
     static void collapseUpper(const std::vector<cv::Mat>& pyr, std::vector<cv::Mat>& collapse);
     // The pyramids of every channel of frame into pyrs, with the scratch's
@@ -108,12 +118,13 @@ private:
     void fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray = nullptr);
     static void threadFuse1(Params1& p);
     // Method 0, rows [first, end) of a detail level: out, from its row 0 =
-    // the squares of the level summed over the channels, row y of channel c
-    // being row y - offset of levels[c]; or
-    // energy = those sums summed over the detail window, rows of squares
-    // around the band included.
-    void sumSquares(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const;
-    static void windowSum(const cv::Mat& squares, int first, int end, cv::Mat& energy);
+    // the squares of the level summed over the channels and over the detail
+    // window's columns, row y of channel c being row y - offset of
+    // levels[c]; or energy, from its row 0 = those row sums (sums, from
+    // level row low on, as far as the band's window reaches) summed over
+    // the window's rows, the level of rows rows mirroring about its edges.
+    void rowSums(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const;
+    static void columnSums(const cv::Mat& sums, int low, int rows, int first, int end, cv::Mat& energy);
     // Method 0 over band number band of the bands of rows of detail levels
     // fromLevel up to (not with) toLevel, with the taker's buffers scratch:
     // where the frame's channels together hold more local energy than the

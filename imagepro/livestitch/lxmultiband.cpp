@@ -39,16 +39,11 @@ cv::Mat CLxMultiBandBlend::blend()
 {
     CV_Assert(m_left.size() == m_right.size());
     CV_Assert(m_left.size() == m_blendMask.size());
-    buildPyr();
-    blendLapPyrs();
-    return reconstructImgFromLapPyr();
-}
-
-void CLxMultiBandBlend::buildPyr()
-{
-    buildLaplacianPyr(m_left, m_leftLapPyr, m_leftHighestLevel, kLeft);
-    buildLaplacianPyr(m_right, m_rightLapPyr, m_rightHighestLevel, kRight);
+    buildLaplacianPyr(m_left, m_leftHighestLevel, kLeft, false);
     buildGaussianPyr();
+    buildLaplacianPyr(m_right, m_rightHighestLevel, kRight, true);
+    blendHighestLevel();
+    return reconstructImgFromLapPyr();
 }
 
 cv::Size CLxMultiBandBlend::wholeLevel(int level) const
@@ -59,29 +54,39 @@ cv::Size CLxMultiBandBlend::wholeLevel(int level) const
     return size;
 }
 
-void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, Levels& pyramid, cv::Mat& highest, int side)
+void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, cv::Mat& highest, int side, bool mix)
 {
     const int wide = CV_MAKETYPE(CV_16S, image.channels());
     const cv::Mat* current = &image;
     for (int level = 0; level < m_levels; ++level) {
         const cv::Size size = current->size();
-        const cv::Size whole = wholeLevel(level);
         cv::Mat& down = m_down.at(level, cv::Size((size.width + 1) / 2, (size.height + 1) / 2), image.type(),
                                   wholeLevel(level + 1));
         cv::pyrDown(*current, down, down.size());
-        cv::Mat& up = m_up.at(level, size, image.type(), whole);
+        // Its expansion is needed only for this level's detail: one buffer serves every level.
+        cv::Mat& up = m_up.at(0, size, image.type(), wholeLevel(0));
         cv::pyrUp(down, up, size);
-        // Widened first: the library's subtraction into a wider type goes
-        // through a slow conversion, and the result is the same.
-        cv::Mat& widened = m_wide.at(level, size, wide, whole);
-        current->convertTo(widened, CV_16S);
-        cv::Mat& detail = pyramid.at(level, size, wide, whole);
-        up.convertTo(detail, CV_16S);
-        cv::subtract(widened, detail, detail);
+        if (mix)
+            mixDetail(*current, up, maskLevel(level), m_leftLapPyr.at(level));
+        else
+            difference(*current, up, m_leftLapPyr.at(level, size, wide, wholeLevel(level)));
         current = &down;
     }
     highest = m_top.at(side, current->size(), wide);
     current->convertTo(highest, CV_16S);
+}
+
+void CLxMultiBandBlend::difference(const cv::Mat& a, const cv::Mat& b, cv::Mat& out)
+{
+    // In one pass: the library widens each side and subtracts in three.
+    const int n = a.cols * a.channels();
+    for (int y = 0; y < a.rows; ++y) {
+        const unsigned char* p = a.ptr<unsigned char>(y);
+        const unsigned char* q = b.ptr<unsigned char>(y);
+        short* d = out.ptr<short>(y);
+        for (int x = 0; x < n; ++x)
+            d[x] = static_cast<short>(p[x] - q[x]);
+    }
 }
 
 void CLxMultiBandBlend::buildGaussianPyr()
@@ -100,10 +105,9 @@ const cv::Mat& CLxMultiBandBlend::maskLevel(int level)
     return level == 0 ? m_blendMask : m_maskGaussianPyr[level];
 }
 
-void CLxMultiBandBlend::blendLapPyrs()
+void CLxMultiBandBlend::blendHighestLevel()
 {
-    // The small coarsest level is mixed in floating point; the detail levels in
-    // integers, copying where the mask is fully on one side.
+    // The small coarsest level is mixed in floating point.
     const float unit = 1.0f / 255.0f;
     const cv::Size top = m_leftHighestLevel.size();
     const int channels = m_leftHighestLevel.channels();
@@ -119,29 +123,23 @@ void CLxMultiBandBlend::blendLapPyrs()
     cv::Mat mixed = leftF.mul(maskF) + rightF.mul(inverse);
     m_resultHighestLevel = m_top.at(kResult, top, m_leftHighestLevel.type());
     mixed.convertTo(m_resultHighestLevel, CV_16S, 255.0);
+}
 
-    for (int level = 0; level < m_levels; ++level) {
-        cv::Mat& result =
-            m_resultLapPyr.at(level, m_leftLapPyr[level].size(), m_leftLapPyr[level].type(), wholeLevel(level));
-        m_leftLapPyr[level].copyTo(result);
-        const cv::Mat& right = m_rightLapPyr[level];
-        const cv::Mat& mask = maskLevel(level);
-        for (int y = 0; y < result.rows; ++y) {
-            short* out = result.ptr<short>(y);
-            const short* r = right.ptr<short>(y);
-            const unsigned char* m = mask.ptr<unsigned char>(y);
-            for (int x = 0; x < result.cols; ++x, out += 3, r += 3) {
-                const int weight = m[x];
-                if (weight == 255)
-                    continue;
-                if (weight == 0) {
-                    out[0] = r[0];
-                    out[1] = r[1];
-                    out[2] = r[2];
-                    continue;
-                }
-                for (int c = 0; c < 3; ++c)
-                    out[c] = static_cast<short>((out[c] * weight + r[c] * (255 - weight)) / 255);
+void CLxMultiBandBlend::mixDetail(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, cv::Mat& left)
+{
+    // In integers, keeping or copying where the mask is fully on one side.
+    for (int y = 0; y < left.rows; ++y) {
+        short* out = left.ptr<short>(y);
+        const unsigned char* p = a.ptr<unsigned char>(y);
+        const unsigned char* q = b.ptr<unsigned char>(y);
+        const unsigned char* m = mask.ptr<unsigned char>(y);
+        for (int x = 0; x < left.cols; ++x, out += 3, p += 3, q += 3) {
+            const int weight = m[x];
+            if (weight == 255)
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                const int right = p[c] - q[c];
+                out[c] = static_cast<short>(weight == 0 ? right : (out[c] * weight + right * (255 - weight)) / 255);
             }
         }
     }
@@ -149,14 +147,14 @@ void CLxMultiBandBlend::blendLapPyrs()
 
 cv::Mat CLxMultiBandBlend::reconstructImgFromLapPyr()
 {
+    // Each level is collapsed into its blended details, which are not needed again.
     const cv::Mat* current = &m_resultHighestLevel;
     for (int level = m_levels - 1; level >= 0; --level) {
-        const cv::Mat& detail = m_resultLapPyr[level];
-        cv::Mat& expanded = m_expanded.at(level, detail.size(), detail.type(), wholeLevel(level));
+        cv::Mat& detail = m_leftLapPyr.at(level);
+        cv::Mat& expanded = m_expanded.at(0, detail.size(), detail.type(), wholeLevel(0));
         cv::pyrUp(*current, expanded, detail.size());
-        cv::Mat& collapsed = m_collapsed.at(level, detail.size(), detail.type(), wholeLevel(level));
-        cv::add(expanded, detail, collapsed, cv::noArray(), CV_16S);
-        current = &collapsed;
+        cv::add(expanded, detail, detail);
+        current = &detail;
     }
     return *current;
 }

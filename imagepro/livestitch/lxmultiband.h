@@ -29,8 +29,6 @@ public:
     // near strong edges). It shares the object's buffer: use it before the
     // next blend.
     cv::Mat blend();
-    // Both Laplacian pyramids and the mask pyramid, the first steps of blend.
-    void buildPyr();
 
 private:
     // Images of one kind, one for each level (or use), whose memory outlives
@@ -44,6 +42,8 @@ private:
         // capacity (when larger than size).
         cv::Mat& at(int level, cv::Size size, int type, cv::Size capacity = cv::Size());
         const cv::Mat& operator[](int level) const { return m_views[static_cast<size_t>(level)]; }
+        // The image of level as it was last made.
+        cv::Mat& at(int level) { return m_views[static_cast<size_t>(level)]; }
 
     private:
         // Growing a deque keeps its images where they are: what at returned stays valid.
@@ -53,11 +53,20 @@ private:
     // Uses of the coarsest level's buffers.
     enum { kLeft, kRight, kMask3, kMaskF, kLeftF, kRightF, kResult };
 
-    void buildLaplacianPyr(const cv::Mat& image, Levels& pyramid, cv::Mat& highest, int side);
+    // The Laplacian pyramid of image, its coarsest level into highest: the
+    // details into the left pyramid, or (mix) each mixed into the left's
+    // details under the mask pyramid as it is made, so that the right side's
+    // are never stored.
+    void buildLaplacianPyr(const cv::Mat& image, cv::Mat& highest, int side, bool mix);
+    // a - b of two 8-bit images into out, 16-bit signed of their size.
+    static void difference(const cv::Mat& a, const cv::Mat& b, cv::Mat& out);
+    // The detail a - b (8-bit, 3 channels) mixed into left's under mask
+    // (255 keeps left, 0 takes the detail).
+    static void mixDetail(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, cv::Mat& left);
     // The size of level in the whole picture.
     cv::Size wholeLevel(int level) const;
     void buildGaussianPyr();
-    void blendLapPyrs();
+    void blendHighestLevel();
     cv::Mat reconstructImgFromLapPyr();
     // The mask of a level: the input itself at level 0.
     const cv::Mat& maskLevel(int level);
@@ -68,20 +77,17 @@ private:
     cv::Mat m_right;
     cv::Mat m_blendMask;
     Levels m_leftLapPyr;
-    Levels m_rightLapPyr;
-    Levels m_resultLapPyr;
     cv::Mat m_leftHighestLevel;
     cv::Mat m_rightHighestLevel;
     cv::Mat m_resultHighestLevel;
     Levels m_maskGaussianPyr;  // from level 1; level 0 is the mask given
     // Working buffers kept between blends: the reduced images of each level,
-    // their expansions, the levels widened to 16 bits, the collapsed levels
-    // and the coarsest level's.
+    // the expansion of the level at hand (one buffer for all, as for the
+    // expansion while collapsing) and the coarsest level's. The left pyramid
+    // takes the blended details and then the collapsed levels.
     Levels m_down;
     Levels m_up;
-    Levels m_wide;
     Levels m_expanded;
-    Levels m_collapsed;
     Levels m_top;
 };
 

@@ -199,12 +199,47 @@ void CLxOverlap::erodeCoverage(const cv::Mat& mask, int band, cv::Mat& out)
         return;
     }
     // A pixel stays covered when no uncovered pixel lies under the square
-    // around it; outside the frame counts as covered. The running sums of the
-    // box filter cost the same for any band.
-    cv::compare(mask, 255, m_gaps, cv::CMP_LT);
-    m_gaps.setTo(1, m_gaps);
-    cv::boxFilter(m_gaps, m_count, CV_32S, cv::Size(band, band), cv::Point(-1, -1), false, cv::BORDER_CONSTANT);
-    cv::compare(m_count, 0, out, cv::CMP_EQ);
+    // around it, which reaches from before to after pixels of it (anchored as
+    // the library anchors an even square); outside the frame counts as
+    // covered. The uncovered pixels under the square's width are counted
+    // along each row, then the rows that hold one under its height down each
+    // column, in running counts that cost the same for any band.
+    const int cols = mask.cols, rows = mask.rows;
+    const int before = band / 2, after = band - 1 - before;
+    m_gaps.create(mask.size(), CV_8U);  // 1 where the square's width holds an uncovered pixel of the row
+    for (int y = 0; y < rows; ++y) {
+        const unsigned char* m = mask.ptr<unsigned char>(y);
+        unsigned char* gaps = m_gaps.ptr<unsigned char>(y);
+        int count = 0;
+        for (int x = 0; x <= std::min(after, cols - 1); ++x)
+            count += m[x] != 255;
+        for (int x = 0; x < cols; ++x) {
+            gaps[x] = count > 0;
+            if (x + after + 1 < cols)
+                count += m[x + after + 1] != 255;
+            if (x >= before)
+                count -= m[x - before] != 255;
+        }
+    }
+    m_columnGaps.assign(static_cast<size_t>(cols), 0);
+    int* down = m_columnGaps.data();
+    auto addRow = [&](int y, int sign) {
+        const unsigned char* gaps = m_gaps.ptr<unsigned char>(y);
+        for (int x = 0; x < cols; ++x)
+            down[x] += sign * gaps[x];
+    };
+    for (int y = 0; y <= std::min(after, rows - 1); ++y)
+        addRow(y, 1);
+    out.create(mask.size(), CV_8U);
+    for (int y = 0; y < rows; ++y) {
+        unsigned char* o = out.ptr<unsigned char>(y);
+        for (int x = 0; x < cols; ++x)
+            o[x] = down[x] == 0 ? 255 : 0;
+        if (y + after + 1 < rows)
+            addRow(y + after + 1, 1);
+        if (y >= before)
+            addRow(y - before, -1);
+    }
 }
 
 void CLxOverlap::diffBrightness(const cv::Mat& old, const cv::Mat& frame, const cv::Mat& mask, int& diff)

@@ -12,6 +12,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 class CLxOverlap
 {
 public:
@@ -47,13 +49,15 @@ private:
     // The largest channel of each pixel of image, into value.
     void brightness(const cv::Mat& image, cv::Mat& value);
     // Erodes a coverage of 0 and 255 by a band x band square (cv::erode with
-    // a constant border), by counting the uncovered pixels under the square.
+    // a constant border); wide bands by counting the uncovered pixels under
+    // the square.
     void erodeCoverage(const cv::Mat& mask, int band, cv::Mat& out);
 
     int m_maxLevels;
     CLxMultiBandBlend m_blender;  // kept, so that its pyramids keep their buffers
     // Working buffers of frame size, kept between frames.
-    cv::Mat m_grey, m_masked, m_left, m_weights, m_gaps, m_count, m_eroded, m_edge, m_steps;
+    cv::Mat m_grey, m_masked, m_left, m_weights, m_gaps, m_eroded, m_edge, m_steps;
+    std::vector<int> m_columnGaps;  // the erosion's running counts, one a column
     cv::Mat m_planes[3], m_oldValue, m_frameValue;
 };
 

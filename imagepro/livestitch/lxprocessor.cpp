@@ -234,14 +234,12 @@ void CLxProcessor::takePendingReference()
         useCanvasReference(next.frame, next.position);
 }
 
-void CLxProcessor::toGreyFloat(const cv::Mat& frame, cv::Mat& grey)
+void CLxProcessor::toGrey(const cv::Mat& frame, cv::Mat& grey)
 {
-    if (frame.channels() > 1) {
-        cv::cvtColor(frame, m_greyBytes, cv::COLOR_RGB2GRAY);
-        m_greyBytes.convertTo(grey, CV_32F);
-    } else {
-        frame.convertTo(grey, CV_32F);
-    }
+    if (frame.channels() > 1)
+        cv::cvtColor(frame, grey, cv::COLOR_RGB2GRAY);
+    else
+        frame.copyTo(grey);
 }
 
 void CLxProcessor::setReferenceFrame(const cv::Mat& frame)
@@ -254,7 +252,7 @@ void CLxProcessor::setReferenceFrame(const cv::Mat& frame)
 void CLxProcessor::useCanvasReference(const cv::Mat& patch, cv::Point offset)
 {
     setReferenceFrame(patch);
-    toGreyFloat(patch, m_refGray);
+    toGrey(patch, m_refGray);
     m_refPos = m_curPos = cv::Point2d(offset);
     m_blend.jumpTo(offset.x, offset.y);
     m_far = false;
@@ -271,14 +269,16 @@ bool CLxProcessor::relocate(const cv::Mat& grey)
             m_overview.release();
             return false;
         }
-        toGreyFloat(colour, m_overview);
+        toGrey(colour, m_greyBytes);
+        m_greyBytes.convertTo(m_overview, CV_32F);
         cv::Mat whole = coverage == 255;
         whole.convertTo(m_overviewCoverage, CV_32F, 1.0 / 255.0);
     }
     if (m_overview.empty())
         return false;
-    cv::Mat small;
-    cv::resize(grey, small, cv::Size(grey.cols / kOverviewScale, grey.rows / kOverviewScale), 0, 0, cv::INTER_AREA);
+    cv::Mat greyF, small;
+    grey.convertTo(greyF, CV_32F);  // reduced as the overview was, in floating point
+    cv::resize(greyF, small, cv::Size(grey.cols / kOverviewScale, grey.rows / kOverviewScale), 0, 0, cv::INTER_AREA);
     if (small.cols < 2 || small.rows < 2 || m_overview.cols < small.cols || m_overview.rows < small.rows)
         return false;
 
@@ -315,8 +315,8 @@ void CLxProcessor::processBuffer(const cv::Mat& frame)
     if (frame.empty())
         return;
     takePendingReference();
-    toGreyFloat(frame, m_curGray);
-    const cv::Mat& greyF = m_curGray;
+    toGrey(frame, m_curGray);
+    const cv::Mat& grey = m_curGray;
 
     if (m_refFrame.empty() || m_restartRequest) {
         const bool restart = !m_refFrame.empty();
@@ -344,14 +344,14 @@ void CLxProcessor::processBuffer(const cv::Mat& frame)
         doStitchCallBack(frame, roundPos(m_curPos.x), roundPos(m_curPos.y), eStitchLost, m_curSharpness, false);
 
     double dx = 0.0, dy = 0.0;
-    eImageproStitchQuality quality = m_register.doRegister(greyF, m_refGray, m_curSharpness, dx, dy);
+    eImageproStitchQuality quality = m_register.doRegister(grey, m_refGray, m_curSharpness, dx, dy);
     m_unplacedRun = quality == eStitchPlaced ? 0 : m_unplacedRun + 1;
     // Lost, or matched but never placed for a while (the reference patch may
     // sit where the true match cannot be found): when the camera is over
     // stitched ground, the canvas there becomes the reference.
     const bool stuck = m_unplacedRun > kStuckFrames || modeBefore == 2;
-    if (quality != eStitchPlaced && stuck && m_mode != 3 && relocate(greyF))
-        quality = m_register.doRegister(greyF, m_refGray, m_curSharpness, dx, dy);
+    if (quality != eStitchPlaced && stuck && m_mode != 3 && relocate(grey))
+        quality = m_register.doRegister(grey, m_refGray, m_curSharpness, dx, dy);
     if (quality == eStitchPlaced || quality == eStitchMatched) {
         m_curPos = m_refPos + cv::Point2d(dx, dy);
     } else if (quality == eStitchLost) {

@@ -108,8 +108,8 @@ private:
     static void blendCallBack(void* user, eImageproStitchEvent event);
     void threadProcess();
     void processBuffer(const cv::Mat& frame);
-    // The grey image of a frame, in 32-bit float, into grey's own buffer.
-    void toGreyFloat(const cv::Mat& frame, cv::Mat& grey);
+    // The 8-bit grey image of a frame, into grey's own buffer.
+    void toGrey(const cv::Mat& frame, cv::Mat& grey);
     void setReferenceFrame(const cv::Mat& frame);
     void takePendingReference();
     bool relocate(const cv::Mat& grey);
@@ -146,7 +146,7 @@ private:
     cv::Mat m_refFrame;
     cv::Mat m_refGray;                  // its grey image; swapped with the next, never shared
     cv::Mat m_curGray;                  // the frame's grey image, written in place
-    cv::Mat m_greyBytes;                // the 8-bit grey image it is made from
+    cv::Mat m_greyBytes;                // the overview's grey image before it is widened
     double m_refSharpness = 0.0;
     double m_curSharpness = 0.0;
     bool m_firstPushed = false;

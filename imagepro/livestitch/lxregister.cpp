@@ -1,5 +1,6 @@
 #include "imagepro/livestitch/lxregister.h"
 
+#include "imagepro/livestitch/hammingmatch.h"
 #include "imagepro/livestitch/lxoverlap.h"
 
 #include <opencv2/imgproc.hpp>
@@ -17,11 +18,46 @@ const float kFailure = 4294967296.0f;
 // Below this distance to the best peak the second peak makes a match ambiguous.
 const double kAmbiguity = 0.15;
 
+// The image reduced by scale, in 32-bit float, as the bilinear resize of its
+// floating-point form gives it.
 cv::Mat reduce(const cv::Mat& image, int scale)
 {
     cv::Mat small;
-    cv::resize(image, small, cv::Size(image.cols / scale, image.rows / scale), 0, 0, cv::INTER_LINEAR);
+    const cv::Size size(image.cols / scale, image.rows / scale);
+    if (image.type() == CV_8UC1 && scale % 2 == 0 && image.cols % scale == 0 && image.rows % scale == 0) {
+        // Each pixel of the reduction samples the 2 x 2 pixels at the centre of
+        // its cell, all weighed by one half in each direction; on whole grey
+        // levels every step is exact in float, so the order does not matter.
+        small.create(size, CV_32F);
+        const int first = scale / 2 - 1;
+        for (int y = 0; y < size.height; ++y) {
+            const unsigned char* top = image.ptr<unsigned char>(scale * y + first);
+            const unsigned char* bottom = image.ptr<unsigned char>(scale * y + first + 1);
+            float* out = small.ptr<float>(y);
+            for (int x = 0; x < size.width; ++x) {
+                const int i = scale * x + first;
+                out[x] = 0.5f * (0.5f * top[i] + 0.5f * top[i + 1]) + 0.5f * (0.5f * bottom[i] + 0.5f * bottom[i + 1]);
+            }
+        }
+        return small;
+    }
+    if (image.depth() == CV_32F) {
+        cv::resize(image, small, size, 0, 0, cv::INTER_LINEAR);
+    } else {
+        cv::Mat wide;
+        image.convertTo(wide, CV_32F);
+        cv::resize(wide, small, size, 0, 0, cv::INTER_LINEAR);
+    }
     return small;
+}
+
+// part in 32-bit float: itself when it is, else converted into buffer.
+const cv::Mat& inFloat(const cv::Mat& part, cv::Mat& buffer)
+{
+    if (part.depth() == CV_32F)
+        return part;
+    part.convertTo(buffer, CV_32F);
+    return buffer;
 }
 
 // Sub-pixel position of a correlation peak along one axis: the vertex of the
@@ -70,7 +106,6 @@ CLxRegister::CLxRegister(int cols, int rows)
     m_patchW = m_patchH = patch;
     m_searchW = m_searchH = 3 * m_tplW;
     m_orb = cv::ORB::create(5000, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20);
-    m_matcher = cv::DescriptorMatcher::create("BruteForce-Hamming");
 }
 
 void CLxRegister::setSeedSource(std::function<unsigned()> seed)
@@ -155,7 +190,8 @@ double CLxRegister::estimateOffset(const cv::Mat& cur, const cv::Mat& ref, doubl
         wy = rows - spanH - 1;
     }
     cv::Mat score;
-    cv::matchTemplate(ref(cv::Rect(wx, wy, spanW, spanH)), curPatch, score, cv::TM_CCOEFF_NORMED);
+    cv::matchTemplate(inFloat(ref(cv::Rect(wx, wy, spanW, spanH)), m_windowF), inFloat(curPatch, m_patchF), score,
+                      cv::TM_CCOEFF_NORMED);
     double b = 0.0;
     cv::Point peak;
     cv::minMaxLoc(score, nullptr, &b, nullptr, &peak);
@@ -294,7 +330,7 @@ cv::Point2f CLxRegister::featureAlign(const cv::Mat& curPatch, const cv::Mat& re
         return failure;
 
     std::vector<std::vector<cv::DMatch>> matches;
-    m_matcher->knnMatch(d1, d2, matches, 2);
+    nearestTwoHamming(d1, d2, matches);
     std::vector<cv::Point2f> p1, p2;
     for (const auto& entry : matches) {
         if (entry.size() == 2 && entry[0].distance / entry[1].distance <= 0.65f) {
@@ -427,7 +463,7 @@ std::pair<double, double> CLxRegister::templateMatch(const cv::Mat& cur, const c
     const cv::Mat tpl = cur(cv::Rect(m_tplPos.x, m_tplPos.y, m_tplW, m_tplH));
     const cv::Mat search = ref(cv::Rect(m_searchPos.x, m_searchPos.y, m_searchW, m_searchH));
     cv::Mat r;
-    cv::matchTemplate(search, tpl, r, cv::TM_CCOEFF_NORMED);
+    cv::matchTemplate(inFloat(search, m_windowF), inFloat(tpl, m_patchF), r, cv::TM_CCOEFF_NORMED);
     double b = 0.0;
     cv::Point peak;
     cv::minMaxLoc(r, nullptr, &b, nullptr, &peak);

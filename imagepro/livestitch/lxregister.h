@@ -1,6 +1,6 @@
 // Where the current frame lies relative to the reference frame, and how far
 // that can be trusted: a coarse offset by phase correlation at 1/10 scale,
-// refined by FAST/ORB features with a Hamming matcher on the most textured
+// refined by FAST/ORB features matched by Hamming distance on the most textured
 // patch of the overlap and confirmed by normalised correlation, with template
 // matching as the fallback.
 //
@@ -32,7 +32,8 @@ public:
     // Called for every robust-displacement estimate; its value seeds the draw.
     void setSeedSource(std::function<unsigned()> seed);
 
-    // Registers cur against ref (32-bit float grey images of the frame size).
+    // Registers cur against ref (grey images of the frame size, 8-bit or
+    // 32-bit float; the correlations work in float either way).
     // dx, dy: position of cur's top-left corner in ref's coordinates. Returns
     // eStitchPlaced or eStitchMatched when the offset is good (the caller moves
     // the frame there), eStitchLost when tracking is lost, eStitchBadMatch else.
@@ -80,8 +81,9 @@ private:
     cv::Point2d m_secondOffset;
     cv::Point m_tplPos, m_searchPos, m_altTplPos, m_altSearchPos;
     cv::Ptr<cv::ORB> m_orb;
-    cv::Ptr<cv::DescriptorMatcher> m_matcher;
     std::function<unsigned()> m_seed;
+    // The correlations' windows and templates in float, kept between frames.
+    cv::Mat m_windowF, m_patchF;
 };
 
 #endif

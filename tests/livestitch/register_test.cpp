@@ -1,8 +1,10 @@
 #include "simcam/scene/specimen.h"
+#include "imagepro/livestitch/hammingmatch.h"
 #include "imagepro/livestitch/lxregister.h"
 
 #include <gtest/gtest.h>
 
+#include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <vector>
@@ -53,6 +55,33 @@ TEST_F(Registration, FullRegistrationRecoversKnownOffsets)
     EXPECT_EQ(reg.doRegister(ref(), ref(), 0.5, dx, dy), eStitchPlaced);  // a frame equal to its reference
     EXPECT_NEAR(dx, 0.0, 0.01);
     EXPECT_NEAR(dy, 0.0, 0.01);
+}
+
+TEST_F(Registration, EightBitGreyRegistersExactlyAsItsFloatForm)
+{
+    // The engine registers 8-bit grey images: every step must see what it
+    // sees in float, on frames whose sides are multiples of the coarse scale
+    // and on others.
+    for (const cv::Size frame : {kFrame, cv::Size(646, 485)}) {
+        for (const cv::Point& d : kOffsets) {
+            const cv::Mat refF = scene()(cv::Rect(cv::Point(250, 200), frame));
+            const cv::Mat curF = scene()(cv::Rect(cv::Point(250, 200) + d, frame));
+            cv::Mat ref8, cur8;
+            refF.convertTo(ref8, CV_8U);
+            curF.convertTo(cur8, CV_8U);
+            CLxRegister inFloat(frame.width, frame.height), inBytes(frame.width, frame.height);
+            inFloat.setSeedSource(fixedSeed);
+            inBytes.setSeedSource(fixedSeed);
+            double fx = 0.0, fy = 0.0, bx = 1.0, by = 1.0;
+            EXPECT_EQ(inBytes.doRegister(cur8, ref8, 0.5, bx, by), inFloat.doRegister(curF, refF, 0.5, fx, fy)) << d;
+            EXPECT_EQ(bx, fx) << frame << d;
+            EXPECT_EQ(by, fy) << frame << d;
+            // The coarse step's score reads every pixel of the reduced frame.
+            cv::Mat refSmall;
+            cv::resize(refF, refSmall, frame / 10, 0, 0, cv::INTER_LINEAR);
+            EXPECT_EQ(inBytes.preRegister(cur8, refSmall, bx, by), inFloat.preRegister(curF, refSmall, fx, fy)) << d;
+        }
+    }
 }
 
 TEST_F(Registration, OffsetsBetweenPixelsAreFoundToAFractionOfAPixel)
@@ -160,4 +189,43 @@ TEST(RegistrationParts, CentroidRefusesOtherImageTypes)
     const cv::Point2d c = CLxRegister::weightedCentroid(peak, cv::Point(6, 4), cv::Size(5, 5), mean);
     EXPECT_NEAR(c.x, 6.5, 1e-9);
     EXPECT_NEAR(c.y, 4.0, 1e-9);
+}
+
+TEST(RegistrationParts, HammingMatchesAreTheLibraryMatchers)
+{
+    // Random descriptors; descriptors from a few bit patterns, so that most
+    // distances tie; a length with bytes beyond whole words; a single train row.
+    struct Case
+    {
+        int queries, trains, bytes, patterns;  // patterns 0: every bit random
+    };
+    const Case cases[] = {{300, 400, 32, 0}, {200, 250, 32, 3}, {50, 60, 61, 4}, {20, 1, 32, 0}};
+    cv::RNG rng(5);
+    auto descriptors = [&rng](int rows, int bytes, int patterns) {
+        cv::Mat d(rows, bytes, CV_8U);
+        rng.fill(d, cv::RNG::UNIFORM, 0, 256);
+        if (patterns > 0) {
+            cv::Mat kinds(patterns, bytes, CV_8U);
+            rng.fill(kinds, cv::RNG::UNIFORM, 0, 256);
+            for (int r = 0; r < rows; ++r)
+                kinds.row(rng.uniform(0, patterns)).copyTo(d.row(r));
+        }
+        return d;
+    };
+    for (const Case& c : cases) {
+        const cv::Mat query = descriptors(c.queries, c.bytes, c.patterns);
+        const cv::Mat train = descriptors(c.trains, c.bytes, c.patterns);
+        std::vector<std::vector<cv::DMatch>> expected, got;
+        cv::BFMatcher(cv::NORM_HAMMING).knnMatch(query, train, expected, 2);
+        nearestTwoHamming(query, train, got);
+        ASSERT_EQ(got.size(), expected.size()) << c.trains;
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].size(), expected[i].size()) << c.trains;
+            for (size_t k = 0; k < got[i].size(); ++k) {
+                EXPECT_EQ(got[i][k].queryIdx, expected[i][k].queryIdx);
+                EXPECT_EQ(got[i][k].trainIdx, expected[i][k].trainIdx) << c.patterns << " " << i << " " << k;
+                EXPECT_EQ(got[i][k].distance, expected[i][k].distance);
+            }
+        }
+    }
 }
