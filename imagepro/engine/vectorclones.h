@@ -8,10 +8,15 @@
 #ifndef KELVRIX_VECTORCLONES_H
 #define KELVRIX_VECTORCLONES_H
 
+//
+// KELVRIX_POPCOUNT_CLONES likewise builds a function a second time for
+// processors with the bit-count instruction.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
 #define KELVRIX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define KELVRIX_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #else
 #define KELVRIX_VECTOR_CLONES
+#define KELVRIX_POPCOUNT_CLONES
 #endif
 
 #endif

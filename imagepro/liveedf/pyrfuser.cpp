@@ -289,14 +289,43 @@ void CPyrFuser::buildPyrInto(const cv::Mat& img, std::vector<cv::Mat>& pyr, Scra
     cv::Mat* detail = &pyr[0];
     reduceBytes(&plane, 1, &down);
     detailOf(&plane, 1, &down, &detail);
-    for (int i = 1; i < kStripedLevels; ++i) {
-        const cv::Mat* level = &scratch.down[i - 1];
-        cv::Mat* lower = &scratch.down[i];
-        cv::Mat* details = &pyr[i];
-        reduceFloats(&level, 1, &lower);
-        detailOf(&level, 1, &lower, &details);
-    }
+    std::vector<cv::Mat>* pyrs = &pyr;
+    Scratch* scratches = &scratch;
+    buildStriped(&pyrs, &scratches, 1, true);
     buildUpper(pyr, scratch, kStripedLevels);
+}
+
+void CPyrFuser::buildStriped(std::vector<cv::Mat>* const* pyrs, Scratch* const* scratch, int cn, bool level1Details)
+{
+    for (int i = 1; i < kStripedLevels; ++i) {
+        const cv::Mat* level[3] = {};
+        cv::Mat* lower[3] = {};
+        cv::Mat* details[3] = {};
+        for (int c = 0; c < cn; ++c) {
+            level[c] = &scratch[c]->down[i - 1];
+            lower[c] = &scratch[c]->down[i];
+            details[c] = &(*pyrs[c])[i];
+        }
+        reduceFloats(level, cn, lower);
+        if (level1Details || i > 1)
+            detailOf(level, cn, lower, details);
+    }
+}
+
+void CPyrFuser::collapseStriped(const std::vector<cv::Mat>* const* pyrs, std::vector<cv::Mat>* const* collapse,
+                                int cn)
+{
+    for (int i = kStripedLevels - 1; i >= 1; --i) {
+        const cv::Mat* details[3] = {};
+        const cv::Mat* lower[3] = {};
+        cv::Mat* collapsed[3] = {};
+        for (int c = 0; c < cn; ++c) {
+            details[c] = &(*pyrs[c])[i];
+            lower[c] = &(*collapse[c])[i + 1];
+            collapsed[c] = &(*collapse[c])[i];
+        }
+        collapseFloats(details, lower, cn, collapsed);
+    }
 }
 
 void CPyrFuser::fusePyr(const std::vector<cv::Mat>& pyr, cv::Mat& out)
@@ -330,12 +359,9 @@ void CPyrFuser::fusePyrInto(const std::vector<cv::Mat>& pyr, cv::Mat& out, std::
 {
     CV_Assert(pyr.size() == kLevels);
     collapseUpper(pyr, collapse);
-    for (int i = kStripedLevels - 1; i >= 1; --i) {
-        const cv::Mat* details = &pyr[i];
-        const cv::Mat* low = &collapse[i + 1];
-        cv::Mat* collapsed = &collapse[i];
-        collapseFloats(&details, &low, 1, &collapsed);
-    }
+    const std::vector<cv::Mat>* pyrs = &pyr;
+    std::vector<cv::Mat>* collapses = &collapse;
+    collapseStriped(&pyrs, &collapses, 1);
     const cv::Mat* detail = &pyr[0];
     const cv::Mat* low = &collapse[1];
     collapseToBytes(&detail, &low, 1, out);
@@ -479,19 +505,10 @@ void CPyrFuser::buildFrame(const cv::Mat& frame, std::vector<cv::Mat>* const* py
         detailOf(planes, m_channels, down, detail);
     // Levels 1 and 2, nearly all the rest, likewise in stripes; the
     // details of level 2 are always stored.
-    for (int i = 1; i < kStripedLevels; ++i) {
-        const cv::Mat* level[3] = {};
-        cv::Mat* lower[3] = {};
-        cv::Mat* details[3] = {};
-        for (int c = 0; c < m_channels; ++c) {
-            level[c] = &m_scratch[c].down[i - 1];
-            lower[c] = &m_scratch[c].down[i];
-            details[c] = &(*pyrs[c])[i];
-        }
-        reduceFloats(level, m_channels, lower);
-        if (withDetails || i > 1)
-            detailOf(level, m_channels, lower, details);
-    }
+    Scratch* scratch[3] = {};
+    for (int c = 0; c < m_channels; ++c)
+        scratch[c] = &m_scratch[c];
+    buildStriped(pyrs, scratch, m_channels, withDetails);
     m_workers.run(m_channels, [&](int c) { buildUpper(*pyrs[c], m_scratch[c], kStripedLevels); });
 }
 
@@ -535,17 +552,8 @@ void CPyrFuser::fuse2(const cv::Mat& frame, cv::Mat& output, cv::Mat* gray)
     // channel a worker down to the levels done in stripes of rows of all
     // channels.
     m_workers.run(m_channels, [this](int c) { collapseUpper(m_pyr[c], m_scratch[c].fresh); });
-    for (int i = kStripedLevels - 1; i >= 1; --i) {
-        const cv::Mat* details[3] = {};
-        const cv::Mat* lower[3] = {};
-        cv::Mat* collapsed[3] = {};
-        for (int c = 0; c < m_channels; ++c) {
-            details[c] = &m_pyr[c][i];
-            lower[c] = &m_scratch[c].fresh[i + 1];
-            collapsed[c] = &m_scratch[c].fresh[i];
-        }
-        collapseFloats(details, lower, m_channels, collapsed);
-    }
+    const std::vector<cv::Mat>* pyrs[3] = {&m_pyr[0], &m_pyr[1], &m_pyr[2]};
+    collapseStriped(pyrs, fresh, m_channels);
     const cv::Mat* detail[3] = {};
     const cv::Mat* low[3] = {};
     for (int c = 0; c < m_channels; ++c) {

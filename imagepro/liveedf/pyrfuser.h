@@ -109,6 +109,17 @@ private:
     // collapse[kStripedLevels].
     static void buildUpper(std::vector<cv::Mat>& pyr, Scratch& scratch, int from);
     static void collapseUpper(const std::vector<cv::Mat>& pyr, std::vector<cv::Mat>& collapse);
+    // Levels 1 up to (not with) kStripedLevels of cn channels' pyramids
+    // pyrs[c], from the low-pass levels of scratch[c] (level 0's made), in
+    // stripes of rows of all channels; level 1's details only when
+    // level1Details.
+    static void buildStriped(std::vector<cv::Mat>* const* pyrs, Scratch* const* scratch, int cn,
+                             bool level1Details);
+    // The collapse of levels kStripedLevels - 1 down to 1 of cn channels'
+    // pyramids pyrs[c] into collapse[c], whose level kStripedLevels is
+    // done, in stripes of rows of all channels.
+    static void collapseStriped(const std::vector<cv::Mat>* const* pyrs, std::vector<cv::Mat>* const* collapse,
+                                int cn);
     // The pyramids of every channel of frame into pyrs, with the scratch's
     // buffers; the details of levels 0 and 1 only withDetails (the low-pass
     // levels below them always). m_planes then points at the frame's planes.

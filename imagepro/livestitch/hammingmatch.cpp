@@ -1,5 +1,7 @@
 #include "imagepro/livestitch/hammingmatch.h"
 
+#include "imagepro/engine/vectorclones.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -9,8 +11,7 @@ namespace {
 // Best and second best (distance, train row) of each query row into best.
 // Built twice, with and without the processor's bit-count instruction; the
 // loader picks the one the processor runs.
-__attribute__((target_clones("popcnt", "default"))) void scanAll(const cv::Mat& query, const cv::Mat& train,
-                                                                 int* best)
+KELVRIX_POPCOUNT_CLONES void scanAll(const cv::Mat& query, const cv::Mat& train, int* best)
 {
     const int bytes = query.cols;
     const int words = bytes / 8;

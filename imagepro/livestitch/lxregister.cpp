@@ -18,6 +18,15 @@ const float kFailure = 4294967296.0f;
 // Below this distance to the best peak the second peak makes a match ambiguous.
 const double kAmbiguity = 0.15;
 
+// part in 32-bit float: itself when it is, else converted into buffer.
+const cv::Mat& inFloat(const cv::Mat& part, cv::Mat& buffer)
+{
+    if (part.depth() == CV_32F)
+        return part;
+    part.convertTo(buffer, CV_32F);
+    return buffer;
+}
+
 // The image reduced by scale, in 32-bit float, as the bilinear resize of its
 // floating-point form gives it.
 cv::Mat reduce(const cv::Mat& image, int scale)
@@ -41,23 +50,9 @@ cv::Mat reduce(const cv::Mat& image, int scale)
         }
         return small;
     }
-    if (image.depth() == CV_32F) {
-        cv::resize(image, small, size, 0, 0, cv::INTER_LINEAR);
-    } else {
-        cv::Mat wide;
-        image.convertTo(wide, CV_32F);
-        cv::resize(wide, small, size, 0, 0, cv::INTER_LINEAR);
-    }
+    cv::Mat wide;
+    cv::resize(inFloat(image, wide), small, size, 0, 0, cv::INTER_LINEAR);
     return small;
-}
-
-// part in 32-bit float: itself when it is, else converted into buffer.
-const cv::Mat& inFloat(const cv::Mat& part, cv::Mat& buffer)
-{
-    if (part.depth() == CV_32F)
-        return part;
-    part.convertTo(buffer, CV_32F);
-    return buffer;
 }
 
 // Sub-pixel position of a correlation peak along one axis: the vertex of the
