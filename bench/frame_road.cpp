@@ -38,6 +38,8 @@
 //   process), rec_peak_mib (above what it held before the recording started),
 //   road_cpu_ms and enc_cpu_ms per frame.
 // With KELVRIX_BENCH_SHORT the recording run takes 5 frames, at 1080p only.
+#include "benchend.h"
+
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
 #include "base/maploader.h"
@@ -282,10 +284,16 @@ struct Program {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
+    // Made at the first run and ended once all have run, before the
+    // process's statics (the camera libraries' among them) go.
     static Program& get()
     {
-        static Program program;
-        return program;
+        static Program* program = [] {
+            auto* made = new Program;
+            atBenchEnd([made] { delete made; });
+            return made;
+        }();
+        return *program;
     }
 
     // An open camera of the model, its frames stepped by hand or made by its
@@ -359,7 +367,11 @@ struct Program {
         QCoreApplication::sendPostedEvents();
     }
 
-    ~Program() { closeStepped(); }
+    ~Program()
+    {
+        closeStepped();
+        delete window;
+    }
 
     // The threads that may help the window thread with a frame, made by one
     // frame through the road of a stepped camera; taken before any real-time

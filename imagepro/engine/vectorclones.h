@@ -5,6 +5,8 @@
 // In neither build does the compiler reorder float arithmetic for its
 // vectors or fuse a multiplication into an addition (the second build has
 // no fused multiply-add), so both give the same figures to the bit.
+// The mark goes on the function's first declaration (a member function's
+// in its class): clang takes it nowhere else.
 #ifndef KELVRIX_VECTORCLONES_H
 #define KELVRIX_VECTORCLONES_H
 

@@ -14,6 +14,7 @@
 
 #include "imagepro/liveedf/channelworkers.h"
 #include "imagepro/liveedf/edffuser.h"
+#include "imagepro/engine/vectorclones.h"
 
 #include <vector>
 
@@ -102,7 +103,7 @@ private:
     static void prepareBytes(cv::Size size, int cn, cv::Mat& out, cv::Mat* gray);
     // collapseToBytes over rows [first, end) only, the channels staged in
     // row y - first of staging[c] (8-bit, at least the rows' size).
-    static void collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
+    KELVRIX_VECTOR_CLONES static void collapseRows(const cv::Mat* const* detail, const cv::Mat* const* low, int cn, cv::Mat& out,
                              cv::Mat* const* staging, cv::Mat* gray, int first, int end);
     // Levels from and up of pyr from the low-pass scratch.down[from - 1];
     // and the collapse of levels kLevels - 1 down to kStripedLevels into
@@ -134,14 +135,14 @@ private:
     // levels[c]; or energy, from its row 0 = those row sums (sums, from
     // level row low on, as far as the band's window reaches) summed over
     // the window's rows, the level of rows rows mirroring about its edges.
-    void rowSums(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const;
-    static void columnSums(const cv::Mat& sums, int low, int rows, int first, int end, cv::Mat& energy);
+    KELVRIX_VECTOR_CLONES void rowSums(const cv::Mat* const* levels, int offset, int first, int end, cv::Mat& out) const;
+    KELVRIX_VECTOR_CLONES static void columnSums(const cv::Mat& sums, int low, int rows, int first, int end, cv::Mat& energy);
     // Method 0 over band number band of the bands of rows of detail levels
     // fromLevel up to (not with) toLevel, with the taker's buffers scratch:
     // where the frame's channels together hold more local energy than the
     // details kept, all channels take the frame's details. Returns the
     // band's first row in its level, or -1 when there is no such band.
-    int chooseDetail(int band, int fromLevel, BandScratch& scratch, int toLevel = kLevels - 1);
+    KELVRIX_VECTOR_CLONES int chooseDetail(int band, int fromLevel, BandScratch& scratch, int toLevel = kLevels - 1);
     // The rows of a band of level.
     static int bandRows(const cv::Mat& level);
     // Buffers for takers takers of bands, each for the largest band.

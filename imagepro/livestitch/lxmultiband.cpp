@@ -39,11 +39,30 @@ cv::Mat CLxMultiBandBlend::blend()
 {
     CV_Assert(m_left.size() == m_right.size());
     CV_Assert(m_left.size() == m_blendMask.size());
-    buildLaplacianPyr(m_left, m_leftHighestLevel, kLeft, false);
+    buildLaplacianPyr(m_left, m_leftLapPyr, m_leftHighestLevel, kLeft, false);
     buildGaussianPyr();
-    buildLaplacianPyr(m_right, m_rightHighestLevel, kRight, true);
+    buildLaplacianPyr(m_right, m_leftLapPyr, m_rightHighestLevel, kRight, true);
     blendHighestLevel();
     return reconstructImgFromLapPyr();
+}
+
+void CLxMultiBandBlend::buildPyr()
+{
+    CV_Assert(m_left.size() == m_right.size());
+    CV_Assert(m_left.size() == m_blendMask.size());
+    buildLaplacianPyr(m_left, m_leftLapPyr, m_leftHighestLevel, kLeft, false);
+    buildLaplacianPyr(m_right, m_rightLapPyr, m_rightHighestLevel, kRight, false);
+    buildGaussianPyr();
+}
+
+const cv::Mat& CLxMultiBandBlend::detailLevel(int side, int level) const
+{
+    return (side == kLeft ? m_leftLapPyr : m_rightLapPyr)[level];
+}
+
+const cv::Mat& CLxMultiBandBlend::highestLevel(int side) const
+{
+    return side == kLeft ? m_leftHighestLevel : m_rightHighestLevel;
 }
 
 cv::Size CLxMultiBandBlend::wholeLevel(int level) const
@@ -54,7 +73,7 @@ cv::Size CLxMultiBandBlend::wholeLevel(int level) const
     return size;
 }
 
-void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, cv::Mat& highest, int side, bool mix)
+void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, Levels& pyr, cv::Mat& highest, int side, bool mix)
 {
     const int wide = CV_MAKETYPE(CV_16S, image.channels());
     const cv::Mat* current = &image;
@@ -67,9 +86,9 @@ void CLxMultiBandBlend::buildLaplacianPyr(const cv::Mat& image, cv::Mat& highest
         cv::Mat& up = m_up.at(0, size, image.type(), wholeLevel(0));
         cv::pyrUp(down, up, size);
         if (mix)
-            mixDetail(*current, up, maskLevel(level), m_leftLapPyr.at(level));
+            mixDetail(*current, up, maskLevel(level), pyr.at(level));
         else
-            difference(*current, up, m_leftLapPyr.at(level, size, wide, wholeLevel(level)));
+            difference(*current, up, pyr.at(level, size, wide, wholeLevel(level)));
         current = &down;
     }
     highest = m_top.at(side, current->size(), wide);
@@ -100,7 +119,7 @@ void CLxMultiBandBlend::buildGaussianPyr()
     }
 }
 
-const cv::Mat& CLxMultiBandBlend::maskLevel(int level)
+const cv::Mat& CLxMultiBandBlend::maskLevel(int level) const
 {
     return level == 0 ? m_blendMask : m_maskGaussianPyr[level];
 }

@@ -30,6 +30,19 @@ public:
     // next blend.
     cv::Mat blend();
 
+    // Both Laplacian pyramids and the mask pyramid, each level as blend
+    // builds it, kept apart for the caller to read (blend does not call it:
+    // it mixes the right side's details into the left's as they are made).
+    // What it built is valid until the next blend or buildPyr.
+    void buildPyr();
+    // What buildPyr built: the detail level of a side (0 left, 1 right),
+    // 3 channels of 16-bit signed samples; the coarsest level of a side;
+    // and the mask's level (level 0 is the mask given, level levels the
+    // coarsest).
+    const cv::Mat& detailLevel(int side, int level) const;
+    const cv::Mat& highestLevel(int side) const;
+    const cv::Mat& maskLevel(int level) const;
+
 private:
     // Images of one kind, one for each level (or use), whose memory outlives
     // their size: each is the top-left part of a buffer that only grows, so
@@ -54,10 +67,9 @@ private:
     enum { kLeft, kRight, kMask3, kMaskF, kLeftF, kRightF, kResult };
 
     // The Laplacian pyramid of image, its coarsest level into highest: the
-    // details into the left pyramid, or (mix) each mixed into the left's
-    // details under the mask pyramid as it is made, so that the right side's
-    // are never stored.
-    void buildLaplacianPyr(const cv::Mat& image, cv::Mat& highest, int side, bool mix);
+    // details into pyr, or (mix) each mixed into pyr's details under the
+    // mask pyramid as it is made, so that the right side's are never stored.
+    void buildLaplacianPyr(const cv::Mat& image, Levels& pyr, cv::Mat& highest, int side, bool mix);
     // a - b of two 8-bit images into out, 16-bit signed of their size.
     static void difference(const cv::Mat& a, const cv::Mat& b, cv::Mat& out);
     // The detail a - b (8-bit, 3 channels) mixed into left's under mask
@@ -68,8 +80,6 @@ private:
     void buildGaussianPyr();
     void blendHighestLevel();
     cv::Mat reconstructImgFromLapPyr();
-    // The mask of a level: the input itself at level 0.
-    const cv::Mat& maskLevel(int level);
 
     int m_levels = 1;
     cv::Size m_whole;
@@ -77,6 +87,7 @@ private:
     cv::Mat m_right;
     cv::Mat m_blendMask;
     Levels m_leftLapPyr;
+    Levels m_rightLapPyr;  // only buildPyr's
     cv::Mat m_leftHighestLevel;
     cv::Mat m_rightHighestLevel;
     cv::Mat m_resultHighestLevel;

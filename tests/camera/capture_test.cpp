@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -214,25 +215,31 @@ TEST_F(Recording, PlaysForTheTimeItTook)
     auto cam = startRecording();
     ASSERT_TRUE(cam->isRecording());
     const int gaps[] = {0, 100, 100, 300, 100, 100, 500, 100};  // ms before each frame
-    // A frame's time is taken once it was handled: the simulated camera may
-    // take a while to make its first frame.
-    QElapsedTimer clock;
-    std::vector<double> came;
     for (const int gap : gaps) {
         QTest::qWait(gap);
         step(*cam);
-        if (came.empty())
-            clock.start();
-        came.push_back(static_cast<double>(clock.elapsed()));
     }
     cam->onRecordVideoClicked(true);
     ASSERT_EQ(stopped->size(), 1);
     EXPECT_EQ(stopped->at(0)[0].toInt(), 0);
+    // The times the camera gave its frames, as it handed them to the writer:
+    // the file must play them, counted from the first.
+    QStringList written = netCalls().filter(QRegularExpression(QStringLiteral("^WriteVideo ")));
+    ASSERT_GE(written.size(), static_cast<int>(std::size(gaps)));
+    written = written.mid(written.size() - static_cast<int>(std::size(gaps)));
+    std::vector<double> taken;
+    for (const QString& line : written)
+        taken.push_back(line.section(QLatin1Char(' '), 1, 1).toDouble());
     const PlayedVideo played = playVideo(cam->videoName().toStdString());
     ASSERT_EQ(played.frames(), static_cast<int>(std::size(gaps)));
-    for (size_t i = 0; i < came.size(); ++i)
-        EXPECT_NEAR(played.times[i], came[i], 100.0) << "frame " << i;
-    EXPECT_NEAR(played.lengthMs, came.back() + 100.0, 100.0);
+    for (size_t i = 0; i < taken.size(); ++i)
+        EXPECT_NEAR(played.times[i], taken[i] - taken[0], 1.0) << "frame " << i;
+    // The last frame lasts as long as the one before it.
+    const double last = taken.back() - taken.front();
+    EXPECT_NEAR(played.lengthMs, last + (taken[taken.size() - 1] - taken[taken.size() - 2]), 1.0);
+    // The waits between the frames show in their times, whatever the load.
+    EXPECT_GE(taken[3] - taken[2], 300.0);
+    EXPECT_GE(taken[6] - taken[5], 500.0);
 }
 
 // Another program fills the disk while the camera records: the recording

@@ -77,6 +77,67 @@ TEST(MultiBandBlend, ABlenderUsedAgainGivesWhatAFreshOneGives)
     }
 }
 
+TEST(MultiBandBlend, BuildPyrBuildsThePyramidsTheBlendMixes)
+{
+    // The pyramids the textbook way; mixed level by level and collapsed,
+    // they must give what blend gives.
+    const cv::Mat left = simscene::Specimen({9, cv::Size(101, 75)}).allInFocus();
+    const cv::Mat right = simscene::Specimen({10, cv::Size(101, 75)}).allInFocus();
+    cv::Mat mask = cv::Mat::zeros(75, 101, CV_8U);
+    mask.colRange(0, 50).setTo(255);
+    mask.colRange(45, 56).setTo(128);
+    for (int levels : {1, 3}) {
+        CLxMultiBandBlend blender(left, right, mask, levels);
+        blender.buildPyr();
+        const cv::Mat sides[] = {left, right};
+        cv::Mat highest[2];
+        for (int side = 0; side < 2; ++side) {
+            cv::Mat current = sides[side];
+            for (int level = 0; level < levels; ++level) {
+                cv::Mat down, up, detail;
+                cv::pyrDown(current, down);
+                cv::pyrUp(down, up, current.size());
+                cv::subtract(current, up, detail, cv::noArray(), CV_16S);
+                EXPECT_TRUE(same(blender.detailLevel(side, level), detail)) << side << " " << level;
+                current = down;
+            }
+            current.convertTo(highest[side], CV_16S);
+            EXPECT_TRUE(same(blender.highestLevel(side), highest[side])) << side;
+        }
+        cv::Mat maskLevel = mask;
+        for (int level = 1; level <= levels; ++level) {
+            cv::Mat down;
+            cv::pyrDown(maskLevel, down, blender.maskLevel(level).size());
+            EXPECT_TRUE(same(blender.maskLevel(level), down)) << level;
+            maskLevel = down;
+        }
+
+        cv::Mat top3, topMask, leftF, rightF, mixed;
+        cv::cvtColor(blender.maskLevel(levels), top3, cv::COLOR_GRAY2BGR);
+        top3.convertTo(topMask, CV_32F, 1.0f / 255.0f);
+        highest[0].convertTo(leftF, CV_32F, 1.0f / 255.0f);
+        highest[1].convertTo(rightF, CV_32F, 1.0f / 255.0f);
+        cv::Mat(leftF.mul(topMask) + rightF.mul(cv::Scalar::all(1.0) - topMask)).convertTo(mixed, CV_16S, 255.0);
+        cv::Mat collapsed = mixed;
+        for (int level = levels - 1; level >= 0; --level) {
+            cv::Mat detail = blender.detailLevel(0, level).clone();
+            const cv::Mat& r = blender.detailLevel(1, level);
+            const cv::Mat& m = blender.maskLevel(level);
+            for (int y = 0; y < detail.rows; ++y)
+                for (int x = 0; x < detail.cols; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const int w = m.at<uchar>(y, x);
+                        short& d = detail.at<cv::Vec3s>(y, x)[c];
+                        d = static_cast<short>((d * w + r.at<cv::Vec3s>(y, x)[c] * (255 - w)) / 255);
+                    }
+            cv::Mat up;
+            cv::pyrUp(collapsed, up, detail.size());
+            cv::add(up, detail, collapsed);
+        }
+        EXPECT_TRUE(same(blender.blend(), collapsed)) << levels;
+    }
+}
+
 class Overlap : public ::testing::Test
 {
 protected:

@@ -2,6 +2,7 @@
 // slider, spin box or combo box only once that control has the focus.
 #include "hostfixture.h"
 
+#include "panels/lxcapturepanel.h"
 #include "panels/lxexppanel.h"
 #include "panels/lxpanel.h"
 
