@@ -412,6 +412,16 @@ QString LxUCamera::fpsInfo() const
     return text;
 }
 
+// In trigger mode every frame is exposed for the trigger time: a software
+// trigger puts it with each command, an external trigger on entering the mode
+// and at each change.
+const stParam& LxUCamera::frameExposure() const
+{
+    if (m_triggerMode == 1 && m_curParam[PARAM_TRIGTIME].supported)
+        return m_curParam[PARAM_TRIGTIME];
+    return LxCamera::frameExposure();
+}
+
 // ---- events from the library ----
 
 void LxUCamera::vexaCamCallback(unsigned event, void* context)
@@ -1033,14 +1043,17 @@ void LxUCamera::onCaptureModeChanged(bool video)
         mode = m_curParam[PARAM_TRIGSOURCE].value != 0 ? 2 : 1;
     LIBCALL(Vexacam_put_Option, h, VEXACAM_OPTION_TRIGGER, mode);
     setIOControl(LxCaptureHost::current().ioParams());
-    if (mode == 2 && ioLines()) {
+    if (mode != 2)
+        return;
+    if (ioLines()) {
         m_triggerCmd = TRIGGER_MULTIPLE;
         LIBCALL(Vexacam_IoControl, h, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE,
                 static_cast<int>(m_curParam[PARAM_TRIGSOURCE].value), nullptr);
         LIBCALL(Vexacam_IoControl, h, 0, VEXACAM_IOCONTROL_BURSTCOUNTER,
                 static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value), nullptr);
-        LIBCALL(Vexacam_put_ExpoTime, h, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
     }
+    // Pulses on the input expose for the trigger time from the first one.
+    LIBCALL(Vexacam_put_ExpoTime, h, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
 }
 
 void LxUCamera::onEventTrigger(eTriggerType type)
@@ -1120,6 +1133,8 @@ void LxUCamera::onTriggerSourceChanged(int source)
     m_curParam[PARAM_TRIGSOURCE].value = source;
     if (!ioLines()) {
         LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_TRIGGER, source ? 2 : 1);
+        if (source)
+            LIBCALL(Vexacam_put_ExpoTime, m_handle, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
         return;
     }
     int mode = 0;

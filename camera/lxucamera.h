@@ -29,6 +29,7 @@ public:
     int camType() const override { return 1; }
     QString modelName() const override;
     QString fpsInfo() const override;
+    const stParam& frameExposure() const override;
     int openDevice() override;
     bool isWBSupp() const override;
     bool isWBROISupp() const override { return true; }
