@@ -1,11 +1,15 @@
 // What the window says about captures: a recording whose folder cannot be
 // made warns once, and a quick save names its file and folder.
 #include "mainwinfixture.h"
+#include "modaldialogs.h"
 
+#include "app/lxsavepanel.h"
+#include "app/lxsetdlg.h"
 #include "base/textformat.h"
 #include "views/lxvideoview.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QStatusBar>
 
 namespace {
@@ -39,6 +43,32 @@ TEST_F(CaptureWindowTest, AQuickSaveNamesItsFileAndFolder)
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(window->statusBar()->currentMessage(),
               formatText(g_ml->value("ids_quicksaved"), {files[0], QDir::toNativeSeparators(rules.imagePath)}));
+}
+
+// The Options dialog's example is the name the next quick save takes: after
+// earlier saves, and past a name that another program took meanwhile.
+TEST_F(CaptureWindowTest, TheOptionsExampleIsTheNextQuickSavesName)
+{
+    rules.imagePath = scratch.filePath(QStringLiteral("pictures"));
+    rules.imagePrefix.clear();
+    rules.imageType = 3;  // FITS
+    setOptionsRules(*window, rules);
+    window->addViewTab(window->createVideoView(), QStringLiteral("live"), 32, 24, 0, true);
+    for (int i = 0; i < 3; ++i)
+        camera->quickSaveFrame(frame());
+    QFile(rules.imagePath + QStringLiteral("/0004.fits")).open(QIODevice::WriteOnly);
+
+    QString example;
+    const int opened = testenv::answerModal<LxSetDlg>([this] { window->onSetting(); }, [&](LxSetDlg& d) {
+        if (auto* label = d.savePanel()->findChild<QLabel*>(QStringLiteral("exampleLabel")))
+            example = label->text();
+        d.reject();
+    });
+    ASSERT_EQ(opened, 1);
+    EXPECT_EQ(example, rules.imagePath + QStringLiteral("/0004(1).fits"));
+    camera->quickSaveFrame(frame());
+    EXPECT_TRUE(QFile::exists(example)) << QDir(rules.imagePath).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_EQ(QDir(rules.imagePath).entryList(QDir::Files).size(), 5);
 }
 
 }  // namespace
