@@ -126,6 +126,12 @@ void LxSavePanel::setParams(SSParam param)
     setImageMode(!videoShown());
 }
 
+void LxSavePanel::setRules(const SaveRules& rules)
+{
+    m_rules = rules;
+    setImageMode(!videoShown());
+}
+
 void LxSavePanel::setFolderFits(bool fits)
 {
     m_folderFits = fits;

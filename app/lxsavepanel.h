@@ -25,6 +25,9 @@ public:
 
     // Replaces all rules and shows the kind that is chosen.
     void setParams(SSParam param);
+    // The same, counter included: the example then names the file that the
+    // next name those rules make will take.
+    void setRules(const SaveRules& rules);
     SSParam getParams() const { return m_rules.params(); }
     // The rules as edited, which make the names. Their counter lives as long
     // as the page.

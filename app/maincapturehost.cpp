@@ -229,3 +229,8 @@ void MainCaptureHost::showTriggeredFrame(const QImage& frame)
 {
     m_window->onMultiTrigger(frame);
 }
+
+void MainCaptureHost::triggerDone()
+{
+    m_window->onTriggerDone();
+}

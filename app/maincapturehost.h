@@ -53,6 +53,7 @@ public:
     void reLayoutActions() override;
     void updateStatusBar() override;
     void showTriggeredFrame(const QImage& frame) override;
+    void triggerDone() override;
 
 private:
     MainWindow* m_window;

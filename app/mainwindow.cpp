@@ -4,6 +4,7 @@
 #include "base/globals.h"
 #include "app/lxautocapturedlg.h"
 #include "base/lxmessagebox.h"
+#include "app/lxsavepanel.h"
 #include "app/lxsetdlg.h"
 #include "app/lxstatusbaritem.h"
 #include "app/lxtabwidget.h"
@@ -389,6 +390,10 @@ void MainWindow::onSetting()
     if (!m_setDlg)
         m_setDlg = new LxSetDlg(this);
     m_setDlg->loadPages(*this);
+    // The example shows the name of the next quick save or recording: the
+    // page starts from their rules, counter included.
+    m_quickSaveRules.setParams(m_saveParam);
+    m_setDlg->savePanel()->setRules(m_quickSaveRules);
     if (m_setDlg->exec() != QDialog::Accepted)
         return;
     m_setDlg->takePages(*this);

@@ -145,6 +145,8 @@ public slots:
     // A time-lapse run ended by itself or with its camera: the action offers a new one.
     void onTimeLapseFinished();
     void onMultiTrigger(const QImage& image);
+    // The camera ended a trigger command: the status bar tells its frames.
+    void onTriggerDone();
     void handleError(eErrors error);
     void onOpenTriggerOptionDlg();
     void updateStatusBar();
@@ -206,6 +208,8 @@ private:
     QTabWidget* m_resultTabWidget = nullptr;
     LxCtrlPanel* m_ctrlPanel = nullptr;
     mutable LxTriggerOptionDlg* m_triggerDlg = nullptr;
+    int m_triggerFrames = 0;  // frames since the last trigger command ended
+    int m_triggerSaved = 0;   // ... of them saved
     mutable LxAutoCaptureDlg* m_autoCapDlg = nullptr;
     QComboBox* m_zoomBox = nullptr;
     QAction* m_openAct = nullptr;

@@ -12,6 +12,7 @@
 #include "base/filedialog.h"
 #include "base/lxmessagebox.h"
 #include "base/maploader.h"
+#include "base/textformat.h"
 #include "base/wholefile.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
@@ -20,6 +21,7 @@
 #include "views/lxview.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -32,6 +34,16 @@ const eMMode kToolModes[] = {
     MODE_ARC,        MODE_CURVE,  MODE_RECT,     MODE_ELLIPSE,       MODE_CIRCLE,    MODE_CIRCLE2PT,
     MODE_CIRCLE3PT,  MODE_TWOCIRCLES, MODE_TWOCIRCLES3PT, MODE_ANNULUS, MODE_POLYGON, MODE_TEXT,
 };
+
+// What the user is told of a file that could not be written, with the
+// system's reason when there is one.
+QString saveFailureText(const QString& fileName, const QString& reason)
+{
+    const QString name = QDir::toNativeSeparators(fileName);
+    if (reason.isEmpty())
+        return formatText(g_ml->value("ids_savefilefail2"), {name});
+    return formatText(g_ml->value("ids_savefilefailwhy"), {name, reason});
+}
 
 }  // namespace
 
@@ -231,14 +243,23 @@ void MainWindow::onExportClicked()
     const QString name = chooseSaveFile(this, m_workDir, csv, csv);
     if (name.isEmpty())
         return;
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        warnNotWritten(lcApp(), name, file.errorString());
-        return;
-    }
-    const QString failure = writeAllBytes(file, text.toUtf8());
-    if (!failure.isEmpty())
-        warnNotWritten(lcApp(), name, failure);
-    file.close();
     m_workDir = QFileInfo(name).absolutePath();
+    // Written beside the old export and put in its place only when whole: a
+    // full disk or a size limit leaves the old one as it was.
+    QString failure;
+    const bool written = writeWholeFile(
+        name,
+        [&](const QString& path) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly))
+                failure = file.errorString();
+            else
+                failure = writeAllBytes(file, text.toUtf8());
+            if (!failure.isEmpty())
+                warnNotWritten(lcApp(), name, failure);
+            return failure.isEmpty();
+        },
+        &failure);
+    if (!written)
+        LxMessageBox(this, saveFailureText(name, failure), MSG_OK, MSG_OK).display();
 }

@@ -324,6 +324,7 @@ FitsKeys triggeredFrameKeys(const LxCamera* camera)
 
 void MainWindow::onMultiTrigger(const QImage& image)
 {
+    ++m_triggerFrames;
     if (m_curView && m_curView->type() == VIEW_VIDEO)
         m_fpsItem->setText(cameraFpsInfo());
     switch (m_triggerShowMode) {
@@ -356,8 +357,17 @@ void MainWindow::saveTriggeredFrame(const QImage& image)
     ImageMarkup markup;
     markup.fitsKeys = triggeredFrameKeys(m_ctrlPanel->m_camera);
     // A series goes on after a failed write; the status bar says so.
-    if (!writeImage(image, name, markup).written)
+    if (writeImage(image, name, markup).written)
+        ++m_triggerSaved;
+    else
         statusBar()->showMessage(frameWriteFailureText(name));
+}
+
+void MainWindow::onTriggerDone()
+{
+    statusBar()->showMessage(formatText(g_ml->value("ids_triggerdone"), {m_triggerFrames, m_triggerSaved}));
+    m_triggerFrames = 0;
+    m_triggerSaved = 0;
 }
 
 void MainWindow::onOpenTriggerOptionDlg()

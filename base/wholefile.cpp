@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,25 +28,49 @@ QString temporaryBeside(const QFileInfo& target)
     return QString();
 }
 
+// fsync() of a file or folder by path; errno tells why when false.
+bool syncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
 }  // namespace
 
-bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write)
+bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write, QString* reason)
 {
     if (fileName.isEmpty())
         return false;
-    const QString temporary = temporaryBeside(QFileInfo(fileName));
+    const QFileInfo target(fileName);
+    const QString temporary = temporaryBeside(target);
     if (temporary.isEmpty())
         return false;
     if (!write(temporary)) {
         QFile::remove(temporary);
         return false;
     }
+    // The new contents reach the disk before they replace the old ones: a
+    // crash or a power cut after the rename finds one of them whole.
     // rename() replaces an existing file in one step; QFile::rename would refuse it.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        warnNotWritten(lcBase(), fileName, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!syncPath(temporary, O_RDONLY)
+        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        warnNotWritten(lcBase(), fileName, why);
+        if (reason)
+            *reason = why;
         QFile::remove(temporary);
         return false;
     }
+    // The folder's new entry too; the file is in place already, so a failure
+    // here is only told.
+    if (!syncPath(target.absolutePath(), O_RDONLY | O_DIRECTORY))
+        warnNotWritten(lcBase(), target.absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
     return true;
 }
 

@@ -13,9 +13,13 @@
 #include <functional>
 
 // Calls write with the path of a new, not yet existing file in fileName's
-// folder; when it answers true, that file replaces fileName. False, with
-// the temporary file removed, when write fails or the rename does.
-bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write);
+// folder; when it answers true, that file is flushed to the disk and
+// replaces fileName, and the folder's entry is flushed too. False, with the
+// temporary file removed, when write fails or the flush or the rename does;
+// reason then gets the system's reason for the flush or the rename (a
+// failed write leaves it as it was: write knows its own reason).
+bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write,
+                    QString* reason = nullptr);
 
 // Writes all the bytes into the open file and flushes them; an empty text
 // when they all reached the system, else the system's reason ("No space

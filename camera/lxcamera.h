@@ -175,6 +175,9 @@ public:
     // Frames the camera received but dropped as damaged since it opened
     // (their reasons go to the log).
     virtual unsigned damagedFramesDropped() const { return 0; }
+    // The exposure setting the frames are taken with now: the exposure time,
+    // or the trigger's own in trigger mode.
+    virtual const stParam& frameExposure() const { return m_curParam[PARAM_EXPTIME]; }
     // 0 on success.
     virtual int openDevice() { return 1; }
     virtual bool isWBSupp() const { return false; }

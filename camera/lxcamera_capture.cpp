@@ -210,7 +210,7 @@ void LxCamera::quickSaveFrame(QImage image)
 
 FitsKeys LxCamera::captureKeys() const
 {
-    const stParam& exposure = m_curParam[PARAM_EXPTIME];
+    const stParam& exposure = frameExposure();
     return fitsCaptureKeys(currentDateTime(), exposure.supported ? exposure.value / 1e6 : -1.0, modelName());
 }
 

@@ -412,6 +412,16 @@ QString LxUCamera::fpsInfo() const
     return text;
 }
 
+// In trigger mode every frame is exposed for the trigger time: a software
+// trigger puts it with each command, an external trigger on entering the mode
+// and at each change.
+const stParam& LxUCamera::frameExposure() const
+{
+    if (m_triggerMode == 1 && m_curParam[PARAM_TRIGTIME].supported)
+        return m_curParam[PARAM_TRIGTIME];
+    return LxCamera::frameExposure();
+}
+
 // ---- events from the library ----
 
 void LxUCamera::vexaCamCallback(unsigned event, void* context)
@@ -480,6 +490,12 @@ void LxUCamera::onImageReady()
 {
     if (passSeriesFrames())
         return;
+    // A pull takes the library's newest frame away. While a software series
+    // runs, the library's thread takes each frame: one pulled here between its
+    // arrival and that thread's pull would be lost to the series, which would
+    // then wait for a frame the camera never sends.
+    if (m_seriesLeft.load() > 0)
+        return;
     unsigned char* back = m_handle ? liveBack() : nullptr;
     if (!back)
         return;
@@ -509,10 +525,15 @@ bool LxUCamera::passPulledFrame(unsigned char* back)
         m_frameCount = total;
     ++m_framesSinceStart;
     updateAverageFps(m_framesSinceStart);
-    if (m_dfc && m_dfc->dfcRender(back))
-        m_dfc->dfc(back);
+    correctFrame(back);
     publishLiveFrame();
     return passLiveFrame(sameIndices());
+}
+
+void LxUCamera::correctFrame(unsigned char* frame)
+{
+    if (m_dfc && m_dfc->dfcRender(frame))
+        m_dfc->dfc(frame);
 }
 
 // The library keeps only its newest frame: a software series at the camera's
@@ -545,14 +566,21 @@ bool LxUCamera::passSeriesFrames()
     }
     if (frames.isEmpty())
         return false;
-    for (const QImage& frame : qAsConst(frames)) {
-        unsigned char* back = m_handle ? liveBack() : nullptr;
-        if (!back || frame.size() != QSize(m_header.width, m_header.height))
-            continue;
-        std::memcpy(back, frame.constBits(), static_cast<size_t>(frame.sizeInBytes()));
-        passPulledFrame(back);
+    // Every frame taken belongs to the series and counts, also one that
+    // cannot go down the live road (no live buffer, or another size after a
+    // change of resolution): the series was told one frame less to take.
+    for (QImage& frame : frames) {
+        const bool liveSize = frame.size() == QSize(m_header.width, m_header.height);
+        unsigned char* back = m_handle && liveSize ? liveBack() : nullptr;
+        if (back) {
+            std::memcpy(back, frame.constBits(), static_cast<size_t>(frame.sizeInBytes()));
+            passPulledFrame(back);
+            frame = createImage(m_data, m_header.width, m_header.height, QImage::Format_RGB888);
+        } else if (liveSize) {
+            correctFrame(frame.bits());
+        }
         ++m_triggeredFrames;
-        emit multiTriggerd(createImage(m_data, m_header.width, m_header.height, QImage::Format_RGB888));
+        emit multiTriggerd(frame);
     }
     if (m_triggerCmd == TRIGGER_MULTIPLE && m_triggeredFrames >= m_curParam[PARAM_TRIGNUMBER].value) {
         endSeries();
@@ -1015,14 +1043,17 @@ void LxUCamera::onCaptureModeChanged(bool video)
         mode = m_curParam[PARAM_TRIGSOURCE].value != 0 ? 2 : 1;
     LIBCALL(Vexacam_put_Option, h, VEXACAM_OPTION_TRIGGER, mode);
     setIOControl(LxCaptureHost::current().ioParams());
-    if (mode == 2 && ioLines()) {
+    if (mode != 2)
+        return;
+    if (ioLines()) {
         m_triggerCmd = TRIGGER_MULTIPLE;
         LIBCALL(Vexacam_IoControl, h, 0, VEXACAM_IOCONTROL_SET_TRIGGERSOURCE,
                 static_cast<int>(m_curParam[PARAM_TRIGSOURCE].value), nullptr);
         LIBCALL(Vexacam_IoControl, h, 0, VEXACAM_IOCONTROL_BURSTCOUNTER,
                 static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value), nullptr);
-        LIBCALL(Vexacam_put_ExpoTime, h, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
     }
+    // Pulses on the input expose for the trigger time from the first one.
+    LIBCALL(Vexacam_put_ExpoTime, h, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
 }
 
 void LxUCamera::onEventTrigger(eTriggerType type)
@@ -1102,6 +1133,8 @@ void LxUCamera::onTriggerSourceChanged(int source)
     m_curParam[PARAM_TRIGSOURCE].value = source;
     if (!ioLines()) {
         LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_TRIGGER, source ? 2 : 1);
+        if (source)
+            LIBCALL(Vexacam_put_ExpoTime, m_handle, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
         return;
     }
     int mode = 0;

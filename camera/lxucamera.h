@@ -29,6 +29,7 @@ public:
     int camType() const override { return 1; }
     QString modelName() const override;
     QString fpsInfo() const override;
+    const stParam& frameExposure() const override;
     int openDevice() override;
     bool isWBSupp() const override;
     bool isWBROISupp() const override { return true; }
@@ -123,6 +124,9 @@ private:
     // The rest of the road of a frame pulled into the live back buffer:
     // counted, corrected, the current frame, passed on; false while composing.
     bool passPulledFrame(unsigned char* back);
+    // Dark-field correction of a frame of the live size, in place (or the
+    // frame goes into a running dark-field collection).
+    void correctFrame(unsigned char* frame);
     // A software series: takeSeriesFrame (library thread) pulls each frame
     // of the series as it comes; passSeriesFrames passes those taken so far
     // down the frame road and to the host, ending the series at its count

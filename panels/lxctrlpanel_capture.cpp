@@ -108,6 +108,8 @@ void LxCtrlPanel::finishTimeLapse()
 
 void LxCtrlPanel::reportTimeLapse()
 {
+    // The status bar tells the run's end, in place of what an earlier save said.
+    m_host.showStatus(formatText(g_ml->value("ids_timelapsedone"), {m_lapseTaken - m_lapseFailed, m_lapseTaken}));
     if (m_lapseFailed > 0)
         m_host.tell(lapseFailureText());
     m_lapseTaken = 0;
@@ -153,6 +155,7 @@ void LxCtrlPanel::onTrigger(eTriggerType type)
         m_capturePanel->enableUI(3, true);
         m_capturePanel->enableUI(8, p[PARAM_GAIN].supported);
         m_capturePanel->enableTriggerPanel(true, p);
+        m_host.triggerDone();  // a stopped command ends as a finished one
         break;
     case TRIGGER_SINGLE:
     case TRIGGER_MULTIPLE:

@@ -161,6 +161,7 @@ void LxCtrlPanel::handleEvent(eEvent event, int value)
         break;
     case EVENT_TRIGGER_DONE:
         m_capturePanel->triggerDone();
+        m_host.triggerDone();
         break;
     case EVENT_REPAINT: {
         LxPanel* const panels[] = {m_capturePanel, m_expPanel, m_wbPanel, m_colorPanel, m_miscPanel};

@@ -41,3 +41,5 @@ void LxPanelHost::reLayoutActions() {}
 void LxPanelHost::updateStatusBar() {}
 
 void LxPanelHost::showTriggeredFrame(const QImage&) {}
+
+void LxPanelHost::triggerDone() {}

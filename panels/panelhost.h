@@ -39,6 +39,8 @@ public:
     // A frame of a triggered series: shown, saved or opened as the trigger
     // options say.
     virtual void showTriggeredFrame(const QImage& frame);
+    // The camera ended a trigger command: a series has all its frames.
+    virtual void triggerDone();
 };
 
 #endif

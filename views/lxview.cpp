@@ -163,6 +163,7 @@ QString LxView::saveImage(bool quick, bool withLayer)
         LxCaptureHost::current().tell(frameWriteFailureText(name));
         return QString();
     }
+    LxCaptureHost::current().showStatus(quickSaveText(name));
     const int slash = name.lastIndexOf(QLatin1Char('/'));
     if (slash <= 0)
         return name;

@@ -75,6 +75,20 @@ public:
             problem("\"" + key + "\" comes before any section");
     }
 
+    // Every camera moves as the scene says, but for the keys of its own line
+    // (known only now: [scene] may come after the cameras).
+    void finish()
+    {
+        for (std::vector<CameraEntry>* list : {&c.usb, &c.net, &c.uvc})
+            for (CameraEntry& e : *list)
+                e.motion = c.motion;
+        for (const Own& o : m_own) {
+            m_line = o.line;
+            if (!motionKey((*o.list)[o.index].motion, o.key, o.value))
+                problem("unknown stage key \"" + o.key + "\" of a camera");
+        }
+    }
+
 private:
     void problem(const std::string& what) { c.problems.push_back("line " + std::to_string(m_line) + ": " + what); }
 
@@ -134,9 +148,17 @@ private:
 
     void sceneKey(const std::string& key, const std::string& value)
     {
-        simscene::Motion& m = c.motion;
-        const std::vector<NumberKey> numbers = {
+        const std::vector<NumberKey> seed = {
             {"seed", 0, 4294967295.0, true, "a whole number from 0 to 4294967295", [&](double v) { c.seed = static_cast<uint32_t>(v); }},
+        };
+        if (!numberKey(seed, key, value) && !motionKey(c.motion, key, value))
+            problem("unknown key \"" + key + "\" in [scene]");
+    }
+
+    // A key of the stage's motion, valid or reported; false for any other key.
+    bool motionKey(simscene::Motion& m, const std::string& key, const std::string& value)
+    {
+        const std::vector<NumberKey> numbers = {
             {"cols", 1, 20, true, "1 to 20", [&](double v) { m.cols = static_cast<int>(v); }},
             {"rows", 1, 20, true, "1 to 20", [&](double v) { m.rows = static_cast<int>(v); }},
             {"overlap", 0, 0.9, false, "0 to 0.9", [&](double v) { m.overlap = v; }},
@@ -145,16 +167,16 @@ private:
             {"focus_period", 0.1, 3600, false, "0.1 to 3600 seconds", [&](double v) { m.focusPeriod = v; }},
         };
         if (numberKey(numbers, key, value))
-            return;
-        if (key != "path") {
-            problem("unknown key \"" + key + "\" in [scene]");
-        } else if (lower(value) == "raster") {
+            return true;
+        if (key != "path")
+            return false;
+        if (lower(value) == "raster")
             m.path = simscene::Motion::Path::Raster;
-        } else if (lower(value) == "still") {
+        else if (lower(value) == "still")
             m.path = simscene::Motion::Path::Still;
-        } else {
+        else
             invalid(key, value, "raster or still");
-        }
+        return true;
     }
 
     void cameraKey(const std::string& key, const std::string& value)
@@ -166,19 +188,39 @@ private:
         if (key == "camera") {
             std::istringstream words(value);
             CameraEntry e;
-            std::string fps, extra;
-            words >> e.model >> fps >> extra;
-            if (e.model.empty() || !extra.empty() || (!fps.empty() && !number(fps, 0.1, 1000, e.fps))) {
-                invalid(key, value, "a model name, optionally followed by frames per second from 0.1 to 1000");
+            std::vector<std::string> own;  // its stage keys
+            std::string word;
+            bool valid = static_cast<bool>(words >> e.model);
+            for (int n = 0; valid && words >> word; ++n) {
+                if (word.find('=') != std::string::npos)
+                    own.push_back(word);
+                else
+                    valid = n == 0 && number(word, 0.1, 1000, e.fps);
+            }
+            if (!valid) {
+                invalid(key, value,
+                        "a model name, optionally followed by frames per second from 0.1 to 1000, then stage keys");
                 return;
             }
-            (m_section == "usb" ? c.usb : m_section == "net" ? c.net : c.uvc).push_back(e);
+            std::vector<CameraEntry>& list = m_section == "usb" ? c.usb : m_section == "net" ? c.net : c.uvc;
+            list.push_back(e);
+            for (const std::string& w : own)
+                m_own.push_back({&list, list.size() - 1, m_line, lower(trim(w.substr(0, w.find('=')))),
+                                 trim(w.substr(w.find('=') + 1))});
         } else if (m_section != "usb" || !numberKey(numbers, key, value)) {
             problem("unknown key \"" + key + "\" in [" + m_section + "]");
         }
     }
 
+    struct Own {
+        std::vector<CameraEntry>* list;
+        size_t index;
+        int line;
+        std::string key, value;
+    };
+
     SimConfig& c;
+    std::vector<Own> m_own;
     std::string m_section;
     bool m_usbSeen = false;
     bool m_netSeen = false;
@@ -196,6 +238,7 @@ SimConfig parseConfig(const std::string& text)
     std::string line;
     for (int n = 1; std::getline(in, line); ++n)
         parser.line(n, line);
+    parser.finish();
     return config;
 }
 

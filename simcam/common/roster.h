@@ -4,6 +4,8 @@
 #ifndef KELVRIX_SIMCAM_ROSTER_H
 #define KELVRIX_SIMCAM_ROSTER_H
 
+#include "simcam/scene/stagepath.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -20,6 +22,7 @@ public:
         std::string name;
         const Model* model;
         double fps;                    // 0: the model's own
+        simscene::Motion motion;       // how its stage and focus move
         std::weak_ptr<Device> device;  // while open
     };
 
@@ -29,9 +32,9 @@ public:
     }
 
     // The camera is named after its model, numbered when that name is taken.
-    Camera& add(const Model* model, const std::string& modelName, double fps)
+    Camera& add(const Model* model, const std::string& modelName, double fps, const simscene::Motion& motion)
     {
-        Camera c {m_prefix + std::to_string(++m_serial), modelName, model, fps, {}};
+        Camera c {m_prefix + std::to_string(++m_serial), modelName, model, fps, motion, {}};
         for (int n = 2; find(c.name, &Camera::name); ++n)
             c.name = modelName + " (" + std::to_string(n) + ")";
         m_cameras.push_back(c);

@@ -13,10 +13,10 @@ FramePump::Period toPeriod(double seconds)
 }
 }  // namespace
 
-SimDevice::SimDevice(const SimConfig& config, cv::Size field, bool manualClock)
+SimDevice::SimDevice(const SimConfig& config, const simscene::Motion& motion, cv::Size field, bool manualClock)
     : m_clock(manualClock)
     , m_seed(config.seed)
-    , m_motion(config.motion)
+    , m_motion(motion)
     , m_field(field)
 {
 }

@@ -22,8 +22,8 @@ namespace simcam {
 
 class SimDevice : public std::enable_shared_from_this<SimDevice> {
 public:
-    // field: the sensor's full resolution.
-    SimDevice(const SimConfig& config, cv::Size field, bool manualClock);
+    // motion: the camera's own stage and focus; field: the sensor's full resolution.
+    SimDevice(const SimConfig& config, const simscene::Motion& motion, cv::Size field, bool manualClock);
     virtual ~SimDevice();
 
     // Tests: runs n frame periods (manual clock) and returns when their callbacks are done.

@@ -49,7 +49,7 @@ public:
             return -1;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            const Camera& c = m_roster.add(m, model, 0.0);
+            const Camera& c = m_roster.add(m, model, 0.0, m_config.motion);
             added(c);
             copyText(id, idCapacity > 0 ? static_cast<size_t>(idCapacity) : 0, c.id);
         }
@@ -93,7 +93,7 @@ protected:
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const CameraEntry& e : entries) {
             if (const Model* model = findModel(e.model))
-                added(m_roster.add(model, e.model, e.fps));
+                added(m_roster.add(model, e.model, e.fps, e.motion));
             else
                 std::fprintf(stderr, "simcam: no %s camera model \"%s\"; that camera is left out\n", kind, e.model.c_str());
         }

@@ -23,9 +23,9 @@ cv::Rect centred(cv::Size size)
 }
 }  // namespace
 
-NetDevice::NetDevice(const NetModel& model, std::shared_ptr<NetParams> params, double fps, const SimConfig& config,
-                     bool manualClock, NetEvents events)
-    : SimDevice(config, model.resolutions.front(), manualClock)
+NetDevice::NetDevice(const NetModel& model, std::shared_ptr<NetParams> params, double fps, const simscene::Motion& motion,
+                     const SimConfig& config, bool manualClock, NetEvents events)
+    : SimDevice(config, motion, model.resolutions.front(), manualClock)
     , m_model(model)
     , m_params(std::move(params))
     , m_fps(fps > 0 ? fps : model.fps)

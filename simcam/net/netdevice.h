@@ -22,8 +22,8 @@ using NetEvents = std::function<void(unsigned event, int para, unsigned seq)>;
 
 class NetDevice : public SimDevice {
 public:
-    NetDevice(const NetModel& model, std::shared_ptr<NetParams> params, double fps, const SimConfig& config,
-              bool manualClock, NetEvents events);
+    NetDevice(const NetModel& model, std::shared_ptr<NetParams> params, double fps, const simscene::Motion& motion,
+              const SimConfig& config, bool manualClock, NetEvents events);
     ~NetDevice() override;
 
     VXRESULT start();

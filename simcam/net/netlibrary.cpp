@@ -131,7 +131,7 @@ HVexanam NetLibrary::open(const char* id)
     return static_cast<HVexanam>(openWith(id, [this](const Camera& c) -> std::shared_ptr<NetDevice> {
         if (!listed())
             return nullptr;
-        return std::make_shared<NetDevice>(*c.model, m_params[c.id], c.fps, m_config, m_manual,
+        return std::make_shared<NetDevice>(*c.model, m_params[c.id], c.fps, c.motion, m_config, m_manual,
                                            [this](unsigned event, int para, unsigned seq) { emit(event, para, seq); });
     }));
 }

@@ -56,8 +56,9 @@ void fill(VexacamFrameInfo* info, cv::Size size, unsigned seq, uint64_t timestam
 
 }  // namespace
 
-UsbDevice::UsbDevice(const SimUsbModel& model, double fps, const SimConfig& config, bool manualClock)
-    : SimDevice(config, model.field(), manualClock)
+UsbDevice::UsbDevice(const SimUsbModel& model, double fps, const simscene::Motion& motion, const SimConfig& config,
+                     bool manualClock)
+    : SimDevice(config, motion, model.field(), manualClock)
     , m_model(model)
     , m_fps(fps > 0 ? fps : model.fps)
     , m_triggerIntervalMs(config.triggerIntervalMs)

@@ -25,7 +25,8 @@ enum class Region { Exposure, WhiteBalance };
 class UsbDevice : public SimDevice {
 public:
     // fps: the frame rate at full resolution, 0 for the model's own.
-    UsbDevice(const SimUsbModel& model, double fps, const SimConfig& config, bool manualClock);
+    UsbDevice(const SimUsbModel& model, double fps, const simscene::Motion& motion, const SimConfig& config,
+              bool manualClock);
     ~UsbDevice() override;
 
     const SimUsbModel& model() const { return m_model; }

@@ -41,7 +41,7 @@ unsigned UsbLibrary::enumerate(VexacamDeviceV2* records)
 HVexacam UsbLibrary::open(const char* id)
 {
     return static_cast<HVexacam>(openWith(id, [this](const Camera& c) {
-        return std::make_shared<UsbDevice>(*c.model, c.fps, m_config, m_manual);
+        return std::make_shared<UsbDevice>(*c.model, c.fps, c.motion, m_config, m_manual);
     }));
 }
 

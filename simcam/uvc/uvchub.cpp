@@ -49,7 +49,7 @@ UvcHub::UvcHub()
     m_seed = config.seed;
     m_motion = config.motion;
     for (const simcam::CameraEntry& e : config.uvc)
-        if (attachLocked(e.model, e.fps) < 0)
+        if (attachLocked(e.model, e.fps, e.motion) < 0)
             std::fprintf(stderr, "simcam: unknown UVC camera model \"%s\"\n", e.model.c_str());
 }
 
@@ -74,7 +74,7 @@ void UvcHub::reset(uint32_t seed, const simscene::Motion& motion, const std::vec
         m_manual = false;
         m_udevDaemon = true;
         for (const std::string& m : models)
-            attachLocked(m, 0.0);
+            attachLocked(m, 0.0, m_motion);
     }
     for (const auto& c : gone)
         c->unplug();
@@ -87,19 +87,19 @@ int UvcHub::attach(const std::string& model, double fps)
     int number;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        number = attachLocked(model, fps);
+        number = attachLocked(model, fps, m_motion);
     }
     if (number > 0)
         announce();
     return number;
 }
 
-int UvcHub::attachLocked(const std::string& model, double fps)
+int UvcHub::attachLocked(const std::string& model, double fps, const simscene::Motion& motion)
 {
     const UvcModel* m = findUvcModel(model);
     if (!m)
         return -1;
-    auto camera = std::make_shared<UvcCamera>(*m, fps, m_seed, m_motion,
+    auto camera = std::make_shared<UvcCamera>(*m, fps, m_seed, motion,
         [this](const char* call, uint32_t code, int64_t value, const uint8_t* data, size_t size, int result) {
             log(call, code, value, data, size, result);
         });

@@ -89,7 +89,7 @@ private:
         std::shared_ptr<UvcCamera> camera;
     };
 
-    int attachLocked(const std::string& model, double fps);
+    int attachLocked(const std::string& model, double fps, const simscene::Motion& motion);
     void announce();
     void log(const char* call, uint32_t code, int64_t value, const uint8_t* data, size_t size, int result);
     bool handle(int fd, Handle& out) const;

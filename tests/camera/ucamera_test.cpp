@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <opencv2/videoio.hpp>
 
@@ -460,6 +461,65 @@ TEST_F(UCamera, SoftwareTriggerSeriesDeliversExactlyItsFrames)
     QSignalSpy captured(cam.get(), &LxCamera::imageCaptured);
     cam->onCaptureImageClicked(true);
     EXPECT_EQ(captured.size(), 1);
+}
+
+// The library keeps only its newest frame, and a pull takes it: while a
+// software series takes its frames on the library's thread, this thread pulls
+// none, or it could take one of the series' from under it. Here three frames
+// come before this thread looks; it hands on the three at its first look and
+// pulls nothing at the two looks after.
+TEST_F(UCamera, WhileASoftwareSeriesRunsThisThreadPullsNoFrame)
+{
+    auto cam = open("SC2100TR");
+    cam->onCaptureModeChanged(false);
+    cam->onTriggerSourceChanged(5);  // software
+    cam->onTriggerNumberChanged(5);
+    QSignalSpy frames(cam.get(), &LxCamera::multiTriggerd);
+    cam->onEventTrigger(TRIGGER_MULTIPLE);
+    ASSERT_EQ(sim.usbStep(cam->handle(), 3), 0);
+    clearCalls();
+    deliver();
+    EXPECT_EQ(frames.size(), 3);
+    EXPECT_EQ(countOf(calls(), "PullImage"), 0) << calls().join(", ").toStdString();
+    step(*cam, 3);
+    EXPECT_EQ(frames.size(), 5);
+}
+
+// A software series on the camera's own clock while this thread is starved:
+// it sleeps through frame periods before it first looks, and each frame it
+// hands on holds it longer than a frame period, as a slow save does. Frames
+// arrive meanwhile, and the events of frames already handed on find none
+// waiting. Every run of many ends with exactly its frames.
+TEST_F(UCamera, ASoftwareSeriesEndsWithItsFramesWhileThisThreadIsStarved)
+{
+    sim.usbSetManualClock(0);
+    auto cam = open("SC2100TR");
+    sim.usbSetManualClock(1);
+    cam->onCaptureModeChanged(false);
+    cam->onTriggerSourceChanged(5);  // software
+    cam->onTriggerNumberChanged(5);
+    QSignalSpy frames(cam.get(), &LxCamera::multiTriggerd);
+    QSignalSpy events(cam.get(), &LxCamera::sendEvent);
+    QObject::connect(cam.get(), &LxCamera::multiTriggerd, cam.get(), [] { QThread::msleep(45); });
+    const auto done = [&] { return eventsOf(events).contains(qMakePair(int(EVENT_TRIGGER_DONE), 0)); };
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        frames.clear();
+        events.clear();
+        cam->onEventTrigger(TRIGGER_MULTIPLE);
+        QThread::msleep(80);
+        QElapsedTimer wait;
+        wait.start();
+        while (!done() && wait.elapsed() < 10000) {
+            deliver();
+            QThread::msleep(5);
+        }
+        ASSERT_TRUE(done()) << frames.size() << " frames";
+        EXPECT_EQ(frames.size(), 5);
+    }
+    QThread::msleep(100);
+    deliver();
+    EXPECT_EQ(frames.size(), 5) << "no frame after the last series";
 }
 
 TEST_F(UCamera, WithoutAFrameCountTheCameraIsRetriggeredUntilTheSeriesIsDone)

@@ -4,6 +4,7 @@
 #include "mainwinfixture.h"
 
 #include "base/filedialog.h"
+#include "base/textformat.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 #include "measure/lxshapefactory.h"
@@ -13,12 +14,19 @@
 #include "views/lximageview.h"
 #include "views/lxvideoview.h"
 
+#include "testenv.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QUndoStack>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -285,6 +293,57 @@ TEST_F(MeasureWindowTest, ExportWritesTheVisibleRowsOverAnyOldContent)
     setSaveFileAnswer(nullptr);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(window->m_workDir, QFileInfo(target).absolutePath());
+}
+
+// An export that cannot be written leaves the previous one whole, leaves no
+// scrap beside it, and tells why in a box: a size limit cuts the write short
+// (as a full disk does), a folder that cannot exist stops it at the start.
+TEST_F(MeasureWindowTest, AFailedExportKeepsThePreviousOneAndSaysWhy)
+{
+    pictureWith({{{10, 10}, {50, 40}}, {{60, 60}, {90, 90}}});
+    window->resetMeasureStatus();
+    const QByteArray previous = "Type,Name\nRectangle,R1\n";
+    const struct {
+        const char* target;  // in the scratch folder
+        bool limited;
+        int reason;
+    } cases[] = {
+        {"results.csv", true, EFBIG},
+        {"blocker/results.csv", false, ENOTDIR},
+    };
+    QFile(scratch.filePath(QStringLiteral("blocker"))).open(QIODevice::WriteOnly);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const QString target = scratch.filePath(QString::fromLatin1(c.target));
+        if (c.limited) {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(previous);
+        }
+        const QStringList before = QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden);
+        prompts.clear();
+        setSaveFileAnswer([&](const QString&, const QString&) { return target; });
+        std::unique_ptr<testenv::FileSizeLimit> limit;
+        if (c.limited) {
+            limit = std::make_unique<testenv::FileSizeLimit>(static_cast<rlim_t>(previous.size() + 16));
+            ASSERT_TRUE(limit->isSet());
+        }
+        window->onExportClicked();
+        limit.reset();
+        setSaveFileAnswer(nullptr);
+
+        if (c.limited) {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), previous);
+        }
+        EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), before);
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].text, formatText(g_ml->value("ids_savefilefailwhy"),
+                                              {QDir::toNativeSeparators(target),
+                                               QString::fromLocal8Bit(std::strerror(c.reason))}));
+        EXPECT_EQ(prompts[0].buttons, MSG_OK);
+    }
 }
 
 // The calibration in use, as the measures and the cameras read it.

@@ -17,6 +17,7 @@
 #include "panels/lxcapturepanel.h"
 #include "panels/lxexptimeeditdialog.h"
 #include "panels/lxtimerdialog.h"
+#include "panels/lxtriggerpanel.h"
 #include "views/lximageview.h"
 #include "views/lxvideoview.h"
 
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 
 #include <opencv2/videoio.hpp>
@@ -55,6 +57,27 @@ protected:
         line->setPt(0, QPointF(10, 10));
         line->setPt(1, QPointF(500, 10));
         live()->getMManager()->addExifShapes({line});
+    }
+    // Pictures of the image type, quick saves and a time-lapse of count
+    // pictures alike, go into a fresh folder, whose path this gives.
+    QString saveInto(int imageType, int count)
+    {
+        const QString folder = setSaveRules(imageType, 0);
+        chooseTimeLapse(0, count);
+        app.setTimeLapseRules(app.saveRules());
+        return folder;
+    }
+    // After two pictures written into the folder, the snapshot's tab saved
+    // there as FITS: the names of the folder's files, three when all went well.
+    QStringList withSavedSnapshot(const QString& folder)
+    {
+        EXPECT_EQ(filesIn(folder).size(), 2) << filesIn(folder).join(' ').toStdString();
+        LxImageView* page = snapshot();
+        if (!page || !page->saveWithFilePath(folder + QStringLiteral("/snapshot.fits"), false))
+            ADD_FAILURE() << "the snapshot was not saved";
+        const QStringList files = filesIn(folder);
+        EXPECT_EQ(files.size(), 3) << files.join(' ').toStdString();
+        return files;
     }
     static QStringList filesIn(const QString& folder)
     {
@@ -97,9 +120,7 @@ TEST_F(HostCapture, ASnapshotAtAnotherStillResolutionHasNoShapesAndItsOwnResolut
 
 TEST_F(HostCapture, ATimeLapseWritesItsNumberedFilesAndStopsByItself)
 {
-    const QString folder = setSaveRules(1, 0);
-    chooseTimeLapse(0, 3);
-    app.setTimeLapseRules(app.saveRules());
+    const QString folder = saveInto(1, 3);
     LxUCamera* camera = openModel("SC1080C");
     ASSERT_NE(camera, nullptr);
     QSignalSpy finished(host(), &LxCtrlPanel::autoCaptureFinished);
@@ -119,9 +140,7 @@ TEST_F(HostCapture, ATimeLapseWritesItsNumberedFilesAndStopsByItself)
 // with milliseconds, the exposure in seconds and the camera's model.
 TEST_F(HostCapture, FitsFromEveryCameraRouteCarryTheCaptureKeys)
 {
-    const QString folder = setSaveRules(3, 0);
-    chooseTimeLapse(0, 1);
-    app.setTimeLapseRules(app.saveRules());
+    const QString folder = saveInto(3, 1);
     LxUCamera* camera = openModel("SC1080C");
     ASSERT_NE(camera, nullptr);
     camera->onAutoExpStateChanged(Qt::Unchecked);  // the exposure stays as it is
@@ -131,13 +150,8 @@ TEST_F(HostCapture, FitsFromEveryCameraRouteCarryTheCaptureKeys)
     frames(3);
     camera->enableQuickSave(true);
     frames(2);
-    ASSERT_EQ(filesIn(folder).size(), 2u) << filesIn(folder).join(' ').toStdString();
-    LxImageView* page = snapshot();
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(page->saveWithFilePath(folder + QStringLiteral("/snapshot.fits"), false));
-
-    const QStringList files = filesIn(folder);
-    ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();
+    const QStringList files = withSavedSnapshot(folder);
+    ASSERT_EQ(files.size(), 3);
     for (const QString& file : files) {
         const FitsHeaderKeys keys = fitsHeaderKeys(folder + '/' + file);
         EXPECT_EQ(keys.status, 0) << file.toStdString();
@@ -145,6 +159,42 @@ TEST_F(HostCapture, FitsFromEveryCameraRouteCarryTheCaptureKeys)
         EXPECT_DOUBLE_EQ(keys.exposure, exposure) << file.toStdString();
         EXPECT_EQ(keys.instrument, "SC1080C") << file.toStdString();
     }
+}
+
+// In trigger mode the frames are exposed for the trigger time, not for the
+// video mode's exposure: the FITS files of every route carry it, and so do the
+// keys the frames of a software series are saved with.
+TEST_F(HostCapture, FitsInTriggerModeCarryTheTriggerExposure)
+{
+    const QString folder = saveInto(3, 1);
+    LxUCamera* camera = openModel("SC2100TR");
+    ASSERT_NE(camera, nullptr);
+    camera->onAutoExpStateChanged(Qt::Unchecked);
+    camera->onExpTimeValueChanged(6200);
+    auto* panel = qobject_cast<LxTriggerPanel*>(host()->capturePanel());
+    ASSERT_NE(panel, nullptr);
+    panel->triggerModeButton()->click();
+    panel->setTriggerSourceValue(5, true);  // software
+    camera->onTriggerTimeChanged(5000);
+    ASSERT_EQ(camera->m_curParam[PARAM_TRIGTIME].value, 5000);
+    ASSERT_EQ(camera->m_curParam[PARAM_EXPTIME].value, 6200);
+
+    // The series' frames also feed the time-lapse and the quick save.
+    camera->enableAutoCapture(true);
+    camera->enableQuickSave(true);
+    panel->numberBox()->setValue(3);
+    panel->sequenceButton()->click();
+    frames(3);
+    ASSERT_EQ(app.triggered.size(), 3);
+    EXPECT_DOUBLE_EQ(camera->captureKeys().exposureSeconds, 0.005) << "the keys of the series' frames";
+    const QStringList files = withSavedSnapshot(folder);
+    ASSERT_EQ(files.size(), 3);
+    for (const QString& file : files)
+        EXPECT_DOUBLE_EQ(fitsHeaderKeys(folder + '/' + file).exposure, 0.005) << file.toStdString();
+
+    // Back in video mode the video exposure is the frames' again.
+    panel->videoModeButton()->click();
+    EXPECT_DOUBLE_EQ(camera->captureKeys().exposureSeconds, 0.0062);
 }
 
 // The live page's watermark goes into a time-lapse frame only while the live

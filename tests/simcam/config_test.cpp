@@ -57,6 +57,23 @@ TEST(SimcamConfig, ReadsCamerasAndMotion)
              EXPECT_EQ(c.motion.cols, 4);
              EXPECT_EQ(c.motion.rows, 2);
              EXPECT_DOUBLE_EQ(c.motion.overlap, 0.5);
+             EXPECT_EQ(c.usb[0].motion.cols, 4) << "the cameras move as the scene says";
+         }},
+        // A camera's own stage keys, on top of a scene that comes after it.
+        {"[usb]\ncamera = SC1080C\ncamera = SC2000AF 15 path=still Focus_Range=40\n[uvc]\ncamera = UVWEB speed=0\n"
+         "[scene]\nspeed = 300\nfocus_period = 4\n",
+         [](const SimConfig& c) {
+             ASSERT_EQ(c.usb.size(), 2u);
+             EXPECT_EQ(c.usb[0].motion.path, Path::Raster);
+             EXPECT_DOUBLE_EQ(c.usb[0].motion.speed, 300.0);
+             EXPECT_DOUBLE_EQ(c.usb[0].motion.focusRange, 0.0);
+             EXPECT_DOUBLE_EQ(c.usb[1].fps, 15.0);
+             EXPECT_EQ(c.usb[1].motion.path, Path::Still);
+             EXPECT_DOUBLE_EQ(c.usb[1].motion.focusRange, 40.0);
+             EXPECT_DOUBLE_EQ(c.usb[1].motion.focusPeriod, 4.0);
+             ASSERT_EQ(c.uvc.size(), 1u);
+             EXPECT_DOUBLE_EQ(c.uvc[0].motion.speed, 0.0);
+             EXPECT_EQ(c.motion.path, Path::Raster) << "the scene keeps its own";
          }},
     };
     for (const auto& c : cases) {
@@ -82,6 +99,10 @@ TEST(SimcamConfig, ReportsEachLineItCannotUseAndKeepsTheDefault)
         {"[usb]\ncamera = SC1080C fast\n", "line 2"},
         {"[usb]\ncamera = SC1080C 30 extra\n", "line 2"},
         {"[usb]\ncamera\n", "line 2"},
+        {"[usb]\ncamera = SC1080C path=still 30\n", "line 2"},
+        {"[usb]\ncamera = SC1080C wobble=1\n", "line 2"},
+        {"[scene]\n[net]\ncamera = NC1080 overlap=2\n", "line 3"},
+        {"[usb]\ncamera = SC1080C seed=4\n", "line 2"},
         {"[net]\ntrigger_interval = 5\n", "line 2"},
         {"\n\n[lights]\nlevel = 3\n", "line 3"},
         {"[usb\n", "line 1"},
@@ -99,7 +120,9 @@ TEST(SimcamConfig, ReportsEachLineItCannotUseAndKeepsTheDefault)
     }
 }
 
-// The file installed beside the program says what the libraries do without one.
+// The file installed beside the program says what the libraries do without
+// one, its first camera of each kind; its second USB camera sweeps the focus
+// over a still stage, for depth of field.
 TEST(SimcamConfig, TheInstalledFileMatchesTheBuiltInDefaults)
 {
     std::ifstream file(testenv::binDir().toStdString() + "/simcam.ini");
@@ -118,10 +141,16 @@ TEST(SimcamConfig, TheInstalledFileMatchesTheBuiltInDefaults)
     EXPECT_DOUBLE_EQ(installed.motion.focusRange, builtIn.motion.focusRange);
     EXPECT_DOUBLE_EQ(installed.motion.focusPeriod, builtIn.motion.focusPeriod);
     EXPECT_EQ(installed.triggerIntervalMs, builtIn.triggerIntervalMs);
-    ASSERT_EQ(installed.usb.size(), builtIn.usb.size());
+    ASSERT_EQ(builtIn.usb.size(), 1u);
+    ASSERT_EQ(installed.usb.size(), 2u);
     EXPECT_EQ(installed.usb[0].model, builtIn.usb[0].model);
+    EXPECT_EQ(installed.usb[0].motion.path, Path::Raster);
+    EXPECT_EQ(installed.usb[1].motion.path, Path::Still);
+    EXPECT_GT(installed.usb[1].motion.focusRange, 0.0);
     ASSERT_EQ(installed.net.size(), builtIn.net.size());
     EXPECT_EQ(installed.net[0].model, builtIn.net[0].model);
+    ASSERT_EQ(installed.uvc.size(), builtIn.uvc.size());
+    EXPECT_EQ(installed.uvc[0].model, builtIn.uvc[0].model);
 }
 
 }  // namespace
