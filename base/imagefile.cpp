@@ -2,6 +2,7 @@
 
 #include "base/baselog.h"
 #include "base/fitsfile.h"
+#include "base/jpegscans.h"
 #include "base/maploader.h"
 #include "base/picturebudget.h"
 #include "base/textformat.h"
@@ -187,8 +188,7 @@ qint64 decodedBytesPerPixel(QImage::Format format)
 
 // What a JPEG's markers tell before it is decoded.
 struct JpegLayout {
-    bool ended = false;     // it reaches its end-of-image marker: the decoder
-                            // fills what a cut file lacks with grey, without an error
+    bool ended = false;     // it reaches its end-of-image marker
     int scans = 0;          // counted up to one more than kMaxJpegScans
     qint64 wholeBuffer = 0; // the coefficients of the whole picture, which the
                             // decoder holds when it takes the picture in more than one scan
@@ -365,7 +365,8 @@ ImageFileRead readImageFile(const QString& path)
     const qint64 rowBytes = (size.width() * bytesPerPixel + 3) / 4 * 4;
     if (peakBytes(rowBytes * size.height(), jpeg.wholeBuffer) > pictureMemoryBudget())
         return refusedAsTooLarge(limit);
-    if ((format == "jpeg" && !jpeg.ended) || (format == "bmp" && !bmpComplete(bytes, fileSize))) {
+    if ((format == "jpeg" && !jpeg.ended && !jpegScansComplete(bytes, fileSize))
+        || (format == "bmp" && !bmpComplete(bytes, fileSize))) {
         warnIncomplete(path);
         return result;
     }

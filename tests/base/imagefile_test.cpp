@@ -31,7 +31,6 @@
 #include <vector>
 #include <fitsio.h>
 #include <functional>
-#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KELVRIX_TEST_ASAN 1
@@ -596,8 +595,9 @@ TEST_F(ImageFileTest, GzipFitsMembersAndTheirTrailers)
         writeBytes(path("members.fits"), row.bytes);
         const ImageFileRead read = readImageFile(path("members.fits"));
         ASSERT_EQ(read.status, row.opens ? ImageFileRead::Ok : ImageFileRead::Unreadable) << row.name;
-        if (row.opens)
+        if (row.opens) {
             EXPECT_EQ(read.image.convertToFormat(QImage::Format_RGB888), picture) << row.name;
+        }
     }
 }
 
@@ -689,8 +689,9 @@ TEST_F(ImageFileTest, OnlyTheOfferedFormatsAreDecodedWhateverTheName)
         writeBytes(path(row.name), row.bytes);
         const ImageFileRead read = readImageFile(path(row.name));
         EXPECT_EQ(read.status, row.opens ? ImageFileRead::Ok : ImageFileRead::Unreadable) << row.name;
-        if (row.opens)
+        if (row.opens) {
             EXPECT_EQ(read.image.size(), picture.size()) << row.name;
+        }
     }
 }
 
@@ -750,8 +751,10 @@ TEST_F(ImageFileTest, PicturesAtTheBudgetsEdgePeakWithinIt)
         return static_cast<int>(std::sqrt(static_cast<double>(probe.maxPixels)));
     };
     const int colourSide = edge("probe.png"), fitsSide = edge("probe.fits");
-    // A progressive JPEG whose frame header declares side x side pixels: its
-    // scans hold too little data, which the decoder fills in, in the same memory.
+    // A progressive JPEG whose frame header declares side x side pixels,
+    // colour at full resolution (the decoder's coefficients take more than
+    // the picture): its scans hold too little data, which the decoder fills
+    // in, in the same memory.
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
@@ -764,35 +767,34 @@ TEST_F(ImageFileTest, PicturesAtTheBudgetsEdgePeakWithinIt)
         QByteArray bytes = jpeg;
         qToBigEndian<quint16>(static_cast<quint16>(side), bytes.data() + frame + 5);
         qToBigEndian<quint16>(static_cast<quint16>(side), bytes.data() + frame + 7);
-        return std::make_pair(bytes, qint64(0));
+        for (int c = 0; c < bytes[frame + 9]; ++c)
+            bytes[frame + 11 + 3 * c] = 0x11;
+        return bytes;
     };
     // The image readers share the plain case (the picture and its copy), the
     // JPEG decoder holds the picture's coefficients besides, and a compressed
     // FITS file is held inflated while its picture is made.
     struct Row {
         const char* name;
-        std::function<std::pair<QByteArray, qint64>(int)> make;  // the bytes, and the file's length when longer
+        std::function<QByteArray(int)> make;
         int side;
     };
     const Row rows[] = {
-        {"edge.png", [](int side) { return std::make_pair(blackPng(side, side), qint64(0)); }, colourSide},
+        {"edge.png", [](int side) { return blackPng(side, side); }, colourSide},
         {"edge.jpg", progressive, colourSide},
         {"edge.fits.gz",
          [](int side) {
              Deflater member;
              member << fitsHeaderOnly(side, side);
              member.zeros((qint64(side) * side + 2879) / 2880 * 2880);
-             return std::make_pair(member.finish(), qint64(0));
+             return member.finish();
          },
          fitsSide},
     };
     for (const Row& row : rows) {
         int side = row.side;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const auto [bytes, length] = row.make(side);
-            writeBytes(path(row.name), bytes);
-            if (length)
-                ASSERT_TRUE(QFile::resize(path(row.name), length)) << row.name;
+            writeBytes(path(row.name), row.make(side));
             PeakMemory peak;
             {
                 ImageFileRead read = readImageFile(path(row.name));
@@ -842,18 +844,24 @@ TEST_F(ImageFileTest, OversizedAndUnreadableFilesAreRefused)
     };
     for (const Row& row : rows) {
         writeBytes(path(row.name), row.bytes);
-        if (row.length)
+        if (row.length) {
             ASSERT_TRUE(QFile::resize(path(row.name), row.length)) << row.name;
+        }
         const ImageFileRead read = readImageFile(path(row.name));
         EXPECT_EQ(read.status, row.status) << row.name;
         EXPECT_TRUE(read.image.isNull()) << row.name;
     }
     EXPECT_EQ(readImageFile(path("absent.png")).status, ImageFileRead::Unreadable);
-    // The whole files open.
+    // The whole files open, and so does a JPEG whose scans are all there
+    // though its end marker is not, as the decoders show it.
     writeBytes(path("whole.jpg"), jpeg);
     writeBytes(path("whole.bmp"), bmp);
+    writeBytes(path("no end.jpg"), jpeg.chopped(2));
     EXPECT_EQ(readImageFile(path("whole.jpg")).status, ImageFileRead::Ok);
     EXPECT_EQ(readImageFile(path("whole.bmp")).status, ImageFileRead::Ok);
+    const ImageFileRead noEnd = readImageFile(path("no end.jpg"));
+    ASSERT_EQ(noEnd.status, ImageFileRead::Ok);
+    EXPECT_EQ(noEnd.image, readImageFile(path("whole.jpg")).image);
 }
 
 // Every file of the fuzzer's corpus opens, or, named bad-*, is refused.
