@@ -169,7 +169,6 @@ struct FitsFile::Impl {
     // once opened its data: all the library sees of the file.
     std::vector<char> held;
     FitsImage image;
-    int64_t dataStart = 0;     // where the image's data begins in the file
     int libraryHdu = 0;        // the image's place in what the library opens
     bool scanned = false;
     fitsfile* file = nullptr;
@@ -343,7 +342,6 @@ struct FitsFile::Impl {
             if (im.keys.instrument.empty())
                 h->text("INSTRUME", im.keys.instrument);
         }
-        dataStart = header.end;
         libraryHdu = hdu;
         if (gzip && hdu > 1) {
             std::vector<char> primaryBlock = emptyPrimaryBlock();
