@@ -599,6 +599,23 @@ TEST_F(ImageFileTest, GzipFitsMembersAndTheirTrailers)
             EXPECT_EQ(read.image.convertToFormat(QImage::Format_RGB888), picture) << row.name;
         }
     }
+
+    // A stored first member of 65 535 bytes before the picture's: the reader
+    // takes the file 64 KiB at a time, so the next member's two magic bytes
+    // come in two reads.
+    const QByteArray longer
+        = fitsBytes(imageCards(8, {}))
+          + fitsBytes(extensionCards("BINTABLE", 8, {1000, 72}) << fitsCard("TFIELDS", QStringLiteral("0")),
+                      QByteArray(72000, 'x'))
+          + fitsBytes(extensionCards("IMAGE", 8, {3, 1}), QByteArray("\x00\x80\xff", 3));
+    int split = 65535;
+    while (split > 0 && gzipped(longer.left(split), 0).size() > 65535)
+        --split;
+    ASSERT_EQ(gzipped(longer.left(split), 0).size(), 65535);
+    writeBytes(path("straddling.fits"), gzipped(longer.left(split), 0) + gzipped(longer.mid(split)));
+    const ImageFileRead read = readImageFile(path("straddling.fits"));
+    ASSERT_EQ(read.status, ImageFileRead::Ok);
+    EXPECT_EQ(bottomRow(read.image), (std::vector<int>{0, 128, 255}));
 }
 
 // What comes before the picture in a compressed file is inflated a window at
