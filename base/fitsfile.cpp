@@ -1,25 +1,23 @@
 #include "fitsfile.h"
 
 #include "base/baselog.h"
+#include "base/gzipreader.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
 
 #include <fitsio.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr int64_t kFitsBlock = 2880;
 constexpr int kCardLength = 80;
-// Headers are a few blocks; a text without END that goes on for megabytes is
-// no header.
-constexpr int64_t kMaxHeaderBlocks = 1000;
 // The FITS library crashes in its open on headers of more than 103 axes; the
 // reader takes far fewer, so this only has to keep the library safe.
 constexpr int64_t kMaxAxes = 99;
@@ -116,9 +114,19 @@ int64_t blocksFor(int64_t bytes)
     return (bytes + kFitsBlock - 1) / kFitsBlock * kFitsBlock;
 }
 
-bool gzipMagic(const char* bytes, int64_t n)
+// An empty primary header, put before an image extension held in memory:
+// the library opens nothing else.
+std::vector<char> emptyPrimaryBlock()
 {
-    return n >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f && static_cast<unsigned char>(bytes[1]) == 0x8b;
+    std::vector<char> block(kFitsBlock, ' ');
+    const char* const cards[] = {"SIMPLE  =                    T", "BITPIX  =                    8",
+                                 "NAXIS   =                    0", "EXTEND  =                    T", "END"};
+    char* card = block.data();
+    for (const char* text : cards) {
+        std::copy(text, text + std::strlen(text), card);
+        card += kCardLength;
+    }
+    return block;
 }
 
 const char kSimpleCard[] = "SIMPLE  =";
@@ -147,28 +155,24 @@ QString fitsStatusText(int status)
 }
 
 struct FitsFile::Impl {
-    explicit Impl(int64_t limit) : inflateLimit(limit) {}
-    ~Impl()
-    {
-        closeLibrary();
-        if (gzip)
-            inflateEnd(&stream);
-    }
+    explicit Impl(int64_t byteLimit) : limit(byteLimit) {}
+    ~Impl() { closeLibrary(); }
 
-    int64_t inflateLimit;
+    int64_t limit;
     QFile source;
     int64_t size = 0;          // of the plain file
     bool gzip = false;
-    z_stream stream{};
-    bool streamEnded = false;
-    std::vector<char> input;   // compressed bytes not yet inflated
-    std::vector<char> bytes;   // the plain file's block just read, or all bytes inflated so far and room for more
-    int64_t inflated = 0;      // bytes of the inflated file in bytes; the rest are zeros
+    GzipReader stream;         // a compressed file, inflated front to back
+    std::vector<char> block;   // the block just read
+    // A compressed file's header being read; from the scan on, the image's
+    // header (behind an empty primary when the image is an extension), and
+    // once opened its data: all the library sees of the file.
+    std::vector<char> held;
     FitsImage image;
-    int64_t dataStart = 0;     // where the image's data begins
+    int libraryHdu = 0;        // the image's place in what the library opens
     bool scanned = false;
     fitsfile* file = nullptr;
-    void* memory = nullptr;    // the inflated file as the library sees it
+    void* memory = nullptr;    // held, as the library sees it
     size_t memorySize = 0;
 
     bool begin(const char* path)
@@ -178,75 +182,47 @@ struct FitsFile::Impl {
             return false;
         size = source.size();
         char magic[2] = {};
-        gzip = source.read(magic, 2) == 2 && gzipMagic(magic, 2);
-        if (!gzip)
-            return true;
-        // 32 added to the window bits: a gzip header is expected.
-        if (inflateInit2(&stream, 15 + 32) != Z_OK) {
-            gzip = false;
-            return false;
-        }
-        source.seek(0);
-        return true;
+        gzip = source.read(magic, 2) == 2 && GzipReader::magic(magic, 2);
+        return !gzip || stream.open(source.fileName());
     }
 
-    // Inflates until the inflated file has end bytes; false when it ends
-    // before or end is beyond the limit.
-    bool inflateTo(int64_t end)
-    {
-        if (end <= inflated)
-            return true;
-        if (end > inflateLimit || streamEnded)
-            return false;
-        // Grown as the data comes: a stream that ends early takes no more than it held.
-        while (inflated < end && !streamEnded) {
-            if (inflated == static_cast<int64_t>(bytes.size()))
-                bytes.resize(static_cast<size_t>(std::min(end, std::max<int64_t>(inflated * 2, 1 << 20))));
-            if (stream.avail_in == 0) {
-                input.resize(1 << 16);
-                const qint64 got = source.read(input.data(), static_cast<qint64>(input.size()));
-                if (got <= 0)
-                    break;
-                stream.next_in = reinterpret_cast<Bytef*>(input.data());
-                stream.avail_in = static_cast<uInt>(got);
-            }
-            const int64_t room = std::min<int64_t>(static_cast<int64_t>(bytes.size()) - inflated, 1 << 30);
-            stream.next_out = reinterpret_cast<Bytef*>(bytes.data() + inflated);
-            stream.avail_out = static_cast<uInt>(room);
-            const int result = inflate(&stream, Z_NO_FLUSH);
-            inflated += room - stream.avail_out;
-            if (result == Z_STREAM_END)
-                streamEnded = true;
-            else if (result != Z_OK)
-                break;
-        }
-        return inflated >= end;
-    }
-
-    // The n bytes at offset, or null when the file ends before them.
+    // The n bytes at offset, or null when the file ends before them. A
+    // compressed file is read forwards only: the bytes before offset are
+    // inflated and thrown away.
     const char* at(int64_t offset, int64_t n)
     {
-        if (gzip)
-            return inflateTo(offset + n) ? bytes.data() + offset : nullptr;
+        block.resize(static_cast<size_t>(n));
+        if (gzip) {
+            const int64_t gap = offset - stream.position();
+            if (gap < 0 || stream.skip(gap) != gap)
+                return nullptr;
+            return stream.read(block.data(), n) == n ? block.data() : nullptr;
+        }
         if (offset + n > size || !source.seek(offset))
             return nullptr;
-        bytes.resize(static_cast<size_t>(n));
-        return source.read(bytes.data(), n) == n ? bytes.data() : nullptr;
+        return source.read(block.data(), n) == n ? block.data() : nullptr;
     }
 
-    // The header at offset, its cards up to END; false when the file ends
-    // first or a card is not text.
-    bool readHeader(int64_t offset, Header& header)
+    // The header at offset, its cards up to END: Unreadable when the file
+    // ends first or a card is not text, TooLarge when it goes on beyond the
+    // byte limit. A compressed file's header is kept in held.
+    Status readHeader(int64_t offset, Header& header)
     {
-        for (int64_t block = 0; block < kMaxHeaderBlocks; ++block) {
+        if (gzip)
+            std::vector<char>().swap(held);
+        for (int64_t block = 0;; ++block) {
+            if ((block + 1) * kFitsBlock > limit)
+                return TooLarge;
             const char* cards = at(offset + block * kFitsBlock, kFitsBlock);
             if (!cards)
-                return false;
+                return Unreadable;
+            if (gzip)
+                held.insert(held.end(), cards, cards + kFitsBlock);
             for (int64_t c = 0; c < kFitsBlock; c += kCardLength) {
                 const char* card = cards + c;
                 for (int i = 0; i < 8; ++i)
                     if (card[i] < 0x20 || card[i] > 0x7e)
-                        return false;
+                        return Unreadable;
                 int length = 8;
                 while (length > 0 && card[length - 1] == ' ')
                     --length;
@@ -254,7 +230,7 @@ struct FitsFile::Impl {
                 const QByteArray key = QByteArray::fromRawData(card, length);
                 if (key == "END") {
                     header.end = offset + (block + 1) * kFitsBlock;
-                    return true;
+                    return Ok;
                 }
                 if (header.leading.size() < kMaxAxes + 6)
                     header.leading.emplace_back(card, length);
@@ -262,7 +238,6 @@ struct FitsFile::Impl {
                     header.keys.insert(QByteArray(card, length), cardValue(card));
             }
         }
-        return false;
     }
 
     Status scan()
@@ -271,8 +246,9 @@ struct FitsFile::Impl {
         int64_t offset = 0;
         for (int hdu = 1;; ++hdu) {
             Header header;
-            if (!readHeader(offset, header))
-                return Unreadable;
+            const Status read = readHeader(offset, header);
+            if (read != Ok)
+                return read;
             const bool isPrimary = hdu == 1;
             std::string extension;
             if (isPrimary) {
@@ -325,7 +301,7 @@ struct FitsFile::Impl {
             // The next header must be there before anything is inflated for it.
             if (!gzip && next + kFitsBlock > size)
                 return Unreadable;
-            if (gzip && next + kFitsBlock > inflateLimit)
+            if (gzip && next + kFitsBlock > limit)
                 return TooLarge;
             offset = next;
         }
@@ -366,7 +342,12 @@ struct FitsFile::Impl {
             if (im.keys.instrument.empty())
                 h->text("INSTRUME", im.keys.instrument);
         }
-        dataStart = header.end;
+        libraryHdu = hdu;
+        if (gzip && hdu > 1) {
+            std::vector<char> primaryBlock = emptyPrimaryBlock();
+            held.insert(held.begin(), primaryBlock.begin(), primaryBlock.end());
+            libraryHdu = 2;
+        }
         scanned = true;
         return Ok;
     }
@@ -381,7 +362,7 @@ struct FitsFile::Impl {
     }
 };
 
-FitsFile::FitsFile(int64_t inflateLimit) : d(std::make_unique<Impl>(inflateLimit)) {}
+FitsFile::FitsFile(int64_t byteLimit) : d(std::make_unique<Impl>(byteLimit)) {}
 
 FitsFile::~FitsFile() = default;
 
@@ -411,35 +392,51 @@ bool FitsFile::compressed() const
     return d->gzip;
 }
 
+int64_t FitsFile::memoryHeld() const
+{
+    if (!d->gzip || !d->scanned)
+        return 0;
+    return static_cast<int64_t>(d->held.size()) + blocksFor(d->image.samples() * d->image.bytesPerSample());
+}
+
 bool FitsFile::open()
 {
     if (!d->scanned || d->file)
         return false;
-    const QByteArray name = QFile::encodeName(d->source.fileName());
-    const int64_t dataEnd = d->dataStart + d->image.samples() * d->image.bytesPerSample();
+    const QString path = d->source.fileName();
+    const QByteArray name = QFile::encodeName(path);
     int status = 0;
     if (d->gzip) {
-        // Inflated in full blocks, as the library reads them; the fill of a
-        // last block a writer left out is zeros.
-        if (!d->inflateTo(dataEnd)) {
-            qCWarning(lcBase, "cannot read %s: the compressed file ends before its data", qUtf8Printable(d->source.fileName()));
+        // The data after the header, in full blocks as the library reads
+        // them: the fill of a last block a writer left out is zeros.
+        const int64_t dataBytes = d->image.samples() * d->image.bytesPerSample();
+        const size_t headerBytes = d->held.size();
+        d->held.reserve(headerBytes + static_cast<size_t>(blocksFor(dataBytes)));
+        d->held.resize(headerBytes + static_cast<size_t>(blocksFor(dataBytes)), '\0');
+        if (d->stream.read(d->held.data() + headerBytes, dataBytes) != dataBytes) {
+            qCWarning(lcBase, "cannot read %s: the compressed file ends before its data", qUtf8Printable(path));
             return false;
         }
-        d->inflateTo(std::min(blocksFor(dataEnd), d->inflateLimit));
-        d->bytes.resize(static_cast<size_t>(blocksFor(dataEnd)), '\0');
-        d->memory = d->bytes.data();
-        d->memorySize = d->bytes.size();
+        // The rest is inflated only to check every member against its trailer.
+        if (!d->stream.finish(d->limit - d->stream.position())) {
+            qCWarning(lcBase, "cannot read %s: %s", qUtf8Printable(path),
+                      d->stream.damaged() ? "the compressed data is damaged"
+                                          : "the compressed file inflates to more than the memory budget");
+            return false;
+        }
+        d->memory = d->held.data();
+        d->memorySize = d->held.size();
         fits_open_memfile(&d->file, name.constData(), READONLY, &d->memory, &d->memorySize, 0, nullptr, &status);
     } else {
         fits_open_diskfile(&d->file, name.constData(), READONLY, &status);
     }
     int type = 0;
     if (!status)
-        fits_movabs_hdu(d->file, d->image.hdu, &type, &status);
+        fits_movabs_hdu(d->file, d->libraryHdu, &type, &status);
     if (!status && type != IMAGE_HDU)
         status = NOT_IMAGE;
     if (status) {
-        warnUnread(d->source.fileName(), status);
+        warnUnread(path, status);
         d->closeLibrary();
         return false;
     }
@@ -450,15 +447,31 @@ bool FitsFile::read(int type, int64_t first, int64_t count, void* out, bool scal
 {
     if (!d->file || first < 0 || count <= 0 || count > d->image.samples() - first)
         return false;
+    // BSCALE 0 makes every defined sample's value BZERO: a flat picture. The
+    // library refuses to apply such a scale, so the samples are read unscaled,
+    // only to tell the undefined ones.
+    const bool flat = scaled && d->image.scale == 0.0;
+    if (flat && type != TDOUBLE)
+        return false;
     int status = 0;
-    const double scale = scaled ? d->image.scale : 1.0;
-    const double zero = scaled ? d->image.zero : 0.0;
+    const double scale = scaled && !flat ? d->image.scale : 1.0;
+    const double zero = scaled && !flat ? d->image.zero : 0.0;
     fits_set_bscale(d->file, scale, zero, &status);
     int anyNull = 0;
     fits_read_img(d->file, type, first + 1, count, const_cast<void*>(nullValue), out, &anyNull, &status);
     if (status) {
         warnUnread(d->source.fileName(), status);
         return false;
+    }
+    if (flat) {
+        auto* values = static_cast<double*>(out);
+        const double undefined = nullValue ? *static_cast<const double*>(nullValue) : 0.0;
+        for (int64_t k = 0; k < count; ++k) {
+            const bool isUndefined
+                = nullValue && (values[k] == undefined || (std::isnan(values[k]) && std::isnan(undefined)));
+            if (!isUndefined)
+                values[k] = d->image.zero;
+        }
     }
     return true;
 }

@@ -2,8 +2,11 @@
 // handed any of it. The headers are read as text: the picture must be a
 // two- or three-axis image (further axes of length 1 only), its scaling keys
 // finite numbers, and its data within the file; a file that fails is never
-// opened by the library. A gzip-compressed file is inflated by this class,
-// never beyond what its headers declare. One object per file and thread.
+// opened by the library. A gzip-compressed file is inflated by this class
+// front to back: of what comes before the image only the headers are read,
+// the image's header and data are held for the library, and the rest is
+// inflated only to check the file against its trailers. One object per file
+// and thread.
 #ifndef KELVRIX_FITSFILE_H
 #define KELVRIX_FITSFILE_H
 
@@ -41,8 +44,9 @@ class FitsFile {
 public:
     enum Status { Ok, Unreadable, TooLarge };
 
-    // inflateLimit: the most bytes a compressed file may inflate to.
-    explicit FitsFile(int64_t inflateLimit);
+    // byteLimit: the most bytes a header may take, and a compressed file
+    // may inflate to.
+    explicit FitsFile(int64_t byteLimit);
     ~FitsFile();
     FitsFile(const FitsFile&) = delete;
     FitsFile& operator=(const FitsFile&) = delete;
@@ -56,9 +60,15 @@ public:
     const FitsImage& image() const;
     bool compressed() const;
 
+    // The memory open() takes for a scanned compressed file (the image's
+    // header and data); 0 for a plain file, which the library reads as needed.
+    int64_t memoryHeld() const;
+
     // Opens the scanned file in the FITS library at its image; a compressed
-    // file is inflated first, to no more than its headers declared. False,
-    // reported, when the data is not all there or the library refuses.
+    // file is inflated to its end first. False, reported, when the data is
+    // not all there, a compressed member is damaged or does not match its
+    // trailer, the file inflates beyond the byte limit, or the library
+    // refuses.
     bool open();
     // count samples from sample first (0-based, planes one after the other)
     // as the library's data type; with scaled set, BSCALE and BZERO applied

@@ -2,6 +2,7 @@
 
 #include "base/baselog.h"
 #include "base/fitsfile.h"
+#include "base/jpegscans.h"
 #include "base/maploader.h"
 #include "base/picturebudget.h"
 #include "base/textformat.h"
@@ -24,9 +25,20 @@ namespace {
 // An opened picture is held twice for a moment: as read, and as the page's copy.
 constexpr qint64 kCopiesShown = 2;
 // FITS pictures are shown as 8-bit RGB.
-constexpr qint64 kShownBytesPerPixel = kCopiesShown * 3;
+constexpr qint64 kFitsBytesPerPixel = 3;
+// More scans than any camera or editor writes into a JPEG: each scan is
+// another pass of the decoder over the whole picture.
+constexpr int kMaxJpegScans = 300;
 
-// The most pixels a picture may have that takes bytesPerPixel of memory.
+// The most memory opening a picture takes: while it is decoded, the picture
+// and what the decoder holds besides it; once the decoder is gone, the
+// picture and the page's copy of it.
+qint64 peakBytes(qint64 pictureBytes, qint64 decoderBytes)
+{
+    return std::max(pictureBytes + decoderBytes, kCopiesShown * pictureBytes);
+}
+
+// The most pixels a picture may have whose peak is bytesPerPixel for each.
 qint64 pixelLimit(qint64 bytesPerPixel)
 {
     return std::min(kMaxOpenPixels, pictureMemoryBudget() / std::max<qint64>(1, bytesPerPixel));
@@ -141,15 +153,19 @@ ImageFileRead readFits(const QString& path)
     FitsFile fits(pictureMemoryBudget());
     switch (fits.scan(QFile::encodeName(path).constData())) {
     case FitsFile::Ok: break;
-    case FitsFile::TooLarge: return refusedAsTooLarge(pixelLimit(kShownBytesPerPixel));
+    case FitsFile::TooLarge: return refusedAsTooLarge(pixelLimit(kCopiesShown * kFitsBytesPerPixel));
     case FitsFile::Unreadable: return result;
     }
     const FitsImage& image = fits.image();
     if (image.planes != 1 && image.planes != 3)
         return result;
-    // The samples as stored (a compressed file holds them inflated), and the picture shown.
-    const qint64 limit = pixelLimit(image.planes * image.bytesPerSample() + kShownBytesPerPixel);
-    if (exceeds(image.width, image.height, limit))
+    // A compressed file's image is held inflated while the picture is made.
+    const qint64 heldPerPixel = fits.compressed() ? image.planes * image.bytesPerSample() : 0;
+    const qint64 limit = pixelLimit(std::max(heldPerPixel + kFitsBytesPerPixel, kCopiesShown * kFitsBytesPerPixel));
+    if (exceeds(image.width, image.height, kMaxOpenPixels) || fits.memoryHeld() > pictureMemoryBudget())
+        return refusedAsTooLarge(limit);
+    const qint64 rowBytes = (image.width * kFitsBytesPerPixel + 3) / 4 * 4;  // RGB888 rows fill to 4 bytes
+    if (peakBytes(rowBytes * image.height, fits.memoryHeld()) > pictureMemoryBudget())
         return refusedAsTooLarge(limit);
     if (!fits.open())
         return result;
@@ -170,25 +186,66 @@ qint64 decodedBytesPerPixel(QImage::Format format)
     return std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
 }
 
-// A JPEG stream reaches its end-of-image marker: the decoder fills what a cut
-// file lacks with grey, without an error.
-bool jpegComplete(const uchar* p, qint64 size)
+// What a JPEG's markers tell before it is decoded.
+struct JpegLayout {
+    bool ended = false;     // it reaches its end-of-image marker
+    int scans = 0;          // counted up to one more than kMaxJpegScans
+    qint64 wholeBuffer = 0; // the coefficients of the whole picture, which the
+                            // decoder holds when it takes the picture in more than one scan
+};
+
+// The decoder's coefficient buffer for a frame header (the bytes after the
+// marker's length), 64 samples of 2 bytes a block, each component's blocks
+// filled to its sampling factors.
+qint64 coefficientBytes(const uchar* frame, qint64 length)
 {
+    if (length < 6)
+        return 0;
+    const qint64 height = (frame[1] << 8) | frame[2];
+    const qint64 width = (frame[3] << 8) | frame[4];
+    const int components = frame[5];
+    if (length < 6 + 3 * components)
+        return 0;
+    int maxH = 1, maxV = 1;
+    for (int c = 0; c < components; ++c) {
+        maxH = std::max(maxH, frame[7 + 3 * c] >> 4);
+        maxV = std::max(maxV, frame[7 + 3 * c] & 15);
+    }
+    const auto blocks = [](qint64 samples, int factor, int maxFactor) {
+        const qint64 n = (samples * factor + maxFactor * 8 - 1) / (maxFactor * 8);
+        return (n + std::max(factor, 1) - 1) / std::max(factor, 1) * std::max(factor, 1);
+    };
+    qint64 bytes = 0;
+    for (int c = 0; c < components; ++c) {
+        const int h = frame[7 + 3 * c] >> 4, v = frame[7 + 3 * c] & 15;
+        bytes += blocks(width, h, maxH) * blocks(height, v, maxV) * 64 * 2;
+    }
+    return bytes;
+}
+
+JpegLayout jpegLayout(const uchar* p, qint64 size)
+{
+    JpegLayout layout;
     if (size < 4 || p[0] != 0xff || p[1] != 0xd8)
-        return false;
+        return layout;
     qint64 i = 2;
     bool inScan = false;
-    while (i + 1 < size) {
+    bool progressive = false;
+    int frameComponents = 0;
+    qint64 frameBuffer = 0;
+    while (i + 1 < size && layout.scans <= kMaxJpegScans) {
         if (p[i] != 0xff) {
             const void* next = std::memchr(p + i, 0xff, static_cast<size_t>(size - i));
             if (!next)
-                return false;
+                break;
             i = static_cast<const uchar*>(next) - p;
             continue;
         }
         const uchar marker = p[i + 1];
-        if (marker == 0xd9)
-            return true;
+        if (marker == 0xd9) {
+            layout.ended = true;
+            break;
+        }
         // Fill bytes, stuffed zeros and restart markers in entropy-coded data,
         // and the other markers without a length.
         if (marker == 0xff) {
@@ -200,14 +257,28 @@ bool jpegComplete(const uchar* p, qint64 size)
             continue;
         }
         if (i + 3 >= size)
-            return false;
+            break;
         const qint64 length = (p[i + 2] << 8) | p[i + 3];
         if (length < 2)
-            return false;
+            break;
+        const uchar* segment = p + i + 4;
+        const qint64 segmentLength = std::min(length - 2, size - i - 4);
+        // Frame headers: every SOFn but DHT, JPG and DAC.
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+            progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
+            frameComponents = segmentLength >= 6 ? segment[5] : 0;
+            frameBuffer = coefficientBytes(segment, segmentLength);
+        }
+        if (marker == 0xda) {
+            // The decoder keeps the whole picture when the first scan does
+            // not bring every component in full.
+            if (layout.scans++ == 0 && (progressive || (segmentLength >= 1 && segment[0] < frameComponents)))
+                layout.wholeBuffer = frameBuffer;
+        }
         i += 2 + length;
         inScan = marker == 0xda;
     }
-    return false;
+    return layout;
 }
 
 // An uncompressed BMP holds every row its header declares: the reader keeps
@@ -237,20 +308,10 @@ bool bmpComplete(const uchar* p, qint64 size)
     return width >= 0 && stride >= 0 && offset <= size && height <= (size - offset) / std::max<qint64>(1, stride);
 }
 
-// The file holds all the data its header declares, where the format's reader
-// would not say so itself.
-bool dataComplete(const QString& path, const QByteArray& format)
+// The formats the program offers, as Qt names them when it reads the content.
+bool offeredFormat(const QByteArray& format)
 {
-    const bool jpeg = format == "jpeg" || format == "jpg";
-    if (!jpeg && format != "bmp")
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
-        return false;
-    const uchar* bytes = file.map(0, file.size());
-    if (!bytes)
-        return false;
-    return jpeg ? jpegComplete(bytes, file.size()) : bmpComplete(bytes, file.size());
+    return format == "png" || format == "jpeg" || format == "tiff" || format == "bmp";
 }
 
 }  // namespace
@@ -268,13 +329,44 @@ ImageFileRead readImageFile(const QString& path)
         return readFits(path);
     ImageFileRead result;
     QImageReader reader(path);
+    // The content tells the format, whatever the name says.
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (!offeredFormat(format)) {
+        qCWarning(lcBase, "cannot read %s: no PNG, JPEG, TIFF or BMP picture", qUtf8Printable(path));
+        return result;
+    }
     const QSize size = reader.size();  // from the header; invalid when the format does not say
     if (!size.isValid())
         return result;
-    const qint64 limit = pixelLimit(kCopiesShown * decodedBytesPerPixel(reader.imageFormat()));
-    if (exceeds(size.width(), size.height(), limit))
+    // The readers check neither a JPEG's nor a BMP's length: the data the
+    // header declares must be in the file.
+    QFile file(path);
+    const qint64 fileSize = file.size();
+    const uchar* bytes = file.open(QIODevice::ReadOnly) && fileSize > 0 ? file.map(0, fileSize) : nullptr;
+    if (!bytes)
+        return result;
+    JpegLayout jpeg;
+    if (format == "jpeg") {
+        jpeg = jpegLayout(bytes, fileSize);
+        if (jpeg.scans > kMaxJpegScans) {
+            qCWarning(lcBase, "cannot read %s: more than %d scans", qUtf8Printable(path), kMaxJpegScans);
+            return result;
+        }
+    }
+    // The picture in the format the reader decodes to, rows filled to 4
+    // bytes, and what the decoder holds besides it.
+    const qint64 bytesPerPixel = decodedBytesPerPixel(reader.imageFormat());
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const qint64 decoderPerPixel = pixels > 0 ? (jpeg.wholeBuffer + pixels - 1) / pixels : 0;
+    const qint64 limit = pixelLimit(std::max(bytesPerPixel + decoderPerPixel, kCopiesShown * bytesPerPixel));
+    if (exceeds(size.width(), size.height(), kMaxOpenPixels))
         return refusedAsTooLarge(limit);
-    if (!dataComplete(path, reader.format())) {
+    const qint64 rowBytes = (size.width() * bytesPerPixel + 3) / 4 * 4;
+    if (peakBytes(rowBytes * size.height(), jpeg.wholeBuffer) > pictureMemoryBudget())
+        return refusedAsTooLarge(limit);
+    if ((format == "jpeg" && !jpeg.ended && !jpegScansComplete(bytes, fileSize))
+        || (format == "bmp" && !bmpComplete(bytes, fileSize))) {
         warnIncomplete(path);
         return result;
     }

@@ -1,6 +1,7 @@
-// Arbitrary bytes opened as a picture, as the user's Open does: FITS (plain
-// or gzip-compressed) and the image formats, each checked against the memory
-// budget before it is decoded. Whatever the bytes, the open ends in a picture
+// Arbitrary bytes opened as a picture, as the user's Open does: FITS (plain,
+// or gzip-compressed in one member or several, each checked against its
+// trailer) and the image formats the program offers, each checked against the
+// memory budget before it is decoded. Whatever the bytes, the open ends in a picture
 // or a refusal, and an opened picture is no larger than the budget allows.
 #include "base/imagefile.h"
 #include "base/picturebudget.h"

@@ -5,28 +5,160 @@
 #include "testenv.h"
 
 #include "base/cfits.h"
+#include "base/fitsfile.h"
 #include "base/imagefile.h"
+#include "base/picturebudget.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
 #include <fitsio.h>
+#include <functional>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVRIX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVRIX_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef KELVRIX_TEST_ASAN
+// The address sanitizer's allocator interface (not every compiler ships its header).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                              void (*freeHook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
 
 namespace {
+
+// The most memory a stretch of code takes beyond what the process held when
+// it began. Under the address sanitizer it is counted from the allocator's
+// hooks, since the sanitizer's shadow and the freed blocks it holds back blur
+// the resident size; elsewhere it is the resident high-water mark, reset
+// first. One at a time.
+class PeakMemory {
+public:
+    PeakMemory()
+    {
+#ifdef KELVRIX_TEST_ASAN
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&allocated, &freed) != 0;
+        EXPECT_TRUE(installed);
+        s_current = 0;
+        s_peak = 0;
+        s_counting = true;
+#else
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        EXPECT_TRUE(reset.open(QIODevice::WriteOnly) && reset.write("5") == 1);
+        reset.close();
+        m_start = status("VmRSS:");
+#endif
+    }
+#ifdef KELVRIX_TEST_ASAN
+    ~PeakMemory() { s_counting = false; }
+    qint64 bytes() const { return s_peak; }
+#else
+    qint64 bytes() const { return status("VmHWM:") - m_start; }
+#endif
+
+private:
+#ifdef KELVRIX_TEST_ASAN
+    static void allocated(const volatile void*, size_t size)
+    {
+        if (!s_counting)
+            return;
+        const qint64 now = s_current += static_cast<qint64>(size);
+        qint64 peak = s_peak;
+        while (now > peak && !s_peak.compare_exchange_weak(peak, now)) {
+        }
+    }
+    static void freed(const volatile void* p)
+    {
+        if (s_counting && p)
+            s_current -= static_cast<qint64>(__sanitizer_get_allocated_size(p));
+    }
+    static inline std::atomic<bool> s_counting{false};
+    static inline std::atomic<qint64> s_current{0};
+    static inline std::atomic<qint64> s_peak{0};
+#else
+    // A line of /proc/self/status, in bytes.
+    static qint64 status(const char* key)
+    {
+        QFile file(QStringLiteral("/proc/self/status"));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith(key))
+                return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return 0;
+    }
+    qint64 m_start = 0;
+#endif
+};
+
+// A zlib stream (a gzip member with gzip set) made from pieces, runs of
+// zeros never held: a picture's data of hundreds of megabytes deflates to a
+// few hundred kilobytes.
+class Deflater {
+public:
+    explicit Deflater(bool gzip = true, int level = 1)
+    {
+        deflateInit2(&m_stream, level, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY);
+    }
+    ~Deflater() { deflateEnd(&m_stream); }
+    Deflater& operator<<(const QByteArray& bytes)
+    {
+        run(bytes.constData(), bytes.size(), Z_NO_FLUSH);
+        return *this;
+    }
+    Deflater& zeros(qint64 n)
+    {
+        static const std::vector<char> block(1 << 20, '\0');
+        for (qint64 done = 0; done < n; done += static_cast<qint64>(block.size()))
+            run(block.data(), static_cast<qint64>(std::min<qint64>(n - done, block.size())), Z_NO_FLUSH);
+        return *this;
+    }
+    QByteArray finish()
+    {
+        run(nullptr, 0, Z_FINISH);
+        return m_out;
+    }
+
+private:
+    void run(const char* bytes, qint64 n, int flush)
+    {
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+        m_stream.avail_in = static_cast<uInt>(n);
+        char out[1 << 16];
+        do {
+            m_stream.next_out = reinterpret_cast<Bytef*>(out);
+            m_stream.avail_out = sizeof out;
+            deflate(&m_stream, flush);
+            m_out.append(out, static_cast<int>(sizeof out - m_stream.avail_out));
+        } while (m_stream.avail_out == 0 || (flush == Z_FINISH && m_stream.avail_in > 0));
+    }
+    z_stream m_stream{};
+    QByteArray m_out;
+};
 
 // A picture no flip or channel swap leaves unchanged.
 QImage gradient(int width, int height)
@@ -130,19 +262,11 @@ QByteArray fitsHeaderOnly(int width, int height)
     return fitsBytes(imageCards(8, {width, height}));
 }
 
-QByteArray gzipped(const QByteArray& bytes)
+// One gzip member; level 0 stores the bytes as they are.
+QByteArray gzipped(const QByteArray& bytes, int level = 9)
 {
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(static_cast<int>(deflateBound(&stream, static_cast<uLong>(bytes.size()))) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(static_cast<int>(stream.total_out));
-    deflateEnd(&stream);
-    return out;
+    Deflater member(true, level);
+    return (member << bytes).finish();
 }
 
 // An image made by the FITS library from physical values (it scales them to
@@ -419,6 +543,295 @@ TEST_F(ImageFileTest, GzipFitsIsCheckedBeforeItIsInflated)
     EXPECT_EQ(readImageFile(path("cut.fits")).status, ImageFileRead::Unreadable);
 }
 
+// The cards of an extension's header: its type and the mandatory keys.
+QStringList extensionCards(const char* type, int bitpix, const std::vector<qint64>& axes)
+{
+    QStringList cards = imageCards(bitpix, axes);
+    cards[0] = QStringLiteral("XTENSION= '%1'").arg(QString::fromLatin1(type).leftJustified(8));
+    return cards << fitsCard("PCOUNT", QStringLiteral("0")) << fitsCard("GCOUNT", QStringLiteral("1"));
+}
+
+// Compressed FITS is read as gzip is: members one after the other make one
+// file, and a member whose data or trailer does not match is refused even
+// where the damage lies past the picture.
+TEST_F(ImageFileTest, GzipFitsMembersAndTheirTrailers)
+{
+    const QImage picture = gradient(6, 4);
+    ASSERT_TRUE(writeFitsImage(picture, path("plain.fits")));
+    QFile plain(path("plain.fits"));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    const QByteArray image = plain.readAll();
+    const QByteArray table = fitsBytes(extensionCards("BINTABLE", 8, {100, 30}), QByteArray(3000, 'x'));
+    const QByteArray whole = gzipped(image + table);
+    const auto damaged = [](QByteArray bytes, int at) {
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+        return bytes;
+    };
+    // Stored, the picture's bytes lie in the member as they are: changed, only the CRC tells.
+    const QByteArray stored = gzipped(image, 0) + gzipped(table);
+    const int sample = stored.indexOf(image.right(2880).left(16));
+    ASSERT_GT(sample, 0);
+
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"one member", whole, true},
+        {"members split in the data", gzipped(image.left(6000)) + gzipped(image.mid(6000) + table), true},
+        {"members split in a card, and an empty one", gzipped(image.left(100)) + gzipped({}) + gzipped(image.mid(100)),
+         true},
+        {"zeros after the last member", whole + QByteArray(100, '\0'), true},
+        {"a picture sample changed", damaged(stored, sample), false},
+        {"the CRC changed", damaged(whole, whole.size() - 8), false},
+        {"the length changed", damaged(whole, whole.size() - 4), false},
+        {"a later member's CRC changed", gzipped(image) + damaged(gzipped(table), gzipped(table).size() - 8), false},
+        {"the last trailer cut", whole.left(whole.size() - 3), false},
+        {"a later member cut", gzipped(image) + gzipped(table).left(40), false},
+        {"a later member's header damaged", gzipped(image) + damaged(gzipped(table), 3), false},
+    };
+    for (const Row& row : rows) {
+        writeBytes(path("members.fits"), row.bytes);
+        const ImageFileRead read = readImageFile(path("members.fits"));
+        ASSERT_EQ(read.status, row.opens ? ImageFileRead::Ok : ImageFileRead::Unreadable) << row.name;
+        if (row.opens) {
+            EXPECT_EQ(read.image.convertToFormat(QImage::Format_RGB888), picture) << row.name;
+        }
+    }
+
+    // A stored first member of 65 535 bytes before the picture's: the reader
+    // takes the file 64 KiB at a time, so the next member's two magic bytes
+    // come in two reads.
+    const QByteArray longer
+        = fitsBytes(imageCards(8, {}))
+          + fitsBytes(extensionCards("BINTABLE", 8, {1000, 72}) << fitsCard("TFIELDS", QStringLiteral("0")),
+                      QByteArray(72000, 'x'))
+          + fitsBytes(extensionCards("IMAGE", 8, {3, 1}), QByteArray("\x00\x80\xff", 3));
+    int split = 65535;
+    while (split > 0 && gzipped(longer.left(split), 0).size() > 65535)
+        --split;
+    ASSERT_EQ(gzipped(longer.left(split), 0).size(), 65535);
+    writeBytes(path("straddling.fits"), gzipped(longer.left(split), 0) + gzipped(longer.mid(split)));
+    const ImageFileRead read = readImageFile(path("straddling.fits"));
+    ASSERT_EQ(read.status, ImageFileRead::Ok);
+    EXPECT_EQ(bottomRow(read.image), (std::vector<int>{0, 128, 255}));
+}
+
+// What comes before the picture in a compressed file is inflated a window at
+// a time and thrown away: a table of hundreds of megabytes costs no memory.
+TEST_F(ImageFileTest, GzipFitsInflatesWhatPrecedesThePictureInASmallWindow)
+{
+    constexpr qint64 rows = 288000, rowBytes = 1000;  // 288 MB of zeros: 100 000 blocks
+    const QByteArray pixels("\x00\x40\x80\xc0\xff\x10", 6);
+    const auto file = [&](const QByteArray& data) {
+        Deflater member;
+        member << fitsBytes(imageCards(8, {}))
+               << fitsBytes(extensionCards("BINTABLE", 8, {rowBytes, rows}) << fitsCard("TFIELDS", QStringLiteral("0")));
+        member.zeros(rows * rowBytes);
+        return (member << fitsBytes(extensionCards("IMAGE", 8, {6, 1}), data)).finish();
+    };
+    writeBytes(path("table.fits"), file(pixels));
+    PeakMemory peak;
+    const ImageFileRead read = readImageFile(path("table.fits"));
+    EXPECT_LT(peak.bytes(), 16 << 20);
+    ASSERT_EQ(read.status, ImageFileRead::Ok);
+    EXPECT_EQ(bottomRow(read.image), (std::vector<int>{0, 64, 128, 192, 255, 16}));
+
+    // The same without its picture's data.
+    writeBytes(path("cut.fits"), file({}));
+    PeakMemory cutPeak;
+    EXPECT_EQ(readImageFile(path("cut.fits")).status, ImageFileRead::Unreadable);
+    EXPECT_LT(cutPeak.bytes(), 16 << 20);
+}
+
+// A header is bounded by its bytes, not its cards: one of 100 000 cards opens,
+// plain or compressed, and the reader's byte limit refuses it.
+TEST_F(ImageFileTest, FitsHeadersOfAHundredThousandCards)
+{
+    QStringList cards = imageCards(8, {3, 1});
+    for (int i = 0; i < 100000; ++i)
+        cards << QStringLiteral("COMMENT card %1").arg(i);
+    const QByteArray bytes = fitsBytes(cards, QByteArray("\x00\x80\xff", 3));
+    writeBytes(path("long.fits"), bytes);
+    writeBytes(path("long.fits.gz"), gzipped(bytes));
+    for (const char* name : {"long.fits", "long.fits.gz"}) {
+        const ImageFileRead read = readImageFile(path(name));
+        ASSERT_EQ(read.status, ImageFileRead::Ok) << name;
+        EXPECT_EQ(bottomRow(read.image), (std::vector<int>{0, 128, 255})) << name;
+        FitsFile small(100 * 2880);
+        EXPECT_EQ(small.scan(QFile::encodeName(path(name)).constData()), FitsFile::TooLarge) << name;
+    }
+}
+
+// BSCALE 0 makes every defined sample BZERO: the picture is flat, and the
+// undefined samples still show black.
+TEST_F(ImageFileTest, FitsWithAZeroScaleIsFlat)
+{
+    const QByteArray samples("\x00\x01\x00\x07\x75\x30", 6);  // 1, 7 (BLANK), 30000
+    const QStringList cards = imageCards(16, {3, 1})
+                              << fitsCard("BSCALE", QStringLiteral("0")) << fitsCard("BZERO", QStringLiteral("100"))
+                              << fitsCard("DATAMIN", QStringLiteral("0")) << fitsCard("DATAMAX", QStringLiteral("255"))
+                              << fitsCard("BLANK", QStringLiteral("7"));
+    writeBytes(path("flat.fits"), fitsBytes(cards, samples));
+    const ImageFileRead read = readImageFile(path("flat.fits"));
+    ASSERT_EQ(read.status, ImageFileRead::Ok);
+    EXPECT_EQ(bottomRow(read.image), (std::vector<int>{100, 0, 100}));
+}
+
+// The format is the content's, and only the formats the program offers are
+// decoded: a GIF or an SVG that declares a screen of gigabytes is refused
+// under any name, and a PNG or JPEG opens under another's.
+TEST_F(ImageFileTest, OnlyTheOfferedFormatsAreDecodedWhateverTheName)
+{
+    // A 1 x 1 frame on a 14142 x 14142 screen.
+    const QByteArray gif = QByteArray("GIF89a\x3e\x37\x3e\x37\x80\x00\x00", 13) + QByteArray("\0\0\0\xff\xff\xff", 6)
+                           + QByteArray("\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b", 16);
+    const QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"11585\" height=\"11585\"/>");
+    const QImage picture = gradient(16, 8);
+    QByteArray ppm("P6 16 8 255\n");
+    ppm += QByteArray(16 * 8 * 3, '\x40');
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"gif.png", gif, false},  {"gif.jpg", gif, false},  {"gif.gif", gif, false},
+        {"svg.png", svg, false},  {"svg.svg", svg, false},  {"ppm.bmp", ppm, false},
+        {"png.jpg", encoded(picture, "png"), true},          {"jpeg.gif", encoded(picture, "jpg"), true},
+        {"tiff.png", encoded(picture, "tif"), true},         {"bmp", encoded(picture, "bmp"), true},
+    };
+    for (const Row& row : rows) {
+        writeBytes(path(row.name), row.bytes);
+        const ImageFileRead read = readImageFile(path(row.name));
+        EXPECT_EQ(read.status, row.opens ? ImageFileRead::Ok : ImageFileRead::Unreadable) << row.name;
+        if (row.opens) {
+            EXPECT_EQ(read.image.size(), picture.size()) << row.name;
+        }
+    }
+}
+
+// A progressive JPEG with a scan repeated thousands of times would keep the
+// decoder busy for minutes: it is refused from its markers, before any of it
+// is decoded (the picture is never allocated), while a few hundred open.
+TEST_F(ImageFileTest, JpegWithThousandsOfScansIsRefusedBeforeDecoding)
+{
+    QImage grey(2000, 2000, QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(grey));
+    const int last = jpeg.lastIndexOf("\xff\xda");
+    ASSERT_GT(last, 0);
+    const QByteArray head = jpeg.left(last), scan = jpeg.mid(last, jpeg.size() - 2 - last);
+    const auto repeated = [&](int times) { return head + scan.repeated(times) + QByteArray("\xff\xd9", 2); };
+
+    writeBytes(path("few.jpg"), repeated(200));
+    EXPECT_EQ(readImageFile(path("few.jpg")).status, ImageFileRead::Ok);
+    writeBytes(path("many.jpg"), repeated(5000));
+    PeakMemory peak;
+    EXPECT_EQ(readImageFile(path("many.jpg")).status, ImageFileRead::Unreadable);
+    EXPECT_LT(peak.bytes(), grey.sizeInBytes() / 4);
+}
+
+// A PNG of width x height black 8-bit RGB pixels, its data deflated as it is made.
+QByteArray blackPng(int width, int height)
+{
+    const QByteArray row(1 + 3 * width, '\0');  // filter byte, then the pixels
+    Deflater data(false);
+    for (int y = 0; y < height; ++y)
+        data << row;
+    const QByteArray idat = "IDAT" + data.finish();
+    QByteArray png = pngHeaderOnly(width, height);
+    const int end = png.indexOf("IEND") - 4;
+    const auto crc = static_cast<quint32>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(idat.constData()), static_cast<uInt>(idat.size())));
+    png.insert(end, bigEndian(idat.size() - 4) + idat + bigEndian(crc));
+    return png;
+}
+
+// The largest picture of each kind the budget lets open takes no more than
+// the budget at its peak, from the file to the page's copy of the picture.
+TEST_F(ImageFileTest, PicturesAtTheBudgetsEdgePeakWithinIt)
+{
+    // The sides at the edge: 4 bytes a pixel as the image readers decode
+    // colour, 3 as FITS is shown.
+    writeBytes(path("probe.png"), pngHeaderOnly(30000, 30000));
+    writeBytes(path("probe.fits"), gzipped(fitsHeaderOnly(30000, 30000)));
+    const auto edge = [&](const char* name) {
+        const ImageFileRead probe = readImageFile(path(name));
+        EXPECT_EQ(probe.status, ImageFileRead::TooLarge) << name;
+        return static_cast<int>(std::sqrt(static_cast<double>(probe.maxPixels)));
+    };
+    const int colourSide = edge("probe.png"), fitsSide = edge("probe.fits");
+    // A progressive JPEG whose frame header declares side x side pixels,
+    // colour at full resolution (the decoder's coefficients take more than
+    // the picture): its scans hold too little data, which the decoder fills
+    // in, in the same memory.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(gradient(64, 64)));
+    const int frame = jpeg.indexOf("\xff\xc2");
+    ASSERT_GT(frame, 0);
+    const auto progressive = [&](int side) {
+        QByteArray bytes = jpeg;
+        qToBigEndian<quint16>(static_cast<quint16>(side), bytes.data() + frame + 5);
+        qToBigEndian<quint16>(static_cast<quint16>(side), bytes.data() + frame + 7);
+        for (int c = 0; c < bytes[frame + 9]; ++c)
+            bytes[frame + 11 + 3 * c] = 0x11;
+        return bytes;
+    };
+    // The image readers share the plain case (the picture and its copy), the
+    // JPEG decoder holds the picture's coefficients besides, and a compressed
+    // FITS file is held inflated while its picture is made.
+    struct Row {
+        const char* name;
+        std::function<QByteArray(int)> make;
+        int side;
+    };
+    const Row rows[] = {
+        {"edge.png", [](int side) { return blackPng(side, side); }, colourSide},
+        {"edge.jpg", progressive, colourSide},
+        {"edge.fits.gz",
+         [](int side) {
+             Deflater member;
+             member << fitsHeaderOnly(side, side);
+             member.zeros((qint64(side) * side + 2879) / 2880 * 2880);
+             return member.finish();
+         },
+         fitsSide},
+    };
+    for (const Row& row : rows) {
+        int side = row.side;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            writeBytes(path(row.name), row.make(side));
+            PeakMemory peak;
+            {
+                ImageFileRead read = readImageFile(path(row.name));
+                // A kind whose decoder needs more than the picture has an edge of its own.
+                if (read.status == ImageFileRead::TooLarge && attempt == 0) {
+                    side = static_cast<int>(std::sqrt(static_cast<double>(read.maxPixels)));
+                    continue;
+                }
+                ASSERT_EQ(read.status, ImageFileRead::Ok) << row.name << " " << side;
+                const QImage shown = read.image.copy();  // the page's copy
+                read = {};
+            }
+            EXPECT_LE(peak.bytes(), pictureMemoryBudget()) << row.name << " " << side;
+            EXPECT_GT(peak.bytes(), pictureMemoryBudget() / 2) << row.name << " " << side;
+            break;
+        }
+        QFile::remove(path(row.name));
+    }
+}
+
 TEST_F(ImageFileTest, OversizedAndUnreadableFilesAreRefused)
 {
     struct Row {
@@ -448,18 +861,24 @@ TEST_F(ImageFileTest, OversizedAndUnreadableFilesAreRefused)
     };
     for (const Row& row : rows) {
         writeBytes(path(row.name), row.bytes);
-        if (row.length)
+        if (row.length) {
             ASSERT_TRUE(QFile::resize(path(row.name), row.length)) << row.name;
+        }
         const ImageFileRead read = readImageFile(path(row.name));
         EXPECT_EQ(read.status, row.status) << row.name;
         EXPECT_TRUE(read.image.isNull()) << row.name;
     }
     EXPECT_EQ(readImageFile(path("absent.png")).status, ImageFileRead::Unreadable);
-    // The whole files open.
+    // The whole files open, and so does a JPEG whose scans are all there
+    // though its end marker is not, as the decoders show it.
     writeBytes(path("whole.jpg"), jpeg);
     writeBytes(path("whole.bmp"), bmp);
+    writeBytes(path("no end.jpg"), jpeg.chopped(2));
     EXPECT_EQ(readImageFile(path("whole.jpg")).status, ImageFileRead::Ok);
     EXPECT_EQ(readImageFile(path("whole.bmp")).status, ImageFileRead::Ok);
+    const ImageFileRead noEnd = readImageFile(path("no end.jpg"));
+    ASSERT_EQ(noEnd.status, ImageFileRead::Ok);
+    EXPECT_EQ(noEnd.image, readImageFile(path("whole.jpg")).image);
 }
 
 // Every file of the fuzzer's corpus opens, or, named bad-*, is refused.
