@@ -496,6 +496,9 @@ void LxSCamera::onStreamSteppedDown()
     emit sendEvent(EVENT_PREVIEW_RES, 0);
 }
 
+// The panel shows an EVENT_ERROR's value as the error of that number.
+static_assert(int(CAMERR_BANDWIDTH) == int(ERR_BANDWIDTH), "the bandwidth error keeps its number");
+
 void LxSCamera::onStreamFailed(bool noBandwidth)
 {
     if (m_driver)
