@@ -486,8 +486,10 @@ void LxSCamera::onStreamSteppedDown()
 {
     if (!m_driver)
         return;
-    const int index = static_cast<int>(m_driver->getSupportResolution().indexOf(m_driver->getResolution()));
-    if (index < 0 || index == m_curParam[PARAM_PREVIEW_RES].value)
+    // The frames may have been sized while the walk tried another size.
+    const QSize size = m_driver->getResolution();
+    const int index = static_cast<int>(m_driver->getSupportResolution().indexOf(size));
+    if (index < 0 || (index == m_curParam[PARAM_PREVIEW_RES].value && size == QSize(frameWidth(), frameHeight())))
         return;
     m_curParam[PARAM_PREVIEW_RES].value = m_curParam[PARAM_SNAP_RES].value = index;
     allocFrames();

@@ -1,6 +1,7 @@
 // One simulated UVC camera as uvcvideo shows it to a program: its V4L2 calls
-// (capabilities, formats and sizes, controls, extension-unit queries,
-// memory-mapped streaming) with the kernel's answers and limits. Frames of the
+// (capabilities, formats and sizes, controls and their events, extension-unit
+// queries, memory-mapped streaming and the bandwidth it needs) with the
+// kernel's answers and limits. Frames of the
 // shared simulated scene come from a thread of its own at the camera's frame
 // rate (or when a test steps it) into the buffers the program queued; a frame
 // with no queued buffer is lost, as on the wire. After an unplug every call

@@ -46,11 +46,10 @@ void ControlEvents::send(const v4l2_event& event, int originator)
 }
 
 // __v4l2_event_queue_fh with one element: a waiting event is replaced, its
-// changes kept (v4l2_ctrl_replace), and keeps its place in the queue.
+// changes kept (v4l2_ctrl_replace), and goes to the end of the queue.
 void ControlEvents::queue(Subscription& s, const v4l2_event& event)
 {
     const uint32_t changes = s.waiting ? s.event.u.ctrl.changes : 0;
-    const uint64_t order = s.waiting ? s.order : ++m_order;
     s.event = event;
     s.event.type = V4L2_EVENT_CTRL;
     s.event.id = s.id;
@@ -60,7 +59,7 @@ void ControlEvents::queue(Subscription& s, const v4l2_event& event)
     clock_gettime(CLOCK_MONOTONIC, &now);
     s.event.timestamp = now;
     s.waiting = true;
-    s.order = order;
+    s.order = ++m_order;
 }
 
 int ControlEvents::dequeue(int handle, v4l2_event& event)
