@@ -962,8 +962,9 @@ TEST_F(SCameraModels, ThePanelFollowsTheCamerasAutomaticExposure)
         cam->onExpTimeValueChanged(40000);
         QSignalSpy events(cam.get(), &LxCamera::sendEvent);
         cam->onAutoExpStateChanged(1);  // the camera exposes for itself: 25 ms
-        if (row.second)
+        if (row.second) {
             EXPECT_TRUE(waitFor([&] { return cam->m_curParam[PARAM_EXPTIME].value == 25000; }));
+        }
         hub.camera(1)->changeLight(0.5);  // then 50 ms
         const int64_t expected = row.second ? 50000 : 40000;
         EXPECT_TRUE(waitFor([&] { return cam->m_curParam[PARAM_EXPTIME].value == expected; }));
