@@ -6,7 +6,7 @@
 // Threads: the controls and the extension-unit query may be used from any
 // thread (the kernel serialises them per node). Streaming is started and
 // stopped by one thread; while it runs, only the capture thread waits,
-// dequeues and queues buffers.
+// dequeues and queues buffers, and takes control events.
 #ifndef KELVRIX_PLATFORM_V4L2DEVICE_H
 #define KELVRIX_PLATFORM_V4L2DEVICE_H
 

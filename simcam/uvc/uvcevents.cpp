@@ -54,7 +54,7 @@ void ControlEvents::queue(Subscription& s, const v4l2_event& event)
     s.event.type = V4L2_EVENT_CTRL;
     s.event.id = s.id;
     s.event.u.ctrl.changes |= changes;
-    s.event.sequence = m_sequence++;
+    s.event.sequence = m_sequences[s.handle]++;  // each handle counts its own events
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     s.event.timestamp = now;
@@ -92,6 +92,7 @@ void ControlEvents::closed(int handle)
     v4l2_event_subscription all {};
     all.type = V4L2_EVENT_ALL;
     unsubscribe(handle, all);
+    m_sequences.erase(handle);
 }
 
 }  // namespace simuvc

@@ -11,6 +11,7 @@
 #include <linux/videodev2.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace simuvc {
@@ -44,7 +45,7 @@ private:
 
     std::vector<Subscription> m_subscriptions;
     uint64_t m_order = 0;
-    uint32_t m_sequence = 0;
+    std::map<int, uint32_t> m_sequences;  // a handle -> its next event's number
 };
 
 }  // namespace simuvc
