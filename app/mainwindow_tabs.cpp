@@ -279,8 +279,8 @@ void MainWindow::handleError(eErrors error)
 {
     static const char* const ids[] = {"ids_previewfail", "ids_previewfail", "ids_surpriseremoval",
                                       "ids_previewfail", "ids_captureerror", "ids_recordfail1",
-                                      "ids_recordfail1"};
-    if (error < 0 || error > ERR_RECORD_STOP)
+                                      "ids_recordfail1", "ids_previewbandwidth"};
+    if (error < 0 || error > ERR_BANDWIDTH)
         return;
     const QString text = g_ml->value(ids[error]);
     if (!text.isEmpty())

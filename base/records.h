@@ -38,6 +38,7 @@ enum eErrors : int {
     ERR_CAPTURE = 4,
     ERR_RECORD_START = 5,    // 5 and 6: recording failed
     ERR_RECORD_STOP = 6,
+    ERR_BANDWIDTH = 7,       // the USB bus has no room for the camera's stream
 };
 
 // Warnings that the main window shows.

@@ -128,13 +128,14 @@ enum eEvent : int {
 };
 Q_DECLARE_METATYPE(eEvent)
 
-// The value of EVENT_ERROR.
+// The value of EVENT_ERROR: the number of the error (eErrors) it becomes.
 enum eCameraError : int {
     CAMERR_STREAM = 0,
     CAMERR_RESOLUTION = 1,
     CAMERR_DISCONNECTED = 2,
     CAMERR_DEVICE = 3,
-    CAMERR_SNAP = 4
+    CAMERR_SNAP = 4,
+    CAMERR_BANDWIDTH = 7
 };
 
 // The 40-byte bitmap information header of the frame buffer.

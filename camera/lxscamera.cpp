@@ -16,7 +16,9 @@
 
 namespace {
 
-const int kMonitorMs = 500;
+// While an automatic mode runs, its values are read this often; a camera that
+// reports their changes is read at once as well.
+const int kMonitorMs = 1000;
 const long kMax = 2147483647;
 
 // The settings that a device may take only through a command tunnel the
@@ -198,10 +200,18 @@ int LxSCamera::openDevice()
     m_driver.reset(enumerator ? enumerator->createKAMLOCamera(m_id, m_node) : nullptr);
     if (!m_driver)
         return 1;
-    // A driver that does not start stays until closeDevice, which stores the settings.
-    if (!m_driver->startKAMLOCamera())
-        return 1;
+    // The stored settings, the size among them, reach the device before its
+    // stream starts, which then starts once.
     setParams(loadParamsCfg());
+    connect(m_driver.get(), &LxKAMLO::autoValuesChanged, this, &LxSCamera::onMonitor, Qt::QueuedConnection);
+    connect(m_driver.get(), &LxKAMLO::streamSteppedDown, this, &LxSCamera::onStreamSteppedDown, Qt::QueuedConnection);
+    connect(m_driver.get(), &LxKAMLO::streamFailed, this, &LxSCamera::onStreamFailed, Qt::QueuedConnection);
+    // A driver that does not start stays until closeDevice, which keeps the
+    // stored settings as they were.
+    if (!m_driver->startKAMLOCamera()) {
+        m_paramsLoaded = false;
+        return 1;
+    }
     if (!allocFrames())
         return 1;
     m_driver->setFrameTarget(this);
@@ -472,17 +482,43 @@ void LxSCamera::onCurPreviewResIndexChanged(int index)
     emit sendEvent(EVENT_PREVIEW_RES, 0);
 }
 
+void LxSCamera::onStreamSteppedDown()
+{
+    if (!m_driver)
+        return;
+    // The frames may have been sized while the walk tried another size.
+    const QSize size = m_driver->getResolution();
+    const int index = static_cast<int>(m_driver->getSupportResolution().indexOf(size));
+    if (index < 0 || (index == m_curParam[PARAM_PREVIEW_RES].value && size == QSize(frameWidth(), frameHeight())))
+        return;
+    m_curParam[PARAM_PREVIEW_RES].value = m_curParam[PARAM_SNAP_RES].value = index;
+    allocFrames();
+    m_frameCount = 0;
+    loadAuxRect();
+    emit sendEvent(EVENT_PREVIEW_RES, 0);
+}
+
+// The panel shows an EVENT_ERROR's value as the error of that number.
+static_assert(int(CAMERR_BANDWIDTH) == int(ERR_BANDWIDTH), "the bandwidth error keeps its number");
+
+void LxSCamera::onStreamFailed(bool noBandwidth)
+{
+    if (m_driver)
+        emit sendEvent(EVENT_ERROR, noBandwidth ? CAMERR_BANDWIDTH : CAMERR_STREAM);
+}
+
 // ---- the automatic values ----
 
 void LxSCamera::onMonitor()
 {
     if (!m_driver)
         return;
-    // A value the kernel answers from its copy would show the last one
-    // written, not what the automatic mode chose: only fresh ones are followed.
+    // A camera that marks the values auto-update answers with what its
+    // automatic mode chose; the kernel answers for any other with the last
+    // value written, which the panel shows already.
     LxKAMLO& d = *m_driver;
-    auto follow = [this, &d](int entry, eKamloValue fresh, long (LxKAMLO::*get)(), eEvent event) {
-        if (!m_curParam[entry].supported || !d.isAutoUpdate(fresh))
+    auto follow = [this, &d](int entry, long (LxKAMLO::*get)(), eEvent event) {
+        if (!m_curParam[entry].supported)
             return;
         const long value = (d.*get)();
         if (value == m_curParam[entry].value)
@@ -491,14 +527,14 @@ void LxSCamera::onMonitor()
         emit sendEvent(event, static_cast<int>(value));
     };
     if (autoExposureOn()) {
-        follow(PARAM_EXPTIME, KV_EXPOSURE_TIME, &LxKAMLO::getExposureTime, EVENT_EXPTIME_READ);
-        follow(PARAM_GAIN, KV_GAIN, &LxKAMLO::getGain, EVENT_GAIN_READ);
+        follow(PARAM_EXPTIME, &LxKAMLO::getExposureTime, EVENT_EXPTIME_READ);
+        follow(PARAM_GAIN, &LxKAMLO::getGain, EVENT_GAIN_READ);
     }
     if (autoWhiteBalanceOn()) {
-        follow(PARAM_WBTEMP, KV_COLOR_TEMPERATURE, &LxKAMLO::getColorTempture, EVENT_WBTEMP);
-        follow(PARAM_WBR, KV_WB_RED, &LxKAMLO::getWBRed, EVENT_WBR);
-        follow(PARAM_WBG, KV_WB_GREEN, &LxKAMLO::getWBGreen, EVENT_WBG);
-        follow(PARAM_WBB, KV_WB_BLUE, &LxKAMLO::getWBBlue, EVENT_WBB);
+        follow(PARAM_WBTEMP, &LxKAMLO::getColorTempture, EVENT_WBTEMP);
+        follow(PARAM_WBR, &LxKAMLO::getWBRed, EVENT_WBR);
+        follow(PARAM_WBG, &LxKAMLO::getWBGreen, EVENT_WBG);
+        follow(PARAM_WBB, &LxKAMLO::getWBBlue, EVENT_WBB);
     }
 }
 

@@ -1,9 +1,11 @@
 // A UVC camera, driven through the UVC driver that the process's enumerator
 // makes for its device: its settings record built from what the driver
-// reports, stored settings applied again at opening, panel actions turned
-// into driver calls and panel events, the exposure and white-balance regions
-// kept in per mille of the frame size, the automatic values polled every
-// 500 ms, and flips done here where the device cannot flip.
+// reports, stored settings applied again at opening before the stream starts,
+// panel actions turned into driver calls and panel events, the exposure and
+// white-balance regions kept in per mille of the frame size, the automatic
+// values read every second and whenever the camera reports a change, a stream
+// the bus had no room for followed to the size it runs at (or its failure
+// reported), and flips done here where the device cannot flip.
 //
 // Threads: the object lives on the GUI thread, where every slot, the monitor
 // and all driver settings run. Frames arrive on the driver's capture thread,
@@ -108,6 +110,11 @@ public slots:
     void onImageCome(void* data, int width, int height);
     // Reads the automatic exposure and white balance back into the panels.
     void onMonitor();
+    // The driver's stream runs at a lower size or rate than asked: the frames
+    // and the panels follow its size.
+    void onStreamSteppedDown();
+    // The driver's stream did not start after all.
+    void onStreamFailed(bool noBandwidth);
 
 protected:
     int _real2ExpSlider(long time) override;

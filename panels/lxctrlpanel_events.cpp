@@ -201,6 +201,8 @@ void LxCtrlPanel::curPreviewResChanged()
     if (!m_camera)
         return;
     const CameraParam& p = m_camera->m_curParam;
+    // A camera may change its size itself (a bus without room for the one asked).
+    m_capturePanel->setPreviewBoxIndex(static_cast<int>(p[PARAM_PREVIEW_RES].value));
     if (!m_camera->isSameRes())
         m_capturePanel->setSnapBoxIndex(static_cast<int>(p[PARAM_PREVIEW_RES].value));
     if (!m_histPanel->isCollapse())

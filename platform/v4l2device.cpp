@@ -238,6 +238,25 @@ bool V4l2Device::once(bool ok, uint64_t what, const char* call)
     return ok;
 }
 
+bool V4l2Device::subscribeControl(uint32_t id)
+{
+    v4l2_event_subscription s {};
+    s.type = V4L2_EVENT_CTRL;
+    s.id = id;
+    return call(VIDIOC_SUBSCRIBE_EVENT, &s, "VIDIOC_SUBSCRIBE_EVENT", true);
+}
+
+bool V4l2Device::takeEvent(uint32_t& id, int32_t& value)
+{
+    v4l2_event e {};
+    // ENOENT: none waits.
+    if (!call(VIDIOC_DQEVENT, &e, "VIDIOC_DQEVENT", true))
+        return false;
+    id = e.id;
+    value = e.type == V4L2_EVENT_CTRL ? e.u.ctrl.value : 0;
+    return true;
+}
+
 bool V4l2Device::startStreaming(uint32_t count)
 {
     if (m_streaming)
@@ -268,8 +287,11 @@ bool V4l2Device::startStreaming(uint32_t count)
         ok = requeue(i);
     }
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (ok)
-        ok = call(VIDIOC_STREAMON, &type, "VIDIOC_STREAMON");
+    if (ok) {
+        ok = call(VIDIOC_STREAMON, &type, "VIDIOC_STREAMON", true);
+        if (!ok && m_error != ENOSPC && m_error != EIO)
+            qCWarning(lcPlatform) << "VIDIOC_STREAMON on" << m_node.c_str() << "failed:" << std::strerror(m_error);
+    }
     if (!ok) {
         const int error = m_error;
         unmapAll();
@@ -306,7 +328,7 @@ V4l2Device::Wait V4l2Device::waitFrame(int timeoutMs)
 {
     pollfd p {};
     p.fd = m_fd;
-    p.events = POLLIN;
+    p.events = POLLIN | POLLPRI;
     const int r = m_sys.poll(&p, 1, timeoutMs);
     if (r < 0) {
         m_error = errno;
@@ -318,7 +340,7 @@ V4l2Device::Wait V4l2Device::waitFrame(int timeoutMs)
         m_error = ENODEV;
         return Wait::Gone;
     }
-    return Wait::Frame;
+    return (p.revents & POLLPRI) ? Wait::Event : Wait::Frame;
 }
 
 bool V4l2Device::dequeue(Frame& frame)

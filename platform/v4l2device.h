@@ -6,7 +6,7 @@
 // Threads: the controls and the extension-unit query may be used from any
 // thread (the kernel serialises them per node). Streaming is started and
 // stopped by one thread; while it runs, only the capture thread waits,
-// dequeues and queues buffers.
+// dequeues and queues buffers, and takes control events.
 #ifndef KELVRIX_PLATFORM_V4L2DEVICE_H
 #define KELVRIX_PLATFORM_V4L2DEVICE_H
 
@@ -83,13 +83,22 @@ public:
     // UVCIOC_CTRL_QUERY: a request to an extension unit; logged as a read.
     bool unitQuery(uint8_t unit, uint8_t selector, uint8_t query, uint16_t size, uint8_t* data);
 
-    // Allocates, maps and queues `count` buffers and starts the stream.
+    // Control events (V4L2_EVENT_CTRL) of one control: from now on a change
+    // of its value or flags that this handle did not make itself wakes
+    // waitFrame with Wait::Event. False when the node has no events for it.
+    bool subscribeControl(uint32_t id);
+    // The next waiting control event: its control and value. False when none waits.
+    bool takeEvent(uint32_t& id, int32_t& value);
+
+    // Allocates, maps and queues `count` buffers and starts the stream. A
+    // refusal for bandwidth (ENOSPC, EIO) is left to the caller to report.
     bool startStreaming(uint32_t count);
     // Stops the stream and releases the buffers; safe when not streaming.
     void stopStreaming();
     bool streaming() const { return m_streaming; }
 
-    enum class Wait { Frame, Timeout, Gone };
+    enum class Wait { Frame, Event, Timeout, Gone };
+    // Event: control events wait (takeEvent), and perhaps a frame too.
     // Gone: the stream failed (the camera was unplugged or stopped).
     Wait waitFrame(int timeoutMs);
     struct Frame {

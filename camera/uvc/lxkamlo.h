@@ -37,9 +37,6 @@ enum eKamloSetting {
     KS_SHARPNESS, KS_DENOISE, KS_WB_MODE, KS_WB_ROI
 };
 
-// Values the automatic modes change and the monitor reads back, in this order.
-enum eKamloValue { KV_EXPOSURE_TIME, KV_GAIN, KV_WB_RED, KV_WB_GREEN, KV_WB_BLUE, KV_COLOR_TEMPERATURE };
-
 // Buffers the capture thread decodes frames into, given by the camera
 // adapter, so that a frame reaches the pages without a copy.
 class LxKamloFrameTarget {
@@ -144,14 +141,20 @@ public:
     // False for a setting whose only way to the camera is a tunnel the
     // platform cannot carry; its operations then do nothing.
     virtual bool isReachable(eKamloSetting) const { return true; }
-    // Whether a read of the value gives what the camera holds now, not the
-    // kernel's copy of what was last written.
-    virtual bool isAutoUpdate(eKamloValue) { return true; }
 
 signals:
     // One 24-bit RGB frame, rows padded to a multiple of 4 bytes; the data
     // is valid only until the connected slots return (capture thread).
     void imageCome(void* data, int width, int height);
+    // The camera reported new values of what its automatic modes set; they
+    // read fresh now (capture thread).
+    void autoValuesChanged();
+    // The bus had no room for the stream: it runs at the lower size and rate
+    // getResolution gives (capture thread).
+    void streamSteppedDown();
+    // The stream did not start after all; noBandwidth: the bus has no room
+    // for the camera at any size (capture thread).
+    void streamFailed(bool noBandwidth);
 
 private:
     std::atomic<LxKamloFrameTarget*> m_target {nullptr};

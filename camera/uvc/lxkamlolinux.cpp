@@ -81,8 +81,25 @@ LXKAMLOLINUX::LXKAMLOLINUX(const QString& id, const QString& node)
     UVCCameraControl* control = m_capture->cameraControl();
     m_rollZoom = control->hasControl(UVCCameraControl::Roll) && control->hasControl(UVCCameraControl::Zoom);
     m_capture->installCallBack(&LxKAMLO::eventCallback, static_cast<LxKAMLO*>(this), &LxKAMLO::bufferCallback);
+    m_capture->installNotice(&LXKAMLOLINUX::notice, this);
     m_xu = LXKAMLOXULINUX::create(id, control);
     m_hasXu = m_xu != nullptr;
+}
+
+void LXKAMLOLINUX::notice(void* context, LXKAMLOOC::Notice notice)
+{
+    auto* driver = static_cast<LXKAMLOLINUX*>(context);
+    switch (notice) {
+    case LXKAMLOOC::Notice::ControlsChanged:
+        emit driver->autoValuesChanged();
+        break;
+    case LXKAMLOOC::Notice::SteppedDown:
+        emit driver->streamSteppedDown();
+        break;
+    case LXKAMLOOC::Notice::NotStarted:
+        emit driver->streamFailed(LXKAMLOOC::bandwidthRefused(driver->m_capture->lastError()));
+        break;
+    }
 }
 
 LXKAMLOLINUX::~LXKAMLOLINUX()
@@ -141,28 +158,6 @@ bool LXKAMLOLINUX::onRollZoom(eKamloSetting setting) const
 bool LXKAMLOLINUX::isReachable(eKamloSetting setting) const
 {
     return m_rollZoom || !onRollZoom(setting);
-}
-
-bool LXKAMLOLINUX::isAutoUpdate(eKamloValue value)
-{
-    if (!m_capture)
-        return false;
-    using C = UVCCameraControl;
-    C::Row row = C::RowCount;
-    if (value == KV_COLOR_TEMPERATURE) {
-        row = C::WhiteBalanceTemperature;
-    } else if (m_type == 4) {
-        row = C::Hue;  // every answer of the Gamma/Hue commands
-    } else if (m_type >= 5) {
-        const C::Row rows[] = {C::Brightness, C::Gain, C::Focus, m_type == 5 ? C::RowCount : C::Contrast,
-                               m_type == 5 ? C::Focus : C::Sharpness};
-        row = rows[value];
-    } else if (m_hasXu) {
-        return true;  // extension-unit reads always reach the camera
-    } else if (value == KV_EXPOSURE_TIME || value == KV_GAIN) {
-        row = value == KV_EXPOSURE_TIME ? C::ExposureTime : C::Gain;
-    }
-    return row != C::RowCount && m_capture->cameraControl()->isAutoUpdate(row);
 }
 
 // Kinds 5 and 6 switch automatic exposure and white balance, and flip, only
@@ -248,14 +243,10 @@ void LXKAMLOLINUX::uvcfbs_put(long id, long value)
 
 void LXKAMLOLINUX::uvcfbs_get(long id, long* value)
 {
+    // Where the camera does not mark Hue auto-update, the kernel answers with
+    // its copy of the last value written.
     if (!m_capture || !value || !m_capture->setGamma(id))
         return;
-    if (!m_tunnelChecked) {
-        m_tunnelChecked = true;
-        if (!m_capture->cameraControl()->isAutoUpdate(UVCCameraControl::Hue))
-            qCWarning(lcUvc) << "the camera does not mark Hue auto-update: the kernel answers the commands'"
-                                " reads with the last value written, not the camera's";
-    }
     *value = stdGet(&LXKAMLOOC::getHue);
 }
 
@@ -300,11 +291,15 @@ QList<QSize> LXKAMLOLINUX::getSupportResolution()
 
 void LXKAMLOLINUX::setPreviewResolution(int index)
 {
-    if (!m_capture)
+    // No such size, or the one in use already: the stream goes on as it is.
+    const QList<QSize> sizes = getSupportResolution();
+    if (!m_capture || index < 0 || index >= sizes.size() || sizes[index] == m_capture->getRes())
         return;
+    const bool running = m_capture->isCameraRunning();
     m_capture->stopPreview();
     m_capture->setPreviewRes(index);
-    startKAMLOCamera();
+    if (running)
+        startKAMLOCamera();
 }
 
 QSize LXKAMLOLINUX::getResolution()

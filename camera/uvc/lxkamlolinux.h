@@ -22,6 +22,7 @@
 #define KELVRIX_CAMERA_UVC_LXKAMLOLINUX_H
 
 #include "lxkamlo.h"
+#include "lxkamlooc.h"
 
 #include <cstdint>
 #include <memory>
@@ -101,7 +102,6 @@ public:
     int deviceType() const override { return m_type; }
     bool hasXuModel() const override { return m_hasXu; }
     bool isReachable(eKamloSetting setting) const override;
-    bool isAutoUpdate(eKamloValue value) override;
 
     // The vendor command tunnels; each does nothing without a capture object.
     // Roll/Zoom: a few ids have a standard control of their own, every other
@@ -136,6 +136,8 @@ private:
     // Whether the setting goes through the Roll/Zoom tunnel on this kind.
     bool onRollZoom(eKamloSetting setting) const;
     bool switchesReachable() const;
+    // The capture's notices as signals (capture thread).
+    static void notice(void* context, LXKAMLOOC::Notice notice);
 
     // The exposure range as first read from the camera; -1 until then.
     int64_t m_expMin = -1;
@@ -147,7 +149,6 @@ private:
     bool m_hasXu = false;
     bool m_rollZoom = false;  // the camera can be reached through Roll and Zoom
     bool m_madeManual = false;     // a generic camera's exposure was made manual
-    bool m_tunnelChecked = false;  // the Gamma/Hue reads were checked for freshness
     std::unique_ptr<LXKAMLOOC> m_capture;
     std::unique_ptr<LXKAMLOXULINUX> m_xu;  // holds the capture object's control: goes first
 };

@@ -5,6 +5,8 @@
 
 #include "platform/uvcsystem.h"
 
+#include <QStringList>
+
 #include <linux/videodev2.h>
 
 #include <algorithm>
@@ -36,6 +38,33 @@ QString fourccText(uint32_t fourcc)
     return s.trimmed();
 }
 
+// What a stream asks of the bus, in bytes a second, to order the steps: an
+// uncompressed frame's bytes at its rate; Motion-JPEG about an eighth of its
+// 4:2:2 size. A format that lists no rate counts as 30 frames a second.
+double load(const uvcsys::PixelFormat& f, const uvcsys::FrameInterval& rate)
+{
+    int bitsPerPixel = 16;
+    switch (f.fourcc) {
+    case V4L2_PIX_FMT_MJPEG: bitsPerPixel = 2; break;
+    case V4L2_PIX_FMT_NV12:
+    case V4L2_PIX_FMT_YUV420: bitsPerPixel = 12; break;
+    case V4L2_PIX_FMT_GREY: bitsPerPixel = 8; break;
+    default: break;
+    }
+    const double fps = rate.fps() > 0 ? rate.fps() : 30.0;
+    return static_cast<double>(f.width) * f.height * bitsPerPixel / 8 * fps;
+}
+
+QString stepText(const uvcsys::PixelFormat& f, const uvcsys::FrameInterval& rate)
+{
+    return QStringLiteral("%1x%2 %3 at %4 fps").arg(f.width).arg(f.height).arg(fourccText(f.fourcc)).arg(rate.fps(), 0, 'f', 1);
+}
+
+// The values the automatic modes set, whose changes the camera may report.
+const UVCCameraControl::Row kFollowed[] = {UVCCameraControl::ExposureTime, UVCCameraControl::Gain,
+                                           UVCCameraControl::WhiteBalanceTemperature,
+                                           UVCCameraControl::WhiteBalanceComponent};
+
 }  // namespace
 
 std::unique_ptr<LXKAMLOOC> LXKAMLOOC::init(const QString& id, const QString& node)
@@ -56,6 +85,8 @@ std::unique_ptr<LXKAMLOOC> LXKAMLOOC::init(const QString& id, const QString& nod
     }
     std::unique_ptr<LXKAMLOOC> camera(new LXKAMLOOC(device, formats));
     camera->activate(*camera->choose(camera->getReso().front()));
+    for (UVCCameraControl::Row row : kFollowed)
+        camera->c().subscribe(row);
     return camera;
 }
 
@@ -72,7 +103,7 @@ LXKAMLOOC::~LXKAMLOOC()
     stopCamera();
 }
 
-bool LXKAMLOOC::activate(const uvcsys::PixelFormat& format)
+bool LXKAMLOOC::activate(const uvcsys::PixelFormat& format, const uvcsys::FrameInterval* rate)
 {
     // Another program streaming from the camera refuses this with EBUSY; the
     // start that follows then fails and says so.
@@ -80,12 +111,16 @@ bool LXKAMLOOC::activate(const uvcsys::PixelFormat& format)
     if (!m_device->setFormat(format, actual))
         return false;
     const auto listed = std::find(m_formats.begin(), m_formats.end(), actual);
-    m_active = listed != m_formats.end() ? *listed : actual;
+    const uvcsys::PixelFormat active = listed != m_formats.end() ? *listed : actual;
     // uvcvideo puts the frame's default interval back on every S_FMT, often
     // far slower than the camera can go: ask for the fastest each time.
-    m_rate = {};
-    if (!m_active.intervals.empty() && !m_device->setFrameInterval(m_active.intervals.front(), m_rate))
-        m_rate = {};
+    uvcsys::FrameInterval taken;
+    const uvcsys::FrameInterval* asked = rate ? rate : active.intervals.empty() ? nullptr : &active.intervals.front();
+    if (asked && !m_device->setFrameInterval(*asked, taken))
+        taken = {};
+    std::lock_guard<std::mutex> lock(m_activeLock);
+    m_active = active;
+    m_rate = taken;
     return true;
 }
 
@@ -109,32 +144,68 @@ const uvcsys::PixelFormat* LXKAMLOOC::choose(const QSize& size) const
 
 bool LXKAMLOOC::stepDown()
 {
-    const QString was = QStringLiteral("%1x%2 %3 at %4 fps")
-                            .arg(m_active.width)
-                            .arg(m_active.height)
-                            .arg(fourccText(m_active.fourcc))
-                            .arg(m_rate.fps(), 0, 'f', 1);
-    // A slower rate of the same format and size.
-    for (const uvcsys::FrameInterval& i : m_active.intervals) {
-        uvcsys::FrameInterval actual;
-        if (i.fps() < m_rate.fps() * 0.99 && m_device->setFrameInterval(i, actual) && actual.fps() < m_rate.fps() * 0.99) {
-            m_rate = actual;
-            qCWarning(lcUvc) << "not enough USB bandwidth for" << m_device->node().c_str() << was << "- trying"
-                             << actual.fps() << "fps";
-            return true;
+    uvcsys::PixelFormat refused;
+    uvcsys::FrameInterval refusedRate;
+    {
+        std::lock_guard<std::mutex> lock(m_activeLock);
+        refused = m_active;
+        refusedRate = m_rate;
+    }
+    // Every rate of every size no larger than the refused one that asks less
+    // of the bus; Motion-JPEG alone while it offers any, as it asks far less
+    // than the uncompressed formats at the same size and rate.
+    struct Step {
+        const uvcsys::PixelFormat* format;
+        uvcsys::FrameInterval rate;
+        double load;
+    };
+    const double refusedLoad = load(refused, refusedRate);
+    std::vector<Step> steps;
+    bool compressed = false;
+    for (const uvcsys::PixelFormat& f : m_formats) {
+        if (f.width * f.height > refused.width * refused.height)
+            continue;
+        const std::vector<uvcsys::FrameInterval> rates = f.intervals.empty() ? std::vector<uvcsys::FrameInterval>(1) : f.intervals;
+        for (const uvcsys::FrameInterval& r : rates) {
+            const double need = load(f, r);
+            if (need < refusedLoad * 0.99) {
+                steps.push_back({&f, r, need});
+                compressed = compressed || f.fourcc == V4L2_PIX_FMT_MJPEG;
+            }
         }
     }
-    // Else the next smaller size, at its own fastest rate.
-    const QList<QSize> sizes = getReso();
-    const QSize* next = nullptr;
-    for (const QSize& s : sizes)
-        if (s.width() * s.height() < m_active.width * m_active.height && (!next || s.width() * s.height() > next->width() * next->height()))
-            next = &s;
-    if (!next || !activate(*choose(*next)))
-        return false;
-    qCWarning(lcUvc) << "not enough USB bandwidth for" << m_device->node().c_str() << was << "- trying" << *next << "at"
-                     << m_rate.fps() << "fps";
-    return true;
+    if (compressed)
+        steps.erase(std::remove_if(steps.begin(), steps.end(), [](const Step& s) { return s.format->fourcc != V4L2_PIX_FMT_MJPEG; }),
+                    steps.end());
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.load > b.load; });
+
+    QStringList tried {stepText(refused, refusedRate)};
+    for (const Step& step : steps) {
+        if (m_stop)
+            return false;
+        if (!activate(*step.format, step.format->intervals.empty() ? nullptr : &step.rate))
+            break;
+        if (m_device->startStreaming(kBuffers)) {
+            std::lock_guard<std::mutex> lock(m_activeLock);
+            qCWarning(lcUvc).noquote() << "not enough USB bandwidth for" << m_device->node().c_str() << "- refused:"
+                                       << tried.join(QStringLiteral(", ")) << "- streams" << stepText(m_active, m_rate);
+            return true;
+        }
+        tried << stepText(*step.format, step.rate);
+        if (!bandwidthRefused(lastError()))
+            break;
+    }
+    if (!m_stop)
+        qCWarning(lcUvc).noquote() << "cannot start the video of" << m_device->node().c_str() << ":"
+                                   << std::strerror(m_device->lastError()) << "- refused:" << tried.join(QStringLiteral(", "));
+    return false;
+}
+
+// The host controller refused the stream's packets (ENOSPC), or no alternate
+// setting of the camera carries what it asks for (EIO).
+bool LXKAMLOOC::bandwidthRefused(int error)
+{
+    return error == ENOSPC || error == EIO;
 }
 
 void LXKAMLOOC::installCallBack(FrameCallback callback, void* context, BufferCallback buffer)
@@ -144,6 +215,18 @@ void LXKAMLOOC::installCallBack(FrameCallback callback, void* context, BufferCal
     m_context = context;
 }
 
+void LXKAMLOOC::installNotice(NoticeCallback callback, void* context)
+{
+    m_notice = callback;
+    m_noticeContext = context;
+}
+
+void LXKAMLOOC::notify(Notice notice)
+{
+    if (m_notice)
+        m_notice(m_noticeContext, notice);
+}
+
 bool LXKAMLOOC::startPreview()
 {
     if (!m_device)
@@ -151,20 +234,33 @@ bool LXKAMLOOC::startPreview()
     if (m_thread.joinable()) {
         if (m_running)
             return true;
-        m_thread.join();  // the capture ended by itself (the camera left)
+        m_thread.join();  // the capture ended by itself (the camera left, or no step fitted)
         m_device->stopStreaming();
     }
-    // ENOSPC: no alternate setting of the camera's interface has room for
-    // the stream on the bus (a second camera on one controller, a hub).
-    while (!m_device->startStreaming(kBuffers)) {
-        if (m_device->lastError() == ENOSPC && stepDown())
-            continue;
+    m_stop = false;
+    if (m_device->startStreaming(kBuffers)) {
+        m_running = true;
+        m_thread = std::thread([this] { captureLoop(); });
+        return true;
+    }
+    if (!bandwidthRefused(lastError())) {
         qCWarning(lcUvc) << "cannot start the video of" << m_device->node().c_str() << ":" << std::strerror(m_device->lastError());
         return false;
     }
-    m_stop = false;
+    // No room on the bus (a second camera on one controller, a hub): each
+    // lower step takes the camera a while to refuse, so the walk runs on the
+    // capture thread, which then streams what fitted.
     m_running = true;
-    m_thread = std::thread([this] { captureLoop(); });
+    m_thread = std::thread([this] {
+        if (!stepDown()) {
+            m_running = false;
+            if (!m_stop)
+                notify(Notice::NotStarted);
+            return;
+        }
+        notify(Notice::SteppedDown);
+        captureLoop();
+    });
     return true;
 }
 
@@ -190,7 +286,20 @@ void LXKAMLOOC::stopCamera()
 
 QSize LXKAMLOOC::getRes() const
 {
+    std::lock_guard<std::mutex> lock(m_activeLock);
     return QSize(m_active.width, m_active.height);
+}
+
+uint32_t LXKAMLOOC::pixelFormat() const
+{
+    std::lock_guard<std::mutex> lock(m_activeLock);
+    return m_active.fourcc;
+}
+
+double LXKAMLOOC::frameRate() const
+{
+    std::lock_guard<std::mutex> lock(m_activeLock);
+    return m_rate.fps();
 }
 
 QList<QSize> LXKAMLOOC::getReso() const
@@ -232,7 +341,11 @@ bool LXKAMLOOC::isWhiteBalanceSupport()
 void LXKAMLOOC::captureLoop()
 {
     UvcFrameDecoder decoder;
-    const uvcsys::PixelFormat format = m_active;
+    uvcsys::PixelFormat format;
+    {
+        std::lock_guard<std::mutex> lock(m_activeLock);
+        format = m_active;
+    }
     // Frames are decoded straight into the receiver's buffer where it gives one.
     uint8_t* decoded = nullptr;
     const UvcFrameDecoder::Target target = [this, &decoded](int w, int h) {
@@ -248,6 +361,8 @@ void LXKAMLOOC::captureLoop()
             continue;
         if (wait == uvcsys::V4l2Device::Wait::Gone)
             break;
+        if (wait == uvcsys::V4l2Device::Wait::Event)
+            takeEvents();  // a frame may be ready too: the dequeue finds out
         // Take every finished frame; only the newest is shown.
         uvcsys::V4l2Device::Frame newest, f;
         bool have = false;
@@ -281,6 +396,19 @@ void LXKAMLOOC::captureLoop()
     if (!m_stop)
         qCWarning(lcUvc) << "the video of" << m_device->node().c_str() << "ended:" << std::strerror(m_device->lastError());
     m_running = false;
+}
+
+void LXKAMLOOC::takeEvents()
+{
+    uint32_t id = 0;
+    int32_t value = 0;
+    bool any = false;
+    while (m_device->takeEvent(id, value))
+        any = true;
+    // The values themselves are read again by whoever follows them: the
+    // event made the kernel forget its copy.
+    if (any)
+        notify(Notice::ControlsChanged);
 }
 
 void LXKAMLOOC::dropped(const std::string& reason)

@@ -7,13 +7,19 @@
 // as damaged and frames that do not decode whole; damaged frames are counted
 // and logged with their reason, at most once a second. Each size streams in the
 // format that runs fastest there and, among equals, costs least to decode, at
-// the fastest frame rate the device lists; when the bus has no room for the
-// stream, the rate and then the size step down. Also owns the camera's control
-// requests and forwards the control operations to them.
+// the fastest frame rate the device lists. When the bus has no room for the
+// stream (the kernel answers ENOSPC, or EIO when no alternate setting of the
+// camera carries it), the capture thread walks down the rates and sizes no
+// larger than the one asked, in the bandwidth each needs, Motion-JPEG as long
+// as it offers one, until one starts; what it tried is logged once. The
+// camera's control events of the values the automatic modes set are taken on
+// the capture thread too. Also owns the camera's control requests and
+// forwards the control operations to them.
 //
-// Threads: everything but the frame callback is called on one thread (the
-// GUI thread). The callback runs on the capture thread; the frame it gets is
-// valid until it returns. No callback runs after stopPreview returns.
+// Threads: everything but the callbacks is called on one thread (the GUI
+// thread). The callbacks run on the capture thread; the frame the frame
+// callback gets is valid until it returns. No callback runs after
+// stopPreview returns.
 #ifndef KELVRIX_CAMERA_UVC_LXKAMLOOC_H
 #define KELVRIX_CAMERA_UVC_LXKAMLOOC_H
 
@@ -43,6 +49,14 @@ public:
     // dropped without a callback.
     using BufferCallback = unsigned char* (*)(void* context, int width, int height);
 
+    // What the capture thread tells the owner besides frames.
+    enum class Notice {
+        ControlsChanged,  // the camera reported new values of what its automatic modes set
+        SteppedDown,      // the bus had no room for the stream: it runs at a lower rate or size
+        NotStarted,       // nor for any lower one, or the camera failed on the way (lastError)
+    };
+    using NoticeCallback = void (*)(void* context, Notice notice);
+
     // How long the capture thread waits for a frame before it looks for a stop.
     static constexpr int kPollTimeoutMs = 200;
 
@@ -55,7 +69,10 @@ public:
 
     // Before the stream starts.
     void installCallBack(FrameCallback callback, void* context, BufferCallback buffer = nullptr);
+    void installNotice(NoticeCallback callback, void* context);
     bool startCamera() { return startPreview(); }
+    // True while the stream runs, and while the capture thread looks for a
+    // rate and size the bus has room for (its outcome comes as a notice).
     bool startPreview();
     void stopPreview();
     void stopCamera();  // stops and closes the camera
@@ -67,8 +84,8 @@ public:
     // and started again around it.
     void setPreviewRes(int index);
     // The active pixel format (V4L2 code) and the frame rate asked of the device (0: its own).
-    uint32_t pixelFormat() const { return m_active.fourcc; }
-    double frameRate() const { return m_rate.fps(); }
+    uint32_t pixelFormat() const;
+    double frameRate() const;
 
     int videoW() const { return m_videoW; }
     int videoH() const { return m_videoH; }
@@ -79,6 +96,8 @@ public:
     std::string dropReason() const;
     // The errno value of the camera's last failure (EBUSY: another program streams).
     int lastError() const { return m_device ? m_device->lastError() : 0; }
+    // Whether an errno value at the stream's start says the bus has no room for it.
+    static bool bandwidthRefused(int error);
     UVCCameraControl* cameraControl() { return m_control.get(); }
 
     // The control operations, each forwarded to cameraControl.
@@ -136,11 +155,15 @@ private:
     LXKAMLOOC(std::shared_ptr<uvcsys::V4l2Device> device, std::vector<uvcsys::PixelFormat> formats);
     // After stopCamera the requests fail as on a camera without a device.
     UVCCameraControl& c() { return *m_control; }
-    bool activate(const uvcsys::PixelFormat& format);
+    // S_FMT, then the frame rate: `rate`, or the fastest the format lists.
+    bool activate(const uvcsys::PixelFormat& format, const uvcsys::FrameInterval* rate = nullptr);
     // The format to stream a size in: the fastest, then the cheapest to decode.
     const uvcsys::PixelFormat* choose(const QSize& size) const;
-    // After the bus refused the stream: a slower rate, else a smaller size. False when there is none.
+    // Capture thread, after the bus refused the stream: the lower steps in
+    // turn until one starts. False when none does (or a stop came).
     bool stepDown();
+    void notify(Notice notice);
+    void takeEvents();
     void captureLoop();
     void dropped(const std::string& reason);
     // Logs the drops not yet logged: now, or once a second has passed since the last line.
@@ -149,11 +172,14 @@ private:
     std::shared_ptr<uvcsys::V4l2Device> m_device;
     std::unique_ptr<UVCCameraControl> m_control;
     std::vector<uvcsys::PixelFormat> m_formats;  // the decodable formats, in the device's order
+    mutable std::mutex m_activeLock;  // the two below: the walk down the steps changes them
     uvcsys::PixelFormat m_active;
     uvcsys::FrameInterval m_rate;  // as the device took it; 0 when it runs at its own
     FrameCallback m_callback = nullptr;
     BufferCallback m_buffer = nullptr;
     void* m_context = nullptr;
+    NoticeCallback m_notice = nullptr;
+    void* m_noticeContext = nullptr;
     std::vector<uint8_t> m_rgb;  // capture thread only: frames with no buffer of the receiver's
     std::atomic<int> m_videoW {0};
     std::atomic<int> m_videoH {0};

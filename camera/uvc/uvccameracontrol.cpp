@@ -268,11 +268,13 @@ bool UVCCameraControl::hasControl(Row row)
     return row >= 0 && row < RowCount && kRows[row].kind != Kind::Missing && describe(kRows[row].id, info);
 }
 
-bool UVCCameraControl::isAutoUpdate(Row row)
+void UVCCameraControl::subscribe(Row row)
 {
-    // uvcvideo flags the controls whose GET_INFO has the auto-update bit volatile.
-    uvcsys::ControlInfo info;
-    return hasControl(row) && describe(kRows[row].id, info) && (info.flags & V4L2_CTRL_FLAG_VOLATILE);
+    if (!hasControl(row))
+        return;
+    m_device->subscribeControl(kRows[row].id);
+    if (kRows[row].kind == Kind::Component)
+        m_device->subscribeControl(V4L2_CID_RED_BALANCE);
 }
 
 int UVCCameraControl::xuLength(unsigned char selector, unsigned char unit)

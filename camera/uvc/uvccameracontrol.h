@@ -61,10 +61,11 @@ public:
     // Whether the row reaches this camera: the kernel has a control for it
     // and the camera offers that control.
     bool hasControl(Row row);
-    // Whether a read gives what the camera holds now: the kernel asks the
-    // camera again only for a control the camera marks auto-update, and
-    // otherwise answers with the last value it read or wrote.
-    bool isAutoUpdate(Row row);
+    // Asks for the row's control events: the capture's wait then wakes when
+    // the camera reports a change of the value (uvcvideo sends them for
+    // controls the camera marks auto-update, which the kernel also reads
+    // afresh on every get; others read back the last value it read or wrote).
+    void subscribe(Row row);
 
     // Extension-unit SET_CUR and GET_CUR of exactly `length` bytes; the unit
     // id and selector go to the device unchanged. A length other than the

@@ -20,10 +20,18 @@ namespace {
 constexpr uint32_t kMaxBuffers = 32;  // uvcvideo's limit
 constexpr off_t kBufferSpacing = off_t(1) << 26;  // page-aligned offsets far enough apart
 constexpr double kSecond = 1e7;  // frame intervals count 100 ns units, as UVC descriptors do
-// What a USB 2.0 high-bandwidth isochronous endpoint carries: 3 x 1024 bytes
+// A USB 2.0 high-bandwidth isochronous endpoint carries up to 3 x 1024 bytes
 // in each of 8000 microframes a second. Uncompressed sizes offer only the
 // rates that fit.
-constexpr double kUsb2Bytes = 3.0 * 1024 * 8000;
+constexpr double kMicroframes = 8000;
+constexpr uint32_t kUsb2Payload = 3 * 1024;
+// The packet sizes of the alternate settings of a webcam's streaming
+// interface, smallest first.
+constexpr uint32_t kAltSettings[] = {128, 256, 512, 1024, 1536, 2048, 2688, kUsb2Payload};
+// The UVC payload header.
+constexpr uint32_t kPayloadHeader = 12;
+// A Motion-JPEG camera asks for about this share of its raw frames' bandwidth.
+constexpr uint32_t kJpegShare = 8;
 
 // How uvcvideo shows an interval (uvc_simplify_fraction): 1/30 for 333333.
 v4l2_fract fraction(uint32_t interval)
@@ -41,6 +49,16 @@ uint32_t frameBytesOf(uint32_t fourcc, FrameSize size)
     if (fourcc == V4L2_PIX_FMT_MJPEG)
         return static_cast<uint32_t>(size.width * size.height * 2);  // the camera's largest frame
     return static_cast<uint32_t>(rawFrameBytes(fourcc, size.width, size.height));
+}
+
+// What the camera asks to send in each microframe at `fps` (uvc_get_video_ctrl,
+// uvc_fixup_video_ctrl): an uncompressed frame spread over the microframes
+// with the payload header; for Motion-JPEG, what its compressed frames need.
+uint32_t payloadOf(uint32_t fourcc, FrameSize size, double fps)
+{
+    const double perMicroframe = frameBytesOf(fourcc, size) * fps / kMicroframes;
+    const double share = fourcc == V4L2_PIX_FMT_MJPEG ? kJpegShare : 1;
+    return static_cast<uint32_t>(std::ceil(perMicroframe / share)) + kPayloadHeader;
 }
 
 const char* formatName(uint32_t fourcc)
@@ -123,7 +141,7 @@ std::vector<uint32_t> UvcCamera::intervals(uint32_t fourcc, FrameSize size) cons
             rates.push_back(r);
     std::vector<uint32_t> out;
     for (double r : rates)
-        if (fourcc == V4L2_PIX_FMT_MJPEG || frameBytesOf(fourcc, size) * r <= kUsb2Bytes)
+        if (fourcc == V4L2_PIX_FMT_MJPEG || payloadOf(fourcc, size, r) <= kUsb2Payload)
             out.push_back(static_cast<uint32_t>(kSecond / r + 0.5));
     if (out.empty())
         out.push_back(static_cast<uint32_t>(kSecond / rates.back() + 0.5));
@@ -214,6 +232,16 @@ int UvcCamera::ioctl(int handle, bool meta, bool nonBlocking, unsigned long requ
         lock.unlock();
         m_log("STREAMOFF", 0, 0, nullptr, 0, 0);
         return 0;
+    case VIDIOC_SUBSCRIBE_EVENT:
+        return subscribe(handle, *static_cast<v4l2_event_subscription*>(arg));
+    case VIDIOC_UNSUBSCRIBE_EVENT:
+        return m_events.unsubscribe(handle, *static_cast<v4l2_event_subscription*>(arg));
+    case VIDIOC_DQEVENT: {
+        // v4l2_event_dequeue: a blocking handle waits for an event.
+        if (!nonBlocking)
+            m_changed.wait(lock, [&] { return m_unplugged || m_events.pending(handle); });
+        return m_unplugged ? ENODEV : m_events.dequeue(handle, *static_cast<v4l2_event*>(arg));
+    }
     case VIDIOC_QUERYCTRL:
         return m_controls.query(*static_cast<v4l2_queryctrl*>(arg));
     case VIDIOC_QUERYMENU:
@@ -229,6 +257,7 @@ int UvcCamera::ioctl(int handle, bool meta, bool nonBlocking, unsigned long requ
         if (result == 0) {
             c.value = m_controls.device(c.id);
             m_firmware.written(c.id, c.value, m_controls);
+            sendEvents(c.id, c.value, handle);
         }
         lock.unlock();
         m_log("S_CTRL", c.id, asked, nullptr, 0, result);
@@ -513,15 +542,73 @@ int UvcCamera::streamOn(int handle)
         return EINVAL;
     if (m_streaming)
         return 0;
-    // uvc_video_start_transfer: no alternate setting of the interface has the
-    // bandwidth the stream asks for.
-    if (m_bandwidth > 0 && frameBytes() * (kSecond / m_interval) > static_cast<double>(m_bandwidth))
+    // uvc_video_start_transfer: the smallest alternate setting that carries
+    // the payload the camera asks for; with none fast enough, EIO.
+    const uint32_t payload = payloadSize();
+    uint32_t alt = 0;
+    for (uint32_t a : kAltSettings)
+        if (alt == 0 && a >= payload && a <= m_largestAlt)
+            alt = a;
+    if (alt == 0)
+        return EIO;
+    // usb_submit_urb: a bus whose periodic schedule has no room left for the
+    // setting's packets refuses them with ENOSPC, which the start passes on.
+    if (m_bandwidth > 0 && alt * kMicroframes > static_cast<double>(m_bandwidth))
         return ENOSPC;
     m_streaming = true;
     m_sequence = 0;
     if (!m_manual)
         startProducer();
     return 0;
+}
+
+uint32_t UvcCamera::payloadSize() const
+{
+    return payloadOf(m_fourcc, m_size, kSecond / m_interval);
+}
+
+// uvc_ctrl_add_event: only a control the camera has; a subscription that asks
+// for it starts with the control's value and flags.
+int UvcCamera::subscribe(int handle, const v4l2_event_subscription& s)
+{
+    v4l2_event initial {};
+    if (s.type == V4L2_EVENT_CTRL) {
+        int32_t value = 0;
+        const uint32_t changes = m_controls.get(s.id, value) == 0 ? V4L2_EVENT_CTRL_CH_FLAGS | V4L2_EVENT_CTRL_CH_VALUE
+                                                                  : V4L2_EVENT_CTRL_CH_FLAGS;
+        if (!m_controls.event(s.id, value, changes, initial))
+            return EINVAL;
+    }
+    const int result = m_events.subscribe(handle, s, initial);
+    m_changed.notify_all();
+    return result;
+}
+
+// uvc_ctrl_send_events after a set: the control's new value, and the slaves
+// whose inactive flag changed with their master (uvc_ctrl_send_slave_event);
+// then uvc_ctrl_status_event for each auto-update control the camera changed.
+void UvcCamera::sendEvents(uint32_t id, int32_t value, int originator)
+{
+    v4l2_event e {};
+    for (uint32_t slave : m_controls.slavesOf(id)) {
+        int32_t v = 0;
+        const uint32_t changes = m_controls.get(slave, v) == 0 ? V4L2_EVENT_CTRL_CH_FLAGS | V4L2_EVENT_CTRL_CH_VALUE
+                                                               : V4L2_EVENT_CTRL_CH_FLAGS;
+        if (m_controls.event(slave, v, changes, e))
+            m_events.send(e, originator);
+    }
+    if (m_controls.event(id, value, V4L2_EVENT_CTRL_CH_VALUE, e))
+        m_events.send(e, originator);
+    sendStatusEvents();
+}
+
+void UvcCamera::sendStatusEvents()
+{
+    v4l2_event e {};
+    for (uint32_t id : m_controls.takeStatusChanges())
+        if (m_controls.event(id, m_controls.device(id), V4L2_EVENT_CTRL_CH_VALUE, e))
+            m_events.send(e, 0);
+    m_changed.notify_all();
 }
 
 void UvcCamera::streamOff()
@@ -535,6 +622,7 @@ void UvcCamera::streamOff()
 void UvcCamera::closed(int handle)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_events.closed(handle);
     if (m_owner != handle)
         return;
     stopProducer(lock);
@@ -546,17 +634,19 @@ void UvcCamera::closed(int handle)
 short UvcCamera::poll(int handle, int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    auto ready = [&] {
-        return m_unplugged || !m_streaming
-            || std::any_of(m_buffers.begin(), m_buffers.end(), [](const Buffer& x) { return x.state == Buffer::State::Done; });
+    auto frame = [&] {
+        return std::any_of(m_buffers.begin(), m_buffers.end(), [](const Buffer& x) { return x.state == Buffer::State::Done; });
     };
+    // vb2_poll: a waiting event is POLLPRI, whether or not the stream runs.
+    auto ready = [&] { return m_unplugged || !m_streaming || frame() || m_events.pending(handle); };
     if (timeoutMs < 0)
         m_changed.wait(lock, ready);
     else
         m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    const short events = m_events.pending(handle) ? POLLPRI : 0;
     if (m_unplugged || !m_streaming)
-        return POLLERR;
-    return ready() ? POLLIN | POLLRDNORM : 0;
+        return static_cast<short>(POLLERR | events);
+    return static_cast<short>((frame() ? POLLIN | POLLRDNORM : 0) | events);
 }
 
 void UvcCamera::unplug()
@@ -598,10 +688,23 @@ void UvcCamera::injectFault(Fault fault)
     m_fault = fault;
 }
 
+void UvcCamera::changeLight(double light)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_controls.setLight(light);
+    sendStatusEvents();
+}
+
 void UvcCamera::limitBandwidth(uint64_t bytesPerSecond)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bandwidth = bytesPerSecond;
+}
+
+void UvcCamera::limitAltSettings(uint32_t bytesPerMicroframe)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_largestAlt = bytesPerMicroframe;
 }
 
 uint32_t UvcCamera::frameInterval() const

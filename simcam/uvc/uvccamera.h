@@ -1,6 +1,7 @@
 // One simulated UVC camera as uvcvideo shows it to a program: its V4L2 calls
-// (capabilities, formats and sizes, controls, extension-unit queries,
-// memory-mapped streaming) with the kernel's answers and limits. Frames of the
+// (capabilities, formats and sizes, controls and their events, extension-unit
+// queries, memory-mapped streaming and the bandwidth it needs) with the
+// kernel's answers and limits. Frames of the
 // shared simulated scene come from a thread of its own at the camera's frame
 // rate (or when a test steps it) into the buffers the program queued; a frame
 // with no queued buffer is lost, as on the wire. After an unplug every call
@@ -9,6 +10,7 @@
 #define KELVRIX_SIMUVC_UVCCAMERA_H
 
 #include "uvccontrols.h"
+#include "uvcevents.h"
 #include "uvcfirmware.h"
 #include "uvcmodels.h"
 #include "uvcxu.h"
@@ -68,9 +70,16 @@ public:
     void setManualClock(bool manual);
     int step(int frames);  // manual clock: makes frames now; returns how many reached a buffer
     void injectFault(Fault fault);
+    // The light on the specimen changes (1: as the camera first saw it); an
+    // automatic exposure exposes for it.
+    void changeLight(double light);
     // The USB bandwidth the camera may have, bytes a second; 0 no limit. A
-    // stream that needs more fails to start with ENOSPC.
+    // stream whose alternate setting needs more fails to start with ENOSPC.
     void limitBandwidth(uint64_t bytesPerSecond);
+    // The largest payload an alternate setting of the camera's streaming
+    // interface carries in a microframe (3072 on a high-bandwidth USB 2.0
+    // endpoint); a stream that asks for more fails to start with EIO.
+    void limitAltSettings(uint32_t bytesPerMicroframe);
     // The frame interval in use, 100 ns units.
     uint32_t frameInterval() const;
     int lostFrames() const;
@@ -105,6 +114,14 @@ private:
     int dequeueBuffer(int handle, bool nonBlocking, v4l2_buffer& b, std::unique_lock<std::mutex>& lock);
     int streamOn(int handle);
     void streamOff();
+    // The payload the camera asks to send in each microframe for the stream
+    // in use (dwMaxPayloadTransferSize of its probe).
+    uint32_t payloadSize() const;
+    int subscribe(int handle, const v4l2_event_subscription& s);
+    // Events for a control a handle set (0: the camera) and for the slaves
+    // whose inactive flag follows it, then for what the camera changed itself.
+    void sendEvents(uint32_t id, int32_t value, int originator);
+    void sendStatusEvents();
     bool takeOwnership(int handle);
     uint32_t frameBytes() const;
     std::vector<FrameSize> sizes(uint32_t fourcc) const;
@@ -133,6 +150,8 @@ private:
     FrameSize m_size {0, 0};
     uint32_t m_interval = 0;
     uint64_t m_bandwidth = 0;
+    uint32_t m_largestAlt = 3 * 1024;
+    ControlEvents m_events;
     std::vector<Buffer> m_buffers;
     int m_mapped = 0;
     int m_owner = 0;  // the handle that may stream; 0 none

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace simuvc {
@@ -116,8 +117,9 @@ const UvcControls::Control* UvcControls::find(uint32_t id) const
 }
 
 // __uvc_ctrl_load_cur: the device is asked only while nothing is loaded. An
-// auto-update control is asked on every read here, as the camera's status
-// interrupts and every commit (uvc_ctrl_commit_entity) make the kernel forget it.
+// auto-update control is asked on every read here: every get ends in a
+// rollback (uvc_ioctl_g_ext_ctrls, uvc_ctrl_rollback), whose
+// uvc_ctrl_commit_entity drops the copy of every auto-update control.
 int32_t UvcControls::current(Control& c)
 {
     if (c.autoUpdate || !c.loaded) {
@@ -136,7 +138,8 @@ bool UvcControls::masterAutomatic(uint32_t id)
     return master && !master->writeOnly && current(*master) != s->manual;
 }
 
-// __uvc_query_v4l2_ctrl.
+// __uvc_query_v4l2_ctrl: only the write-only, read-only and inactive flags;
+// an auto-update control is not marked volatile.
 int UvcControls::query(v4l2_queryctrl& q)
 {
     Control* c = nullptr;
@@ -164,8 +167,6 @@ int UvcControls::query(v4l2_queryctrl& q)
         q.flags |= V4L2_CTRL_FLAG_READ_ONLY;
     if (masterAutomatic(c->id))
         q.flags |= V4L2_CTRL_FLAG_INACTIVE;
-    if (c->autoUpdate)
-        q.flags |= V4L2_CTRL_FLAG_VOLATILE;
     return 0;
 }
 
@@ -225,12 +226,31 @@ int UvcControls::set(uint32_t id, int32_t value)
     c->device = static_cast<int32_t>(v);
     c->cache = c->device;
     c->loaded = true;
-    // In an automatic exposure mode the camera sets exposure time and gain itself.
-    if (id == V4L2_CID_EXPOSURE_AUTO && v != V4L2_EXPOSURE_MANUAL) {
-        deviceChange(V4L2_CID_EXPOSURE_ABSOLUTE, 250);
-        deviceChange(V4L2_CID_GAIN, 16);
-    }
+    if (id == V4L2_CID_EXPOSURE_AUTO)
+        autoExpose();
     return 0;
+}
+
+// In an automatic exposure mode the camera sets exposure time and gain
+// itself: 250 units and 16 in the light it first saw, longer in less.
+void UvcControls::autoExpose()
+{
+    const Control* mode = find(V4L2_CID_EXPOSURE_AUTO);
+    const Control* time = find(V4L2_CID_EXPOSURE_ABSOLUTE);
+    if (!mode || !time || mode->device == V4L2_EXPOSURE_MANUAL)
+        return;
+    const double units = std::round(250 / m_light);
+    deviceChange(V4L2_CID_EXPOSURE_ABSOLUTE,
+                 static_cast<int32_t>(std::clamp<double>(units, time->minimum, time->maximum)));
+    deviceChange(V4L2_CID_GAIN, 16);
+}
+
+void UvcControls::setLight(double light)
+{
+    if (!(light > 0))
+        return;
+    m_light = light;
+    autoExpose();
 }
 
 int32_t UvcControls::device(uint32_t id) const
@@ -239,10 +259,55 @@ int32_t UvcControls::device(uint32_t id) const
     return c ? c->device : 0;
 }
 
+// uvc_ctrl_status_event: the camera reports a change of an auto-update
+// control by a status interrupt, and the kernel forgets its copy.
 void UvcControls::deviceChange(uint32_t id, int32_t value)
 {
-    if (Control* c = find(id))
-        c->device = value;
+    Control* c = find(id);
+    if (!c)
+        return;
+    const bool changed = c->device != value;
+    c->device = value;
+    if (c->autoUpdate && changed) {
+        c->loaded = false;
+        m_status.push_back(id);
+    }
+}
+
+std::vector<uint32_t> UvcControls::takeStatusChanges()
+{
+    std::vector<uint32_t> out;
+    out.swap(m_status);
+    return out;
+}
+
+std::vector<uint32_t> UvcControls::slavesOf(uint32_t master) const
+{
+    std::vector<uint32_t> out;
+    for (const Slave& s : kSlaves)
+        if (s.master == master && find(s.id))
+            out.push_back(s.id);
+    return out;
+}
+
+bool UvcControls::event(uint32_t id, int32_t value, uint32_t changes, v4l2_event& out)
+{
+    v4l2_queryctrl q {};
+    q.id = id;
+    if (query(q) != 0)
+        return false;
+    out = {};
+    out.type = V4L2_EVENT_CTRL;
+    out.id = id;
+    out.u.ctrl.changes = changes;
+    out.u.ctrl.type = q.type;
+    out.u.ctrl.value = value;
+    out.u.ctrl.flags = q.flags;
+    out.u.ctrl.minimum = q.minimum;
+    out.u.ctrl.maximum = q.maximum;
+    out.u.ctrl.step = q.step;
+    out.u.ctrl.default_value = q.default_value;
+    return true;
 }
 
 }  // namespace simuvc

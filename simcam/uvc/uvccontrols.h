@@ -4,7 +4,9 @@
 // from the device once and afterwards answered from the cache, so a change the
 // device makes on its own is not seen), the read-only and write-only controls,
 // and the slave controls it refuses to write while their automatic master is
-// on (marked inactive). Not thread-safe: the device locks around it.
+// on (marked inactive). A change the camera makes itself to an auto-update
+// control comes as a status interrupt, which the device turns into control
+// events. Not thread-safe: the device locks around it.
 #ifndef KELVRIX_SIMUVC_UVCCONTROLS_H
 #define KELVRIX_SIMUVC_UVCCONTROLS_H
 
@@ -51,6 +53,17 @@ public:
     // The device side: what the camera holds now, and changes it makes itself.
     int32_t device(uint32_t id) const;
     void deviceChange(uint32_t id, int32_t value);
+    // The light on the specimen changed (1: as the camera first saw it): in
+    // an automatic exposure mode the camera exposes for it.
+    void setLight(double light);
+    // The auto-update controls the camera changed itself since the last call,
+    // as its status interrupts report them, oldest first.
+    std::vector<uint32_t> takeStatusChanges();
+    // The masters' slaves whose inactive flag follows the control (none for another control).
+    std::vector<uint32_t> slavesOf(uint32_t master) const;
+    // A control event of the control with that value and those changes
+    // (uvc_ctrl_fill_event); false for a control the camera lacks.
+    bool event(uint32_t id, int32_t value, uint32_t changes, v4l2_event& out);
 
 private:
     struct Control : ControlSpec {
@@ -64,8 +77,12 @@ private:
     int32_t current(Control& c);
     // Whether the control's automatic master is on.
     bool masterAutomatic(uint32_t id);
+    // In an automatic exposure mode: exposure time and gain for the light.
+    void autoExpose();
 
     std::vector<Control> m_controls;
+    std::vector<uint32_t> m_status;
+    double m_light = 1.0;
 };
 
 }  // namespace simuvc

@@ -839,6 +839,12 @@ protected:
     // The only camera, `model`, opened with the settings stored for it.
     std::unique_ptr<LxSCamera> openOnly(const std::string& model)
     {
+        attachOnly(model);
+        return openListed();
+    }
+    // The only camera attached and listed is `model`.
+    void attachOnly(const std::string& model)
+    {
         LxSCameraF::setEnumerator(nullptr);
         enumerator.reset();
         hub.reset(uvctest::kSeed, uvctest::stillStage(), {model});
@@ -846,11 +852,22 @@ protected:
         hub.takeChanges();
         enumerator = std::make_unique<LXKAMLOCAMERALINUX>(std::vector<uvcsys::DeviceSource*> {&hub});
         LxSCameraF::setEnumerator(enumerator.get());
+    }
+    // The listed camera opened; null when there is no one camera or it does not open.
+    std::unique_ptr<LxSCamera> openListed()
+    {
         const QVector<tagLXKAMLODev> devices = enumerator->enumKAMLODevice();
         if (devices.size() != 1)
             return nullptr;
         auto cam = std::make_unique<LxSCamera>(devices[0]);
         return cam->openDevice() == 0 ? std::move(cam) : nullptr;
+    }
+    int requestCount(const std::string& call, int result = 0) const
+    {
+        int n = 0;
+        for (const simuvc::Request& r : hub.requests())
+            n += r.call == call && r.result == result;
+        return n;
     }
     // The value the camera holds for a control (the kernel's copy of what it last took).
     int32_t held(uint32_t id)
@@ -930,23 +947,82 @@ TEST_F(SCameraModels, ExposureRoundTripsAtEverySliderPosition)
     }
 }
 
-// Automatic exposure shows the camera's times only where the camera reports
-// them fresh; a cached time would show the last one written.
-TEST_F(SCameraModels, TheMonitorFollowsOnlyFreshValues)
+// Automatic exposure on a camera that marks its exposure time auto-update:
+// the panel follows the times the camera chooses as the light changes. On one
+// that does not, the kernel answers with its copy of the last time written,
+// which the panel keeps.
+TEST_F(SCameraModels, ThePanelFollowsTheCamerasAutomaticExposure)
 {
     for (auto row : {std::make_pair("UVWEB2", false), std::make_pair("UVAUTO4", true)}) {
         SCOPED_TRACE(row.first);
         auto cam = openOnly(row.first);
         ASSERT_TRUE(cam);
+        uvctest::UvcWarnings warnings;
         cam->onAutoExpStateChanged(0);
         cam->onExpTimeValueChanged(40000);
-        cam->onAutoExpStateChanged(1);  // the camera exposes for itself: 25 ms
         QSignalSpy events(cam.get(), &LxCamera::sendEvent);
+        cam->onAutoExpStateChanged(1);  // the camera exposes for itself: 25 ms
+        if (row.second) {
+            EXPECT_TRUE(waitFor([&] { return cam->m_curParam[PARAM_EXPTIME].value == 25000; }));
+        }
+        hub.camera(1)->changeLight(0.5);  // then 50 ms
+        const int64_t expected = row.second ? 50000 : 40000;
+        EXPECT_TRUE(waitFor([&] { return cam->m_curParam[PARAM_EXPTIME].value == expected; }));
         cam->onMonitor();
-        EXPECT_EQ(eventsOf(events).contains(qMakePair(static_cast<int>(EVENT_EXPTIME_READ), 25000)), row.second);
-        EXPECT_EQ(cam->m_curParam[PARAM_EXPTIME].value, row.second ? 25000 : 40000);
+        EXPECT_EQ(cam->m_curParam[PARAM_EXPTIME].value, expected);
+        const QList<QPair<int, int>> reported = eventsOf(events);
+        EXPECT_EQ(reported.contains(qMakePair(static_cast<int>(EVENT_EXPTIME_READ), 25000)), row.second);
+        EXPECT_EQ(reported.contains(qMakePair(static_cast<int>(EVENT_EXPTIME_READ), 50000)), row.second);
+        EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
         cam->closeDevice();
     }
+}
+
+// Opening starts the stream once: the stored size reaches the camera before
+// the stream starts, and the size already in use is not set again.
+TEST_F(SCameraModels, OpeningStartsTheStreamOnce)
+{
+    for (const char* model : {"UV510A", "UVWEB", "UVAUTO4"}) {
+        for (int stored : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << model << " stored size " << stored);
+            attachOnly(model);
+            cfgWrite(enumerator->enumKAMLODevice().value(0).name.toUtf8().constData(), "PreviewResolution", stored);
+            hub.clearRequests();
+            auto cam = openListed();
+            ASSERT_TRUE(cam);
+            EXPECT_EQ(requestCount("STREAMON"), 1);
+            EXPECT_EQ(requestCount("STREAMOFF"), 0);
+            EXPECT_EQ(QSize(cam->frameWidth(), cam->frameHeight()), cam->resolutionList().value(stored));
+            EXPECT_EQ(hub.camera(1)->step(1), 1) << "it streams";
+            cam->closeDevice();
+        }
+    }
+}
+
+// A bus without room for the stored size: the camera streams at the size
+// that fitted, and the panels follow it; with room for none, the camera
+// reports the error the bandwidth message belongs to.
+TEST_F(SCameraModels, TheBusesRoomDecidesTheSizeTheCameraOpensAt)
+{
+    attachOnly("UVWEB");
+    hub.camera(1)->limitBandwidth(256 * 8000);
+    auto cam = openListed();
+    ASSERT_TRUE(cam) << "the walk down is the capture thread's";
+    QSignalSpy events(cam.get(), &LxCamera::sendEvent);
+    EXPECT_TRUE(waitFor([&] { return cam->frameWidth() == 640; }));
+    EXPECT_EQ(cam->m_curParam[PARAM_PREVIEW_RES].value, 1);
+    EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_PREVIEW_RES, 0}}));
+    EXPECT_EQ(hub.camera(1)->step(1), 1);
+    EXPECT_TRUE(waitFor([&] { return cam->fpsInfo().endsWith(QStringLiteral(": 1")); }));
+    cam->closeDevice();
+
+    hub.camera(1)->limitBandwidth(1);
+    cam = openListed();
+    ASSERT_TRUE(cam);
+    QSignalSpy failed(cam.get(), &LxCamera::sendEvent);
+    EXPECT_TRUE(waitFor([&] { return !failed.isEmpty(); }));
+    EXPECT_EQ(eventsOf(failed), (QList<QPair<int, int>> {{EVENT_ERROR, CAMERR_BANDWIDTH}}));
+    cam->closeDevice();
 }
 
 // A board whose white-balance mode takes one byte cannot take the one push:

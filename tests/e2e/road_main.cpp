@@ -5,9 +5,10 @@
 // a short video and stops it, a second snapshot saved as FITS opens again
 // unchanged; then the simulated UVC camera, whose exposure and resolution
 // change on the way, snaps, records, and is unplugged while it records into a
-// SER file; then a webcam with manual and automatic exposure only and a
-// monochrome camera plugged in later each stream, expose shorter and save a
-// still; and closing the window ends the program with 0.
+// SER file; then a webcam with manual and automatic exposure only, a camera
+// whose automatic exposure the exposure panel follows as the light changes,
+// and a monochrome camera plugged in later each stream, expose shorter and
+// save a still; and closing the window ends the program with 0.
 // Each step waits on a condition with its own limit and says how it ended; a
 // watchdog ends the process if the program stops answering.
 #include "app/exe_main.h"
@@ -630,10 +631,38 @@ struct UvcRoad : Road {
 
 // Cameras plugged in once the first UVC camera has left: the webcam whose
 // exposure menu offers manual and automatic only (its Motion-JPEG carries
-// stray bytes), and a monochrome camera that sends grey frames only. Each is
-// listed, streams, takes a shorter exposure with automatic exposure off, and
-// saves a still; its live tab closes and it is unplugged again.
+// stray bytes), a camera that reports the exposure time its automatic
+// exposure chooses, and a monochrome camera that sends grey frames only. Each
+// is listed, streams, takes a shorter exposure with automatic exposure off,
+// and saves a still; its live tab closes and it is unplugged again.
 struct UvcModelsRoad : UvcRoad {
+    // The camera's automatic exposure runs: the exposure panel shows the
+    // time it chose at opening, then, as the light on the specimen halves,
+    // the longer one it chooses.
+    bool automaticExposure(int number)
+    {
+        beginStep("automatic exposure: the exposure panel follows the time the camera chooses");
+        LxExpPanel* panel = g_mw->ctrlPanel()->expPanel();
+        if (panel->isCollapse())
+            QTest::mouseClick(panel->navBar(), Qt::LeftButton);
+        if (!check(panel->autoExpBox()->isVisibleTo(g_mw) && panel->autoExpBox()->isChecked(),
+                   QStringLiteral("the exposure panel is open with automatic exposure on")))
+            return false;
+        const LxCamera* camera = g_mw->ctrlPanel()->m_camera;
+        const QSlider* slider = panel->expTimeSlider();
+        const auto shown = [camera] { return camera->m_curParam[PARAM_EXPTIME].value; };
+        if (!check(waitFor([&] { return shown() == 25000; }),
+                   QStringLiteral("the panel shows the time the camera chose at opening: %1 us").arg(shown())))
+            return false;
+        const int before = slider->value();
+        simuvc::UvcHub::instance().camera(number)->changeLight(0.5);
+        const bool followed = waitFor([&] { return shown() == 50000 && slider->value() != before; });
+        return check(followed, QStringLiteral("the panel shows %1 us, its slider moved from %2 to %3")
+                                   .arg(shown())
+                                   .arg(before)
+                                   .arg(slider->value()));
+    }
+
     bool run()
     {
         simuvc::UvcHub& hub = simuvc::UvcHub::instance();
@@ -641,14 +670,15 @@ struct UvcModelsRoad : UvcRoad {
         live = qobject_cast<LxVideoView*>(g_mw->videoView());
         if (live && !closeLive())
             return false;
-        for (const char* model : {"UVWEB2", "UVMONO"}) {
+        for (const char* model : {"UVWEB2", "UVAUTO4", "UVMONO"}) {
             beginStep("plug in: another UVC camera arrives");
             const int number = hub.attach(model, 10);
             if (!check(number > 0, QStringLiteral("the camera %1 was plugged in").arg(QLatin1String(model))))
                 return false;
             live = nullptr;
             snapshot = nullptr;
-            if (!(listAndOpen(3) && stream() && exposure() && snap()
+            const bool followsItsExposure = std::strcmp(model, "UVAUTO4") == 0;
+            if (!(listAndOpen(3) && stream() && (!followsItsExposure || automaticExposure(number)) && exposure() && snap()
                   && save(QStringLiteral("%1.png").arg(QLatin1String(model)).toLower()) && closeLive()))
                 return false;
             beginStep("unplug: the closed camera leaves the list");

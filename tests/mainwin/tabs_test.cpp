@@ -307,7 +307,7 @@ TEST_F(MainWindowTest, ErrorsShowTheirTextsAndUnknownCodesNothing)
         const char* id;
     } rows[] = {{0, "ids_previewfail"},     {1, "ids_previewfail"},  {2, "ids_surpriseremoval"},
                 {3, "ids_previewfail"},     {4, "ids_captureerror"}, {5, "ids_recordfail1"},
-                {6, "ids_recordfail1"}};
+                {6, "ids_recordfail1"},     {7, "ids_previewbandwidth"}};
     for (const auto& row : rows) {
         prompts.clear();
         w.handleError(static_cast<eErrors>(row.code));
@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, ErrorsShowTheirTextsAndUnknownCodesNothing)
         EXPECT_EQ(prompts.first().buttons, unsigned(MSG_OK));
     }
     prompts.clear();
-    w.handleError(static_cast<eErrors>(7));
+    w.handleError(static_cast<eErrors>(8));
     w.handleError(static_cast<eErrors>(-1));
     EXPECT_TRUE(prompts.isEmpty());
 }

@@ -1,7 +1,7 @@
 // Live video of UVC cameras through the V4L2 back end against the simulated
 // cameras: formats and sizes, every pixel format checked against the scene,
 // the format and frame rate chosen for a size, the bus's refusal stepped
-// around, resolution changes, frames dropped for damage (counted and logged
+// around on the capture thread, resolution changes, frames dropped for damage (counted and logged
 // with the reason) or lateness, a second program's stream refused, and an
 // unplug ending the capture thread.
 #include "logcapture.h"
@@ -17,7 +17,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -254,48 +258,152 @@ TEST_F(UvcCapture, TheFastestRateIsAskedAfterEveryFormat)
     }
 }
 
-TEST_F(UvcCapture, ABusWithoutRoomStepsDownTheRateThenTheSize)
+// The capture's notices, kept for the test thread with the thread they came on.
+class NoticeCollector {
+public:
+    static void callback(void* context, LXKAMLOOC::Notice notice)
+    {
+        auto* self = static_cast<NoticeCollector*>(context);
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        self->m_notices.push_back(notice);
+        self->m_threads.push_back(std::this_thread::get_id());
+        self->m_arrived.notify_all();
+    }
+    // The first notice of a start's outcome; false after a generous deadline.
+    bool outcome(LXKAMLOOC::Notice& notice, std::thread::id& thread)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const bool arrived = m_arrived.wait_for(lock, std::chrono::seconds(20), [&] { return !m_notices.empty(); });
+        if (arrived) {
+            notice = m_notices.front();
+            thread = m_threads.front();
+        }
+        return arrived;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::vector<LXKAMLOOC::Notice> m_notices;
+    std::vector<std::thread::id> m_threads;
+};
+
+// A bus without room for the stream, whether the host controller refuses its
+// packets (ENOSPC) or no alternate setting of the camera carries it (EIO):
+// the capture thread walks down the lower rates and sizes in the bandwidth
+// each needs, Motion-JPEG while the camera offers it, and logs the walk once.
+TEST_F(UvcCapture, ABusWithoutRoomStepsDownOffTheCallersThread)
 {
-    useCameras({"UV510A"});
+    using Notice = LXKAMLOOC::Notice;
     struct Case {
-        uint64_t bandwidth;  // bytes a second
+        const char* what;
+        const char* model;
+        uint64_t bus;         // bytes a second; 0 no limit
+        uint32_t largestAlt;  // bytes a microframe
+        int error;            // what STREAMON answered before it took one
         QSize size;
         double fps;
-        int refusals;        // STREAMON answered ENOSPC
+        int refusals;
     };
-    const uint64_t frame1080 = 1920 * 1080 * 2, frame720 = 1280 * 720 * 2;
     const Case cases[] = {
-        {frame1080 * 16, {1920, 1080}, 15.0, 2},  // 30 and 20 do not fit
-        {frame720 * 6, {1280, 720}, 5.0, 9},      // no rate at 1920 x 1080, then 30 to 10 at 1280 x 720
+        {"the rate steps down", "UV510A", 1024 * 8000, 3072, ENOSPC, {1920, 1080}, 15.0, 2},
+        {"the rate, then the size", "UV510A", 512 * 8000, 3072, ENOSPC, {1280, 720}, 15.0, 6},
+        {"no alternate setting fast enough", "UV510A", 0, 1024, EIO, {1920, 1080}, 15.0, 2},
+        // Not the uncompressed 640 x 480 at 30 frames a second, which asks far more.
+        {"Motion-JPEG is kept", "UVWEB", 256 * 8000, 3072, ENOSPC, {640, 480}, 20.0, 5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.bandwidth);
-        hub.camera(1)->limitBandwidth(c.bandwidth);
-        LogCapture log("kelvrix.camera.uvc");
+        SCOPED_TRACE(c.what);
+        useCameras({c.model});
+        hub.camera(1)->limitBandwidth(c.bus);
+        hub.camera(1)->limitAltSettings(c.largestAlt);
+        uvctest::UvcWarnings warnings;
         FrameCollector fresh;
-        auto cam = LXKAMLOOC::init("0a47510a", QString::fromStdString(uvctest::captureNode(0)));
+        NoticeCollector notices;
+        auto cam = LXKAMLOOC::init("", QString::fromStdString(uvctest::captureNode(0)));
         ASSERT_TRUE(cam);
         cam->installCallBack(&FrameCollector::callback, &fresh);
+        cam->installNotice(&NoticeCollector::callback, &notices);
         hub.clearRequests();
         ASSERT_TRUE(cam->startPreview());
+        Notice notice = Notice::NotStarted;
+        std::thread::id thread;
+        ASSERT_TRUE(notices.outcome(notice, thread));
+        EXPECT_EQ(notice, Notice::SteppedDown);
+        EXPECT_NE(thread, std::this_thread::get_id());
         EXPECT_EQ(cam->getRes(), c.size);
         EXPECT_DOUBLE_EQ(cam->frameRate(), c.fps);
+        EXPECT_EQ(cam->pixelFormat(), static_cast<uint32_t>(V4L2_PIX_FMT_MJPEG));
         int refusals = 0;
-        for (const simuvc::Request& r : requests("STREAMON"))
-            refusals += r.result == ENOSPC ? 1 : 0;
+        for (const simuvc::Request& r : requests("STREAMON")) {
+            EXPECT_TRUE(r.result == 0 || r.result == c.error) << r.result;
+            refusals += r.result != 0;
+        }
         EXPECT_EQ(refusals, c.refusals);
-        EXPECT_EQ(log.with(QStringLiteral("USB bandwidth")).size(), c.refusals);
+        ASSERT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
+        EXPECT_EQ(warnings.lines().front().count(QStringLiteral(" fps")), c.refusals + 1) << "every step tried, and the one taken";
         step(0);
         ASSERT_TRUE(fresh.waitFor(1));
         EXPECT_EQ(QSize(fresh.frame(0).width, fresh.frame(0).height), c.size);
         cam->stopCamera();
     }
-    // No room at any size: the start fails and says why.
+}
+
+// No room at any size: the start fails on the capture thread, says why once,
+// and the camera may be started again once the bus has room.
+TEST_F(UvcCapture, ABusWithoutRoomForAnySizeEndsTheStartOnce)
+{
+    useCameras({"UV510A"});
     hub.camera(1)->limitBandwidth(1);
+    uvctest::UvcWarnings warnings;
+    NoticeCollector notices;
     auto cam = open("0a47510a");
     ASSERT_TRUE(cam);
-    EXPECT_FALSE(cam->startPreview());
+    cam->installNotice(&NoticeCollector::callback, &notices);
+    hub.clearRequests();
+    ASSERT_TRUE(cam->startPreview());
+    LXKAMLOOC::Notice notice = LXKAMLOOC::Notice::SteppedDown;
+    std::thread::id thread;
+    ASSERT_TRUE(notices.outcome(notice, thread));
+    EXPECT_EQ(notice, LXKAMLOOC::Notice::NotStarted);
+    EXPECT_TRUE(eventually([&] { return !cam->isCameraRunning(); }));
     EXPECT_EQ(cam->lastError(), ENOSPC);
+    EXPECT_TRUE(LXKAMLOOC::bandwidthRefused(cam->lastError()));
+    // Every Motion-JPEG size and rate, none of the uncompressed ones.
+    EXPECT_EQ(requests("STREAMON").size(), 15u);
+    ASSERT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
+    EXPECT_TRUE(warnings.lines().front().contains(QStringLiteral("640x480 MJPG at 5.0 fps")));
+    EXPECT_FALSE(warnings.lines().front().contains(QStringLiteral("YUYV")));
+
+    hub.camera(1)->limitBandwidth(0);
+    cam->setPreviewRes(0);
+    ASSERT_TRUE(cam->startPreview());
+    step(0);
+    EXPECT_TRUE(frames.waitFor(1));
+}
+
+// The camera's reports of what its automatic modes set wake the capture
+// thread, which passes them on; the values then read fresh.
+TEST_F(UvcCapture, TheCamerasReportsOfItsAutomaticValuesAreNoticed)
+{
+    useCameras({"UVAUTO4"});
+    NoticeCollector notices;
+    auto cam = open("2ce33894");
+    ASSERT_TRUE(cam);
+    cam->installNotice(&NoticeCollector::callback, &notices);
+    ASSERT_TRUE(cam->startPreview());
+    hub.camera(1)->changeLight(0.5);  // the automatic exposure doubles its time
+    LXKAMLOOC::Notice notice = LXKAMLOOC::Notice::NotStarted;
+    std::thread::id thread;
+    ASSERT_TRUE(notices.outcome(notice, thread));
+    EXPECT_EQ(notice, LXKAMLOOC::Notice::ControlsChanged);
+    EXPECT_NE(thread, std::this_thread::get_id());
+    int64_t time = 0;
+    cam->getExposureTime(&time);
+    EXPECT_EQ(time, 50000);
+    // Frames still come.
+    step(0);
+    EXPECT_TRUE(frames.waitFor(1));
 }
 
 TEST_F(UvcCapture, OnlyTheNewestFrameIsDelivered)

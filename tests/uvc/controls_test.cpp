@@ -223,9 +223,6 @@ TEST_F(UvcControls, CachedControlsReadStaleAfterTheCameraChangesThem)
     for (const Row& r : {Row {"UV510A", false}, Row {"UVAUTO4", true}}) {
         SCOPED_TRACE(r.model);
         open(r.model);
-        EXPECT_EQ(control->isAutoUpdate(C::ExposureTime), r.fresh);
-        EXPECT_EQ(control->isAutoUpdate(C::Gain), r.fresh);
-        EXPECT_FALSE(control->isAutoUpdate(C::Brightness));
         ASSERT_TRUE(control->setAutoExposure(false));
         ASSERT_TRUE(control->setGain(10));
         ASSERT_TRUE(control->setExposure(10000));

@@ -439,41 +439,17 @@ TEST_F(UvcDriver, ExposureOfACameraThatReportsNoneIsZero)
     EXPECT_TRUE(sets().empty());
 }
 
-// What the monitor may follow: values the camera is read for, not the
-// kernel's copy of the last one written.
-TEST_F(UvcDriver, AutoUpdateValuesAreThoseReadFromTheCamera)
+// The Gamma/Hue commands' reads say nothing of their freshness: uvcvideo
+// tells no camera's auto-update controls apart, so every such camera would.
+TEST_F(UvcDriver, TheCommandTunnelsReadsLogNothing)
 {
-    struct Row {
-        const char* model;
-        const char* id;
-        std::array<bool, 6> fresh;  // in the order of eKamloValue
-    };
-    const Row rows[] = {
-        {"UVWEB", "0c456366", {false, false, false, false, false, false}},
-        {"UVAUTO4", "2ce33894", {true, true, false, false, false, true}},
-        {"UV510A", "0a47510a", {true, true, true, true, true, false}},  // the board's registers
-        {"UVCMD4", "50010547", {true, true, true, true, true, false}},  // its Hue answers every command
-        {"UVCMD6", "0547ab01", {false, false, true, false, false, true}},  // its Focus and temperature auto-update
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.model);
-        open(r.model, r.id);
-        for (int v = KV_EXPOSURE_TIME; v <= KV_COLOR_TEMPERATURE; ++v)
-            EXPECT_EQ(driver->isAutoUpdate(static_cast<eKamloValue>(v)), r.fresh[static_cast<size_t>(v)]) << v;
-    }
-}
-
-// The Gamma/Hue commands' reads are checked once: a Hue the kernel caches
-// answers with the last value written.
-TEST_F(UvcDriver, TheCommandTunnelSaysOnceWhenItsReadsAreStale)
-{
-    for (auto row : {std::make_pair("UVCMD4", 0), std::make_pair("UVWEB", 1)}) {
-        SCOPED_TRACE(row.first);
-        open(row.first, "50010547");
+    for (const char* model : {"UVCMD4", "UVWEB"}) {
+        SCOPED_TRACE(model);
+        open(model, "50010547");
         uvctest::UvcWarnings warnings;
         driver->getGain();
         driver->getGain();
-        EXPECT_EQ(warnings.lines().size(), row.second) << warnings.lines().join('\n').toStdString();
+        EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
     }
 }
 

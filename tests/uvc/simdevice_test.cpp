@@ -1,7 +1,8 @@
 // The simulated UVC camera at the system-call seam: the answers of uvcvideo
 // that the back end relies on but never sees in a normal run (a busy camera,
-// a camera that was unplugged, refused and cached controls, extension-unit
-// lengths), the metadata node, and Motion-JPEG frames without Huffman tables.
+// a camera that was unplugged, refused and cached controls, control events,
+// streams the bus cannot carry, extension-unit lengths), the metadata node,
+// and Motion-JPEG frames without Huffman tables.
 #include "uvcfixture.h"
 
 #include "simcam/common/config.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,12 @@ protected:
     }
     // errno of a failed call, 0 when it succeeded.
     int call(int fd, unsigned long request, void* arg) { return sys.ioctl(fd, request, arg) == 0 ? 0 : errno; }
+    // What a read of the control gives; -1 when the read fails.
+    int32_t readControl(int fd, uint32_t id)
+    {
+        v4l2_control c {id, 0};
+        return call(fd, VIDIOC_G_CTRL, &c) == 0 ? c.value : -1;
+    }
 
     int requestBuffers(int fd, uint32_t count)
     {
@@ -226,7 +235,7 @@ TEST_F(SimUvc, ControlsAnswerAsUvcvideoDoes)
 }
 
 // A control the camera does not mark auto-update is read once and then
-// answered from the kernel's copy.
+// answered from the kernel's copy; nothing tells the two apart in QUERYCTRL.
 TEST_F(SimUvc, OnlyAutoUpdateControlsAreReadAgain)
 {
     for (auto row : {std::make_pair("UVWEB2", false), std::make_pair("UVAUTO4", true)}) {
@@ -238,13 +247,139 @@ TEST_F(SimUvc, OnlyAutoUpdateControlsAreReadAgain)
         ASSERT_EQ(call(fd, VIDIOC_S_CTRL, &time), 0);
         v4l2_control automatic {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_AUTO};
         ASSERT_EQ(call(fd, VIDIOC_S_CTRL, &automatic), 0);  // the camera exposes for itself: 250
-        v4l2_control read {V4L2_CID_EXPOSURE_ABSOLUTE, 0};
-        ASSERT_EQ(call(fd, VIDIOC_G_CTRL, &read), 0);
-        EXPECT_EQ(read.value, row.second ? 250 : 400);
+        EXPECT_EQ(readControl(fd, V4L2_CID_EXPOSURE_ABSOLUTE), row.second ? 250 : 400);
         v4l2_queryctrl q {};
         q.id = V4L2_CID_EXPOSURE_ABSOLUTE;
         ASSERT_EQ(call(fd, VIDIOC_QUERYCTRL, &q), 0);
-        EXPECT_EQ((q.flags & V4L2_CTRL_FLAG_VOLATILE) != 0, row.second);
+        EXPECT_EQ(q.flags & V4L2_CTRL_FLAG_VOLATILE, 0u);
+        sys.close(fd);
+    }
+}
+
+// Control events as uvcvideo sends them: a handle hears of what another
+// handle set and, where the control is auto-update, of what the camera
+// changed itself; the master's switch marks its slave's flags changed for
+// every subscriber. A waiting event makes poll answer POLLPRI.
+TEST_F(SimUvc, ControlEventsReachTheSubscribersAsUvcvideoSendsThem)
+{
+    auto subscribe = [&](int fd, uint32_t id, uint32_t flags = 0) {
+        v4l2_event_subscription s {};
+        s.type = V4L2_EVENT_CTRL;
+        s.id = id;
+        s.flags = flags;
+        return call(fd, VIDIOC_SUBSCRIBE_EVENT, &s);
+    };
+    // The waiting events of a handle: control, value and changes.
+    auto events = [&](int fd) {
+        std::vector<std::tuple<uint32_t, int32_t, uint32_t>> out;
+        v4l2_event e {};
+        while (call(fd, VIDIOC_DQEVENT, &e) == 0)
+            out.emplace_back(e.id, e.u.ctrl.value, e.u.ctrl.changes);
+        EXPECT_EQ(errno, ENOENT);
+        return out;
+    };
+    const uint32_t value = V4L2_EVENT_CTRL_CH_VALUE, flags = V4L2_EVENT_CTRL_CH_FLAGS;
+    for (auto row : {std::make_pair("UVWEB2", false), std::make_pair("UVAUTO4", true)}) {
+        SCOPED_TRACE(row.first);
+        useCameras({row.first});
+        const int listener = openNode(0), setter = openNode(0);
+        EXPECT_EQ(subscribe(listener, V4L2_CID_EXPOSURE_ABSOLUTE), 0);
+        EXPECT_EQ(subscribe(listener, V4L2_CID_GAIN), 0);
+        EXPECT_EQ(subscribe(setter, V4L2_CID_GAIN), 0);
+        EXPECT_EQ(subscribe(listener, V4L2_CID_PAN_ABSOLUTE), EINVAL) << "a control the camera lacks";
+        pollfd p {listener, POLLIN | POLLPRI, 0};
+        sys.poll(&p, 1, 0);
+        EXPECT_FALSE(p.revents & POLLPRI);
+
+        // The setter's own change reaches only the other handle.
+        v4l2_control gain {V4L2_CID_GAIN, 40};
+        ASSERT_EQ(call(setter, VIDIOC_S_CTRL, &gain), 0);
+        EXPECT_TRUE(events(setter).empty());
+        sys.poll(&p, 1, 0);
+        EXPECT_TRUE(p.revents & POLLPRI);
+        EXPECT_EQ(events(listener), (std::vector<std::tuple<uint32_t, int32_t, uint32_t>> {{V4L2_CID_GAIN, 40, value}}));
+
+        // Manual, then automatic: the exposure time's flags change each time;
+        // in automatic mode an auto-update camera reports the time and gain it chose.
+        v4l2_control mode {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL};
+        ASSERT_EQ(call(setter, VIDIOC_S_CTRL, &mode), 0);
+        v4l2_control time {V4L2_CID_EXPOSURE_ABSOLUTE, 400};
+        ASSERT_EQ(call(setter, VIDIOC_S_CTRL, &time), 0);
+        mode.value = row.second ? V4L2_EXPOSURE_APERTURE_PRIORITY : V4L2_EXPOSURE_AUTO;
+        events(listener);
+        ASSERT_EQ(call(setter, VIDIOC_S_CTRL, &mode), 0);
+        std::vector<std::tuple<uint32_t, int32_t, uint32_t>> expected {{V4L2_CID_EXPOSURE_ABSOLUTE, 400, flags | value}};
+        if (row.second)
+            expected = {{V4L2_CID_EXPOSURE_ABSOLUTE, 250, flags | value}, {V4L2_CID_GAIN, 16, value}};
+        EXPECT_EQ(events(listener), expected);
+        EXPECT_EQ(events(setter).size(), row.second ? 1u : 0u) << "the camera's own change reaches every subscriber";
+
+        // Less light: the automatic exposure lengthens, and says so where it may.
+        hub.camera(1)->changeLight(0.5);
+        expected.clear();
+        if (row.second)
+            expected = {{V4L2_CID_EXPOSURE_ABSOLUTE, 500, value}};
+        EXPECT_EQ(events(listener), expected);
+        EXPECT_EQ(readControl(listener, V4L2_CID_EXPOSURE_ABSOLUTE), row.second ? 500 : 400);
+
+        // Unsubscribed, a handle hears nothing more.
+        v4l2_event_subscription all {};
+        all.type = V4L2_EVENT_ALL;
+        EXPECT_EQ(call(listener, VIDIOC_UNSUBSCRIBE_EVENT, &all), 0);
+        gain.value = 41;
+        ASSERT_EQ(call(setter, VIDIOC_S_CTRL, &gain), 0);
+        EXPECT_TRUE(events(listener).empty());
+        sys.close(listener);
+        sys.close(setter);
+    }
+}
+
+// Events of one control merge while they wait: the newest value with the
+// changes of both; a subscription may start with the control's value.
+TEST_F(SimUvc, WaitingEventsOfOneControlMerge)
+{
+    useCameras({"UVAUTO4"});
+    const int listener = openNode(0), setter = openNode(0);
+    v4l2_event_subscription s {};
+    s.type = V4L2_EVENT_CTRL;
+    s.id = V4L2_CID_EXPOSURE_ABSOLUTE;
+    s.flags = V4L2_EVENT_SUB_FL_SEND_INITIAL;
+    ASSERT_EQ(call(listener, VIDIOC_SUBSCRIBE_EVENT, &s), 0);
+    v4l2_control manual {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL}, time {V4L2_CID_EXPOSURE_ABSOLUTE, 300};
+    ASSERT_EQ(call(setter, VIDIOC_S_CTRL, &manual), 0);
+    ASSERT_EQ(call(setter, VIDIOC_S_CTRL, &time), 0);
+    v4l2_event e {};
+    ASSERT_EQ(call(listener, VIDIOC_DQEVENT, &e), 0);
+    EXPECT_EQ(e.u.ctrl.value, 300);
+    EXPECT_EQ(e.u.ctrl.changes, V4L2_EVENT_CTRL_CH_VALUE | V4L2_EVENT_CTRL_CH_FLAGS);
+    EXPECT_EQ(e.u.ctrl.flags & V4L2_CTRL_FLAG_INACTIVE, 0u);
+    EXPECT_EQ(e.pending, 0u);
+    EXPECT_EQ(call(listener, VIDIOC_DQEVENT, &e), ENOENT);
+    sys.close(listener);
+    sys.close(setter);
+}
+
+// A stream the camera's alternate settings cannot carry fails with EIO
+// (uvc_video_start_transfer), one the bus has no room for with ENOSPC.
+TEST_F(SimUvc, StreamsTheBusCannotCarryFailToStart)
+{
+    useCameras({"UVWEB"});
+    struct Row {
+        uint32_t largestAlt;
+        uint64_t bus;
+        int error;
+    };
+    // Motion-JPEG 640 x 480 at 5 frames a second asks for 60 bytes a
+    // microframe: the 128-byte setting, 1 MB a second.
+    for (const Row& r : {Row {3072, 0, 0}, Row {64, 0, EIO}, Row {3072, 128 * 8000, 0}, Row {3072, 128 * 8000 - 1, ENOSPC}}) {
+        SCOPED_TRACE(testing::Message() << r.largestAlt << " " << r.bus);
+        hub.camera(1)->limitAltSettings(r.largestAlt);
+        hub.camera(1)->limitBandwidth(r.bus);
+        const int fd = openNode(0);
+        ASSERT_EQ(setFormat(fd), 0);
+        ASSERT_EQ(requestBuffers(fd, 1), 0);
+        int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        EXPECT_EQ(call(fd, VIDIOC_STREAMON, &type), r.error);
         sys.close(fd);
     }
 }
