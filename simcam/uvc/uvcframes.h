@@ -2,7 +2,8 @@
 // without its Huffman tables, which many cameras leave out and the host must
 // supply; optionally with the stray bytes many webcams send), uncompressed
 // YUYV 4:2:2, NV12 and YU12 4:2:0 with BT.601 video levels, and the grey
-// formats GREY and Y16 (16-bit little-endian) of monochrome cameras.
+// formats GREY and Y16 (little-endian words of 16 bits or fewer) of
+// monochrome cameras.
 #ifndef KELVRIX_SIMUVC_UVCFRAMES_H
 #define KELVRIX_SIMUVC_UVCFRAMES_H
 

@@ -148,8 +148,9 @@ int UvcHub::attachLocked(const std::string& model, double fps)
             log(call, code, value, data, size, result);
         });
     camera->setManualClock(m_manual);
-    // The node's owner: devtmpfs makes it root's with mode 0600; the udev
-    // daemon's default rules give video4linux nodes the group video and 0660.
+    // The node's owner: devtmpfs_create_node makes it root's with mode 0600
+    // (video4linux asks for no other); the udev daemon's default rules give
+    // video4linux nodes the group video and mode 0660.
     uvcsys::NodeOwner owner {0, 0, S_IFCHR | 0600};
     if (m_udevDaemon) {
         const struct group* video = getgrnam("video");

@@ -1,7 +1,8 @@
 // The frame decoder of the capture thread: rows padded to 4 bytes, the
 // frame's own size for Motion-JPEG, warnings told apart by their kind (stray
-// bytes passed over, a cut or corrupt frame refused rather than shown with
-// grey fill), and the uncompressed formats.
+// bytes passed over as the stream's habit, a cut or corrupt frame refused
+// rather than shown with grey fill), and the uncompressed formats, Y16 over
+// the range its samples show.
 #include "camera/uvc/uvcframedecoder.h"
 
 #include "simcam/uvc/uvcframes.h"

@@ -1,7 +1,8 @@
 // The UVC enumerator on the simulated cameras: which cameras it accepts and
 // under which id and name, the metadata node left out, nodes the user may not
-// open reported, and the list kept current as cameras come and go, with or
-// without a udev daemon.
+// open reported with what would let the user in, and the list kept current as
+// cameras come and go, with or without a udev daemon, which may start or stop
+// meanwhile.
 #include "logcapture.h"
 #include "uvcfixture.h"
 
@@ -10,6 +11,7 @@
 #include "platform/nodeaccess.h"
 #include "platform/v4l2device.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <poll.h>
