@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -142,30 +143,47 @@ bool LxHotplug::followDaemon(Watch& w)
 
 void LxHotplug::onKernel(Watch& w)
 {
-    const bool nodes = !w.source->takeNodeChanges(uvcsys::MonitorGroup::Kernel).empty();
+    const std::vector<std::string> nodes = w.source->takeNodeChanges(uvcsys::MonitorGroup::Kernel);
     // While a daemon runs its own broadcast follows, once the node is ready;
     // a daemon that started just now was not heard yet, so this one counts.
     const bool changed = followDaemon(w);
-    if (nodes && (!w.daemon || changed))
-        enumCam();
+    if (!nodes.empty() && (!w.daemon || changed))
+        rescan(nodes);
 }
 
 void LxHotplug::onUdev(Watch& w)
 {
-    if (!w.source->takeNodeChanges(uvcsys::MonitorGroup::Udev).empty())
-        enumCam();
+    const std::vector<std::string> nodes = w.source->takeNodeChanges(uvcsys::MonitorGroup::Udev);
+    if (!nodes.empty())
+        rescan(nodes);
+}
+
+void LxHotplug::rescan(const std::vector<std::string>& changed)
+{
+    // A node that came or went may be another device's now: asked again.
+    for (const std::string& node : changed)
+        m_capture.erase(node);
+    enumCam();
 }
 
 void LxHotplug::enumCam()
 {
     QVector<QString> ids, names, nodes;
+    std::map<std::string, bool> known;
     for (uvcsys::DeviceSource* source : m_sources) {
         for (const uvcsys::VideoNode& n : source->nodes()) {
             if (!match_pid_vid(n.vendor, n.product))
                 continue;
-            // uvcvideo gives every camera a metadata node beside its capture node.
+            // uvcvideo gives every camera a metadata node beside its capture
+            // node. What a node is stays known while it stays: a camera
+            // arriving opens its own nodes only.
+            const auto seen = m_capture.find(n.node);
             int error = 0;
-            if (!uvcsys::V4l2Device::isCaptureNode(source->calls(), n.node, &error)) {
+            const bool capture = seen != m_capture.end() ? seen->second
+                                                         : uvcsys::V4l2Device::isCaptureNode(source->calls(), n.node, &error);
+            if (error == 0)
+                known[n.node] = capture;
+            if (!capture) {
                 if (error != 0 && m_refused.insert({n.node, error}).second)
                     qCWarning(lcUvc) << "cannot open the camera node" << n.node.c_str() << ":" << std::strerror(error)
                                      << refusalHint(*source, n.node, error).c_str();
@@ -176,5 +194,6 @@ void LxHotplug::enumCam()
             nodes.push_back(QString::fromStdString(n.node));
         }
     }
+    m_capture = std::move(known);
     emit devicePlug(ids, names, nodes);
 }

@@ -6,9 +6,10 @@
 // is the one followed; where none runs, the kernel's. The daemon's start and
 // stop are noticed at the next uevent and logged. A video node arriving or
 // leaving leads to a full enumeration of the accepted cameras, reported by
-// devicePlug; other devices (the USB device itself, a memory stick) lead to
-// none. A node of an accepted camera that cannot be opened is logged once
-// with the reason. No thread of its own.
+// devicePlug, which opens only the nodes not seen before; other devices (the
+// USB device itself, a memory stick) lead to none. A node of an accepted
+// camera that cannot be opened is logged once with the reason. No thread of
+// its own.
 #ifndef KELVRIX_CAMERA_UVC_LXHOTPLUG_H
 #define KELVRIX_CAMERA_UVC_LXHOTPLUG_H
 
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QVector>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,6 +51,8 @@ private:
         bool daemon;                          // as last seen
         QSocketNotifier* udev = nullptr;      // the daemon's broadcasts, while it runs
     };
+    // Lists the cameras again, the nodes that came or went asked anew.
+    void rescan(const std::vector<std::string>& changed);
     void onKernel(Watch& w);
     void onUdev(Watch& w);
     // Follows the daemon's start or stop: true when it changed.
@@ -59,6 +63,7 @@ private:
     std::vector<uvcsys::DeviceSource*> m_sources;
     std::vector<std::unique_ptr<Watch>> m_watches;
     std::set<std::pair<std::string, int>> m_refused;  // nodes logged as not opening, with the errno value
+    std::map<std::string, bool> m_capture;            // the nodes opened: whether each is a capture node
 };
 
 #endif

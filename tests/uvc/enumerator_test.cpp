@@ -269,6 +269,26 @@ TEST_F(UvcTest, OnlyVideoNodesComingAndGoingAreListedAgain)
     }
 }
 
+// A camera arriving opens its own nodes only: the others, known already, are
+// not opened again (here they would now refuse).
+TEST_F(UvcTest, ACameraArrivingOpensOnlyItsOwnNodes)
+{
+    useCameras({"UV510A"});
+    LogCapture log("kelvrix.camera.uvc");
+    LXKAMLOCAMERALINUX enumerator({&hub});
+    ASSERT_EQ(enumerator.enumKAMLODevice().size(), 1);
+    hub.denyAccess(1, true);
+    hub.attach("UVWEB");
+    settle(hub);
+    EXPECT_EQ(enumerator.enumKAMLODevice().size(), 2);
+    EXPECT_TRUE(log.with(QStringLiteral("cannot open")).isEmpty());
+    // The new camera's nodes are opened (and refuse here).
+    hub.denyAccess(hub.attach("UVYUYV"), true);
+    settle(hub);
+    EXPECT_EQ(enumerator.enumKAMLODevice().size(), 2);
+    EXPECT_EQ(log.with(QStringLiteral("cannot open")).size(), 2);
+}
+
 // A udev daemon that starts after the program is followed from the next
 // uevent on (a monitor of its group made before it ran would hear nothing),
 // and one that stops hands back to the kernel's uevents.
