@@ -9,9 +9,9 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <map>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace {
