@@ -95,9 +95,10 @@ int UdevSource::monitorFd(MonitorGroup group)
         return -1;
     struct udev_monitor*& m = m_monitors[group == MonitorGroup::Udev ? 0 : 1];
     if (!m) {
+        // libudev makes a udev-group monitor that never hears anything while
+        // /run/udev/control is missing: once a daemon runs, a new one is needed.
         m = udev_monitor_new_from_netlink(m_udev, group == MonitorGroup::Udev ? "udev" : "kernel");
         if (m) {
-            udev_monitor_filter_add_match_subsystem_devtype(m, "usb", "usb_device");
             udev_monitor_filter_add_match_subsystem_devtype(m, "video4linux", nullptr);
             if (udev_monitor_enable_receiving(m) < 0) {
                 udev_monitor_unref(m);
@@ -111,25 +112,42 @@ int UdevSource::monitorFd(MonitorGroup group)
     return m ? udev_monitor_get_fd(m) : -1;
 }
 
-bool UdevSource::takeChanges()
+void UdevSource::closeMonitor(MonitorGroup group)
 {
-    bool changed = false;
-    for (struct udev_monitor* m : m_monitors) {
-        if (!m)
-            continue;
-        // The monitor's socket does not block: read until it is empty. The
-        // kernel's group is not filtered before it reaches us: look at the
-        // subsystem here.
-        while (struct udev_device* dev = udev_monitor_receive_device(m)) {
-            const char* action = udev_device_get_action(dev);
-            const char* subsystem = udev_device_get_subsystem(dev);
-            const bool ours = subsystem && (std::strcmp(subsystem, "usb") == 0 || std::strcmp(subsystem, "video4linux") == 0);
-            if (ours && action && (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0))
-                changed = true;
-            udev_device_unref(dev);
-        }
+    struct udev_monitor*& m = m_monitors[group == MonitorGroup::Udev ? 0 : 1];
+    if (m)
+        udev_monitor_unref(m);
+    m = nullptr;
+}
+
+std::vector<std::string> UdevSource::takeNodeChanges(MonitorGroup group)
+{
+    std::vector<std::string> changed;
+    struct udev_monitor* m = m_monitors[group == MonitorGroup::Udev ? 0 : 1];
+    if (!m)
+        return changed;
+    // The monitor's socket does not block: read until it is empty. The
+    // filter keeps video4linux devices; a node without a device file (none
+    // such is a camera) changes nothing we list.
+    while (struct udev_device* dev = udev_monitor_receive_device(m)) {
+        const char* action = udev_device_get_action(dev);
+        const char* subsystem = udev_device_get_subsystem(dev);
+        const char* node = udev_device_get_devnode(dev);
+        if (subsystem && std::strcmp(subsystem, "video4linux") == 0 && node && action
+            && (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0))
+            changed.emplace_back(node);
+        udev_device_unref(dev);
     }
     return changed;
+}
+
+bool UdevSource::nodeOwner(const std::string& node, NodeOwner& owner) const
+{
+    struct stat st {};
+    if (::stat(node.c_str(), &st) != 0)
+        return false;
+    owner = {st.st_uid, st.st_gid, st.st_mode};
+    return true;
 }
 
 bool UdevSource::owns(const std::string&) const

@@ -1,8 +1,7 @@
 // The kernel's video nodes: found through libudev (which reads sysfs, daemon
 // or not), watched through the udev daemon's broadcasts or the kernel's own
-// uevents, reached through the real system calls. The monitor reports USB
-// devices and video4linux nodes coming and going; every other uevent is read
-// and ignored.
+// uevents, reached through the real system calls. The monitors report
+// video4linux nodes coming and going; every other uevent is read and ignored.
 #ifndef KELVRIX_PLATFORM_UDEVSOURCE_H
 #define KELVRIX_PLATFORM_UDEVSOURCE_H
 
@@ -23,7 +22,9 @@ public:
     std::vector<VideoNode> nodes() override;
     bool udevDaemon() const override;
     int monitorFd(MonitorGroup group) override;
-    bool takeChanges() override;
+    void closeMonitor(MonitorGroup group) override;
+    std::vector<std::string> takeNodeChanges(MonitorGroup group) override;
+    bool nodeOwner(const std::string& node, NodeOwner& owner) const override;
     bool owns(const std::string& node) const override;
     const SysCalls& calls() const override;
 

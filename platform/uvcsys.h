@@ -36,9 +36,17 @@ struct VideoNode {
 
 // Where a monitor hears of devices coming and going: the udev daemon's
 // broadcasts, sent once it has handled a device (nothing comes while no
-// daemon runs, as in containers and minimal systems), or the kernel's own
-// uevents, sent as the device appears.
+// daemon runs, as in containers and minimal systems; a monitor made then
+// stays silent even after a daemon starts), or the kernel's own uevents, sent
+// as the device appears.
 enum class MonitorGroup { Udev, Kernel };
+
+// Who owns a device node and its permission bits.
+struct NodeOwner {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+};
 
 // Where video nodes come from and which calls reach them.
 class DeviceSource {
@@ -46,13 +54,24 @@ public:
     virtual ~DeviceSource() = default;
     // The video4linux nodes whose parent is a USB device, in the source's order.
     virtual std::vector<VideoNode> nodes() = 0;
-    // Whether a udev daemon runs (its control socket /run/udev/control exists).
+    // Whether a udev daemon runs now (its control socket /run/udev/control exists).
     virtual bool udevDaemon() const = 0;
-    // Watches a group: a descriptor that turns readable when a USB or
-    // video4linux device may have come or gone; -1 when the source cannot watch.
+    // Watches a group: a descriptor that turns readable when a device may
+    // have come or gone; -1 when the source cannot watch. The monitor is made
+    // at the first call and kept until closeMonitor.
     virtual int monitorFd(MonitorGroup group) = 0;
-    // Reads what the monitor holds; true when a USB or video4linux device came or went.
-    virtual bool takeChanges() = 0;
+    virtual void closeMonitor(MonitorGroup group) = 0;
+    // Reads what a group's monitor holds: the video nodes that came or went
+    // (other devices, such as the USB device itself, are read and left out).
+    virtual std::vector<std::string> takeNodeChanges(MonitorGroup group) = 0;
+    // Empties both monitors; true when a video node came or went.
+    bool takeChanges()
+    {
+        const bool udev = !takeNodeChanges(MonitorGroup::Udev).empty();
+        return !takeNodeChanges(MonitorGroup::Kernel).empty() || udev;
+    }
+    // The owner and mode of a node; false when it cannot be looked at.
+    virtual bool nodeOwner(const std::string& node, NodeOwner& owner) const = 0;
     // Whether a node path belongs to this source, and the calls that reach its nodes.
     virtual bool owns(const std::string& node) const = 0;
     virtual const SysCalls& calls() const = 0;

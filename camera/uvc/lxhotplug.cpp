@@ -3,6 +3,7 @@
 #include "uvclog.h"
 
 #include "base/buildconfig.h"
+#include "platform/nodeaccess.h"
 #include "platform/v4l2device.h"
 
 #include <QSocketNotifier>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace {
@@ -61,6 +63,15 @@ QString displayName(unsigned short product, const std::string& own)
     }
 }
 
+// What would let the user open a node that refused, where we can tell.
+std::string refusalHint(const uvcsys::DeviceSource& source, const std::string& node, int error)
+{
+    uvcsys::NodeOwner owner;
+    if ((error != EACCES && error != EPERM) || !source.nodeOwner(node, owner))
+        return std::string();
+    return uvcsys::accessHint(owner, uvcsys::currentUser(), uvcsys::groupName(owner.gid));
+}
+
 QString hex4(unsigned short v)
 {
     return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0'));
@@ -81,40 +92,101 @@ LxHotplug::LxHotplug(const std::vector<uvcsys::DeviceSource*>& sources, QObject*
     , m_sources(sources)
 {
     for (uvcsys::DeviceSource* source : m_sources) {
-        // Without a udev daemon its group stays silent: the kernel's uevents
-        // come as the device appears, before any rule has set the node's
-        // permissions, which the enumeration then reports.
-        const bool daemon = source->udevDaemon();
-        if (!daemon)
+        m_watches.push_back(std::make_unique<Watch>(Watch {source, source->udevDaemon()}));
+        Watch& w = *m_watches.back();
+        // Without a udev daemon the kernel's uevents come as the device
+        // appears, before any rule could set the node's permissions, which
+        // the enumeration then reports.
+        if (!w.daemon)
             qCWarning(lcUvc) << "no udev daemon runs (/run/udev/control is missing): UVC cameras coming and going"
                              << "are followed through the kernel's uevents";
-        const int fd = source->monitorFd(daemon ? uvcsys::MonitorGroup::Udev : uvcsys::MonitorGroup::Kernel);
-        if (fd < 0)
-            continue;
-        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this, source] { onMonitor(source); });
+        notifier(source->monitorFd(uvcsys::MonitorGroup::Kernel), w, &LxHotplug::onKernel);
+        if (w.daemon)
+            watchUdev(w);
     }
 }
 
-void LxHotplug::onMonitor(uvcsys::DeviceSource* source)
+QSocketNotifier* LxHotplug::notifier(int fd, Watch& w, void (LxHotplug::*handler)(Watch&))
 {
-    if (source->takeChanges())
-        enumCam();
+    if (fd < 0)
+        return nullptr;
+    auto* n = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(n, &QSocketNotifier::activated, this, [this, &w, handler] { (this->*handler)(w); });
+    return n;
+}
+
+void LxHotplug::watchUdev(Watch& w)
+{
+    // A monitor made while no daemon ran hears nothing: a fresh one.
+    delete w.udev;
+    w.source->closeMonitor(uvcsys::MonitorGroup::Udev);
+    w.udev = notifier(w.source->monitorFd(uvcsys::MonitorGroup::Udev), w, &LxHotplug::onUdev);
+}
+
+bool LxHotplug::followDaemon(Watch& w)
+{
+    const bool daemon = w.source->udevDaemon();
+    if (daemon == w.daemon)
+        return false;
+    w.daemon = daemon;
+    if (daemon) {
+        qCWarning(lcUvc) << "a udev daemon runs now: UVC cameras coming and going are followed through its broadcasts";
+        watchUdev(w);
+    } else {
+        qCWarning(lcUvc) << "the udev daemon stopped: UVC cameras coming and going are followed through the kernel's uevents";
+        delete w.udev;
+        w.udev = nullptr;
+        w.source->closeMonitor(uvcsys::MonitorGroup::Udev);
+    }
+    return true;
+}
+
+void LxHotplug::onKernel(Watch& w)
+{
+    const std::vector<std::string> nodes = w.source->takeNodeChanges(uvcsys::MonitorGroup::Kernel);
+    // While a daemon runs its own broadcast follows, once the node is ready;
+    // a daemon that started just now was not heard yet, so this one counts.
+    const bool changed = followDaemon(w);
+    if (!nodes.empty() && (!w.daemon || changed))
+        rescan(nodes);
+}
+
+void LxHotplug::onUdev(Watch& w)
+{
+    const std::vector<std::string> nodes = w.source->takeNodeChanges(uvcsys::MonitorGroup::Udev);
+    if (!nodes.empty())
+        rescan(nodes);
+}
+
+void LxHotplug::rescan(const std::vector<std::string>& changed)
+{
+    // A node that came or went may be another device's now: asked again.
+    for (const std::string& node : changed)
+        m_capture.erase(node);
+    enumCam();
 }
 
 void LxHotplug::enumCam()
 {
     QVector<QString> ids, names, nodes;
+    std::map<std::string, bool> known;
     for (uvcsys::DeviceSource* source : m_sources) {
         for (const uvcsys::VideoNode& n : source->nodes()) {
             if (!match_pid_vid(n.vendor, n.product))
                 continue;
-            // uvcvideo gives every camera a metadata node beside its capture node.
+            // uvcvideo gives every camera a metadata node beside its capture
+            // node. What a node is stays known while it stays: a camera
+            // arriving opens its own nodes only.
+            const auto seen = m_capture.find(n.node);
             int error = 0;
-            if (!uvcsys::V4l2Device::isCaptureNode(source->calls(), n.node, &error)) {
+            const bool capture = seen != m_capture.end() ? seen->second
+                                                         : uvcsys::V4l2Device::isCaptureNode(source->calls(), n.node, &error);
+            if (error == 0)
+                known[n.node] = capture;
+            if (!capture) {
                 if (error != 0 && m_refused.insert({n.node, error}).second)
                     qCWarning(lcUvc) << "cannot open the camera node" << n.node.c_str() << ":" << std::strerror(error)
-                                     << (error == EACCES || error == EPERM ? "- not in the video group" : "");
+                                     << refusalHint(*source, n.node, error).c_str();
                 continue;
             }
             ids.push_back(hex4(n.vendor) + hex4(n.product));
@@ -122,5 +194,6 @@ void LxHotplug::enumCam()
             nodes.push_back(QString::fromStdString(n.node));
         }
     }
+    m_capture = std::move(known);
     emit devicePlug(ids, names, nodes);
 }

@@ -20,16 +20,19 @@ bool implausible(int w, int h, int formatWidth, int formatHeight)
     return area > 0 && static_cast<int64_t>(w) * h > 4 * area;
 }
 
-// Warnings that leave every pixel as the camera meant it. Stray bytes before
-// a marker are skipped by the decoder (many webcams put two before each
-// restart marker); an unknown JFIF revision concerns the header only. Every
-// other warning means lost or corrupt picture data: a premature end (the
-// frame was cut short or has no end-of-image marker), a bad Huffman code, a
-// restart marker out of place.
+// Warnings that leave every pixel as the camera meant it: an unknown JFIF
+// revision concerns the header only. Stray bytes before a marker are weighed
+// apart (see Jpeg::warn). Every other warning means lost or corrupt picture
+// data: a premature end (the frame was cut short or has no end-of-image
+// marker), a bad Huffman code, a restart marker out of place.
 bool harmless(int code)
 {
-    return code == JWRN_EXTRANEOUS_DATA || code == JWRN_JFIF_MAJOR;
+    return code == JWRN_JFIF_MAJOR;
 }
+
+// The most stray bytes before a marker a camera's habit may have: such
+// cameras send a few, the same before every marker.
+constexpr int kMostStrayBytes = 8;
 
 // How a cut frame reads in the log whatever libjpeg called it.
 const char kTruncated[] = "truncated frame (premature end of data, no end-of-image marker)";
@@ -40,7 +43,7 @@ struct UvcFrameDecoder::Jpeg {
     jpeg_decompress_struct info {};
     jpeg_error_mgr errors {};
     std::jmp_buf jump {};
-    int passed = 0;
+    Stray stray;  // the frame's stray bytes so far
     char message[JMSG_LENGTH_MAX] {};
     std::vector<JSAMPROW> rows;
 
@@ -72,11 +75,20 @@ struct UvcFrameDecoder::Jpeg {
         if (level >= 0)
             return;
         Jpeg& j = of(c);
-        if (harmless(c->err->msg_code)) {
-            ++j.passed;
+        const int code = c->err->msg_code;
+        if (harmless(code))
+            return;
+        if (code == JWRN_EXTRANEOUS_DATA) {
+            // The decoder skipped bytes up to a marker; the first parameter
+            // counts them. A restart marker the entropy decoder met while
+            // reading ahead is taken without a warning, so the count can
+            // gather the bytes before several markers: only the frame's sum
+            // says how many there were. Whether they are the camera's habit
+            // or a scan that went astray is judged on the whole frame.
+            j.stray.bytes += c->err->msg_parm.i[0];
             return;
         }
-        if (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_HIT_MARKER)
+        if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)
             std::snprintf(j.message, sizeof j.message, "%s", kTruncated);
         else
             c->err->format_message(c, j.message);
@@ -181,10 +193,12 @@ bool UvcFrameDecoder::decode(uint32_t fourcc, const uint8_t* data, size_t size, 
         cv::cvtColor(cv::Mat(height, width, CV_8UC1, in), out, cv::COLOR_GRAY2RGB);
         break;
     case V4L2_PIX_FMT_Y16: {
-        // The host is little-endian, as the format is; the full 16-bit range maps onto 8 bits.
+        // The host is little-endian, as the format is. The sensor's range
+        // maps onto 8 bits.
+        const cv::Mat deep(height, width, CV_16UC1, in);
         m_grey.resize(pixels);
         cv::Mat grey(height, width, CV_8UC1, m_grey.data());
-        cv::Mat(height, width, CV_16UC1, in).convertTo(grey, CV_8U, 255.0 / 65535.0);
+        deep.convertTo(grey, CV_8U, 255.0 / ((1 << y16Precision(deep)) - 1));
         cv::cvtColor(grey, out, cv::COLOR_GRAY2RGB);
         break;
     }
@@ -194,10 +208,31 @@ bool UvcFrameDecoder::decode(uint32_t fourcc, const uint8_t* data, size_t size, 
     return true;
 }
 
+int UvcFrameDecoder::y16Precision(const cv::Mat& deep)
+{
+    // The format allows fewer bits than 16, kept in the low bits of each
+    // word, and says nothing of how many: the samples tell. A camera of 10,
+    // 12 or 14 bits never goes past its range, and the brightest part of a
+    // picture lies in the top quarter of it. Data that stays below that
+    // quarter, or goes past the range, keeps the full 16 bits: a dark scene of
+    // a 16-bit camera is not brightened unless its brightest sample lands in
+    // that narrow band, and the first sample beyond it puts the full range
+    // back for the rest of the stream.
+    double most = 0;
+    cv::minMaxLoc(deep, nullptr, &most);
+    m_y16Max = std::max(m_y16Max, static_cast<int>(most));
+    for (int bits : {10, 12, 14}) {
+        const int full = (1 << bits) - 1;
+        if (m_y16Max <= full)
+            return m_y16Max * 4 >= full * 3 ? bits : 16;
+    }
+    return 16;
+}
+
 bool UvcFrameDecoder::decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, const Target& target)
 {
     Jpeg& j = *m_jpeg;
-    j.passed = 0;
+    j.stray = Stray();
     if (setjmp(j.jump)) {
         m_fault = j.message;
         // A decompressor that gave up inside a frame can keep broken Huffman
@@ -229,7 +264,39 @@ bool UvcFrameDecoder::decodeJpeg(const uint8_t* data, size_t size, int& width, i
     while (j.info.output_scanline < j.info.output_height)
         jpeg_read_scanlines(&j.info, j.rows.data() + j.info.output_scanline, j.info.output_height - j.info.output_scanline);
     // Reads on to the end-of-image marker: a frame without one is cut short.
+    // Stray bytes may come before each restart marker and the end-of-image marker.
+    const long mcus = static_cast<long>(j.info.MCUs_per_row) * static_cast<long>(j.info.MCU_rows_in_scan);
+    j.stray.markers = 1 + (j.info.restart_interval > 0 ? static_cast<int>((mcus - 1) / j.info.restart_interval) : 0);
     jpeg_finish_decompress(&j.info);
-    m_passed = j.passed;
+    return acceptStray(j.stray, w, h);
+}
+
+bool UvcFrameDecoder::acceptStray(const Stray& stray, int width, int height)
+{
+    // A new size has other restart markers: its habit is learnt afresh.
+    if (width != m_habitWidth || height != m_habitHeight) {
+        m_habitWidth = width;
+        m_habitHeight = height;
+        m_habit = Stray();
+        m_habitKnown = m_habitConfirmed = false;
+    }
+    char why[160] = "";
+    if (stray.bytes > kMostStrayBytes * stray.markers)
+        std::snprintf(why, sizeof why, "corrupt data: %d stray bytes before %d marker(s)", stray.bytes, stray.markers);
+    else if (m_habitConfirmed && stray.bytes > 0 && !(stray == m_habit))
+        std::snprintf(why, sizeof why, "corrupt data: %d stray byte(s) in the frame where the camera sends %d",
+                      stray.bytes, m_habit.bytes);
+    if (why[0]) {
+        m_fault = why;
+        return false;
+    }
+    // The habit is the first frame's, confirmed by the next; until then the
+    // latest frame's stands. A frame without stray bytes always passes.
+    if (!m_habitConfirmed) {
+        m_habitConfirmed = m_habitKnown && stray == m_habit;
+        m_habit = stray;
+        m_habitKnown = true;
+    }
+    m_passed = stray.bytes;
     return true;
 }

@@ -1,12 +1,17 @@
 // Turns one UVC frame into 24-bit RGB with rows padded to a multiple of 4
 // bytes. Motion-JPEG goes through libjpeg with an error manager of our own
-// (frames without Huffman tables take the standard ones): a frame whose only
-// warnings are stray bytes before a marker is shown, as many webcams send one
-// on every frame; a frame cut short (no end-of-image marker) or with corrupt
-// entropy-coded data is refused instead of shown with grey fill. The
+// (frames without Huffman tables take the standard ones). Many webcams send a
+// few stray bytes before every marker of every frame: a frame whose only
+// warnings are such bytes is shown when they are the stream's habit (as many
+// in all as in the stream's first frames, a few a marker at most). A scan
+// damaged on the way goes astray and ends at a marker early or late, which
+// shows as another count of stray bytes, or as another warning: such a frame,
+// and one cut short (no end-of-image marker), is refused instead of shown
+// with grey fill or smeared blocks. The
 // uncompressed formats go through OpenCV: YUYV 4:2:2, NV12 and YU12 (4:2:0)
-// with BT.601 video levels, GREY, and Y16 (16-bit little-endian grey, shown by
-// its high byte). One decoder per thread.
+// with BT.601 video levels, GREY, and Y16 (little-endian grey words, shown over
+// the range the stream's samples show the sensor has: 10, 12, 14 or 16 bits).
+// One decoder per stream: it learns the stream's habits from its frames.
 #ifndef KELVRIX_CAMERA_UVC_UVCFRAMEDECODER_H
 #define KELVRIX_CAMERA_UVC_UVCFRAMEDECODER_H
 
@@ -16,6 +21,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace cv {
+class Mat;
+}
 
 class UvcFrameDecoder {
 public:
@@ -49,21 +58,38 @@ public:
     static uint8_t* sized(std::vector<uint8_t>& rgb, int width, int height);
     // Why the last frame was refused; empty after a frame that decoded.
     const std::string& fault() const { return m_fault; }
-    // Warnings passed over in the last frame that decoded (stray bytes before a marker).
-    int passedWarnings() const { return m_passed; }
+    // Stray bytes passed over in the last frame that decoded.
+    int passedStrayBytes() const { return m_passed; }
 
     struct Jpeg;
+    // The stray bytes of a Motion-JPEG frame in all, and how many markers
+    // (restart and end-of-image) they may come before.
+    struct Stray {
+        int bytes = 0;
+        int markers = 0;
+        bool operator==(const Stray& o) const { return bytes == o.bytes && markers == o.markers; }
+    };
 
 private:
     bool decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, const Target& target);
+    // Whether a decoded frame's stray bytes are the stream's habit; learns the habit.
+    bool acceptStray(const Stray& stray, int width, int height);
     // The target's buffer for a frame of that size; null (and the fault
     // said) when it refused.
     uint8_t* bufferFor(const Target& target, int width, int height);
+    // The bits of precision of the stream's Y16 samples, with a frame's.
+    int y16Precision(const cv::Mat& deep);
 
     std::unique_ptr<Jpeg> m_jpeg;
     std::string m_fault;
     int m_passed = 0;
+    Stray m_habit;  // of the frames of the size below
+    bool m_habitKnown = false;
+    bool m_habitConfirmed = false;  // seen on two frames in a row
+    int m_habitWidth = 0;
+    int m_habitHeight = 0;
     std::vector<uint8_t> m_grey;  // Y16 brought to 8 bits
+    int m_y16Max = 0;              // the largest Y16 sample of the stream
 };
 
 #endif

@@ -121,6 +121,14 @@ std::vector<FrameSize> UvcCamera::sizes(uint32_t fourcc) const
     return {};
 }
 
+int UvcCamera::precision(uint32_t fourcc) const
+{
+    for (const RawFormat& r : m_model.raw)
+        if (r.fourcc == fourcc)
+            return r.bits;
+    return 8;
+}
+
 std::vector<uint32_t> UvcCamera::formats() const
 {
     std::vector<uint32_t> out;
@@ -832,9 +840,11 @@ bool UvcCamera::deliverFrame()
             damageMjpeg(payload, JpegDamage::NoEndMarker);
         else if (fault == Fault::CorruptData)
             damageMjpeg(payload, JpegDamage::CorruptData);
+        else if (fault == Fault::FlippedBits)
+            damageMjpeg(payload, JpegDamage::FlippedBits, m_seed ^ sequence);
     } else {
         payload.resize(rawFrameBytes(fourcc, out.width, out.height));
-        encodeRaw(fourcc, rgb, payload.data());
+        encodeRaw(fourcc, rgb, payload.data(), precision(fourcc));
     }
     if (payload.size() > memory->size())
         payload.resize(memory->size());  // a frame larger than the buffer is cut, as the driver does

@@ -41,6 +41,7 @@ enum class Fault {
     Truncated,  // delivered with only part of its bytes
     NoEndMarker,  // Motion-JPEG: the end-of-image marker missing, all else there
     CorruptData,  // Motion-JPEG: a run of bytes in the scan that is no Huffman code
+    FlippedBits,  // Motion-JPEG: a few bits of the scan flipped on the bus, no error flagged
 };
 
 class UvcCamera {
@@ -126,6 +127,7 @@ private:
     uint32_t frameBytes() const;
     std::vector<FrameSize> sizes(uint32_t fourcc) const;
     std::vector<uint32_t> formats() const;  // in the device's order
+    int precision(uint32_t fourcc) const;   // bits of a sample of a raw format
     // The frame intervals of a format and size, fastest first (100 ns units).
     std::vector<uint32_t> intervals(uint32_t fourcc, FrameSize size) const;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 namespace simuvc {
 
@@ -61,6 +62,36 @@ std::vector<uint8_t> withStrayBytes(const std::vector<uint8_t>& jpeg)
     return out;
 }
 
+// Bytes of the scan (from its header's end to the end-of-image marker)
+// changed on the way, as over a failing cable: each byte with a chance of one
+// in a thousand, at least one a frame, its bits changed at random. The driver
+// passes the payload on as it came (uvc_video_decode_data copies it without
+// looking), and a change the bus's checksum missed raises no error flag: the
+// decoder alone can tell.
+void flipScanBits(std::vector<uint8_t>& jpeg, uint32_t seed)
+{
+    size_t begin = 0, end = jpeg.size();
+    for (size_t i = 0; i + 3 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+            begin = i + 2 + (static_cast<size_t>(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+            break;
+        }
+    for (size_t i = jpeg.size(); i-- > 1;)
+        if (jpeg[i - 1] == 0xFF && jpeg[i] == 0xD9) {
+            end = i - 1;
+            break;
+        }
+    if (begin == 0 || begin >= end)
+        return;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> bits(1, 255);
+    // The gaps between changed bytes; the first lands somewhere in the scan.
+    std::geometric_distribution<size_t> gap(1.0 / 1000);
+    size_t i = begin + std::uniform_int_distribution<size_t>(0, end - begin - 1)(random) % 1000;
+    for (; i < end; i += 1 + gap(random))
+        jpeg[i] ^= static_cast<uint8_t>(bits(random));
+}
+
 }  // namespace
 
 // A camera's JPEG: quality 90, colour at half resolution both ways; with stray
@@ -75,8 +106,12 @@ std::vector<uint8_t> encodeMjpeg(const cv::Mat& rgb, bool huffmanTables, bool st
     return strayBytes ? withStrayBytes(jpeg) : jpeg;
 }
 
-void damageMjpeg(std::vector<uint8_t>& jpeg, JpegDamage damage)
+void damageMjpeg(std::vector<uint8_t>& jpeg, JpegDamage damage, uint32_t seed)
 {
+    if (damage == JpegDamage::FlippedBits) {
+        flipScanBits(jpeg, seed);
+        return;
+    }
     if (damage == JpegDamage::NoEndMarker) {
         // Everything before the end-of-image marker, which is the last FF D9.
         for (size_t i = jpeg.size(); i-- > 1;)
@@ -111,7 +146,7 @@ size_t rawFrameBytes(uint32_t fourcc, int width, int height)
     }
 }
 
-void encodeRaw(uint32_t fourcc, const cv::Mat& rgb, uint8_t* out)
+void encodeRaw(uint32_t fourcc, const cv::Mat& rgb, uint8_t* out, int bits)
 {
     const int w = rgb.cols, h = rgb.rows;
     switch (fourcc) {
@@ -124,9 +159,10 @@ void encodeRaw(uint32_t fourcc, const cv::Mat& rgb, uint8_t* out)
         break;
     }
     case V4L2_PIX_FMT_Y16: {
-        // The sensor's full 16 bits: each 8-bit level spread over the range.
+        // Each 8-bit level spread over the sensor's range: 16 bits fill the
+        // word; fewer stay in its low bits, which the format allows.
         cv::Mat deep(h, w, CV_16UC1, out);
-        greyOf(rgb).convertTo(deep, CV_16U, 257.0);
+        greyOf(rgb).convertTo(deep, CV_16U, ((1 << bits) - 1) / 255.0);
         break;
     }
     case V4L2_PIX_FMT_YUV420: {

@@ -2,7 +2,8 @@
 // without its Huffman tables, which many cameras leave out and the host must
 // supply; optionally with the stray bytes many webcams send), uncompressed
 // YUYV 4:2:2, NV12 and YU12 4:2:0 with BT.601 video levels, and the grey
-// formats GREY and Y16 (16-bit little-endian) of monochrome cameras.
+// formats GREY and Y16 (little-endian words of 16 bits or fewer) of
+// monochrome cameras.
 #ifndef KELVRIX_SIMUVC_UVCFRAMES_H
 #define KELVRIX_SIMUVC_UVCFRAMES_H
 
@@ -17,16 +18,18 @@ namespace simuvc {
 // strayBytes: then it has restart markers with two stray bytes before each,
 // and padding after the end-of-image marker.
 std::vector<uint8_t> encodeMjpeg(const cv::Mat& rgb, bool huffmanTables, bool strayBytes = false);
-// How a damaged Motion-JPEG frame looks: its end-of-image marker missing, or
-// a run of bytes in the scan that is no Huffman code.
-enum class JpegDamage { NoEndMarker, CorruptData };
-void damageMjpeg(std::vector<uint8_t>& jpeg, JpegDamage damage);
+// How a damaged Motion-JPEG frame looks: its end-of-image marker missing, a
+// run of bytes in the scan that is no Huffman code, or bits of the scan
+// flipped on the way, as over a failing cable (where, from the seed).
+enum class JpegDamage { NoEndMarker, CorruptData, FlippedBits };
+void damageMjpeg(std::vector<uint8_t>& jpeg, JpegDamage damage, uint32_t seed = 0);
 // Writes width x height x 2 bytes: Y0 U Y1 V for each pair of pixels.
 void encodeYuyv(const cv::Mat& rgb, uint8_t* out);
 // The uncompressed formats by their V4L2 code (YUYV, GREY, Y16, NV12, YUV420):
-// the bytes of one frame, and the frame written into `out`.
+// the bytes of one frame, and the frame written into `out`. Y16 samples have
+// `bits` of precision, in the low bits of each word.
 size_t rawFrameBytes(uint32_t fourcc, int width, int height);
-void encodeRaw(uint32_t fourcc, const cv::Mat& rgb, uint8_t* out);
+void encodeRaw(uint32_t fourcc, const cv::Mat& rgb, uint8_t* out, int bits = 16);
 // The grey level a monochrome sensor gives for a colour (BT.601 weights, full range).
 cv::Mat greyOf(const cv::Mat& rgb);
 

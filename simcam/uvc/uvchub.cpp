@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <grp.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -16,6 +20,7 @@ namespace simuvc {
 namespace {
 
 const char kNodePrefix[] = "/simcam/uvc/video";
+const char kUsbPrefix[] = "/simcam/usb/";
 constexpr size_t kLogLines = 10000;
 
 int sysOpen(const char* path, int flags) { return UvcHub::instance().open(path, flags); }
@@ -43,8 +48,6 @@ UvcHub& UvcHub::instance()
 
 UvcHub::UvcHub()
 {
-    m_udevEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    m_kernelEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     const simcam::SimConfig config = simcam::loadConfig(reinterpret_cast<const void*>(&sysOpen));
     m_seed = config.seed;
     m_motion = config.motion;
@@ -55,43 +58,84 @@ UvcHub::UvcHub()
 
 UvcHub::~UvcHub()
 {
-    for (int fd : {m_udevEvent, m_kernelEvent})
-        if (fd >= 0)
-            ::close(fd);
+    for (const Monitor& m : m_monitors)
+        if (m.fd >= 0)
+            ::close(m.fd);
 }
 
 void UvcHub::reset(uint32_t seed, const simscene::Motion& motion, const std::vector<std::string>& models)
 {
     std::vector<std::shared_ptr<UvcCamera>> gone;
+    std::vector<Uevent> events;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (const Attached& a : m_cameras)
+        for (const Attached& a : m_cameras) {
             gone.push_back(a.camera);
+            for (const Uevent& e : cameraUevents(a, "remove"))
+                events.push_back(e);
+        }
         m_cameras.clear();
+        // A silent udev monitor is dropped: the next one made hears the daemon.
+        Monitor& udev = monitor(uvcsys::MonitorGroup::Udev);
+        if (udev.fd >= 0 && !udev.live) {
+            ::close(udev.fd);
+            udev = Monitor();
+        }
         m_nextNumber = 1;  // node names go on, as the kernel's do
         m_seed = seed;
         m_motion = motion;
         m_manual = false;
         m_udevDaemon = true;
         for (const std::string& m : models)
-            attachLocked(m, 0.0, m_motion);
+            if (attachLocked(m, 0.0, m_motion) > 0)
+                for (const Uevent& e : cameraUevents(m_cameras.back(), "add"))
+                    events.push_back(e);
     }
     for (const auto& c : gone)
         c->unplug();
     clearRequests();
-    announce();
+    announce(events);
 }
 
 int UvcHub::attach(const std::string& model, double fps)
 {
     int number;
+    std::vector<Uevent> events;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         number = attachLocked(model, fps, m_motion);
+        if (number > 0)
+            events = cameraUevents(m_cameras.back(), "add");
     }
     if (number > 0)
-        announce();
+        announce(events);
     return number;
+}
+
+void UvcHub::attachOtherUsbDevice()
+{
+    std::vector<Uevent> events;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const std::string device = kUsbPrefix + std::string("other-") + std::to_string(++m_otherDevices);
+        // The device, then its interface, which has no device file.
+        events = {{"add", "usb", device}, {"add", "usb", ""}};
+    }
+    announce(events);
+}
+
+std::vector<UvcHub::Uevent> UvcHub::cameraUevents(const Attached& a, const char* action) const
+{
+    // device_add sends a uevent for each device: the USB device (its file
+    // under /dev/bus/usb), its interfaces (no file), and each video node
+    // uvcvideo registers (video_register_device); removal goes the other way.
+    const std::string usb = kUsbPrefix + std::to_string(a.number);
+    std::vector<Uevent> events = {{action, "usb", usb}, {action, "usb", ""}};
+    for (int n : {a.captureNode, a.captureNode + 1})
+        events.push_back({action, "video4linux", kNodePrefix + std::to_string(n)});
+    if (std::string(action) == "remove")
+        std::reverse(events.begin(), events.end());
+    return events;
 }
 
 int UvcHub::attachLocked(const std::string& model, double fps, const simscene::Motion& motion)
@@ -104,7 +148,16 @@ int UvcHub::attachLocked(const std::string& model, double fps, const simscene::M
             log(call, code, value, data, size, result);
         });
     camera->setManualClock(m_manual);
-    m_cameras.push_back({m_nextNumber, camera, m_nextNode, false});
+    // The node's owner: devtmpfs_create_node makes it root's with mode 0600
+    // (video4linux asks for no other); the udev daemon's default rules give
+    // video4linux nodes the group video and mode 0660.
+    uvcsys::NodeOwner owner {0, 0, S_IFCHR | 0600};
+    if (m_udevDaemon) {
+        const struct group* video = getgrnam("video");
+        owner.gid = video ? video->gr_gid : 44;
+        owner.mode = S_IFCHR | 0660;
+    }
+    m_cameras.push_back({m_nextNumber, camera, m_nextNode, false, owner});
     m_nextNode += 2;  // the capture node and the metadata node
     return m_nextNumber++;
 }
@@ -112,11 +165,13 @@ int UvcHub::attachLocked(const std::string& model, double fps, const simscene::M
 bool UvcHub::detach(int number)
 {
     std::shared_ptr<UvcCamera> gone;
+    std::vector<Uevent> events;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto it = m_cameras.begin(); it != m_cameras.end(); ++it)
             if (it->number == number) {
                 gone = it->camera;
+                events = cameraUevents(*it, "remove");
                 m_cameras.erase(it);
                 break;
             }
@@ -124,7 +179,7 @@ bool UvcHub::detach(int number)
     if (!gone)
         return false;
     gone->unplug();
-    announce();
+    announce(events);
     return true;
 }
 
@@ -179,18 +234,20 @@ void UvcHub::denyAccess(int number, bool denied)
             a.denied = denied;
 }
 
-void UvcHub::announce()
+void UvcHub::announce(const std::vector<Uevent>& events)
 {
-    // The kernel sends its uevent; the udev daemon, when one runs, sends its own after it.
-    bool daemon;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        daemon = m_udevDaemon;
-    }
+    // The kernel sends its uevents; the udev daemon, when one runs, sends its
+    // own after it, to the monitors that joined its group.
+    std::lock_guard<std::mutex> lock(m_mutex);
     const uint64_t one = 1;
-    for (int fd : {m_kernelEvent, daemon ? m_udevEvent : -1})
-        if (fd >= 0 && ::write(fd, &one, sizeof one) < 0)
+    for (Monitor& m : m_monitors) {
+        const bool udev = &m == &monitor(uvcsys::MonitorGroup::Udev);
+        if (m.fd < 0 || events.empty() || (udev && (!m.live || !m_udevDaemon)))
+            continue;
+        m.events.insert(m.events.end(), events.begin(), events.end());
+        if (::write(m.fd, &one, sizeof one) < 0)
             std::perror("simcam: UVC hot-plug event");
+    }
 }
 
 std::vector<uvcsys::VideoNode> UvcHub::nodes()
@@ -214,17 +271,51 @@ bool UvcHub::udevDaemon() const
 
 int UvcHub::monitorFd(uvcsys::MonitorGroup group)
 {
-    return group == uvcsys::MonitorGroup::Udev ? m_udevEvent : m_kernelEvent;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Monitor& m = monitor(group);
+    if (m.fd < 0) {
+        m.fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        // device_monitor_new_full: a udev-group monitor made while
+        // /run/udev/control is missing joins no group and hears nothing, ever.
+        m.live = group == uvcsys::MonitorGroup::Kernel || m_udevDaemon;
+    }
+    return m.fd;
 }
 
-bool UvcHub::takeChanges()
+void UvcHub::closeMonitor(uvcsys::MonitorGroup group)
 {
-    bool changed = false;
-    for (int fd : {m_udevEvent, m_kernelEvent}) {
-        uint64_t count = 0;
-        changed = (fd >= 0 && ::read(fd, &count, sizeof count) == sizeof count && count > 0) || changed;
-    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Monitor& m = monitor(group);
+    if (m.fd >= 0)
+        ::close(m.fd);
+    m = Monitor();
+}
+
+std::vector<std::string> UvcHub::takeNodeChanges(uvcsys::MonitorGroup group)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Monitor& m = monitor(group);
+    std::vector<std::string> changed;
+    uint64_t count = 0;
+    if (m.fd < 0 || ::read(m.fd, &count, sizeof count) != sizeof count)
+        return changed;
+    for (const Uevent& e : m.events)
+        if (e.subsystem == "video4linux" && !e.devnode.empty())
+            changed.push_back(e.devnode);
+    m.events.clear();
     return changed;
+}
+
+bool UvcHub::nodeOwner(const std::string& node, uvcsys::NodeOwner& owner) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Attached& a : m_cameras)
+        for (int n : {a.captureNode, a.captureNode + 1})
+            if (node == kNodePrefix + std::to_string(n)) {
+                owner = a.owner;
+                return true;
+            }
+    return false;
 }
 
 bool UvcHub::owns(const std::string& node) const

@@ -45,8 +45,11 @@ public:
     // Cameras make frames only when stepped (UvcCamera::step).
     void setManualClock(bool manual);
     // Whether the "udev daemon" runs: without it, cameras coming and going
-    // reach only the kernel's group. It runs until told otherwise.
+    // reach only the kernel's group, and their nodes stay root's alone. It
+    // runs until told otherwise.
     void setUdevDaemon(bool running);
+    // A USB device with no video node arrives (a memory stick, a hub).
+    void attachOtherUsbDevice();
     // The nodes of a camera refuse to open with EACCES, as a node the user
     // may not open (not in the video group, no udev rules to grant it).
     void denyAccess(int number, bool denied);
@@ -57,7 +60,9 @@ public:
     std::vector<uvcsys::VideoNode> nodes() override;
     bool udevDaemon() const override;
     int monitorFd(uvcsys::MonitorGroup group) override;
-    bool takeChanges() override;
+    void closeMonitor(uvcsys::MonitorGroup group) override;
+    std::vector<std::string> takeNodeChanges(uvcsys::MonitorGroup group) override;
+    bool nodeOwner(const std::string& node, uvcsys::NodeOwner& owner) const override;
     bool owns(const std::string& node) const override;
     const uvcsys::SysCalls& calls() const override;
 
@@ -78,6 +83,18 @@ private:
         std::shared_ptr<UvcCamera> camera;
         int captureNode;  // /simcam/uvc/videoN
         bool denied;
+        uvcsys::NodeOwner owner;  // of both its nodes
+    };
+    // One uevent: "add" or "remove", the subsystem, the device file (may be empty).
+    struct Uevent {
+        std::string action;
+        std::string subsystem;
+        std::string devnode;
+    };
+    struct Monitor {
+        int fd = -1;        // an eventfd, readable while events wait
+        bool live = false;  // false: a udev-group monitor made with no daemon running
+        std::deque<Uevent> events;
     };
     struct Handle {
         std::shared_ptr<UvcCamera> camera;
@@ -90,7 +107,10 @@ private:
     };
 
     int attachLocked(const std::string& model, double fps, const simscene::Motion& motion);
-    void announce();
+    // The uevents of a camera's USB device and its nodes arriving or leaving.
+    std::vector<Uevent> cameraUevents(const Attached& a, const char* action) const;
+    void announce(const std::vector<Uevent>& events);
+    Monitor& monitor(uvcsys::MonitorGroup group) { return m_monitors[group == uvcsys::MonitorGroup::Udev ? 0 : 1]; }
     void log(const char* call, uint32_t code, int64_t value, const uint8_t* data, size_t size, int result);
     bool handle(int fd, Handle& out) const;
 
@@ -104,9 +124,9 @@ private:
     std::map<int, Handle> m_handles;
     int m_nextFd = 0x40000000;  // far above any descriptor the process holds
     std::map<void*, Mapping> m_mappings;
-    int m_udevEvent = -1;
-    int m_kernelEvent = -1;
+    Monitor m_monitors[2];  // the udev group's, the kernel's
     bool m_udevDaemon = true;
+    int m_otherDevices = 0;
 
     mutable std::mutex m_logMutex;
     std::deque<Request> m_log;

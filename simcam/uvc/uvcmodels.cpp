@@ -42,6 +42,9 @@ std::vector<UvcModel> withStreamingModels(std::vector<UvcModel> models)
     // One that sends only 16-bit grey.
     models.push_back(uncompressedCamera("UVY16", 0x1E4E, 0x0102, "USB Monochrome Camera 16", {},
                                         {{V4L2_PIX_FMT_Y16, {{1280, 960}, {640, 480}}}}));
+    // One whose 10-bit sensor sends Y16 words with the top six bits clear.
+    models.push_back(uncompressedCamera("UVY10", 0x1E4E, 0x0568, "USB Monochrome Camera 10", {},
+                                        {{V4L2_PIX_FMT_Y16, {{1280, 960}, {640, 480}}, 10}}));
     // Motion-JPEG and NV12: at 640 x 480 both run at full rate, at 1280 x 720
     // NV12 does not fit the bus at 30 frames a second.
     models.push_back(uncompressedCamera("UVNV12", 0x2CE3, 0x3894, "USB 2.0 Camera NV12",

@@ -22,6 +22,7 @@ struct FrameSize {
 struct RawFormat {
     uint32_t fourcc;  // V4L2_PIX_FMT_GREY, _Y16, _NV12 or _YUV420
     std::vector<FrameSize> sizes;
+    int bits = 16;    // Y16: the sensor's precision, in the low bits of each word
 };
 
 // What the camera's firmware makes of its standard controls.

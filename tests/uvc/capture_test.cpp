@@ -104,6 +104,7 @@ TEST_F(UvcCapture, FramesShowTheSceneInEveryFormat)
         {"UVYU12", "06033140", 0, {640, 480}, V4L2_PIX_FMT_YUV420, false},
         {"UVMONO", "1e4e0100", 1, {1280, 960}, V4L2_PIX_FMT_GREY, true},
         {"UVY16", "1e4e0102", 1, {1280, 960}, V4L2_PIX_FMT_Y16, true},
+        {"UVY10", "1e4e0568", 1, {1280, 960}, V4L2_PIX_FMT_Y16, true},  // 10-bit samples in the words' low bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
@@ -218,6 +219,52 @@ TEST_F(UvcCapture, DamagedFramesAreDroppedCountedAndLoggedWithTheirReason)
         for (const QString& line : log.with(QStringLiteral("dropped")))
             logged += line.section(QLatin1Char(':'), 1).trimmed().section(QLatin1Char(' '), 0, 0).toInt();
         EXPECT_EQ(logged, count);
+    }
+}
+
+// A webcam's habit (the same few stray bytes before every restart marker of
+// every frame) against bits flipped in the scan on the way, as a failing
+// cable does: every habit frame is shown, almost no damaged one, on a camera
+// with the habit and on one without.
+TEST_F(UvcCapture, StrayBytesOfHabitAreShownFlippedBitsAreNot)
+{
+    struct Case {
+        const char* model;
+        int sizeIndex;
+    };
+    const int kFrames = 100;
+    // 1280 x 720: Motion-JPEG alone fits the bus there.
+    for (const Case& c : {Case {"UVWEB", 0}, Case {"UV510A", 1}}) {
+        SCOPED_TRACE(c.model);
+        useCameras({c.model});
+        FrameCollector fresh;
+        auto cam = LXKAMLOOC::init("", QString::fromStdString(uvctest::captureNode(0)));
+        ASSERT_TRUE(cam);
+        cam->installCallBack(&FrameCollector::callback, &fresh);
+        cam->setPreviewRes(c.sizeIndex);
+        ASSERT_TRUE(cam->startPreview());
+        ASSERT_EQ(cam->pixelFormat(), static_cast<uint32_t>(V4L2_PIX_FMT_MJPEG));
+        // One frame at a time, so that none is left out as late instead.
+        auto deliver = [&](simuvc::Fault fault) {
+            const size_t seen = fresh.count();
+            const int dropped = cam->droppedFrames();
+            hub.camera(1)->injectFault(fault);
+            ASSERT_EQ(hub.camera(1)->step(1), 1);
+            ASSERT_TRUE(eventually([&] { return fresh.count() + static_cast<size_t>(cam->droppedFrames()) > seen + static_cast<size_t>(dropped); }));
+        };
+        for (int i = 0; i < kFrames; ++i)
+            deliver(simuvc::Fault::None);
+        EXPECT_EQ(fresh.count(), static_cast<size_t>(kFrames)) << cam->dropReason();
+        EXPECT_EQ(cam->droppedFrames(), 0);
+        for (int i = 0; i < kFrames; ++i)
+            deliver(simuvc::Fault::FlippedBits);
+        const size_t shown = fresh.count() - kFrames;
+        EXPECT_LE(shown * 100, static_cast<size_t>(kFrames) * 3) << shown << " damaged frames shown";
+        EXPECT_EQ(static_cast<size_t>(cam->droppedFrames()), kFrames - shown);
+        // The habit still holds after the damage.
+        deliver(simuvc::Fault::None);
+        EXPECT_EQ(fresh.count(), shown + kFrames + 1);
+        cam->stopPreview();
     }
 }
 

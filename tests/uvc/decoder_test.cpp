@@ -1,7 +1,8 @@
 // The frame decoder of the capture thread: rows padded to 4 bytes, the
 // frame's own size for Motion-JPEG, warnings told apart by their kind (stray
-// bytes passed over, a cut or corrupt frame refused rather than shown with
-// grey fill), and the uncompressed formats.
+// bytes passed over as the stream's habit, a cut or corrupt frame refused
+// rather than shown with grey fill), and the uncompressed formats, Y16 over
+// the range its samples show.
 #include "camera/uvc/uvcframedecoder.h"
 
 #include "simcam/uvc/uvcframes.h"
@@ -118,7 +119,7 @@ TEST(UvcFrameDecoder, MotionJpegWarningsAreToldApartByTheirKind)
     int w = 160, h = 120;
     const std::vector<uint8_t> plain = simuvc::encodeMjpeg(rgb, false);
     ASSERT_TRUE(decoder.decode(V4L2_PIX_FMT_MJPEG, plain.data(), plain.size(), w, h, clean));
-    EXPECT_EQ(decoder.passedWarnings(), 0);
+    EXPECT_EQ(decoder.passedStrayBytes(), 0);
 
     const std::vector<uint8_t> stray = simuvc::encodeMjpeg(rgb, false, true);
     struct Case {
@@ -142,7 +143,7 @@ TEST(UvcFrameDecoder, MotionJpegWarningsAreToldApartByTheirKind)
         const bool ok = decoder.decode(V4L2_PIX_FMT_MJPEG, c.frame.data(), c.frame.size(), w, h, out);
         if (!c.fault) {
             ASSERT_TRUE(ok) << decoder.fault();
-            EXPECT_GT(decoder.passedWarnings(), 0);
+            EXPECT_GT(decoder.passedStrayBytes(), 0);
             EXPECT_TRUE(decoder.fault().empty());
             EXPECT_EQ(out, clean);  // pixel for pixel the clean frame
         } else {
@@ -155,6 +156,91 @@ TEST(UvcFrameDecoder, MotionJpegWarningsAreToldApartByTheirKind)
     h = 120;
     ASSERT_TRUE(decoder.decode(V4L2_PIX_FMT_MJPEG, plain.data(), plain.size(), w, h, out));
     EXPECT_EQ(out, clean);
+}
+
+// The habit is the stream's: a frame with more or fewer stray bytes in all
+// is a damaged one, and a new frame size learns its habit afresh.
+TEST(UvcFrameDecoder, StrayBytesPassOnlyAsTheStreamsHabit)
+{
+    const cv::Mat rgb = testPicture(160, 120);
+    const std::vector<uint8_t> plain = simuvc::encodeMjpeg(rgb, false), habit = simuvc::encodeMjpeg(rgb, false, true);
+    // Three stray bytes before one restart marker, and none before one.
+    std::vector<uint8_t> varying = habit, fewer = habit;
+    for (size_t i = habit.size() / 2; i + 1 < habit.size(); ++i)
+        if (habit[i] == 0xFF && habit[i + 1] >= 0xD0 && habit[i + 1] <= 0xD7) {
+            varying.insert(varying.begin() + static_cast<long>(i), 0x00);
+            fewer.erase(fewer.begin() + static_cast<long>(i) - 2, fewer.begin() + static_cast<long>(i));
+            break;
+        }
+    const struct Case {
+        const char* name;
+        std::vector<std::pair<const std::vector<uint8_t>*, bool>> frames;  // each frame and whether it is shown
+    } cases[] = {
+        {"the habit from the first frame on", {{&habit, true}, {&habit, true}, {&habit, true}, {&plain, true}}},
+        {"one stray byte more", {{&habit, true}, {&habit, true}, {&varying, false}, {&habit, true}}},
+        {"one marker without its stray bytes", {{&habit, true}, {&habit, true}, {&fewer, false}}},
+        {"stray bytes a clean stream never had", {{&plain, true}, {&plain, true}, {&habit, false}, {&plain, true}}},
+        // An unconfirmed habit gives way to the next frame's.
+        {"the first frame is no habit alone", {{&habit, true}, {&plain, true}, {&plain, true}, {&habit, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UvcFrameDecoder decoder;
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            int w = 160, h = 120;
+            const std::vector<uint8_t>& f = *c.frames[i].first;
+            EXPECT_EQ(decoder.decode(V4L2_PIX_FMT_MJPEG, f.data(), f.size(), w, h, out), c.frames[i].second)
+                << "frame " << i << ": " << decoder.fault();
+        }
+    }
+    // Another size has restart markers of its own: its habit is learnt anew.
+    UvcFrameDecoder decoder;
+    std::vector<uint8_t> out;
+    const std::vector<uint8_t> small = simuvc::encodeMjpeg(testPicture(80, 64), false, true);
+    for (const std::vector<uint8_t>* f : {&habit, &habit, &small, &small, &habit}) {
+        int w = 160, h = 120;
+        EXPECT_TRUE(decoder.decode(V4L2_PIX_FMT_MJPEG, f->data(), f->size(), w, h, out)) << decoder.fault();
+    }
+}
+
+// Y16 words carry fewer bits than 16 in their low bits where the sensor has
+// fewer: the samples of the stream tell how many. A 16-bit stream whose
+// brightest sample stays low is a dark scene and shown dark.
+TEST(UvcFrameDecoder, Y16IsShownOverTheSensorsRange)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> brightest;  // of each frame in turn
+        int shown;                        // the last frame's brightest pixel, 8 bits
+    };
+    const Case cases[] = {
+        {"16 bits", {65535}, 255},
+        {"10 bits", {1023}, 255},
+        {"12 bits", {4000}, 249},
+        {"14 bits", {16383}, 255},
+        {"a dark 16-bit scene", {2000}, 8},
+        {"a dark 16-bit scene just past 10 bits", {1100}, 4},
+        {"a 10-bit scene that brightens", {600, 900}, 224},
+        {"16 bits dark for a moment, then bright", {1000, 60000, 1000}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UvcFrameDecoder decoder;
+        std::vector<uint8_t> out;
+        for (uint16_t most : c.brightest) {
+            // A ramp from black to the brightest sample.
+            std::vector<uint16_t> frame(64 * 8);
+            for (size_t i = 0; i < frame.size(); ++i)
+                frame[i] = static_cast<uint16_t>(most * i / (frame.size() - 1));
+            int w = 64, h = 8;
+            ASSERT_TRUE(decoder.decode(V4L2_PIX_FMT_Y16, reinterpret_cast<const uint8_t*>(frame.data()), frame.size() * 2,
+                                       w, h, out));
+        }
+        const size_t last = UvcFrameDecoder::rowBytes(64) * 7 + 3 * 63;
+        EXPECT_NEAR(out[last], c.shown, 1);
+        EXPECT_EQ(out[last], out[last + 2]);
+    }
 }
 
 TEST(UvcFrameDecoder, UncompressedFormatsShowThePicture)

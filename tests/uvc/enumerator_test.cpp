@@ -1,18 +1,23 @@
 // The UVC enumerator on the simulated cameras: which cameras it accepts and
 // under which id and name, the metadata node left out, nodes the user may not
-// open reported, and the list kept current as cameras come and go, with or
-// without a udev daemon.
+// open reported with what would let the user in, and the list kept current as
+// cameras come and go, with or without a udev daemon, which may start or stop
+// meanwhile.
 #include "logcapture.h"
 #include "uvcfixture.h"
 
 #include "camera/uvc/lxhotplug.h"
 #include "camera/uvc/lxkamlocamera.h"
+#include "platform/nodeaccess.h"
 #include "platform/v4l2device.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <poll.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -60,7 +65,9 @@ public:
     }
     bool udevDaemon() const override { return m_inner.udevDaemon(); }
     int monitorFd(uvcsys::MonitorGroup group) override { return m_inner.monitorFd(group); }
-    bool takeChanges() override { return m_inner.takeChanges(); }
+    void closeMonitor(uvcsys::MonitorGroup group) override { m_inner.closeMonitor(group); }
+    std::vector<std::string> takeNodeChanges(uvcsys::MonitorGroup group) override { return m_inner.takeNodeChanges(group); }
+    bool nodeOwner(const std::string& node, uvcsys::NodeOwner& owner) const override { return m_inner.nodeOwner(node, owner); }
     bool owns(const std::string& node) const override { return m_inner.owns(node); }
     const uvcsys::SysCalls& calls() const override { return m_inner.calls(); }
 
@@ -169,13 +176,146 @@ TEST_F(UvcTest, ANodeTheUserMayNotOpenIsLoggedOnceWithTheReason)
     ASSERT_EQ(refused.size(), 2);
     for (const QString& line : refused) {
         EXPECT_TRUE(line.contains(QStringLiteral("Permission denied"))) << line.toStdString();
-        EXPECT_TRUE(line.contains(QStringLiteral("video group"))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("- "))) << line.toStdString();  // with a hint
     }
     // Once allowed, it is listed.
     hub.denyAccess(2, false);
     hub.attach("UVYUYV");
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_EQ(enumerator.enumKAMLODevice().size(), 4);
+}
+
+// Where a refused node's group would let the user in, the hint names it;
+// where the node is root's alone (no udev daemon gave it a group), or its
+// group is one the user already has, joining a group does not help.
+TEST(UvcAccessHint, NamesTheGroupOnlyWhereJoiningItHelps)
+{
+    const uvcsys::UserIds user {1000, 1000, {27, 100}};
+    struct Case {
+        uvcsys::NodeOwner owner;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{0, 44, S_IFCHR | 0660}, "not in the group video"},
+        {{0, 0, S_IFCHR | 0600}, "root's alone"},
+        {{0, 0, S_IFCHR | 0660}, "root's alone"},           // root's group is no group to join
+        {{0, 44, S_IFCHR | 0600}, "may not read and write"},  // the group gives nothing
+        {{0, 1000, S_IFCHR | 0660}, "is in the node's group"},  // the user's primary group
+        {{0, 100, S_IFCHR | 0660}, "is in the node's group"},   // a group the user has
+    };
+    for (const Case& c : cases) {
+        const std::string hint = uvcsys::accessHint(c.owner, user, c.owner.gid == 44 ? "video" : "other");
+        EXPECT_NE(hint.find(c.says), std::string::npos) << hint;
+        EXPECT_EQ(hint.find("join it") != std::string::npos, c.owner.gid == 44 && (c.owner.mode & 0060) == 0060) << hint;
+    }
+}
+
+// The simulated nodes belong to whom the kernel and udev would give them: a
+// udev daemon's rules make them the video group's, devtmpfs alone root's.
+TEST_F(UvcTest, ARefusedNodesHintFollowsItsOwner)
+{
+    const uvcsys::UserIds user = uvcsys::currentUser();
+    const bool inVideo = std::find(user.groups.begin(), user.groups.end(), 44u) != user.groups.end() || user.primary == 44;
+    for (bool daemon : {true, false}) {
+        SCOPED_TRACE(daemon);
+        useCameras({});
+        hub.setUdevDaemon(daemon);
+        const int web = hub.attach("UVWEB");
+        hub.denyAccess(web, true);
+        LogCapture log("kelvrix.camera.uvc");
+        LXKAMLOCAMERALINUX enumerator({&hub});
+        EXPECT_TRUE(enumerator.enumKAMLODevice().isEmpty());
+        const QStringList refused = log.with(QStringLiteral("cannot open the camera node"));
+        ASSERT_FALSE(refused.isEmpty());
+        const QString expected = !daemon ? QStringLiteral("root's alone") : inVideo ? QStringLiteral("is in the node's group")
+                                                                                    : QStringLiteral("join it");
+        EXPECT_TRUE(refused.front().contains(expected)) << refused.front().toStdString();
+        EXPECT_EQ(refused.front().contains(QStringLiteral("not in the group")), daemon && !inVideo);
+    }
+}
+
+// Reads what the enumerator's monitors hold until both are empty.
+void settle(simuvc::UvcHub& hub)
+{
+    for (int i = 0; i < 1000; ++i) {
+        QCoreApplication::processEvents();
+        pollfd p[2] = {{hub.monitorFd(uvcsys::MonitorGroup::Kernel), POLLIN, 0}, {hub.monitorFd(uvcsys::MonitorGroup::Udev), POLLIN, 0}};
+        if (::poll(p, 2, 10) == 0)
+            return;
+    }
+}
+
+// One camera arriving or leaving is one new listing, whichever group is
+// followed; a USB device without a video node is none.
+TEST_F(UvcTest, OnlyVideoNodesComingAndGoingAreListedAgain)
+{
+    for (bool daemon : {true, false}) {
+        SCOPED_TRACE(daemon);
+        useCameras({"UV510A"});
+        hub.setUdevDaemon(daemon);
+        LXKAMLOCAMERALINUX enumerator({&hub});
+        QSignalSpy changed(&enumerator, &LXKAMLOCAMERA::kamloHotPlug);
+        hub.attachOtherUsbDevice();
+        settle(hub);
+        EXPECT_EQ(changed.size(), 0);
+        const int web = hub.attach("UVWEB");
+        settle(hub);
+        EXPECT_EQ(changed.size(), 1);
+        EXPECT_EQ(enumerator.enumKAMLODevice().size(), 2);
+        hub.detach(web);
+        settle(hub);
+        EXPECT_EQ(changed.size(), 2);
+        EXPECT_EQ(enumerator.enumKAMLODevice().size(), 1);
+    }
+}
+
+// A camera arriving opens its own nodes only: the others, known already, are
+// not opened again (here they would now refuse).
+TEST_F(UvcTest, ACameraArrivingOpensOnlyItsOwnNodes)
+{
+    useCameras({"UV510A"});
+    LogCapture log("kelvrix.camera.uvc");
+    LXKAMLOCAMERALINUX enumerator({&hub});
+    ASSERT_EQ(enumerator.enumKAMLODevice().size(), 1);
+    hub.denyAccess(1, true);
+    hub.attach("UVWEB");
+    settle(hub);
+    EXPECT_EQ(enumerator.enumKAMLODevice().size(), 2);
+    EXPECT_TRUE(log.with(QStringLiteral("cannot open")).isEmpty());
+    // The new camera's nodes are opened (and refuse here).
+    hub.denyAccess(hub.attach("UVYUYV"), true);
+    settle(hub);
+    EXPECT_EQ(enumerator.enumKAMLODevice().size(), 2);
+    EXPECT_EQ(log.with(QStringLiteral("cannot open")).size(), 2);
+}
+
+// A udev daemon that starts after the program is followed from the next
+// uevent on (a monitor of its group made before it ran would hear nothing),
+// and one that stops hands back to the kernel's uevents.
+TEST_F(UvcTest, TheUdevDaemonsStartAndStopAreFollowed)
+{
+    useCameras({"UV510A"});
+    hub.setUdevDaemon(false);
+    LogCapture log("kelvrix.camera.uvc");
+    LXKAMLOCAMERALINUX enumerator({&hub});
+    QSignalSpy changed(&enumerator, &LXKAMLOCAMERA::kamloHotPlug);
+    hub.setUdevDaemon(true);
+    hub.attach("UVWEB");  // heard from the kernel: the daemon's monitor is made only now
+    settle(hub);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(enumerator.enumKAMLODevice().size(), 2);
+    EXPECT_EQ(log.with(QStringLiteral("a udev daemon runs now")).size(), 1);
+    // From now on the daemon's broadcast is the one followed: one listing, not two.
+    const int yuyv = hub.attach("UVYUYV");
+    settle(hub);
+    EXPECT_EQ(changed.size(), 2);
+    EXPECT_EQ(enumerator.enumKAMLODevice().size(), 3);
+    hub.setUdevDaemon(false);
+    hub.detach(yuyv);
+    settle(hub);
+    EXPECT_EQ(changed.size(), 3);
+    EXPECT_EQ(enumerator.enumKAMLODevice().size(), 2);
+    EXPECT_EQ(log.with(QStringLiteral("the udev daemon stopped")).size(), 1);
 }
 
 }  // namespace
