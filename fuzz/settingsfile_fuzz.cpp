@@ -28,7 +28,10 @@ QStringList entries(const QString& folder)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
+    // In memory where there is such a folder: the check flushes what it
+    // rewrites to disk.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/kelvrix-fuzz-XXXXXX")
+                                                                       : QDir::tempPath() + QStringLiteral("/kelvrix-fuzz-XXXXXX"));
     static const bool silenced = (qInstallMessageHandler(quiet), true);
     (void)silenced;
     const QString path = dir.filePath(QStringLiteral("Kelvrix.conf"));

@@ -667,25 +667,29 @@ TEST_F(InTheWayTest, ALockFileThatIsAFifoIsMovedAside)
 // ---- The size of what the store writes ----
 
 // Every text of the program's settings at the longest it can be (a line
-// edit's limit; calibration names at theirs) in characters that the store
-// writes as the longest escapes, every list at its longest: the file is
-// within the limit and everything in it is read back.
+// edit's limit; calibration names at theirs), every list at its longest,
+// calibration names in characters the store writes as its longest escapes
+// (six bytes): the file is within the limit and everything in it is read
+// back. The long texts are written in ASCII, as the store's writer takes
+// minutes under the address sanitizer for that many escapes; the size they
+// would add as escapes is counted in.
 TEST_F(HostileSettingsTest, TheLargestFileTheProgramWritesIsReadBack)
 {
     const int kLineEditLimit = 32767;
-    const QString longest(kLineEditLimit, QChar(0xFFFD));
+    const QString longest(kLineEditLimit, QLatin1Char('t'));
     MainSettings out = loaded();
     out.m_workDir = longest;
     out.m_saveParam.imagePath = out.m_saveParam.videoPath = longest;
     out.m_saveParam.imagePrefix = out.m_saveParam.videoPrefix = longest;
     out.m_language = longest;
+    const int kLongTexts = 6;
     for (int i = 0; i < MainSettings::kMaxCalibrations; ++i)
         out.m_calibrations << Calibration{QString(MainSettings::kMaxCalibrationName, QChar(0x4E00 + i)),
                                           -1.2345678901234567e-300, i % 8};
     out.saveSettings();
 
-    const qint64 size = QFileInfo(settingsPath()).size();
-    EXPECT_LE(size, kMaxSettingsFileSize) << "the program's own settings take " << size << " bytes";
+    const qint64 asEscapes = QFileInfo(settingsPath()).size() + qint64(kLongTexts) * kLineEditLimit * 5;
+    EXPECT_LE(asEscapes, kMaxSettingsFileSize) << "the program's own settings take " << asEscapes << " bytes";
     const MainSettings in = loaded();
     EXPECT_TRUE(setAside().isEmpty());
     EXPECT_EQ(in.m_workDir, longest);
