@@ -14,7 +14,9 @@
 // - a line whose value would go through the binary stream is dropped, unless
 //   it is a colour, the one such value the program stores (fixed in size);
 //   the file as it was is moved aside and the rest written back.
-// The store's lock file beside it is looked at too (see checkLockFile).
+// A lock file of the store's beside the file that is no regular file is
+// moved aside too: the store reads one it finds there when it writes, and a
+// FIFO would stall that read for good.
 // Every file moved aside and every value dropped is logged.
 #ifndef KELVRIX_SETTINGSFILE_H
 #define KELVRIX_SETTINGSFILE_H
