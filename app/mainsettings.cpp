@@ -196,11 +196,18 @@ void MainSettings::saveSettings() const
     }
     s.endArray();
 
+    if (m_calibrations.size() > kMaxCalibrations)
+        qCWarning(lcApp, "settings: %d calibrations; the last %d are not kept", int(m_calibrations.size()),
+                  int(m_calibrations.size()) - kMaxCalibrations);
+    const int kept = qMin(int(m_calibrations.size()), kMaxCalibrations);
     s.beginWriteArray(QStringLiteral("Calibration"));
     s.remove(QString());
-    for (int i = 0; i < m_calibrations.size(); ++i) {
+    for (int i = 0; i < kept; ++i) {
+        const QString& name = m_calibrations.at(i).name;
+        if (name.size() > kMaxCalibrationName)
+            qCWarning(lcApp, "settings: calibration %d's name is cut to %d characters", i + 1, kMaxCalibrationName);
         s.setArrayIndex(i);
-        s.setValue(QStringLiteral("Magnification"), m_calibrations.at(i).name);
+        s.setValue(QStringLiteral("Magnification"), name.left(kMaxCalibrationName));
         s.setValue(QStringLiteral("Resolution"), m_calibrations.at(i).resolution);
         s.setValue(QStringLiteral("Unit"), m_calibrations.at(i).unit);
     }

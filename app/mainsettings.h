@@ -15,10 +15,15 @@ public:
     // The longest calibration list read back; a stored size beyond it (or
     // beyond the entries written) is not believed.
     static constexpr int kMaxCalibrations = 1000;
+    // The longest calibration name kept: with the list's length it bounds
+    // the settings file the program writes.
+    static constexpr int kMaxCalibrationName = 256;
 
     // Reads every key; missing keys take their defaults.
     void loadSettings();
     // Writes every key; arrays are rewritten whole, so removed entries vanish.
+    // Calibrations beyond the longest list kept, and names beyond the longest
+    // kept, are not written (and logged).
     void saveSettings() const;
 
     QString m_workDir;              // start folder of the open and export dialogs

@@ -4,15 +4,20 @@
 #include "base/buildconfig.h"
 #include "base/settingsfile.h"
 
+#include <QStandardPaths>
+
 namespace {
 
-// The store's file, checked before any store reads a value from it. The
-// probe only names the file: a store reads a file's text when it opens but
-// turns the values of a section into objects only when the section is used.
+// The store's file, checked before any store reads a value from it. Its name
+// is the one a store under the organisation's and the configuration's names
+// has, made here: such a store would open that file, the organisation's file
+// and the system's ones the moment it is made, before the check.
 QString storeFile()
 {
-    const QSettings probe(QString::fromUtf8(get__APP_ORG_NAME()), QString::fromUtf8(get__CFG_NAME()));
-    return checkedSettingsFile(probe.fileName());
+    const QString name = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+                         + QString::fromUtf8(get__APP_ORG_NAME()) + QLatin1Char('/')
+                         + QString::fromUtf8(get__CFG_NAME()) + QStringLiteral(".conf");
+    return checkedSettingsFile(name);
 }
 
 }  // namespace
@@ -24,9 +29,11 @@ SettingsStore::SettingsStore()
 
 SettingsStore::~SettingsStore()
 {
+    SettingsWrite write(fileName());
     sync();
     if (status() == QSettings::AccessError)
         warnNotWritten(lcBase(), fileName(), QStringLiteral("access denied"));
+    write.finish();
 }
 
 void cfgWrite(const char* group, const char* key, int64_t value)

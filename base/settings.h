@@ -12,8 +12,8 @@
 
 // The store under the build's organisation and configuration names: that one
 // file, checked first (base/settingsfile.h), without the organisation's or
-// the system's files behind it. A store that could not be written is logged
-// when it goes.
+// the system's files behind it, which are never opened. It writes when it
+// goes, through SettingsWrite; a store that could not be written is logged.
 class SettingsStore : public QSettings {
 public:
     SettingsStore();

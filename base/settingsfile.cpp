@@ -13,8 +13,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -321,23 +327,65 @@ QString moveAside(const QString& path)
     return QDir().rename(path, aside) ? aside : QString();
 }
 
-// Why the file cannot be read at all, or an empty text; text receives its
-// contents when it can.
-QString unreadable(const QFileInfo& info, QByteArray* text)
+QString errnoText()
 {
-    if (!info.isFile())
-        return QStringLiteral("is no regular file");
-    if (info.size() > kMaxSettingsFileSize)
-        return QStringLiteral("is larger than %1 bytes").arg(kMaxSettingsFileSize);
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot be read: ") + file.errorString();
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
+// Why the file cannot be read at all, or an empty text; text receives its
+// contents when it can. Its kind and size are looked at before it is opened,
+// and again on the opened file in case the name was replaced in between: a
+// FIFO, socket or device is never opened for reading (a FIFO's open waits for
+// a writer; a device's open may act on the device), and neither a name that is
+// no regular file nor a file over the limit is read at all.
+QString unreadable(const QString& path, QByteArray* text)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QString notRegular = QStringLiteral("is no regular file");
+    const QString tooLarge = QStringLiteral("is larger than %1 bytes").arg(kMaxSettingsFileSize);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return notRegular;
+    if (st.st_size > kMaxSettingsFileSize)
+        return tooLarge;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("cannot be read: ") + errnoText();
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return notRegular;
+    if (st.st_size > kMaxSettingsFileSize)
+        return tooLarge;
     *text = file.read(kMaxSettingsFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("cannot be read: ") + file.errorString();
     if (text->size() > kMaxSettingsFileSize)
-        return QStringLiteral("is larger than %1 bytes").arg(kMaxSettingsFileSize);
+        return tooLarge;
     if (text->contains('\0'))
         return QStringLiteral("holds binary data");
     return QString();
+}
+
+// The store takes a lock file beside its file while it writes and reads one
+// it finds there to learn whether its owner still runs: a lock that is no
+// regular file (a FIFO would stall that read for good) is moved aside.
+void checkLockFile(const QString& path)
+{
+    const QString lock = path + QStringLiteral(".lock");
+    const QByteArray name = QFile::encodeName(lock);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return;
+    if (::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return;
+    const QString aside = moveAside(lock);
+    if (aside.isEmpty())
+        qCWarning(lcBase, "settings lock file %s is no regular file and cannot be moved aside; settings may not "
+                          "be written", qUtf8Printable(lock));
+    else
+        qCWarning(lcBase, "settings lock file %s is no regular file; it was moved to %s", qUtf8Printable(lock),
+                  qUtf8Printable(aside));
 }
 
 // The file a session uses when its own could not be repaired: it starts
@@ -352,8 +400,7 @@ QString sessionFile()
 QString checkFile(const QString& path)
 {
     QByteArray text;
-    const QFileInfo info(path);
-    const QString why = unreadable(info, &text);
+    const QString why = unreadable(path, &text);
     if (!why.isEmpty()) {
         const QString aside = moveAside(path);
         if (aside.isEmpty()) {
@@ -403,11 +450,21 @@ Stamp stampOf(const QString& path)
 
 }  // namespace
 
+QString checkSettingsFile(const QString& path)
+{
+    checkLockFile(path);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return path;
+    return checkFile(path);
+}
+
 QString checkedSettingsFile(const QString& path)
 {
     static QMutex mutex;
     static QHash<QString, std::pair<Stamp, QString>> checked;  // path -> (stamp when checked, file to read)
     QMutexLocker lock(&mutex);
+    checkLockFile(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return path;
@@ -418,4 +475,94 @@ QString checkedSettingsFile(const QString& path)
     const QString use = checkFile(path);
     checked.insert(path, {stampOf(path), use});
     return use;
+}
+
+// ---- A write of the store ----
+
+namespace {
+
+qint64 modifiedNs(const struct stat& st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Flushes the folder's entries, so that a name just put in place is kept.
+void syncFolderOf(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        qCWarning(lcBase, "settings folder %s could not be flushed to disk: %s", folder.constData(),
+                  qUtf8Printable(errnoText()));
+    if (fd >= 0)
+        ::close(fd);
+}
+
+}  // namespace
+
+SettingsWrite::SettingsWrite(const QString& path)
+    : m_path(path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    m_fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_fd < 0)
+        return;
+    m_size = st.st_size;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    m_modifiedNs = modifiedNs(st);
+}
+
+SettingsWrite::~SettingsWrite()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void SettingsWrite::finish()
+{
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if (m_fd >= 0 && st.st_dev == m_device && st.st_ino == m_inode && st.st_size == m_size
+        && modifiedNs(st) == m_modifiedNs)
+        return;  // not written
+
+    if (st.st_size <= kMaxSettingsFileSize) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0)
+            qCWarning(lcBase, "settings file %s could not be flushed to disk: %s", name.constData(),
+                      qUtf8Printable(errnoText()));
+        if (fd >= 0)
+            ::close(fd);
+        syncFolderOf(m_path);
+        return;
+    }
+
+    qCWarning(lcBase, "settings file %s was written with %lld bytes, more than the %lld a start reads; it is put "
+                      "back as it was and the settings of this change are not kept", name.constData(),
+              static_cast<long long>(st.st_size), static_cast<long long>(kMaxSettingsFileSize));
+    QByteArray before;
+    if (m_fd >= 0 && m_size <= kMaxSettingsFileSize) {
+        QFile old;
+        old.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        before = old.read(m_size);
+    }
+    if (before.size() != m_size) {
+        if (!QFile::remove(m_path))
+            qCWarning(lcBase, "settings file %s cannot be removed", name.constData());
+    } else {
+        QSaveFile out(m_path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(before) != before.size() || !out.commit())
+            warnNotWritten(lcBase(), m_path, out.errorString());
+    }
+    syncFolderOf(m_path);
 }

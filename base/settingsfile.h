@@ -8,10 +8,15 @@
 // reader's own rules for lines, quotes and escapes:
 // - a file that is no regular file, is larger than kMaxSettingsFileSize,
 //   cannot be opened or holds NUL bytes (never written by the store; a disk
-//   that lost the file's blocks leaves them) is moved aside whole;
+//   that lost the file's blocks leaves them) is moved aside whole; its kind
+//   and size are taken from the file system first, so a FIFO, socket or
+//   device is never opened for reading and a file over the limit never read;
 // - a line whose value would go through the binary stream is dropped, unless
 //   it is a colour, the one such value the program stores (fixed in size);
 //   the file as it was is moved aside and the rest written back.
+// A lock file of the store's beside the file that is no regular file is
+// moved aside too: the store reads one it finds there when it writes, and a
+// FIFO would stall that read for good.
 // Every file moved aside and every value dropped is logged.
 #ifndef KELVRIX_SETTINGSFILE_H
 #define KELVRIX_SETTINGSFILE_H
@@ -19,8 +24,10 @@
 #include <QString>
 #include <QtGlobal>
 
-// Far above what the program writes (a thousand calibrations take some
-// hundred kilobytes).
+// The largest file read, and so the largest the store may leave behind
+// (SettingsWrite): above the largest the program's own settings can take as
+// the store writes them (some 2.8 MB, with every text at its longest in
+// characters written as the longest escapes).
 constexpr qint64 kMaxSettingsFileSize = 4 << 20;
 
 // The file the store may read for path: path itself, checked and repaired as
@@ -28,5 +35,32 @@ constexpr qint64 kMaxSettingsFileSize = 4 << 20;
 // this session's own (the settings then start from their defaults and are
 // not kept). A file checked before and unchanged since is not read again.
 QString checkedSettingsFile(const QString& path);
+// The same check made now, whatever was checked before.
+QString checkSettingsFile(const QString& path);
+
+// One write of the store to its file, around the store's sync: made before
+// it, it keeps the file as it is open; finish() after it then
+// - puts the file back as it was when the store wrote it larger than
+//   kMaxSettingsFileSize (the next start would not read it, and all settings
+//   would go), logging that this write's settings are not kept;
+// - otherwise flushes a file the store replaced to disk, and its folder,
+//   so that the new name is kept too (the store flushes the file's data
+//   before it renames it into place, but not the folder).
+class SettingsWrite {
+public:
+    explicit SettingsWrite(const QString& path);
+    ~SettingsWrite();
+    SettingsWrite(const SettingsWrite&) = delete;
+    SettingsWrite& operator=(const SettingsWrite&) = delete;
+
+    void finish();
+
+private:
+    QString m_path;
+    int m_fd = -1;  // the file before the write, or -1: there was none
+    qint64 m_size = -1;
+    quint64 m_device = 0, m_inode = 0;
+    qint64 m_modifiedNs = 0;
+};
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "camera/LXLibLoader.h"
 
+#include <QFile>
 #include <QSettings>
 
 QApplication* benchApplication()
@@ -22,7 +23,9 @@ QApplication* benchApplication()
 BenchWindowSetup::BenchWindowSetup()
 {
     benchApplication();
-    // Never read or write the user's own settings.
+    // Never read or write the user's own settings: the store's file follows
+    // the configuration folder, Qt's own settings the path.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_settings.path()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
     static LXLibLoader loader;
     static const bool loaded = loader.initLoader();

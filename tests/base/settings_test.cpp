@@ -4,6 +4,7 @@
 #include "base/settings.h"
 #include "base/settingsfile.h"
 #include "base/shapenames.h"
+#include "tests/support/logcapture.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -15,8 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -292,9 +299,12 @@ TEST_F(SettingsTest, MissingCalibrationEntriesAreSkipped)
 
 // ---- Settings files that are damaged or crafted ----
 
+// Where the store keeps its file, found without a store (which would check
+// the file when made).
 QString settingsPath()
 {
-    return SettingsStore().fileName();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Brenvik/Kelvrix.conf");
 }
 
 // The files set aside beside the settings file.
@@ -477,6 +487,262 @@ TEST_F(HostileSettingsTest, WrittenValuesPassUnchanged)
     SettingsStore st;
     for (int i = 0; i < int(std::size(values)); ++i)
         EXPECT_EQ(st.value(QStringLiteral("Group%1/Value").arg(i)), values[i]) << i;
+    EXPECT_TRUE(setAside().isEmpty());
+}
+
+// ---- Files in the store's way that are no settings files ----
+
+// The organisation's own file beside the store's folder, which the store
+// never reads.
+QString organisationFile()
+{
+    return QFileInfo(settingsPath()).absolutePath() + QStringLiteral(".conf");
+}
+
+void makeFifo(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << qPrintable(path);
+}
+
+// A sparse file of size bytes that starts with text.
+void makeLargeFile(const QString& path, const QByteArray& text, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text), text.size());
+    ASSERT_TRUE(file.resize(size));
+}
+
+bool isFifo(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Runs work on a thread of its own and tells whether it came back. Any FIFO
+// of fifos that work still waits on after two minutes is given a writer that
+// goes at once, which ends the wait: a fault fails the test and never hangs
+// the suite. The FIFOs are reached through readers of our own opened
+// beforehand, so they are found after being renamed too.
+bool returns(const std::function<void()>& work, const QStringList& fifos)
+{
+    std::vector<int> readers;
+    for (const QString& fifo : fifos) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << qPrintable(fifo);
+        if (fd >= 0)
+            readers.push_back(fd);
+    }
+    std::future<void> done = std::async(std::launch::async, work);
+    const bool returned = done.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        for (const int reader : readers) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(reader);
+            const int writer = ::open(self.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+    }
+    for (const int reader : readers)
+        ::close(reader);
+    return returned;
+}
+
+class InTheWayTest : public HostileSettingsTest {
+protected:
+    void SetUp() override
+    {
+        HostileSettingsTest::SetUp();
+        QFile::remove(settingsPath());
+    }
+    void TearDown() override
+    {
+        HostileSettingsTest::TearDown();
+        QFile::remove(organisationFile());
+        for (const QString& name : QFileInfo(settingsPath()).dir().entryList({QStringLiteral("*.lock*")},
+                                                                              QDir::AllEntries | QDir::System))
+            QFile::remove(QFileInfo(settingsPath()).dir().filePath(name));
+    }
+
+    // A start that reads every key, a change, a close that writes every key
+    // back, and the next start; the settings it ended with.
+    static MainSettings changeAndRestart(const QStringList& fifos)
+    {
+        MainSettings result;
+        const bool back = returns(
+            [&result] {
+                MainSettings s = loaded();
+                EXPECT_EQ(s.m_panelWidth, 360);
+                s.m_panelWidth = 420;
+                s.saveSettings();
+                cfgWrite("Cam", "Gain", 7);
+                result = loaded();
+            },
+            fifos);
+        EXPECT_TRUE(back) << "the start waited on a FIFO";
+        return result;
+    }
+};
+
+// What lies in the store's file's place is moved aside unread, and the
+// program starts from its defaults and keeps what it writes. The text in
+// the large files would be read first if they were read at all.
+TEST_F(InTheWayTest, TheStoresFileIsMovedAsideUnread)
+{
+    ASSERT_EQ(SettingsStore().fileName(), settingsPath());
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool fifo;
+    };
+    const Case cases[] = {
+        {"a FIFO", [] { makeFifo(settingsPath()); }, true},
+        {"a file of 1.5 GB",
+         [] { makeLargeFile(settingsPath(), "[General]\nPanelWidth=500\n", Q_INT64_C(1500) << 20); }, false},
+        {"a file one byte over the limit",
+         [] { makeLargeFile(settingsPath(), "[General]\nPanelWidth=500\n", kMaxSettingsFileSize + 1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeSetAside();
+        QFile::remove(settingsPath());
+        c.make();
+        const QStringList fifos = c.fifo ? QStringList{settingsPath()} : QStringList();
+        const MainSettings s = changeAndRestart(fifos);
+        EXPECT_EQ(s.m_panelWidth, 420);
+        EXPECT_EQ(cfgRead("Cam", "Gain", 0, 0, 10), 7);
+        ASSERT_EQ(setAside().size(), 1);
+        const QString aside = QFileInfo(settingsPath()).dir().filePath(setAside().first());
+        EXPECT_EQ(isFifo(aside), c.fifo);
+        EXPECT_TRUE(QFileInfo(settingsPath()).isFile());
+    }
+}
+
+// The organisation's file is no file of the store: whatever it is, it is
+// never opened, read or moved.
+TEST_F(InTheWayTest, TheOrganisationsFileIsNeverRead)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool fifo;
+    };
+    const Case cases[] = {
+        {"a FIFO", [] { makeFifo(organisationFile()); }, true},
+        {"a file of 300 MB",
+         [] { makeLargeFile(organisationFile(), "[General]\nPanelWidth=500\n", Q_INT64_C(300) << 20); }, false},
+        {"a small file", [] { makeLargeFile(organisationFile(), "[General]\nPanelWidth=500\n", 100); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsPath());
+        c.make();
+        const QFileInfo before(organisationFile());
+        const MainSettings s = changeAndRestart(c.fifo ? QStringList{organisationFile()} : QStringList());
+        EXPECT_EQ(s.m_panelWidth, 420);
+        EXPECT_EQ(isFifo(organisationFile()), c.fifo);
+        EXPECT_EQ(QFileInfo(organisationFile()).size(), before.size());
+        EXPECT_TRUE(setAside().isEmpty());
+        QFile::remove(organisationFile());
+    }
+}
+
+// The store reads a lock file it finds beside its file while it writes: one
+// that is a FIFO is moved aside and the settings are written.
+TEST_F(InTheWayTest, ALockFileThatIsAFifoIsMovedAside)
+{
+    const QString lock = settingsPath() + QStringLiteral(".lock");
+    makeFifo(lock);
+    const MainSettings s = changeAndRestart({lock});
+    EXPECT_EQ(s.m_panelWidth, 420);
+    const QStringList locks = QFileInfo(settingsPath()).dir().entryList({QStringLiteral("*.lock.damaged-*")},
+                                                                         QDir::System);
+    ASSERT_EQ(locks.size(), 1);
+    EXPECT_TRUE(isFifo(QFileInfo(settingsPath()).dir().filePath(locks.first())));
+}
+
+// ---- The size of what the store writes ----
+
+// Every text of the program's settings at the longest it can be (a line
+// edit's limit; calibration names at theirs), every list at its longest,
+// calibration names in characters the store writes as its longest escapes
+// (six bytes): the file is within the limit and everything in it is read
+// back. The long texts are written in ASCII, as the store's writer takes
+// minutes under the address sanitizer for that many escapes; the size they
+// would add as escapes is counted in.
+TEST_F(HostileSettingsTest, TheLargestFileTheProgramWritesIsReadBack)
+{
+    const int kLineEditLimit = 32767;
+    const QString longest(kLineEditLimit, QLatin1Char('t'));
+    MainSettings out = loaded();
+    out.m_workDir = longest;
+    out.m_saveParam.imagePath = out.m_saveParam.videoPath = longest;
+    out.m_saveParam.imagePrefix = out.m_saveParam.videoPrefix = longest;
+    out.m_language = longest;
+    const int kLongTexts = 6;
+    for (int i = 0; i < MainSettings::kMaxCalibrations; ++i)
+        out.m_calibrations << Calibration{QString(MainSettings::kMaxCalibrationName, QChar(0x4E00 + i)),
+                                          -1.2345678901234567e-300, i % 8};
+    out.saveSettings();
+
+    const qint64 asEscapes = QFileInfo(settingsPath()).size() + qint64(kLongTexts) * kLineEditLimit * 5;
+    EXPECT_LE(asEscapes, kMaxSettingsFileSize) << "the program's own settings take " << asEscapes << " bytes";
+    const MainSettings in = loaded();
+    EXPECT_TRUE(setAside().isEmpty());
+    EXPECT_EQ(in.m_workDir, longest);
+    EXPECT_EQ(in.m_saveParam.videoPrefix, longest);
+    EXPECT_EQ(in.m_language, longest);
+    ASSERT_EQ(in.m_calibrations.size(), MainSettings::kMaxCalibrations);
+    for (int i = 0; i < MainSettings::kMaxCalibrations; ++i) {
+        EXPECT_EQ(in.m_calibrations[i].name, out.m_calibrations[i].name);
+        EXPECT_EQ(in.m_calibrations[i].resolution, out.m_calibrations[i].resolution);
+    }
+}
+
+// Past its limits the list and the names are cut when written, and the cut
+// logged, so that what is written is what is read back.
+TEST_F(SettingsTest, CalibrationsBeyondTheLimitsAreCutWhenWritten)
+{
+    LogCapture log("kelvrix.app");
+    MainSettings out = loaded();
+    for (int i = 0; i < MainSettings::kMaxCalibrations + 3; ++i)
+        out.m_calibrations << Calibration{QStringLiteral("%1X").arg(i), 1.0, 1};
+    out.m_calibrations[0].name = QString(MainSettings::kMaxCalibrationName + 1, QLatin1Char('n'));
+    out.saveSettings();
+    const MainSettings in = loaded();
+    ASSERT_EQ(in.m_calibrations.size(), MainSettings::kMaxCalibrations);
+    EXPECT_EQ(in.m_calibrations[0].name, out.m_calibrations[0].name.left(MainSettings::kMaxCalibrationName));
+    EXPECT_EQ(in.m_calibrations.last().name, out.m_calibrations[MainSettings::kMaxCalibrations - 1].name);
+    EXPECT_EQ(log.with(QStringLiteral("calibrations")).size(), 1);
+    EXPECT_EQ(log.with(QStringLiteral("is cut")).size(), 1);
+}
+
+// A file the store takes but would write back over the limit (its own keys
+// and others it keeps) is put back as it was: the change is lost and logged,
+// every setting already in the file is read at the next start.
+TEST_F(HostileSettingsTest, AWriteOverTheLimitLeavesTheFileAsItWas)
+{
+    const QByteArray text = "[General]\nPanelWidth=500\n[Other]\nNotes="
+                            + QByteArray(kMaxSettingsFileSize - 2000, 'x') + "\n";
+    writeSettingsFile(text);
+    LogCapture log("kelvrix.base");
+    MainSettings s = loaded();
+    ASSERT_EQ(s.m_panelWidth, 500);
+    s.m_panelWidth = 420;
+    for (int i = 0; i < 20; ++i)
+        s.m_calibrations << Calibration{QString(MainSettings::kMaxCalibrationName, QLatin1Char('c')), 1.0, 1};
+    s.saveSettings();
+    EXPECT_EQ(log.with(QStringLiteral("not kept")).size(), 1);
+
+    QFile file(settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
+    const MainSettings next = loaded();
+    EXPECT_EQ(next.m_panelWidth, 500);
+    EXPECT_TRUE(next.m_calibrations.isEmpty());
     EXPECT_TRUE(setAside().isEmpty());
 }
 
