@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +28,19 @@ QString temporaryBeside(const QFileInfo& target)
     return QString();
 }
 
+// Puts what was written into the file or folder on the disk; the system's
+// reason when that failed, else an empty text.
+QString syncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const bool synced = fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    return synced ? QString() : QString::fromLocal8Bit(std::strerror(error));
+}
+
 }  // namespace
 
 bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write)
@@ -38,12 +54,25 @@ bool writeWholeFile(const QString& fileName, const std::function<bool(const QStr
         QFile::remove(temporary);
         return false;
     }
+    // The file is on the disk before its name is: a power cut after the save
+    // leaves the new file or the old one, never an empty one under the name.
+    const QString unsynced = syncToDisk(temporary);
+    if (!unsynced.isEmpty()) {
+        warnNotWritten(lcBase(), fileName, unsynced);
+        QFile::remove(temporary);
+        return false;
+    }
     // rename() replaces an existing file in one step; QFile::rename would refuse it.
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData()) != 0) {
         warnNotWritten(lcBase(), fileName, QString::fromLocal8Bit(std::strerror(errno)));
         QFile::remove(temporary);
         return false;
     }
+    // And the name with it: the file is saved for good.
+    const QString folderUnsynced = syncToDisk(QFileInfo(fileName).absolutePath());
+    if (!folderUnsynced.isEmpty())
+        qCWarning(lcBase, "the folder of %s is not on the disk yet: %s", qUtf8Printable(fileName),
+                  qUtf8Printable(folderUnsynced));
     return true;
 }
 
