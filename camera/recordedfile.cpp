@@ -33,10 +33,13 @@ QString RecordedFile::pathNow() const
 {
     if (m_fd < 0)
         return QFileInfo::exists(m_path) ? m_path : QString();
-    struct stat st {};
-    if (fstat(m_fd, &st) != 0 || st.st_nlink == 0)
+    struct stat held {}, named {};
+    if (fstat(m_fd, &held) != 0 || held.st_nlink == 0)
         return QString();
-    // The kernel keeps the open file's present name.
+    if (stat(QFile::encodeName(m_path).constData(), &named) == 0 && named.st_dev == held.st_dev
+        && named.st_ino == held.st_ino)
+        return m_path;  // where it was made, under the name as it was given
+    // Moved: the kernel keeps the open file's present name.
     char now[PATH_MAX];
     const ssize_t length = readlink(QByteArray("/proc/self/fd/" + QByteArray::number(m_fd)).constData(), now, sizeof now);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof now)

@@ -144,12 +144,13 @@ bool SerFile::write(const uint8_t* frame, unsigned ms)
     return written;
 }
 
+// The frames go out before their stamps and their count, so that a killed
+// program leaves no count of frames the file lacks. They are not synced to
+// the disk here: waiting for a second of raw frames to reach the disk held
+// the encoder up long enough to drop about one frame in ten at 1080p (the
+// recording benchmark); the completed file is synced.
 bool SerFile::count()
 {
-    // The frames are on the disk before the header counts them, so that
-    // even a power cut leaves no count of frames the disk lacks.
-    if (fdatasync(m_fd) != 0)
-        return false;
     const std::vector<uint8_t> stamps = stampBytes(m_stamps, m_counted);
     if (!writeAll(m_stampsFd, stamps.data(), stamps.size()) || !putFrameCount(m_fd, m_stamps.size()))
         return false;

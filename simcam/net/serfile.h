@@ -5,9 +5,9 @@
 //
 // The trailer can only follow the last frame, so it is written when the file
 // is completed. Until then, with the first frame and then about once a second
-// of frames, the frames written are put on the disk, their time stamps are
-// added to a file made beside the video (its name with ".stamps" added: the
-// trailer's bytes), and then the header counts them. A recording that is never
+// of frames, the time stamps of the frames written are added to a file made
+// beside the video (its name with ".stamps" added: the trailer's bytes), and
+// then the header counts them. A recording that is never
 // completed (the program killed) leaves a video whose header counts whole
 // frames, all but those of its last second, and the stamps that complete it:
 // the video cut after the frames its header counts, followed by as many
@@ -45,8 +45,8 @@ public:
 
 private:
     SerFile(int fd, int stampsFd, cv::Size size, int fps);
-    // Puts the frames written on the disk and their stamps beside the file,
-    // then counts them in the header; false (errno set) when a write failed.
+    // Adds the stamps of the frames written to the stamps file, then counts
+    // them in the header; false (errno set) when a write failed.
     bool count();
     // The file ends after its first frames frames.
     void cutAfter(size_t frames);
