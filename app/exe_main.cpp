@@ -10,10 +10,16 @@
 #include <QDesktopWidget>
 #include <QFileInfo>
 
+#include <csignal>
 #include <future>
 
 int exe_main(int argc, char* argv[])
 {
+    // Past a file-size limit (ulimit -f, quotas set so) a write then fails
+    // with EFBIG, as on a full disk, where the signal would kill the program
+    // mid-write: each writer keeps what it wrote and says why it stopped.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     g_langcnt = 19;
     g_zoomcnt = 12;
 

@@ -7,9 +7,11 @@
 #include <fitsio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -71,6 +73,17 @@ void writeKeys(fitsfile* file, const FitsKeys& keys, int* status)
     }
 }
 
+// Why the library could not make or write the file: it says only that a
+// write failed, where the system tells why (a full disk, a file-size limit).
+QString writeFailure(int status)
+{
+    const int error = errno;
+    const QString library = fitsStatusText(status);
+    if ((status == FILE_NOT_CREATED || status == WRITE_ERROR) && error != 0)
+        return QString::fromLocal8Bit(std::strerror(error));
+    return library;
+}
+
 // An empty text when the file was written, else why not.
 template <typename T>
 QString writeImage(const char* path, int64_t width, int64_t height, const unsigned char* buffer, int32_t channels,
@@ -95,10 +108,11 @@ QString writeImage(const char* path, int64_t width, int64_t height, const unsign
 
     int status = 0;
     fitsfile* file = nullptr;
+    errno = 0;
     // The disk-file call takes the name literally: "img(1).fits" is no filter
     // expression, and an existing file makes it fail instead of being replaced.
     if (fits_create_diskfile(&file, path, &status))
-        return fitsStatusText(status);
+        return writeFailure(status);
     LONGLONG axes[3] = {width, height, channels};
     const int imageType = imageTypeToWrite(bitpix);
     fits_create_imgll(file, imageType, channels > 2 ? 3 : 2, axes, &status);
@@ -114,8 +128,9 @@ QString writeImage(const char* path, int64_t width, int64_t height, const unsign
         status = closeStatus;
     if (!status)
         return QString();
+    const QString failure = writeFailure(status);
     std::remove(path);
-    return fitsStatusText(status);
+    return failure;
 }
 
 // Reads the image's samples of type T into one interleaved buffer, a

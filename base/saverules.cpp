@@ -1,7 +1,12 @@
 #include "saverules.h"
 
-#include <QDir>
+#include "base/baselog.h"
+
+#include <QFile>
 #include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -24,6 +29,17 @@ QString firstFree(const QString& stem, const QString& suffix, int firstNumber)
     for (int n = firstNumber; QFileInfo::exists(candidate); ++n)
         candidate = stem + QStringLiteral("(%1)").arg(n) + suffix;
     return candidate;
+}
+
+// Makes the folder and those above it that are missing; false, with the
+// system's reason in the log, when one cannot be made.
+bool makeFolder(const QString& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+    if (error)
+        qCWarning(lcBase, "cannot make the folder %s: %s", qUtf8Printable(folder), error.message().c_str());
+    return !error;
 }
 
 }  // namespace
@@ -66,7 +82,7 @@ QString SaveRules::getFileName(bool video)
     const QDateTime now = currentDateTime();
     const Kind r = kind(video);
     // Without a base folder the names would land in the file-system root.
-    if (r.path.isEmpty() || !QDir().mkpath(getPath(video, now)))
+    if (r.path.isEmpty() || !makeFolder(getPath(video, now)))
         return QString();
     if (r.rules == kCounterRule)
         ++m_counter;

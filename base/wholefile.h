@@ -3,7 +3,9 @@
 // temporary file beside the final one, which is renamed into place only
 // when everything was written: a full disk, a size limit or an unwritable
 // folder leaves no truncated file under the final name, and an existing
-// file there stays untouched until the new one is whole.
+// file there stays untouched until the new one is whole. The new file is on
+// the disk (synced) before the rename, and the folder after it, so that a
+// power cut after a save leaves the file saved.
 #ifndef KELVRIX_WHOLEFILE_H
 #define KELVRIX_WHOLEFILE_H
 

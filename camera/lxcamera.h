@@ -18,6 +18,7 @@
 #include "camera/framerate.h"
 #include "camera/lxcameraframes.h"
 #include "camera/lxcamerawriter.h"
+#include "camera/recordedfile.h"
 #include "camera/sdk/vexacam.h"
 #include "camera/sdk/vexanam.h"
 #include "imagepro/livestitch/stitchtypes.h"
@@ -413,12 +414,23 @@ protected:
     // For a device that writes its own recording (network cameras): the
     // recording runs from now into that file.
     void beginDeviceRecording(const QString& fileName);
+    // Logs why the recording could not start (error: the system's error
+    // number, 0 for none).
+    void logRecordingStartFailure(int error) const;
     // Logs why the recording failed (error: the system's error number, 0 for
     // none) and the frames its file kept.
     void logRecordingFailure(unsigned frames, int error) const;
-    // Says that the recording stopped (failed: info tells what the file
-    // kept) unless its file is gone: then that the video is lost.
-    void emitRecordingStopped(bool failed, const QString& info);
+    // How a recording ended, as its writer tells it.
+    struct RecordingEnd {
+        bool failed = false;   // a write, or completing the file, failed
+        bool counted = false;  // the writer said what the file holds:
+        unsigned written = 0;  // its frames (none: the writer left no file)
+        unsigned dropped = 0;  // and the frames dropped on the way
+    };
+    // Says that the recording stopped, and what became of its file: no file
+    // without a frame, the video lost when its file was removed, else what
+    // the file holds, under the name it has now.
+    void emitRecordingStopped(const RecordingEnd& end);
 
     LxDfc* m_dfc = nullptr;
     // The current frame. From live frames it is read only: a page may share it.
@@ -464,6 +476,7 @@ private:
     QSize m_videoSize;  // frames of another size are not written
     QDateTime m_recordStart;  // read through the program's clock
     QString m_videoName;
+    RecordedFile m_videoFile;  // held from the moment the recording made it
     QMutex m_recordLock;
     CEdfPro* m_edf = nullptr;
     CLxProcessor* m_stitch = nullptr;

@@ -17,7 +17,6 @@
 #include "measure/imagewriter.h"
 
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QThread>
@@ -77,13 +76,15 @@ namespace {
 
 // Opening a writer takes a while (its encoder starts: about 0.4 s), so it
 // opens on a thread of its own while this thread goes on handling frames and
-// paints, though no user input, until it is open. Null when it did not open.
-HVexanamVideo openWriterMeanwhileShowing(int width, int height, int fps, const QByteArray& path)
+// paints, though no user input, until it is open. Null when it did not open;
+// error: the system's reason then (0 for none).
+HVexanamVideo openWriterMeanwhileShowing(int width, int height, int fps, const QByteArray& path, int* error)
 {
     HVexanamVideo writer = nullptr;
     QEventLoop waiting;
     std::thread opener([&] {
         writer = g_lib->Vexanam_OpenVideo(width, height, fps, 10000000, 100, path.constData(), 0);
+        *error = writer ? 0 : errno;
         QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
     });
     waiting.exec(QEventLoop::ExcludeUserInputEvents);
@@ -112,19 +113,23 @@ void LxCamera::doRecVideo(int width, int height)
     // A writer told 0 frames per second makes no playable file.
     const int fps = qMax(1, qRound(m_avgFps));
     QPointer<LxCamera> self(this);
-    HVexanamVideo writer = openWriterMeanwhileShowing(width, height, fps, name.toUtf8());
+    int error = 0;
+    HVexanamVideo writer = openWriterMeanwhileShowing(width, height, fps, name.toUtf8(), &error);
     if (!self) {
         if (writer)
             g_lib->Vexanam_CloseVideo(writer);  // the camera went while the file opened
         return;
     }
     const bool stopped = !m_recording;  // stopped or closed while the file opened
+    if (writer)
+        m_videoFile.hold(name);
     {
         QMutexLocker lock(&m_recordLock);
         m_videoWriter = writer;
         m_recording = writer != nullptr;
     }
     if (!writer) {
+        logRecordingStartFailure(error);
         emit startedRecVideo(1);
         return;
     }
@@ -138,30 +143,31 @@ void LxCamera::stopRec()
     // The frames handed over so far go into the file first.
     m_frameWriter.stop();
     bool closed = false;
-    bool failed = false;
-    QString info;
+    RecordingEnd end;
     {
         QMutexLocker lock(&m_recordLock);
         m_recording = false;
         if (m_videoWriter) {
             // The file is completed first: the stop says what it then holds.
-            unsigned written = 0, dropped = 0;
-            const VXRESULT finished = g_lib->Vexanam_FinishVideo(m_videoWriter, &written, &dropped);
+            const VXRESULT finished = g_lib->Vexanam_FinishVideo(m_videoWriter, &end.written, &end.dropped);
             const int error = errno;
             g_lib->Vexanam_CloseVideo(m_videoWriter);
             m_videoWriter = nullptr;
             closed = true;
-            failed = finished != VX_S_OK && finished != VX_E_NOTIMPL;
-            if (failed)
-                logRecordingFailure(written, error);
-            info = finished == VX_E_NOTIMPL
-                       ? m_videoName
-                       : formatText(g_ml->value(failed ? "ids_recordwritefail" : "ids_recordsaved"),
-                                    {m_videoName, static_cast<int>(written), static_cast<int>(dropped)});
+            end.counted = finished != VX_E_NOTIMPL;
+            end.failed = end.counted && finished != VX_S_OK;
+            if (end.failed)
+                logRecordingFailure(end.written, error);
         }
     }
     if (closed)
-        emitRecordingStopped(failed, info);
+        emitRecordingStopped(end);
+}
+
+void LxCamera::logRecordingStartFailure(int error) const
+{
+    qCWarning(lcCamera, "cannot record %s: %s", qUtf8Printable(m_videoName),
+              error ? std::strerror(error) : "the video writer refused it");
 }
 
 void LxCamera::logRecordingFailure(unsigned frames, int error) const
@@ -170,16 +176,33 @@ void LxCamera::logRecordingFailure(unsigned frames, int error) const
               videoWriteFailure(error));
 }
 
-void LxCamera::emitRecordingStopped(bool failed, const QString& info)
+void LxCamera::emitRecordingStopped(const RecordingEnd& end)
 {
-    // A file whose folder was removed while it was written is gone with it,
-    // however well its writing went.
-    if (!QFileInfo::exists(m_videoName)) {
+    const QString name = m_videoFile.pathNow();
+    m_videoFile.release();
+    if (end.counted && end.written == 0) {
+        // The writer leaves no file without a frame. A failed write has the general message.
+        if (!end.failed)
+            qCInfo(lcCamera, "recording %s got no frame: no file was made", qUtf8Printable(m_videoName));
+        emit stopedRecVideo(1, end.failed ? QString() : formatText(g_ml->value("ids_recordempty"), {m_videoName}));
+        return;
+    }
+    // A file removed while it was written (or whose folder was) is gone with
+    // it, however well its writing went; a moved one is told at its new place.
+    if (name.isEmpty()) {
         qCWarning(lcCamera, "recording %s is lost: the file or its folder was removed", qUtf8Printable(m_videoName));
         emit stopedRecVideo(1, formatText(g_ml->value("ids_recordlost"), {m_videoName}));
         return;
     }
-    emit stopedRecVideo(failed ? 1 : 0, info);
+    if (name != m_videoName)
+        qCInfo(lcCamera, "recording %s was moved to %s", qUtf8Printable(m_videoName), qUtf8Printable(name));
+    QString info;
+    if (end.counted)
+        info = formatText(g_ml->value(end.failed ? "ids_recordwritefail" : "ids_recordsaved"),
+                          {name, static_cast<int>(end.written), static_cast<int>(end.dropped)});
+    else if (!end.failed)
+        info = name;  // a writer that does not count says only where the file is
+    emit stopedRecVideo(end.failed ? 1 : 0, info);
 }
 
 // Writes one image under the next name of the save rules: FITS as it is,
@@ -227,6 +250,7 @@ QString LxCamera::videoName()
 
 void LxCamera::beginDeviceRecording(const QString& fileName)
 {
+    m_videoFile.hold(fileName);
     QMutexLocker lock(&m_recordLock);
     m_recordStart = currentDateTime();
     m_videoName = fileName;

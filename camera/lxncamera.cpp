@@ -1,13 +1,14 @@
 #include "lxncamera.h"
 
-#include "base/maploader.h"
 #include "base/settings.h"
-#include "base/textformat.h"
 #include "camera/LXLibLoader.h"
 #include "camera/camlog.h"
 #include "camera/netevents.h"
 
 #include <opencv2/imgproc.hpp>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -296,6 +297,9 @@ void LxNCamera::doRecVideo(int, int)
     if (name.isEmpty())
         return;
     if (g_lib->Vexanam_Record(m_handle, name.toUtf8().constData()) != kOk) {
+        const int error = errno;
+        qCWarning(lcCamera, "cannot record %s: %s", qUtf8Printable(name),
+                  error ? std::strerror(error) : "the camera refused it");
         emit startedRecVideo(1);
         return;
     }
@@ -308,9 +312,13 @@ void LxNCamera::stopRec()
     if (!m_recording)
         return;
     m_recording = false;
-    // A file that could not be completed gets the general message.
-    const bool completed = LIBCALL(Vexanam_Record, m_handle, nullptr) == kOk;
-    emitRecordingStopped(!completed, completed ? videoName() : QString());
+    // A file that could not be completed gets the general message; the camera
+    // counts the frames of its file only when there are none (VX_S_FALSE).
+    const VXRESULT ended = LIBCALL(Vexanam_Record, m_handle, nullptr);
+    RecordingEnd end;
+    end.failed = ended != kOk && ended != VX_S_FALSE;
+    end.counted = ended == VX_S_FALSE;
+    emitRecordingStopped(end);
 }
 
 // The camera ended its recording itself (a write failed) and completed the
@@ -320,7 +328,11 @@ void LxNCamera::onRecordingFailed(unsigned frames)
     if (!m_recording)
         return;
     m_recording = false;
-    emitRecordingStopped(true, formatText(g_ml->value("ids_recordwritefail"), {videoName(), static_cast<int>(frames), 0}));
+    RecordingEnd end;
+    end.failed = true;
+    end.counted = true;
+    end.written = frames;
+    emitRecordingStopped(end);
 }
 
 void LxNCamera::onRecordVideoClicked(bool)

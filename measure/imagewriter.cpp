@@ -73,6 +73,7 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     // decides what unsaved shapes mean for it.
     const bool blockRequired = markup.storeShapes && saveSupportFormat(QStringLiteral("x.") + QString::fromLatin1(format));
     bool shapesStored = !markup.storeShapes;
+    bool metadataKept = true;
     result.written = writeWholeFile(fileName, [&](const QString& path) {
         const QString failure = saveChecked(picture, path, format);
         if (!failure.isEmpty()) {
@@ -88,12 +89,14 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
         } else if (!exif->save(path, 0, {}, markup.metadataFrom)) {
             qCWarning(lcMeasure, "%s keeps no EXIF of %s", qUtf8Printable(fileName),
                       qUtf8Printable(markup.metadataFrom));
+            metadataKept = false;
         }
         result.shapesRefused = blockRequired && !shapesStored;
         return !result.shapesRefused;
     });
     if (result.written) {
         result.shapesStored = shapesStored;
+        result.metadataLost = !metadataKept;
         result.picture = picture;
     }
     return result;

@@ -38,6 +38,9 @@ struct ImageWriteResult {
     // The picture was written but its measurement block, in a format that
     // holds one, was not: the save failed as a whole and replaced nothing.
     bool shapesRefused = false;
+    // The picture was written, but the entries of the file it came from
+    // (markup.metadataFrom) could not be written into it.
+    bool metadataLost = false;
     QImage picture;               // the pixels as written (watermark and burned shapes included)
 };
 

@@ -1,12 +1,16 @@
 #include "lxwidget.h"
 
+#include "base/maploader.h"
 #include "base/saveformat.h"
+#include "base/textformat.h"
+#include "camera/capturehost.h"
 #include "measure/imagewriter.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 
 #include <QAction>
 #include <QCursor>
+#include <QDir>
 #include <QPixmap>
 #include <QUndoStack>
 
@@ -80,6 +84,9 @@ bool LxWidget::saveImage(const QString& path, bool withLayer, const QString& met
     const ImageWriteResult written = writeImage(m_image, path, markup);
     if (!written.written)
         return false;
+    if (written.metadataLost)
+        LxCaptureHost::current().tell(formatText(g_ml->value("ids_exifnotkept"),
+                                                 {QDir::toNativeSeparators(path), QDir::toNativeSeparators(metadataFrom)}));
     if (isFitsName(path))
         return true;  // the page keeps its picture and shapes
 

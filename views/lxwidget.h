@@ -44,7 +44,8 @@ public:
     // Writes the picture: "fits" through the FITS writer, anything else with
     // the watermark and the shapes (kept in the file's EXIF block with layer,
     // else burned into the pixels), and the EXIF, IPTC and XMP entries of
-    // metadataFrom, the file the picture came from (empty for none). Only a
+    // metadataFrom, the file the picture came from (empty for none); a file
+    // written without those entries is saved, and the user told so. Only a
     // written file changes the canvas.
     bool saveImage(const QString& path, bool withLayer, const QString& metadataFrom = QString());
     // What a FITS file saved from this canvas tells of the capture.

@@ -107,6 +107,9 @@ typedef VXRESULT (*PVexanam_Init)(PVEXANAM_EVENT_CALLBACK cb, void* ctx);
 typedef void (*PVexanam_Fini)(void);
 typedef void (*PVexanam_Close)(HVexanam h);
 typedef void (*PVexanam_CloseVideo)(HVexanamVideo w);
+/* Null when the file cannot be made; errno then holds the system's reason, or
+ * 0 when there is none (the encoder refused). A writer completed without a
+ * frame leaves no file. */
 typedef HVexanamVideo (*PVexanam_OpenVideo)(int width, int height, int fps, int bitrate, int quality,
                                              const char* utf8Path, int flags);
 /* Frames are queued for the library's encoder thread; when it falls behind the
@@ -131,7 +134,9 @@ typedef VXRESULT (*PVexanam_get_Size)(HVexanam h, int* w, int* hgt);
 typedef int (*PVexanam_get_Resolution)(const char* id, VexanamResolution* res);
 typedef VXRESULT (*PVexanam_PullImage)(HVexanam h, void* buf, int bits, int* w, int* hgt);
 typedef void (*PVexanam_PriFlag)(unsigned flag, unsigned mask);
-/* Records the camera's stream into the file; a null path ends the recording,
+/* Records the camera's stream into the file (VX_E_FAIL with errno as
+ * Vexanam_OpenVideo sets it when the file cannot be made); a null path ends
+ * the recording: VX_S_FALSE when it got no frame and so left no file,
  * VX_E_FAIL when completing the file failed or a failed write had ended it
  * (event 129). */
 typedef VXRESULT (*PVexanam_Record)(HVexanam h, const char* utf8Path);

@@ -17,7 +17,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 namespace simcam {
 
@@ -51,18 +50,24 @@ const AVRational kMilliseconds {1, 1000};
 const int kOutputBuffer = 64 * 1024;
 
 // What the file may still grow by: the free space of its disk, and what a
-// file-size limit on this process leaves it. size: the file's size. -1: no
-// limit known.
-long long roomLeft(int fd, unsigned long long size)
+// file-size limit on this process leaves it; with the error a write beyond it
+// meets. size: the file's size. bytes -1: no limit known.
+struct Room {
+    long long bytes = -1;
+    int error = 0;
+};
+
+Room roomLeft(int fd, unsigned long long size)
 {
-    long long room = -1;
+    Room room;
     struct statvfs fs {};
     if (fstatvfs(fd, &fs) == 0)
-        room = static_cast<long long>(fs.f_bavail * fs.f_frsize);
+        room = {static_cast<long long>(fs.f_bavail * fs.f_frsize), ENOSPC};
     rlimit limit {};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         const long long left = limit.rlim_cur > size ? static_cast<long long>(limit.rlim_cur - size) : 0;
-        room = room < 0 ? left : std::min(room, left);
+        if (room.bytes < 0 || left < room.bytes)
+            room = {left, EFBIG};
     }
     return room;
 }
@@ -116,10 +121,10 @@ std::unique_ptr<Mp4File> Mp4File::open(const std::string& path, cv::Size size, i
 {
     std::unique_ptr<Mp4File> file(new Mp4File(path, size, std::max(1, fps), order));
     if (!file->start()) {
-        const bool made = file->m_fd >= 0;
+        if (file->m_fd >= 0)
+            removeOpenFile(file->m_fd);  // nothing playable in it
         file->release();
-        if (made)
-            std::remove(path.c_str());  // nothing playable in it
+        errno = file->m_error;
         return nullptr;
     }
     return file;
@@ -223,19 +228,12 @@ bool Mp4File::start()
 int Mp4File::writeOut(void* opaque, uint8_t* data, int size)
 {
     auto* self = static_cast<Mp4File*>(opaque);
-    for (int done = 0; done < size;) {
-        const ssize_t n = ::write(self->m_fd, data + done, static_cast<size_t>(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            if (!self->m_error)
-                self->m_error = error;
-            return AVERROR(error);
-        }
-        done += static_cast<int>(n);
-    }
-    return size;
+    if (writeAll(self->m_fd, data, static_cast<size_t>(size)))
+        return size;
+    const int error = errno;
+    if (!self->m_error)
+        self->m_error = error;
+    return AVERROR(error);
 }
 
 int64_t Mp4File::seekOut(void* opaque, int64_t offset, int whence)
@@ -278,7 +276,7 @@ void Mp4File::release()
 // frame, more than a camera's pictures take at this quality), so that a
 // sudden change of scene does not outgrow the room kept. A disk that this
 // file fills then still leaves it complete.
-bool Mp4File::roomForAnotherFrame() const
+int Mp4File::lackOfRoom() const
 {
     const double average = m_packetsOut > 0 ? static_cast<double>(m_bytesOut) / static_cast<double>(m_packetsOut) : 0.0;
     const double frameBytes = std::max({1.5 * average, static_cast<double>(m_largest),
@@ -286,8 +284,8 @@ bool Mp4File::roomForAnotherFrame() const
     const long long inEncoder = m_framesIn - m_packetsOut;
     const double need = static_cast<double>(m_pending) + static_cast<double>(inEncoder + 1) * frameBytes
                         + static_cast<double>(indexBytes(static_cast<unsigned long long>(m_framesIn - m_framesOnDisk + 1)));
-    const long long room = roomLeft(m_fd, static_cast<unsigned long long>(m_wholeEnd));
-    return room < 0 || static_cast<double>(room) >= need;
+    const Room room = roomLeft(m_fd, static_cast<unsigned long long>(m_wholeEnd));
+    return room.bytes < 0 || static_cast<double>(room.bytes) >= need ? 0 : room.error;
 }
 
 // An odd size gets its extra column or row first, so that each chroma sample
@@ -309,8 +307,8 @@ bool Mp4File::write(const uint8_t* frame, unsigned ms)
 {
     if (!frame || !m_headerWritten || m_writeFailed)
         return false;
-    if (!roomForAnotherFrame()) {
-        m_error = m_error ? m_error : ENOSPC;
+    if (const int lack = lackOfRoom()) {
+        m_error = m_error ? m_error : lack;
         return false;
     }
     // The encoder may still hold the last picture: a fresh one then.
@@ -398,6 +396,11 @@ bool Mp4File::writeFragment()
         return false;
     if (!flushWhole())
         return false;
+    // On the disk before the next one starts, so that a power cut keeps it too.
+    if (fdatasync(m_fd) != 0) {
+        m_error = m_error ? m_error : errno;
+        return false;
+    }
     m_framesOnDisk = m_packetsOut;
     m_fragmentStart = -1;
     m_pending = 0;
@@ -413,7 +416,7 @@ void Mp4File::cutToWholeFragments()
 // The frames the encoder still holds and the last fragment go out first (the
 // room for them was kept), then the table of fragments, which players use to
 // seek and need not have: when only the table fails, the file is cut back to
-// its fragments.
+// its fragments. A file without a frame is no video and is removed.
 bool Mp4File::close()
 {
     if (!m_format)
@@ -423,7 +426,7 @@ bool Mp4File::close()
         if (encode(nullptr) && muxLast() && writeFragment()) {
             const bool trailer = av_write_trailer(m_format) >= 0;
             avio_flush(m_format->pb);
-            complete = trailer && m_format->pb->error >= 0;
+            complete = trailer && m_format->pb->error >= 0 && fdatasync(m_fd) == 0;
         }
         if (!complete) {
             m_writeFailed = true;
@@ -432,6 +435,8 @@ bool Mp4File::close()
     }
     const int fd = m_fd;
     m_fd = -1;
+    if (fd >= 0 && m_framesOnDisk == 0)
+        removeOpenFile(fd);
     if (fd >= 0 && ::close(fd) != 0) {
         complete = false;
         m_error = m_error ? m_error : errno;

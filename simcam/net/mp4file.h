@@ -6,13 +6,14 @@
 // column or row, a copy of the last.
 //
 // The file is fragmented: an empty index first, then a fragment (its own
-// small index and its frames) about every second, each on the disk before
-// the next one starts. Whatever stops the recording (a disk that another
-// program fills, an unplugged camera, a crash), every fragment written before
-// plays; a fragment cut short by a failed write is cut off the file. Frames
-// are also refused while the disk lacks room for them (see
-// roomForAnotherFrame), so a disk that this file fills still completes it.
-// Each frame's time is its capture time (see MediaClock).
+// small index and its frames) about every second, each on the disk (synced)
+// before the next one starts. Whatever stops the recording (a disk that
+// another program fills, an unplugged camera, a crash, a power cut), every
+// fragment written before plays; a fragment cut short by a failed write is
+// cut off the file. Frames are also refused while the disk or the process's
+// file-size limit lacks room for them (see lackOfRoom), so a disk that this
+// file fills still completes it. Each frame's time is its capture time (see
+// MediaClock). A file completed without a frame is removed.
 #ifndef KELVRIX_SIMCAM_MP4FILE_H
 #define KELVRIX_SIMCAM_MP4FILE_H
 
@@ -47,7 +48,9 @@ public:
 private:
     Mp4File(const std::string& path, cv::Size size, int fps, PixelOrder order);
     bool start();
-    bool roomForAnotherFrame() const;
+    // 0 while there is room for another frame, else the error a write
+    // beyond the room would meet (ENOSPC, or EFBIG for the size limit).
+    int lackOfRoom() const;
     void toPicture(const uint8_t* frame);
     // Hands a picture (null: the end) to the encoder and gives what it gives back to the muxer.
     bool encode(const AVFrame* picture);

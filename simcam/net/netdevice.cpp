@@ -264,13 +264,15 @@ VXRESULT NetDevice::record(const char* path)
     std::lock_guard<std::mutex> record(m_recordMutex);
     // A recording that a failed write ended is not ended well by this call either.
     bool closed = !m_recordFailed;
+    bool empty = false;
     m_recordFailed = false;
     if (m_recording) {
         closed = m_recording->close() && closed;
+        empty = m_recording->frames() == 0;
         m_recording.reset();
     }
     if (!path)
-        return closed ? VX_S_OK : VX_E_FAIL;
+        return !closed ? VX_E_FAIL : empty ? VX_S_FALSE : VX_S_OK;
     m_recording = openVideoFile(path, m_size, fps, PixelOrder::BGR);
     return m_recording ? VX_S_OK : VX_E_FAIL;
 }

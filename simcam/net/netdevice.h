@@ -36,8 +36,8 @@ public:
     VXRESULT getPara(unsigned id, int* value) const;
     VXRESULT size(int* width, int* height) const;
     // Records the stream into the file (by its extension); a null path ends
-    // the recording, VX_E_FAIL when completing its file failed or a failed
-    // write had ended it.
+    // the recording: VX_S_FALSE when it got no frame (no file is left),
+    // VX_E_FAIL when completing its file failed or a failed write had ended it.
     VXRESULT record(const char* path);
 
 private:

@@ -127,13 +127,16 @@ SIMCAM_EXPORT HVexanamVideo Vexanam_OpenVideo(int width, int height, int fps, in
                                               const char* utf8Path, int flags)
 {
     LOG("OpenVideo", width, height, fps, bitrate, quality, flags);
-    if (!utf8Path)
+    if (!utf8Path) {
+        errno = EINVAL;
         return nullptr;
+    }
     try {
         auto recorder = simcam::VideoRecorder::open(utf8Path, cv::Size(width, height), fps, simcam::PixelOrder::RGB);
         return recorder ? new VexanamVideoWriter {std::move(recorder)} : nullptr;
     } catch (const std::exception&) {
-        return nullptr;  // no thread or memory for the encoder
+        errno = ENOMEM;  // no thread or memory for the encoder
+        return nullptr;
     }
 }
 

@@ -2,11 +2,12 @@
 
 #include "simcam/scene/picture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -38,10 +39,27 @@ void put(uint8_t* at, T value)
         at[i] = static_cast<uint8_t>(static_cast<unsigned long long>(value) >> (8 * i));
 }
 
+// The stamps from first to the end, as the trailer holds them.
+std::vector<uint8_t> stampBytes(const std::vector<uint64_t>& stamps, size_t first)
+{
+    std::vector<uint8_t> bytes((stamps.size() - first) * 8);
+    for (size_t i = first; i < stamps.size(); ++i)
+        put<uint64_t>(bytes.data() + 8 * (i - first), stamps[i]);
+    return bytes;
+}
+
+bool putFrameCount(int fd, size_t frames)
+{
+    uint8_t count[4];
+    put<int32_t>(count, static_cast<int32_t>(frames));
+    return pwrite(fd, count, sizeof count, SerFile::kFrameCountAt) == static_cast<ssize_t>(sizeof count);
+}
+
 }  // namespace
 
-SerFile::SerFile(std::FILE* file, cv::Size size, int fps)
-    : m_file(file)
+SerFile::SerFile(int fd, int stampsFd, cv::Size size, int fps)
+    : m_fd(fd)
+    , m_stampsFd(stampsFd)
     , m_size(size)
     , m_packed(static_cast<size_t>(size.width) * 3 * static_cast<size_t>(size.height))
     , m_clock(fps)
@@ -50,8 +68,8 @@ SerFile::SerFile(std::FILE* file, cv::Size size, int fps)
 
 SerFile::~SerFile()
 {
-    if (m_file)
-        std::fclose(m_file);
+    if (m_fd >= 0)
+        close();
 }
 
 std::unique_ptr<SerFile> SerFile::open(const std::string& path, cv::Size size, int fps, PixelOrder order)
@@ -64,76 +82,123 @@ std::unique_ptr<SerFile> SerFile::open(const std::string& path, cv::Size size, i
     put<int32_t>(header + 26, size.width);
     put<int32_t>(header + 30, size.height);
     put<int32_t>(header + 34, 8);  // PixelDepthPerPlane
-    put<int32_t>(header + 38, 0);  // FrameCount, written on close
+    put<int32_t>(header + kFrameCountAt, 0);
     // Observer, Instrument and Telescope (40 bytes each, from 42) stay empty.
     const long long utc = utcTicksNow();
     put<int64_t>(header + 162, utc + localOffsetTicks());  // DateTime
     put<int64_t>(header + 170, utc);                       // DateTime_UTC
 
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
         return nullptr;
-    // Unbuffered: what a failed write leaves is on the disk, not in a buffer that a later call would retry.
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    if (std::fwrite(header, 1, sizeof header, f) != sizeof header) {
+    // A pipe (a reader taking the frames as they come) has no header to go
+    // back to: it gets no stamps file, and its count only when it is completed.
+    struct stat st {};
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // The stamps file is made with the video, so that it is beside it
+    // wherever the video is moved while it is recorded.
+    const int stampsFd = regular ? ::open((path + ".stamps").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : -1;
+    if ((regular && stampsFd < 0) || !writeAll(fd, header, sizeof header)) {
         // A file without its header is no video: nothing is left behind.
-        std::fclose(f);
-        std::remove(path.c_str());
+        const int error = errno;
+        removeOpenFile(fd);
+        ::close(fd);
+        if (stampsFd >= 0) {
+            removeOpenFile(stampsFd);
+            ::close(stampsFd);
+        }
+        errno = error;
         return nullptr;
     }
-    return std::unique_ptr<SerFile>(new SerFile(f, size, fps));
+    return std::unique_ptr<SerFile>(new SerFile(fd, stampsFd, size, fps));
 }
 
 bool SerFile::write(const uint8_t* frame, unsigned ms)
 {
-    if (!m_file || m_failed || !frame)
+    if (m_fd < 0 || m_failed || !frame)
         return false;
     const size_t row = static_cast<size_t>(m_size.width) * 3;
     const size_t stride = simscene::rowBytes24(m_size.width);
     for (int y = 0; y < m_size.height; ++y)
         std::memcpy(m_packed.data() + y * row, frame + y * stride, row);
 
-    const long good = std::ftell(m_file);
-    if (std::fwrite(m_packed.data(), 1, m_packed.size(), m_file) != m_packed.size()) {
+    const size_t before = m_stamps.size();
+    bool written = writeAll(m_fd, m_packed.data(), m_packed.size());
+    if (written) {
+        if (m_stamps.empty())
+            m_firstTicks = utcTicksNow();
+        const long long at = m_clock.next(ms);
+        m_stamps.push_back(static_cast<uint64_t>(m_firstTicks + at * 10000));
+        if (m_stampsFd >= 0 && (m_countedAt < 0 || at - m_countedAt >= kCountEveryMs)) {
+            written = count();
+            m_countedAt = at;
+        }
+    }
+    if (!written) {
         // Cut the part of the frame that did get out, so the file holds whole frames only.
         m_error = errno;
-        std::clearerr(m_file);
-        if (ftruncate(fileno(m_file), good) == 0)
-            std::fseek(m_file, good, SEEK_SET);
+        m_stamps.resize(before);
+        cutAfter(before);
         m_failed = true;
-        return false;
     }
-    if (m_stamps.empty())
-        m_firstTicks = utcTicksNow();
-    m_stamps.push_back(static_cast<uint64_t>(m_firstTicks + m_clock.next(ms) * 10000));
+    return written;
+}
+
+// The frames go out before their stamps and their count, so that a killed
+// program leaves no count of frames the file lacks. They are not synced to
+// the disk here: waiting for a second of raw frames to reach the disk held
+// the encoder up long enough to drop about one frame in ten at 1080p (the
+// recording benchmark); the completed file is synced.
+bool SerFile::count()
+{
+    const std::vector<uint8_t> stamps = stampBytes(m_stamps, m_counted);
+    if (!writeAll(m_stampsFd, stamps.data(), stamps.size()) || !putFrameCount(m_fd, m_stamps.size()))
+        return false;
+    m_counted = m_stamps.size();
     return true;
+}
+
+void SerFile::cutAfter(size_t frames)
+{
+    const off_t end = kHeaderSize + static_cast<off_t>(frames * m_packed.size());
+    if (ftruncate(m_fd, end) == 0)
+        lseek(m_fd, end, SEEK_SET);
 }
 
 bool SerFile::close()
 {
-    if (!m_file)
+    if (m_fd < 0)
         return false;
-    std::vector<uint8_t> trailer(m_stamps.size() * 8);
-    for (size_t i = 0; i < m_stamps.size(); ++i)
-        put<uint64_t>(trailer.data() + 8 * i, m_stamps[i]);
-    const long frames = std::ftell(m_file);
-    bool ok = trailer.empty() || std::fwrite(trailer.data(), 1, trailer.size(), m_file) == trailer.size();
-    if (!ok) {
+    bool ok = !m_failed;
+    auto failed = [&] {
+        if (!m_error)
+            m_error = errno;
+        ok = false;
+    };
+    if (m_stamps.empty()) {
+        removeOpenFile(m_fd);  // no frame: no video
+    } else {
         // The time stamps are optional; a torn trailer is worse than none.
-        m_error = m_error ? m_error : errno;
-        // The file is reported as failed whether or not the cut works.
-        std::clearerr(m_file);
-        static_cast<void>(ftruncate(fileno(m_file), frames) == 0);
+        const std::vector<uint8_t> trailer = stampBytes(m_stamps, 0);
+        if (!writeAll(m_fd, trailer.data(), trailer.size())) {
+            failed();
+            cutAfter(m_stamps.size());
+        }
+        if (putFrameCount(m_fd, m_stamps.size()) && fdatasync(m_fd) == 0)
+            m_counted = m_stamps.size();
+        else
+            failed();
     }
-    uint8_t count[4];
-    put<int32_t>(count, static_cast<int32_t>(m_stamps.size()));
-    const bool counted = std::fseek(m_file, 38, SEEK_SET) == 0 && std::fwrite(count, 1, 4, m_file) == 4;
-    const bool closed = std::fclose(m_file) == 0;
-    if ((!counted || !closed) && !m_error)
-        m_error = errno;
-    ok = ok && counted && closed;
-    m_file = nullptr;
-    return ok && !m_failed;
+    if (::close(m_fd) != 0)
+        failed();
+    m_fd = -1;
+    // Complete or not, the file has what its header counts: the stamps beside it are done with.
+    if (m_stampsFd >= 0) {
+        removeOpenFile(m_stampsFd);
+        ::close(m_stampsFd);
+        m_stampsFd = -1;
+    }
+    return ok;
 }
 
 }  // namespace simcam

@@ -49,8 +49,20 @@ private:
 
 // Null when the extension is neither .mp4 nor .ser (any case), the size is
 // not positive, or the file cannot be made or its header not written (no
-// file is left behind then). A frame rate below 1 is taken as 1.
+// file is left behind then); errno then holds the system's reason (EINVAL
+// for a name or size refused here, 0 when the encoder refused). A frame rate
+// below 1 is taken as 1. A file completed without a frame is removed: a
+// recording that got none leaves no file.
 std::unique_ptr<VideoFile> openVideoFile(const std::string& path, cv::Size size, int fps, PixelOrder order);
+
+// Writes every byte, going on after a short write (a disk that fills up
+// during it); false with errno set when a write fails.
+bool writeAll(int fd, const void* data, size_t size);
+
+// Removes the file open as fd from wherever it is now (moved, with its
+// folder or alone, it goes from its new place); a file that has taken its
+// old name since stays.
+void removeOpenFile(int fd);
 
 }  // namespace simcam
 

@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
@@ -22,8 +23,10 @@ VideoRecorder::~VideoRecorder()
 
 std::unique_ptr<VideoRecorder> VideoRecorder::open(const std::string& path, cv::Size size, int fps, PixelOrder order)
 {
-    if (size.width <= 0 || size.height <= 0)
+    if (size.width <= 0 || size.height <= 0) {
+        errno = EINVAL;
         return nullptr;
+    }
     std::unique_ptr<VideoRecorder> recorder(
         new VideoRecorder(simscene::rowBytes24(size.width) * static_cast<size_t>(size.height)));
     std::promise<bool> opened;
@@ -31,6 +34,9 @@ std::unique_ptr<VideoRecorder> VideoRecorder::open(const std::string& path, cv::
     recorder->m_thread = std::thread(&VideoRecorder::run, recorder.get(), path, size, fps, order, &opened);
     if (!result.get()) {
         recorder->m_thread.join();
+        const int error = recorder->m_openError;
+        recorder.reset();
+        errno = error;
         return nullptr;
     }
     return recorder;
@@ -46,8 +52,10 @@ void VideoRecorder::run(const std::string& path, cv::Size size, int fps, PixelOr
         for (Buffer& buffer : m_buffers)
             buffer.bytes.assign(m_frameBytes, 0);
         m_file = openVideoFile(path, size, fps, order);
+        m_openError = m_file ? 0 : errno;
     } catch (const std::exception&) {
         m_file = nullptr;  // no memory for the buffers, or the encoder refused the size
+        m_openError = ENOMEM;
     }
     for (size_t i = 0; m_file && i < m_buffers.size(); ++i)
         m_free.push_back(i);

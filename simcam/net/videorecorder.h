@@ -36,7 +36,7 @@ public:
         int error = 0;         // the system's error number of that failure, when it has one
     };
 
-    // Null when the file cannot be opened (see openVideoFile).
+    // Null when the file cannot be opened (see openVideoFile), with errno set as it says.
     static std::unique_ptr<VideoRecorder> open(const std::string& path, cv::Size size, int fps, PixelOrder order);
     ~VideoRecorder();
     VideoRecorder(const VideoRecorder&) = delete;
@@ -76,6 +76,7 @@ private:
     bool m_encoding = false;
     bool m_closing = false;
     bool m_completed = false;  // the file is completed
+    int m_openError = 0;       // errno of a file that did not open
     Counts m_counts;
 };
 

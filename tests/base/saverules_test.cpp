@@ -3,6 +3,7 @@
 // numbers against names already taken, and the example of the save page.
 #include "base/clock.h"
 #include "base/saverules.h"
+#include "logcapture.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -137,7 +140,12 @@ TEST_F(SaveRulesTest, FolderThatCannotBeMadeGivesNoNameAndKeepsTheCounter)
 {
     makeExisting(dir.filePath("blocker"));
     SaveRules rules = rulesOf(false, 1, "IMG", 4, 0, dir.filePath("blocker"));  // a file: no folder under it
-    EXPECT_EQ(rules.getFileName(false), QString());
+    {
+        LogCapture log("kelvrix.base");
+        EXPECT_EQ(rules.getFileName(false), QString());
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines()[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOTDIR)))) << "the system's reason";
+    }
     EXPECT_FALSE(QFileInfo(dir.filePath("blocker")).isDir());
     rules.setKind(false, {QString(), 1, "IMG", 4, 0});  // no base folder: never the file-system root
     EXPECT_EQ(rules.getFileName(false), QString());

@@ -2,6 +2,7 @@
 // quick saves under the save rules, recordings as they play, and the
 // composition pages and engines.
 #include "camerafixture.h"
+#include "emptyrecording.h"
 #include "testenv.h"
 #include "videoprobe.h"
 
@@ -23,6 +24,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -277,25 +279,76 @@ TEST_F(Recording, CutByAFullDiskSaysWhatItsFilePlays)
     EXPECT_TRUE(counted) << info.toStdString() << " for " << played.frames() << " frames";
 }
 
-// The save folder is removed while a recording runs: the file is gone with
-// it, so the stop says that the video is lost, never what it holds.
-TEST_F(Recording, WhoseFolderWasRemovedIsLost)
+// A recording stopped before the camera sent a frame (at once, or a camera
+// plugged in again whose frames have not come back yet).
+TEST_F(Capture, ARecordingWithoutAFrameLeavesNoFileAndSaysSo)
 {
+    setSaveRules(1, 0);
+    auto cam = open("SC1080C");
+    expectNoFileFromARecordingWithoutAFrame(*cam);
+}
+
+// The stop follows the recording's file, not its name: moved while it was
+// recorded (alone or with its folder), the video is saved at its new place;
+// removed, or its folder removed, it is lost, even when another file has
+// taken its name since.
+TEST_F(Recording, IsLostOnlyWhenItsFileWasRemoved)
+{
+    enum Change { FolderRemoved, FileReplaced, FileMoved, FolderMoved };
+    const struct {
+        const char* what;
+        Change change;
+    } rows[] = {{"folder removed", FolderRemoved}, {"file replaced", FileReplaced}, {"file moved", FileMoved},
+                {"folder moved", FolderMoved}};
     for (const int videoType : {0, 1}) {  // MP4, SER
-        SCOPED_TRACE(videoType);
-        const QString folder = setSaveRules(1, videoType);
-        BareCamera cam;
-        ASSERT_TRUE(cam.allocFrame(64, 48, true));
-        QSignalSpy stopped(&cam, &LxCamera::stopedRecVideo);
-        cam.doRecVideo(64, 48);
-        ASSERT_TRUE(cam.isRecording());
-        for (int i = 0; i < 3; ++i)
-            cam.doImageRecord(cam.frame(), 64, 48);
-        ASSERT_TRUE(QDir(folder).removeRecursively());
-        cam.doRecVideo(64, 48);
-        ASSERT_EQ(stopped.size(), 1);
-        EXPECT_EQ(stopped[0][0].toInt(), 1);
-        EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordlost"), {cam.videoName()}));
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (videoType ? " (SER)" : " (MP4)"));
+            const QString folder = setSaveRules(1, videoType);
+            BareCamera cam;
+            ASSERT_TRUE(cam.allocFrame(64, 48, true));
+            QSignalSpy stopped(&cam, &LxCamera::stopedRecVideo);
+            cam.doRecVideo(64, 48);
+            ASSERT_TRUE(cam.isRecording());
+            for (int i = 0; i < 3; ++i)
+                cam.doImageRecord(cam.frame(), 64, 48);
+            const QString name = cam.videoName();
+            QString movedTo;
+            switch (row.change) {
+            case FolderRemoved:
+                ASSERT_TRUE(QDir(folder).removeRecursively());
+                break;
+            case FileReplaced: {
+                ASSERT_TRUE(QFile::remove(name));
+                QFile other(name);
+                ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+                other.write("not the video");
+                break;
+            }
+            case FileMoved:
+                movedTo = folder + "/moved." + QFileInfo(name).suffix();
+                ASSERT_TRUE(QFile::rename(name, movedTo));
+                break;
+            case FolderMoved:
+                ASSERT_TRUE(QDir().rename(folder, folder + "-moved"));
+                movedTo = folder + "-moved/" + QFileInfo(name).fileName();
+                break;
+            }
+            cam.doRecVideo(64, 48);
+            ASSERT_EQ(stopped.size(), 1);
+            if (movedTo.isEmpty()) {
+                EXPECT_EQ(stopped[0][0].toInt(), 1);
+                EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordlost"), {name}));
+                continue;
+            }
+            EXPECT_EQ(stopped[0][0].toInt(), 0);
+            EXPECT_EQ(stopped[0][1].toString(),
+                      formatText(g_ml->value("ids_recordsaved"), {QFileInfo(movedTo).canonicalFilePath(), 3, 0}));
+            if (videoType == 0) {
+                EXPECT_EQ(playVideo(movedTo.toStdString()).frames(), 3) << "it plays at its new place";
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(movedTo + ".stamps")) << "the stamps went into the file";
+            }
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 // frame after the camera closed or changed its size.
 #include "camerafixture.h"
 
+#include "base/maploader.h"
+#include "base/textformat.h"
 #include "camera/lxcameraframes.h"
 #include "testenv.h"
 #include "app/lxtabwidget.h"
@@ -193,8 +195,8 @@ TEST_F(LiveFrames, AFullDiskStopsARecordingOfLiveFrames)
 // frames (a timer runs then, as a frame would come) and the recording may be
 // stopped or the camera closed (the control panel deletes a closed camera
 // only from the outermost event loop). A frame shown while the file opens
-// goes into no file; a recording stopped then still completes its file and
-// says so once.
+// goes into no file; a recording stopped then ends as any stop does, once:
+// without a frame, it leaves no file and says so.
 TEST_F(LiveFrames, TheWindowGoesOnWhileTheVideoFileOpens)
 {
     enum Meanwhile { Frame, Stop, Close };
@@ -233,8 +235,11 @@ TEST_F(LiveFrames, TheWindowGoesOnWhileTheVideoFileOpens)
         }
         EXPECT_FALSE(cam->isRecording());
         ASSERT_EQ(stopped.size(), 1);
-        EXPECT_EQ(stopped[0][0].toInt(), 0);
-        EXPECT_TRUE(QFileInfo::exists(cam->videoName()));
+        EXPECT_EQ(stopped[0][0].toInt(), meanwhile == Frame ? 0 : 1);
+        if (meanwhile != Frame) {
+            EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordempty"), {cam->videoName()}));
+        }
+        EXPECT_EQ(QFileInfo::exists(cam->videoName()), meanwhile == Frame);
         app.clearPages();
     }
 }

@@ -8,11 +8,15 @@
 #include "base/maploader.h"
 #include "base/settings.h"
 #include "base/textformat.h"
+#include "logcapture.h"
 #include "testenv.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QThread>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -113,6 +117,7 @@ TEST_F(Camera, RecordingTextCountsFromTheStartAndNamesTheFile)
     const QDateTime start(QDate(2024, 3, 1), QTime(10, 0, 0));
     setClock([start] { return start; });
     BareCamera cam;
+    ASSERT_TRUE(cam.allocFrame(64, 48, true));
     QSignalSpy started(&cam, &LxCamera::startedRecVideo);
     QSignalSpy stopped(&cam, &LxCamera::stopedRecVideo);
     cam.doRecVideo(64, 48);
@@ -125,11 +130,12 @@ TEST_F(Camera, RecordingTextCountsFromTheStartAndNamesTheFile)
     EXPECT_EQ(cam.recordInfo(), text("ids_record") + QStringLiteral(": 03:00:07"));
     setClock({});
 
+    cam.doImageRecord(const_cast<unsigned char*>(cam.frameData()), 64, 48);
     cam.doRecVideo(64, 48);  // a second click stops
     ASSERT_EQ(stopped.size(), 1);
     const QString name = cam.videoName();
     EXPECT_EQ(stopped[0][0].toInt(), 0);
-    EXPECT_EQ(stopped[0][1].toString(), formatText(text("ids_recordsaved"), {name, 0, 0}));
+    EXPECT_EQ(stopped[0][1].toString(), formatText(text("ids_recordsaved"), {name, 1, 0}));
     EXPECT_TRUE(name.startsWith(folder));
     EXPECT_TRUE(name.endsWith(QStringLiteral(".mp4")));
     EXPECT_TRUE(QFileInfo::exists(name));
@@ -177,6 +183,27 @@ TEST_F(Camera, AFailedWriteStopsTheRecordingAndSaysWhatTheFileKept)
     EXPECT_EQ(QFileInfo(name).size(), 178 + 2 * frameBytes);
     cam.doImageRecord(const_cast<unsigned char*>(cam.frameData()), 5, 3);
     EXPECT_EQ(stopped.size(), 1) << "nothing more is written or stopped";
+}
+
+// A recording whose file cannot be made does not start, and the log says why.
+TEST_F(Camera, ARecordingWhoseFileCannotBeMadeLogsWhy)
+{
+    setSaveRules(1, 1);
+    BareCamera cam;
+    QSignalSpy started(&cam, &LxCamera::startedRecVideo);
+    LogCapture log("kelvrix.camera");
+    {
+        testenv::FileSizeLimit full(100);  // less than a header
+        ASSERT_TRUE(full.isSet());
+        cam.doRecVideo(64, 48);
+    }
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0][0].toInt(), 1);
+    EXPECT_FALSE(cam.isRecording());
+    EXPECT_FALSE(QFileInfo::exists(cam.videoName()));
+    const QStringList lines = log.with(cam.videoName());
+    ASSERT_EQ(lines.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)))) << lines[0].toStdString();
 }
 
 // The host tells the user that no name could be made; the camera adds no

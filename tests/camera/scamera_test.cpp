@@ -4,6 +4,7 @@
 // automatic values, and the road of frames from the capture thread to pages
 // and files, against a driver that logs what it is told.
 #include "camerafixture.h"
+#include "emptyrecording.h"
 #include "fakekamlo.h"
 
 #include "base/maploader.h"
@@ -626,6 +627,14 @@ TEST_F(SCamera, AFullDiskStopsTheCaptureThreadsRecording)
         counted = info == formatText(g_ml->value("ids_recordwritefail"), {name, 2, dropped});
     EXPECT_TRUE(counted) << info.toStdString();
     EXPECT_EQ(QFileInfo(name).size(), 178 + 2 * 64 * 48 * 3);
+}
+
+TEST_F(SCamera, ARecordingWithoutAFrameLeavesNoFileAndSaysSo)
+{
+    maker.kind.sizes = {{64, 48}};
+    setSaveRules(1, 0);
+    auto cam = open();
+    expectNoFileFromARecordingWithoutAFrame(*cam);
 }
 
 // ---- with the UVC driver on the simulated cameras ----

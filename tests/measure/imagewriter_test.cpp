@@ -131,20 +131,24 @@ TEST(ImageWriter, AFailedWriteLeavesNoPartialFile)
     EXPECT_TRUE(writeImage(noise, dir.path() + "/a.png").written);
 }
 
-// A file cut short by a full disk is logged with the system's reason, not
-// with "Unknown error" (the write was short, not failed, as Qt saw it).
+// A file cut short by a full disk or a file-size limit is logged with the
+// system's reason, in every format: not with "Unknown error" (the write was
+// short, not failed, as Qt saw it), nor with the FITS library's "error writing
+// to FITS file".
 TEST(ImageWriter, AFailedWriteLogsTheSystemsReason)
 {
     QTemporaryDir dir(testenv::scratchDir() + "/full-XXXXXX");
     const QImage noise = noisePicture();
-    LogCapture log("kelvrix.measure");
-    {
-        testenv::FileSizeLimit limit(4096);
-        ASSERT_TRUE(limit.isSet());
-        EXPECT_FALSE(writeImage(noise, dir.path() + "/a.png").written);
+    for (const char* name : {"a.png", "b.jpg", "c.tif", "d.fits"}) {
+        LogCapture log("kelvrix");
+        {
+            testenv::FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.isSet());
+            EXPECT_FALSE(writeImage(noise, dir.path() + '/' + name).written) << name;
+        }
+        ASSERT_EQ(log.lines().size(), 1) << name << ": " << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.lines()[0].endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)))) << log.lines()[0].toStdString();
     }
-    ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_TRUE(log.lines()[0].endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)))) << log.lines()[0].toStdString();
 }
 
 class ImageWriterMarkup : public ShapeTest {

@@ -3,6 +3,8 @@
 // opens again, and a camera that goes away.
 #include "netcamfixture.h"
 
+#include "emptyrecording.h"
+
 #include "base/lxmessagebox.h"
 #include "camera/LXLibLoader.h"
 #include "base/maploader.h"
@@ -63,6 +65,7 @@ TEST_F(NetSession, RecordsTheStreamIntoTheFileTheSaveRulesName)
     // Closing ends a recording that runs, under a name of its own.
     cam->onRecordVideoClicked(true);
     ASSERT_EQ(started.size(), 2);
+    step(*cam);
     cam->closeDevice();
     ASSERT_EQ(stopped.size(), 2);
     EXPECT_NE(stopped[1][1].toString(), name);
@@ -98,6 +101,15 @@ TEST_F(NetSession, AFullDiskStopsTheRecordingAndSaysWhatTheFileHolds)
     EXPECT_EQ(int32At(bytes, 38), 2);
     cam->closeDevice();
     EXPECT_EQ(stopped.size(), 1) << "nothing more to stop";
+}
+
+// The device's recording that got no frame leaves no file, as the other
+// cameras' recordings do.
+TEST_F(NetSession, ARecordingWithoutAFrameLeavesNoFileAndSaysSo)
+{
+    setSaveRules(0, 1);
+    auto cam = open("NC480A");
+    expectNoFileFromARecordingWithoutAFrame(*cam);
 }
 
 TEST_F(NetSession, ARecordingWhoseFolderWasRemovedIsLost)

@@ -1,7 +1,7 @@
 // The video writer of the network library, as the program records every
 // camera with it: MP4 read back through OpenCV and played as players do,
 // SER read back byte by byte; frames queued for its encoder thread, frame
-// times, and a full disk.
+// times, a full disk, and a recording killed before its end.
 #include "simlibs.h"
 
 #include "testenv.h"
@@ -18,10 +18,12 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -259,15 +261,99 @@ TEST_F(VideoWriter, Mp4KeepsAMovingSceneCloseToItsFrames)
     EXPECT_EQ(read, frames.size());
 }
 
-// A recording stopped before its first frame still leaves a complete file.
-TEST_F(VideoWriter, AnMp4FileWithoutFramesIsComplete)
+// A writer that gets no frame (closed at once, or its first write fails)
+// leaves no file: no video that does not play, no stamps beside it.
+TEST_F(VideoWriter, AWriterWithoutAFrameLeavesNoFile)
 {
-    const std::string path = scratch("empty.mp4");
-    HVexanamVideo w = lib.Vexanam_OpenVideo(64, 48, 25, 10000000, 100, path.c_str(), 0);
-    ASSERT_NE(w, nullptr);
-    lib.Vexanam_CloseVideo(w);
-    const std::vector<uint8_t> file = readAll(path);
-    EXPECT_NE(std::string(file.begin(), file.end()).find("moov"), std::string::npos);
+    for (const char* name : {"empty.mp4", "empty.ser"}) {
+        for (const bool firstWriteFails : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (firstWriteFails ? ", the first write failing" : ""));
+            const std::string path = scratch(name);
+            HVexanamVideo w = lib.Vexanam_OpenVideo(64, 48, 25, 10000000, 100, path.c_str(), 0);
+            ASSERT_NE(w, nullptr);
+            std::optional<testenv::FileSizeLimit> full;
+            if (firstWriteFails) {
+                full.emplace(static_cast<rlim_t>(std::filesystem::file_size(path)));
+                ASSERT_TRUE(full->isSet());
+                lib.Vexanam_WriteVideo(w, frame(64, 48, 0).data(), 0);
+            }
+            int reason = 0;
+            const Stats stats = finish(w, &reason);
+            full.reset();
+            EXPECT_EQ(stats.result, firstWriteFails ? VX_E_FAIL : 0);
+            EXPECT_EQ(reason, firstWriteFails ? EFBIG : 0) << std::strerror(reason);
+            EXPECT_EQ(stats.written, 0u);
+            EXPECT_FALSE(std::filesystem::exists(path));
+            EXPECT_FALSE(std::filesystem::exists(path + ".stamps"));
+        }
+    }
+}
+
+// The program killed while it records (a child process here, killed with its
+// writer open): the file keeps every frame but those of the last second or
+// so. A SER file's header counts whole frames only, and the stamps beside it
+// complete the file: cut after the frames counted, with as many stamps.
+TEST_F(VideoWriter, AKilledRecordingKeepsAllButItsLastSecond)
+{
+    const int width = 64, height = 48, fps = 25, handed = 70;  // 40 ms apart: 2.8 s
+    const size_t frameBytes = width * height * 3;               // rows of 192 bytes need no padding
+    for (const char* name : {"killed.mp4", "killed.ser"}) {
+        SCOPED_TRACE(name);
+        const std::string path = scratch(name);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, fps, 10000000, 100, path.c_str(), 0);
+            std::vector<uint8_t> f(frameBytes);
+            char written = 0;
+            for (int k = 0; w && k < handed; ++k) {
+                fillMoving(f, k);
+                if (lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(k * 40)) != 0)
+                    break;
+                written = settle(w).written == static_cast<unsigned>(k + 1) ? 1 : 0;
+            }
+            if (::write(ready[1], &written, 1) == 1)
+                pause();  // the recording is never ended: the parent kills this process
+            _exit(1);
+        }
+        ::close(ready[1]);
+        char written = 0;
+        const bool told = ::read(ready[0], &written, 1) == 1;
+        ::close(ready[0]);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(told && written) << "the child recorded every frame";
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        if (std::string(name) == "killed.mp4") {
+            const PlayedVideo played = playVideo(path);
+            ASSERT_TRUE(played.opened);
+            EXPECT_GE(played.frames(), handed - fps);
+            EXPECT_LE(played.frames(), handed);
+            continue;
+        }
+        std::vector<uint8_t> file = readAll(path);
+        ASSERT_GE(file.size(), 178u);
+        const int counted = at<int32_t>(file, 38);
+        EXPECT_GE(counted, handed - fps);
+        EXPECT_LE(counted, handed);
+        ASSERT_GE(file.size(), 178 + counted * frameBytes) << "the header counts only whole frames";
+        std::vector<uint8_t> last(frameBytes);
+        fillMoving(last, counted - 1);
+        EXPECT_EQ(std::memcmp(&file[178 + (counted - 1) * frameBytes], last.data(), frameBytes), 0);
+
+        const std::vector<uint8_t> stamps = readAll(path + ".stamps");
+        ASSERT_GE(stamps.size(), counted * 8u);
+        file.resize(178 + counted * frameBytes);
+        file.insert(file.end(), stamps.begin(), stamps.begin() + counted * 8);
+        const size_t trailer = 178 + counted * frameBytes;
+        for (int k = 1; k < counted; ++k)
+            ASSERT_EQ(at<int64_t>(file, trailer + 8 * k) - at<int64_t>(file, trailer + 8 * (k - 1)), 40 * 10000) << k;
+    }
 }
 
 TEST_F(VideoWriter, AFrameRateBelowOneIsTakenAsOne)
@@ -297,6 +383,7 @@ TEST_F(VideoWriter, SerHasTheStandardHeaderFramesAndTimeStamps)
     const std::vector<uint8_t> file = readAll(path);
     const size_t frameBytes = width * height * 3;
     ASSERT_EQ(file.size(), 178 + count * frameBytes + count * 8u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".stamps")) << "the trailer holds them";
     EXPECT_EQ(std::string(file.begin(), file.begin() + 14), "LUCAM-RECORDER");
     EXPECT_EQ(at<int32_t>(file, 14), 0);    // LuID
     EXPECT_EQ(at<int32_t>(file, 18), 100);  // ColorID: R,G,B as written
@@ -331,16 +418,22 @@ TEST_F(VideoWriter, SerHasTheStandardHeaderFramesAndTimeStamps)
     }
 }
 
+// What cannot be opened is refused with the system's reason, where there is one.
 TEST_F(VideoWriter, RefusesWhatItCannotWrite)
 {
     const struct {
         std::string path;
         int width, height;
-    } cases[] = {{scratch("clip.avi"), 64, 48}, {scratch("clip.ser"), 0, 48}, {scratch("clip.mp4"), 64, -1},
-                 {"/nonexistent-folder/clip.ser", 64, 48}, {"/nonexistent-folder/clip.mp4", 64, 48},
-                 {scratch("wide.mp4"), 16386, 2}};  // wider than H.264 encoders take
-    for (const auto& c : cases)
+        int reason;
+    } cases[] = {{scratch("clip.avi"), 64, 48, EINVAL}, {scratch("clip.ser"), 0, 48, EINVAL},
+                 {scratch("clip.mp4"), 64, -1, EINVAL}, {"/nonexistent-folder/clip.ser", 64, 48, ENOENT},
+                 {"/nonexistent-folder/clip.mp4", 64, 48, ENOENT},
+                 {scratch("wide.mp4"), 16386, 2, 0}};  // wider than H.264 encoders take
+    for (const auto& c : cases) {
+        errno = -1;
         EXPECT_EQ(lib.Vexanam_OpenVideo(c.width, c.height, 25, 10000000, 100, c.path.c_str(), 0), nullptr) << c.path;
+        EXPECT_EQ(errno, c.reason) << c.path;
+    }
     EXPECT_EQ(lib.Vexanam_OpenVideo(64, 48, 25, 10000000, 100, nullptr, 0), nullptr);
     EXPECT_EQ(lib.Vexanam_WriteVideo(nullptr, frame(4, 4, 0).data(), 0), VX_E_INVALIDARG);
     unsigned written = 0, dropped = 0;
@@ -393,7 +486,8 @@ TEST_F(VideoWriter, AnEncoderThatFallsBehindDropsTheOldestWaitingFrames)
 }
 
 // On a full disk a SER file keeps the whole frames before the write that
-// failed, with its header counting them; the next hand-over fails.
+// failed, with its header counting them; the next hand-over fails. The
+// reason is the system's: here a file-size limit's.
 TEST_F(VideoWriter, AFullDiskStopsASerFileAfterItsLastWholeFrame)
 {
     const int width = 5, height = 3;
@@ -402,6 +496,7 @@ TEST_F(VideoWriter, AFullDiskStopsASerFileAfterItsLastWholeFrame)
     HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 25, 10000000, 100, path.c_str(), 0);
     ASSERT_NE(w, nullptr);
     std::vector<VXRESULT> handed, settled;
+    int reason = 0;
     {
         testenv::FileSizeLimit full(static_cast<rlim_t>(178 + 2 * frameBytes + 4));
         ASSERT_TRUE(full.isSet());
@@ -409,10 +504,10 @@ TEST_F(VideoWriter, AFullDiskStopsASerFileAfterItsLastWholeFrame)
             handed.push_back(lib.Vexanam_WriteVideo(w, frame(width, height, k).data(), static_cast<unsigned>(40 * k)));
             settled.push_back(settle(w).result);
         }
-        const Stats stats = settle(w);
+        const Stats stats = finish(w, &reason);
         EXPECT_EQ(stats.written, 2u);
-        lib.Vexanam_CloseVideo(w);
     }
+    EXPECT_EQ(reason, EFBIG) << std::strerror(reason);
     EXPECT_EQ(handed, (std::vector<VXRESULT> {0, 0, 0, VX_E_FAIL})) << "the third frame is queued before it fails";
     EXPECT_EQ(settled, (std::vector<VXRESULT> {0, 0, VX_E_FAIL, VX_E_FAIL}));
     const std::vector<uint8_t> file = readAll(path);
@@ -431,6 +526,7 @@ TEST_F(VideoWriter, AFullDiskStopsAnMp4FileThatStillPlays)
     const rlim_t limit = 300 * 1024;
     Stats last {0, 0, 0};
     int handed = 0;
+    int reason = 0;
     {
         testenv::FileSizeLimit full(limit);
         ASSERT_TRUE(full.isSet());
@@ -442,10 +538,11 @@ TEST_F(VideoWriter, AFullDiskStopsAnMp4FileThatStillPlays)
             last = settle(w);
         }
         last = settle(w);
-        lib.Vexanam_CloseVideo(w);
+        finish(w, &reason);
     }
     EXPECT_LT(handed, 2000) << "the disk filled up";
     EXPECT_EQ(last.result, VX_E_FAIL);
+    EXPECT_EQ(reason, EFBIG) << "the limit that refused the frame: " << std::strerror(reason);
     EXPECT_GT(last.written, 0u);
     EXPECT_EQ(last.dropped, 0u);
 
@@ -477,7 +574,7 @@ TEST_F(VideoWriter, AnMp4FileCutByAnotherWriterPlaysTheFramesItCounts)
     }, &reason);
     full.reset();
     EXPECT_EQ(stats.result, VX_E_FAIL);
-    EXPECT_TRUE(reason == ENOSPC || reason == EFBIG) << std::strerror(reason);
+    EXPECT_EQ(reason, EFBIG) << std::strerror(reason);
     EXPECT_EQ(stats.written, 50u) << "two fragments of 25 frames";
     EXPECT_EQ(std::filesystem::file_size(path), onDisk) << "nothing torn after them";
     const PlayedVideo played = playVideo(path);

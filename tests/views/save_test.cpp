@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QUndoStack>
 
+#include <exiv2/exiv2.hpp>
+
 #include <cstdlib>
 #include <memory>
 
@@ -123,6 +125,33 @@ TEST_F(SaveTest, LayerModeWithoutTheBlockKeepsTheUndoHistory)
     EXPECT_TRUE(canUndo());
     EXPECT_TRUE(page.saveEnabled());
     EXPECT_TRUE(prompts.empty());
+}
+
+// A picture saved again from its file keeps that file's EXIF entries; in a
+// format that cannot hold them the picture is still saved, and the user is
+// told that the entries stayed behind.
+TEST_F(SaveTest, ASaveThatCannotKeepTheSourcesExifSaysSo)
+{
+    texts.table().insert(QStringLiteral("ids_exifnotkept"), QStringLiteral("%s lacks the EXIF of %s"), false);
+    ASSERT_TRUE(page.saveWithFilePath(path("new.bmp"), false));
+    const QString source = path("source.jpg");
+    ASSERT_TRUE(page.saveWithFilePath(source, false));
+    EXPECT_TRUE(prompts.empty()) << "a picture without entries loses none";
+    {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(source).toStdString());
+        image->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Artist"] = "Kelvrix";
+        image->setExifData(exif);
+        image->writeMetadata();
+    }
+    ASSERT_TRUE(page.saveWithFilePath(path("again.png"), false));
+    EXPECT_TRUE(prompts.empty()) << "a PNG file holds them";
+    ASSERT_TRUE(page.saveWithFilePath(path("again.bmp"), false));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].text, path("again.bmp") + " lacks the EXIF of " + path("again.png"));
+    EXPECT_TRUE(QFileInfo::exists(path("again.bmp")));
+    EXPECT_FALSE(page.saveEnabled()) << "the picture is saved";
 }
 
 // In layer mode a file that holds measurement blocks gets the picture with
