@@ -124,7 +124,10 @@ enum eEvent : int {
     EVENT_DENOISE = 30,
     EVENT_TRIGGER_DONE = 31,
     EVENT_REPAINT = 32,  // value: the panel (0 capture, 1 exposure, 2 white balance, 3 colour, 4 misc)
-    EVENT_WAIT = 33
+    EVENT_WAIT = 33,
+    // value: the entry of a choice the camera refused; the entry holds the
+    // camera's own value again
+    EVENT_REFUSED = 34
 };
 Q_DECLARE_METATYPE(eEvent)
 
@@ -415,6 +418,9 @@ protected:
     // Says that the recording stopped (failed: info tells what the file
     // kept) unless its file is gone: then that the video is lost.
     void emitRecordingStopped(bool failed, const QString& info);
+    // The camera refused a panel's choice and keeps its own value: the entry
+    // takes that value and the host is told, so that the panel shows it.
+    void refuseChoice(int entry, int64_t cameraValue);
 
     LxDfc* m_dfc = nullptr;
     // The current frame. From live frames it is read only: a page may share it.
