@@ -107,6 +107,12 @@ void LxCamera::freeFrame()
     m_data = nullptr;
 }
 
+void LxCamera::refuseChoice(int entry, int64_t cameraValue)
+{
+    m_curParam[entry].value = cameraValue;
+    emit sendEvent(EVENT_REFUSED, entry);
+}
+
 void LxCamera::startFrameClock()
 {
     m_frameClock.start();

@@ -125,7 +125,10 @@ enum eEvent : int {
     EVENT_DENOISE = 30,
     EVENT_TRIGGER_DONE = 31,
     EVENT_REPAINT = 32,  // value: the panel (0 capture, 1 exposure, 2 white balance, 3 colour, 4 misc)
-    EVENT_WAIT = 33
+    EVENT_WAIT = 33,
+    // value: the entry of a choice the camera refused; the entry holds the
+    // camera's own value again
+    EVENT_REFUSED = 34
 };
 Q_DECLARE_METATYPE(eEvent)
 
@@ -431,6 +434,9 @@ protected:
     // without a frame, the video lost when its file was removed, else what
     // the file holds, under the name it has now.
     void emitRecordingStopped(const RecordingEnd& end);
+    // The camera refused a panel's choice and keeps its own value: the entry
+    // takes that value and the host is told, so that the panel shows it.
+    void refuseChoice(int entry, int64_t cameraValue);
 
     LxDfc* m_dfc = nullptr;
     // The current frame. From live frames it is read only: a page may share it.

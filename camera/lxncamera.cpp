@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,6 +16,10 @@ namespace {
 const VXRESULT kOk = VX_S_OK;
 const int kReopenWaitMs = 5000;
 const int kNoEvent = -1;
+// A one-push balance ends once its values held still this many frames (the
+// device looks again every few frames), and after this many frames at most.
+const int kOnePushQuietFrames = 12;
+const int kOnePushMaxFrames = 150;
 
 // A parameter of the device, the entry it fills and the event that passes on
 // a change the device reports.
@@ -108,6 +113,19 @@ unsigned LxNCamera::hflipId() const
     return available(VEXANAM_PARA_HFLIP) ? VEXANAM_PARA_HFLIP : VEXANAM_PARA_HFLIP_ALT;
 }
 
+// A device balanced by a region, or automatically alone, has automatic
+// balance as a mode of its own; the others use it for one push only.
+bool LxNCamera::hasAutoBalanceMode() const
+{
+    const uint32_t f = m_device.flag;
+    return (f & VEXANAM_FLAG_WBROI) || ((f & VEXANAM_FLAG_WBAUTO) && !(f & VEXANAM_FLAG_WBRGB));
+}
+
+bool LxNCamera::isWBOnePushSupp() const
+{
+    return m_handle && available(VEXANAM_PARA_AWB) && !hasAutoBalanceMode();
+}
+
 bool LxNCamera::isWBSupp() const
 {
     return m_handle && m_curParam[PARAM_MONO].supported;
@@ -122,6 +140,10 @@ int LxNCamera::openDevice()
     if (!m_handle)
         return 1;
     delete loadParamsCfg();
+    // Where automatic balance is only the one-push tool, a device found in
+    // it goes back to manual.
+    if (!hasAutoBalanceMode() && m_curParam[PARAM_AUTOWB].value != 0)
+        putEntry(VEXANAM_PARA_AWB, PARAM_AUTOWB, 0);
     const int started = startStream();
     if (started != kOk) {
         emit sendEvent(EVENT_ERROR, CAMERR_STREAM);
@@ -164,6 +186,7 @@ void LxNCamera::closeDevice()
     m_pulled = {};
     m_handle = nullptr;
     m_frameCount = 0;
+    m_onePushFrames = -1;
 }
 
 pCameraParam LxNCamera::loadParamsCfg()
@@ -269,11 +292,18 @@ void LxNCamera::onImageReady()
     ++m_frameCount;
     updateAverageFps(m_frameCount);
     passLiveFrame(true);
+    if (balancing())
+        onePushFrame();
 }
 
 void LxNCamera::onParameterChanged(unsigned id)
 {
-    if (!m_handle || m_sliderPressed)
+    if (!m_handle)
+        return;
+    const std::vector<unsigned>& balance = balanceIds();
+    if (balancing() && std::find(balance.begin(), balance.end(), id) != balance.end())
+        m_onePushQuiet = 0;
+    if (m_sliderPressed)
         return;
     const ParaLink* link = linkOf(id);
     int value = 0;
@@ -467,20 +497,68 @@ void LxNCamera::onAWBStateChanged(int state)
 {
     if (!m_handle || state == m_curParam[PARAM_AUTOWB].value)
         return;
+    m_onePushFrames = -1;
     sendSetting(VEXANAM_PARA_AWB, state);
     emit auxRectChanged();
 }
 
-void LxNCamera::onWBClicked(bool)
+const std::vector<unsigned>& LxNCamera::balanceIds() const
 {
-    if (m_handle)
-        LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_AWB, 1);
+    static const std::vector<unsigned> gains = {VEXANAM_PARA_WBREDGAIN, VEXANAM_PARA_WBGREENGAIN,
+                                                VEXANAM_PARA_WBBLUEGAIN};
+    static const std::vector<unsigned> tempTint = {VEXANAM_PARA_TEMP, VEXANAM_PARA_TINT};
+    return (m_device.flag & VEXANAM_FLAG_WBRGB) ? gains : tempTint;
 }
 
+// The device balances on its own frames; the result is taken once it settled.
+void LxNCamera::onWBClicked(bool)
+{
+    if (!m_handle || m_curParam[PARAM_AUTOWB].value != 0)
+        return;
+    if (LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_AWB, 1) != kOk)
+        return;
+    m_onePushFrames = 0;
+    m_onePushQuiet = 0;
+}
+
+void LxNCamera::onePushFrame()
+{
+    ++m_onePushFrames;
+    ++m_onePushQuiet;
+    if (m_onePushQuiet > kOnePushQuietFrames || m_onePushFrames > kOnePushMaxFrames)
+        endOnePush();
+}
+
+// Back to manual, and the values found reach the panel.
+void LxNCamera::endOnePush()
+{
+    m_onePushFrames = -1;
+    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_AWB, 0);
+    m_curParam[PARAM_AUTOWB].value = 0;
+    for (const unsigned id : balanceIds()) {
+        const ParaLink& l = *linkOf(id);
+        int value = 0;
+        if (!m_curParam[l.entry].supported || LIBCALL(Vexanam_get_Para, m_handle, id, &value) != kOk)
+            continue;
+        m_curParam[l.entry].value = value;
+        emit sendEvent(static_cast<eEvent>(l.event), value);
+    }
+    emit sendEvent(EVENT_REPAINT, 2);
+}
+
+// The defaults are manual ones: automatic balance, and a one push under
+// way, end first.
 void LxNCamera::onWBDftClicked(bool)
 {
     if (!m_handle)
         return;
+    m_onePushFrames = -1;
+    int autoWB = 0;
+    if (available(VEXANAM_PARA_AWB) && g_lib->Vexanam_get_Para(m_handle, VEXANAM_PARA_AWB, &autoWB) == kOk
+        && (autoWB != 0 || m_curParam[PARAM_AUTOWB].value != 0)) {
+        sendSetting(VEXANAM_PARA_AWB, 0);
+        emit auxRectChanged();
+    }
     for (const unsigned id : {VEXANAM_PARA_TEMP, VEXANAM_PARA_TINT, VEXANAM_PARA_WBREDGAIN, VEXANAM_PARA_WBGREENGAIN,
                               VEXANAM_PARA_WBBLUEGAIN}) {
         if (m_dftParam[linkOf(id)->entry].supported)
@@ -489,35 +567,42 @@ void LxNCamera::onWBDftClicked(bool)
     emit sendEvent(EVENT_REPAINT, 2);
 }
 
-// Under automatic white balance the device keeps its own temperature.
-void LxNCamera::onWBTempValueChanged(int value)
+// Under automatic white balance, one push included, the device keeps its
+// own balance: the panel's values are only kept.
+void LxNCamera::sendBalance(unsigned id, int value)
 {
     if (!m_handle)
         return;
-    if (!m_curParam[PARAM_AUTOWB].value)
-        LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_TEMP, value);
-    emit sendEvent(EVENT_WBTEMP, value);
-    m_curParam[PARAM_WBTEMP].value = value;
+    const ParaLink& l = *linkOf(id);
+    if (!m_curParam[PARAM_AUTOWB].value && !balancing())
+        LIBCALL(Vexanam_put_Para, m_handle, id, value);
+    m_curParam[l.entry].value = value;
+    emit sendEvent(static_cast<eEvent>(l.event), value);
+}
+
+void LxNCamera::onWBTempValueChanged(int value)
+{
+    sendBalance(VEXANAM_PARA_TEMP, value);
 }
 
 void LxNCamera::onWBTintValueChanged(int value)
 {
-    sendSetting(VEXANAM_PARA_TINT, value);
+    sendBalance(VEXANAM_PARA_TINT, value);
 }
 
 void LxNCamera::onWBRValueChanged(int value)
 {
-    sendSetting(VEXANAM_PARA_WBREDGAIN, value);
+    sendBalance(VEXANAM_PARA_WBREDGAIN, value);
 }
 
 void LxNCamera::onWBGValueChanged(int value)
 {
-    sendSetting(VEXANAM_PARA_WBGREENGAIN, value);
+    sendBalance(VEXANAM_PARA_WBGREENGAIN, value);
 }
 
 void LxNCamera::onWBBValueChanged(int value)
 {
-    sendSetting(VEXANAM_PARA_WBBLUEGAIN, value);
+    sendBalance(VEXANAM_PARA_WBBLUEGAIN, value);
 }
 
 void LxNCamera::onColorDftClicked(bool)
@@ -561,7 +646,12 @@ void LxNCamera::onLightFrequencyClicked(int id, bool)
 {
     if (!m_handle || id == -1)
         return;
-    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_HZ, id);
+    int kept = id;
+    if (LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_HZ, id) != kOk
+        && g_lib->Vexanam_get_Para(m_handle, VEXANAM_PARA_HZ, &kept) == kOk) {
+        refuseChoice(PARAM_LIGHTFREQ, kept);
+        return;
+    }
     if (id != 2)
         LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_AEXPO, 1);
     m_curParam[PARAM_LIGHTFREQ].value = id;

@@ -31,6 +31,8 @@ public:
     int openDevice() override;
     bool isWBSupp() const override;
     bool isWBROISupp() const override { return (m_device.flag & VEXANAM_FLAG_WBROI) != 0; }
+    // One push is automatic balance for a moment, where it is not a mode.
+    bool isWBOnePushSupp() const override;
     void enableQuickSave(bool on) override { m_quickSavePending = on; }
     void closeDevice() override;
     // Writes only the white-balance rectangle.
@@ -41,6 +43,9 @@ public:
     void stopRec() override;
 
     bool isOpen() const { return m_handle != nullptr; }
+    // Automatic white balance is a mode the user switches, not only the
+    // means of a one-push balance.
+    bool hasAutoBalanceMode() const;
     HVexanam handle() const { return m_handle; }
     const VexanamDevice& device() const { return m_device; }
     // How long a resolution change waits before it opens the camera again.
@@ -88,6 +93,13 @@ public slots:
 private:
     void onImageReady();
     void onParameterChanged(unsigned id);
+    // One-push balance: the device balances automatically until its values
+    // settle, then goes back to manual keeping what it found.
+    bool balancing() const { return m_onePushFrames >= 0; }
+    void onePushFrame();
+    void endOnePush();
+    // The device's balance values (temperature and tint, or the gains).
+    const std::vector<unsigned>& balanceIds() const;
     void onRecordingFailed(unsigned frames);
     // Opens the camera again after a resolution change; a camera that does
     // not come back is reported as a failed change.
@@ -98,6 +110,9 @@ private:
     void putEntry(unsigned id, int entry, int value);
     // The same for a parameter of the table, and its event to the panels (open only).
     void sendSetting(unsigned id, int value);
+    // A white-balance value of the panel: sent unless the device balances
+    // itself, kept, and its event sent.
+    void sendBalance(unsigned id, int value);
     // Sends a parameter's default, and its event, without keeping it.
     void sendDefault(unsigned id);
     bool available(unsigned id) const;
@@ -119,6 +134,8 @@ private:
     QRect m_wbRect;  // image coordinates; a null rectangle until known
     QTimer m_reopenTimer;
     std::vector<unsigned char> m_pulled;  // the frame as the library gives it
+    int m_onePushFrames = -1;  // frames since one push began; -1 when none runs
+    int m_onePushQuiet = 0;    // frames since a balance value last changed
 };
 
 #endif

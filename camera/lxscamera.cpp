@@ -154,6 +154,11 @@ bool LxSCamera::isWBROISupp() const
     return camType() == 6 && m_driver->isReachable(KS_WB_ROI);
 }
 
+bool LxSCamera::hasAutoBalanceMode() const
+{
+    return !(camType() == 3 && xuCtrl());
+}
+
 bool LxSCamera::isWBOnePushSupp() const
 {
     return m_driver && m_driver->isAWBOnePushSupport();
@@ -342,8 +347,14 @@ pCameraParam LxSCamera::loadParamsCfg()
             p[entry] = rangeOf(d, op, true);
     }
 
+    // A board whose gains are its only balance control starts in manual, and
+    // stays there whatever was stored, so that the gains act.
+    if (!hasAutoBalanceMode())
+        p[PARAM_AUTOWB].value = 0;
     m_dftParam = p;
     loadParams(section().constData(), rec);
+    if (!hasAutoBalanceMode())
+        p[PARAM_AUTOWB].value = 0;
     m_curParam = p;
     m_paramsLoaded = true;
     updateSoftwareFlips();
@@ -865,7 +876,13 @@ void LxSCamera::onLightFrequencyClicked(int id, bool)
         return;
     if (m_curParam[PARAM_LIGHTFREQ].supported && id >= 0 && id <= 2) {
         m_driver->setPowerFrequency(powerOf(id));
-        m_curParam[PARAM_LIGHTFREQ].value = id;
+        // A frequency missing from the camera's menu is not sent: the
+        // camera keeps the one it has, and the panel shows that one.
+        const int kept = codeOf(m_driver->getPowerFrequency());
+        if (kept == id)
+            m_curParam[PARAM_LIGHTFREQ].value = id;
+        else
+            refuseChoice(PARAM_LIGHTFREQ, kept);
     }
     // The light frequency bounds the exposure time; the device may have changed it.
     if (m_curParam[PARAM_EXPTIME].supported) {

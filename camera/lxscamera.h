@@ -60,6 +60,9 @@ public:
 
     // The device has the vendor's extension-unit registers.
     bool xuCtrl() const;
+    // Automatic white balance is a mode the user switches; a sensor board
+    // balanced by its gains alone has none and is kept in manual.
+    bool hasAutoBalanceMode() const;
     bool isOpen() const { return m_driver != nullptr; }
     // Frames dropped as damaged since the camera opened (the reasons are logged).
     unsigned damagedFramesDropped() const override

@@ -855,32 +855,43 @@ void LxUCamera::onLightFrequencyClicked(int id, bool)
 {
     if (id == -1 || !m_handle)
         return;
-    LIBCALL(Vexacam_put_HZ, m_handle, id);
-    m_curParam[PARAM_LIGHTFREQ].value = id;
+    settleChoice(PARAM_LIGHTFREQ, id, LIBCALL(Vexacam_put_HZ, m_handle, id),
+                 [this](int* kept) { return g_lib->Vexacam_get_HZ(m_handle, kept); });
 }
 
 void LxUCamera::onSubsampleClicked(int id, bool)
 {
     if (id == -1 || !m_handle)
         return;
-    LIBCALL(Vexacam_put_Mode, m_handle, id);
-    m_curParam[PARAM_BINSKIP].value = id;
+    settleChoice(PARAM_BINSKIP, id, LIBCALL(Vexacam_put_Mode, m_handle, id),
+                 [this](int* kept) { return g_lib->Vexacam_get_Mode(m_handle, kept); });
 }
 
 void LxUCamera::onBitdepthClicked(int id, bool)
 {
     if (id == -1 || !m_handle)
         return;
-    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_BITDEPTH, id);
-    m_curParam[PARAM_BITDEPTH].value = id;
+    settleChoice(PARAM_BITDEPTH, id, LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_BITDEPTH, id),
+                 [this](int* kept) { return g_lib->Vexacam_get_Option(m_handle, VEXACAM_OPTION_BITDEPTH, kept); });
 }
 
 void LxUCamera::onGainClicked(int id, bool)
 {
     if (id == -1 || !m_handle)
         return;
-    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_CG, id);
-    m_curParam[PARAM_CONVGAIN].value = id;
+    settleChoice(PARAM_CONVGAIN, id, LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_CG, id),
+                 [this](int* kept) { return g_lib->Vexacam_get_Option(m_handle, VEXACAM_OPTION_CG, kept); });
+}
+
+// A choice the camera refused (put failed) leaves it at the one it has, as
+// readBack gives it.
+void LxUCamera::settleChoice(int entry, int id, VXRESULT put, const std::function<VXRESULT(int*)>& readBack)
+{
+    int kept = id;
+    if (put < 0 && readBack(&kept) == kOk)
+        refuseChoice(entry, kept);
+    else
+        m_curParam[entry].value = id;
 }
 
 void LxUCamera::onFrameSpeedLevelChanged(int level)

@@ -11,6 +11,8 @@
 #include <QSlider>
 
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 QSlider* newExpSlider()
 {
@@ -46,6 +48,22 @@ void moveExpTimeSlider(QAbstractSlider* slider, int position, int minimum, int m
     setSliderRange(slider, minimum, maximum);
     if (std::abs(static_cast<long long>(position) - slider->value()) >= 2)
         slider->setValue(position);
+}
+
+void watchUserMoves(QAbstractSlider* slider, QObject* context, const std::function<void(int, bool)>& moved)
+{
+    // An action is announced before the slider takes its new value; a drag
+    // holds the slider down, every other user move does not.
+    auto stepping = std::make_shared<bool>(false);
+    QObject::connect(slider, &QAbstractSlider::actionTriggered, context, [slider, stepping](int action) {
+        *stepping = action != QAbstractSlider::SliderNoAction && !slider->isSliderDown()
+                    && slider->sliderPosition() != slider->value();
+    });
+    QObject::connect(slider, &QAbstractSlider::valueChanged, context, [slider, stepping, moved](int position) {
+        const bool step = std::exchange(*stepping, false);
+        if (step || slider->isSliderDown())
+            moved(position, step);
+    });
 }
 
 QString gainText(double gain)

@@ -7,7 +7,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class QAbstractSlider;
+class QObject;
 class QGridLayout;
 class QPushButton;
 class QSlider;
@@ -26,6 +29,11 @@ void addSliderRows(QGridLayout* grid, int row, const char* captionId, QWidget* v
 // is 2 or more away: the slider position and the camera's time round to each
 // other, and a move of one step would fight the user's drag.
 void moveExpTimeSlider(QAbstractSlider* slider, int position, int minimum, int maximum);
+// Calls moved for each position a user's move of the slider leaves: every
+// position of a drag (step false), and the one of every other move, a click
+// on the groove, an arrow or page key or the wheel (step true), which ends
+// there as a drag's release does. The host's setter moves call nothing.
+void watchUserMoves(QAbstractSlider* slider, QObject* context, const std::function<void(int position, bool step)>& moved);
 // A gain in fixed notation with one decimal: 1.0, 12.3.
 QString gainText(double gain);
 

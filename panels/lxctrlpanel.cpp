@@ -34,6 +34,8 @@
 #include "views/lxauxrect.h"
 #include "views/lxvideoview.h"
 
+#include <QEvent>
+#include <QMetaObject>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -207,15 +209,39 @@ void LxCtrlPanel::initPanel()
     scroll->setWidget(content);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setMinimumWidth(DpiScale(360));
     scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     new DockWheelGuard(scroll);
+    m_scroll = scroll;
+    content->installEventFilter(this);
+    fitColumnWidth();
     // Panels repaint while the column scrolls.
     connect(scroll->verticalScrollBar(), SIGNAL(valueChanged(int)), content, SLOT(repaint()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(scroll);
     setMaximumWidth(DpiScale(640));
+}
+
+// The column is as wide as its widest panel needs, with room for the
+// vertical scroll bar: the dock grows rather than cut controls off at its
+// right edge (the column scrolls only vertically).
+void LxCtrlPanel::fitColumnWidth()
+{
+    m_fitPending = false;
+    const int need = m_scroll->widget()->minimumSizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width()
+                     + 2 * m_scroll->frameWidth();
+    m_scroll->setMinimumWidth(std::max(DpiScale(360), need));
+}
+
+// A panel shown, hidden or refilled asks the column for a new layout; the
+// column's minimum is known once that layout ran, after the filters.
+bool LxCtrlPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_scroll && watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest && !m_fitPending) {
+        m_fitPending = true;
+        QMetaObject::invokeMethod(this, [this] { fitColumnWidth(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LxCtrlPanel::listCameras()

@@ -55,6 +55,7 @@ class LxTecPanel;
 class LxTriggerPanel;
 class LxTWBPanel;
 class LxWBPanel;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -92,6 +93,9 @@ public:
     void savePanelsStatus();
     void loadPanelsStatus();
 
+    // A choice the camera refused: its panel shows the camera's own value
+    // again and the status bar tells why.
+    void showRefusedChoice(int entry);
     // An exposure time in microseconds snapped to the light frequency's step
     // (unchanged for UVC cameras), one step inward when it leaves the range.
     int64_t formatExpTime(int64_t us) const;
@@ -108,6 +112,7 @@ public:
     LxChromaPanel* chromaPanel() const { return m_chromaPanel; }
     LxHistPanel* histPanel() const { return m_histPanel; }
     LxFramePanel* framePanel() const { return m_framePanel; }
+    LxPowerPanel* powerPanel() const { return m_powerPanel; }
     bool triggerCapable() const { return m_triggerCapable; }
 
     // The panels shown for the open camera, in layout order.
@@ -170,6 +175,9 @@ public slots:
     // A frame of a triggered series, for the host.
     void onMultiTrigger(QImage image);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void initSubPanels();
     // m_allPanels from the panels made so far, in layout order.
@@ -179,6 +187,8 @@ private:
     // the first camera opened and put into the column hidden.
     void makeCameraPanels();
     void initPanel();
+    // The column's minimum width: that of its widest panel.
+    void fitColumnWidth();
     void enumCamList(bool startup);
     void enumUCamList();
     void enumSCamList();
@@ -255,6 +265,8 @@ private:
     // handed to it; whatever is left goes with the host.
     QList<LxCamera*> m_retiring;
     QList<QPointer<LxCamera>> m_released;
+    QScrollArea* m_scroll = nullptr;  // the column of panels
+    bool m_fitPending = false;
     QTimer* m_retireTimer = nullptr;
 };
 

@@ -5,14 +5,17 @@
 #include "lxctrlpanel.h"
 
 #include "base/maploader.h"
+#include "base/textformat.h"
 #include "measure/lxmeasuremanager.h"
 #include "panels/camtyperules.h"
+#include "panels/lxbitdepthpanel.h"
 #include "panels/lxcapturepanel.h"
 #include "panels/lxcolorpanel.h"
 #include "panels/lxdfcpanel.h"
 #include "panels/lxexppanel.h"
 #include "panels/lxexptimeeditdialog.h"
 #include "panels/lxframepanel.h"
+#include "panels/lxgainpanel.h"
 #include "panels/lxhistpanel.h"
 #include "panels/lxmiscpanel.h"
 #include "panels/lxpowerpanel.h"
@@ -105,7 +108,7 @@ void LxCtrlPanel::handleEvent(eEvent event, int value)
             m_wbPanel->enableWBB(false);
             m_wbPanel->enableWBR(false);
             m_wbPanel->enableBtnDft(false);
-            m_wbPanel->enableBtnPush(true);
+            m_wbPanel->enableBtnPush(m_camera && m_camera->isWBOnePushSupp());
         }
         break;
     case EVENT_WBTINT:
@@ -172,9 +175,44 @@ void LxCtrlPanel::handleEvent(eEvent event, int value)
     case EVENT_WAIT:
         waitSeconds(value);
         break;
+    case EVENT_REFUSED:
+        showRefusedChoice(value);
+        break;
     default:
         break;
     }
+}
+
+// The panel goes back to what the camera kept, and the status bar says why
+// the choice did not hold.
+void LxCtrlPanel::showRefusedChoice(int entry)
+{
+    if (!m_camera || entry < 0 || entry >= PARAM_COUNT)
+        return;
+    const stParam& p = m_camera->m_curParam[entry];
+    const int kept = static_cast<int>(p.value);
+    LxPanel* panel = nullptr;
+    switch (entry) {
+    case PARAM_LIGHTFREQ:
+        m_powerPanel->setChecked(kept, true);
+        panel = m_powerPanel;
+        break;
+    case PARAM_BINSKIP:
+        m_samplePanel->setSubSampleMode(kept, true);
+        panel = m_samplePanel;
+        break;
+    case PARAM_BITDEPTH:
+        m_bitdepthPanel->setBitdepthMode(static_cast<int>(p.maximum), kept, true);
+        panel = m_bitdepthPanel;
+        break;
+    case PARAM_CONVGAIN:
+        m_gainPanel->setGainMode(static_cast<int>(p.maximum), kept, true);
+        panel = m_gainPanel;
+        break;
+    default:
+        return;
+    }
+    m_host.showStatus(formatText(g_ml->value("ids_choicerefused"), {panel->title()}));
 }
 
 int64_t LxCtrlPanel::formatExpTime(int64_t us) const

@@ -33,7 +33,7 @@ QGridLayout* LxExpPanel::createBody()
     m_defaultsBtn = new QPushButton(g_ml->value("ids_defaults"));
 
     connect(m_autoExpBox, &QCheckBox::stateChanged, this, &LxExpPanel::stateAEChanged);
-    connect(m_expTimeSlider, &QSlider::valueChanged, this, &LxExpPanel::onExpTimeValueChanged);
+    watchUserMoves(m_expTimeSlider, this, [this](int position, bool step) { onExpTimeMoved(position, step); });
     connect(m_expTimeSlider, &QSlider::sliderReleased, this, &LxExpPanel::expTimeSliderReleased);
     connect(m_expTimeBtn, &QPushButton::clicked, this, &LxExpPanel::valueExpTimeEdit);
     connect(m_gainSlider, &QSlider::valueChanged, this, &LxExpPanel::onGainValueChanged);
@@ -119,12 +119,16 @@ void LxExpPanel::setExpTimeLabel(unsigned int micros)
     m_expTimeBtn->setText(expTimeText(micros));
 }
 
-// Only a drag reaches the camera; keys, page steps and the host's moves do
-// not, and the host applies the final position on release.
-void LxExpPanel::onExpTimeValueChanged(int position)
+// Every move of the user reaches the camera, the host's moves do not. The
+// host applies the final position on a release, and a move other than a
+// drag is its own release.
+void LxExpPanel::onExpTimeMoved(int position, bool step)
 {
-    if (m_expTimeSlider->isSliderDown() && !isAutoExp())
-        emit valueExpTimeChanged(position);
+    if (isAutoExp())
+        return;
+    emit valueExpTimeChanged(position);
+    if (step)
+        emit expTimeSliderReleased();
 }
 
 void LxExpPanel::onGainValueChanged(int value)

@@ -90,7 +90,7 @@ protected:
     QPushButton* m_defaultsBtn = nullptr;
 
 private:
-    void onExpTimeValueChanged(int position);
+    void onExpTimeMoved(int position, bool step);
     void onGainValueChanged(int value);
 };
 

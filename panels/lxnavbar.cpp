@@ -7,17 +7,26 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include <algorithm>
+
 LxToolButton::LxToolButton(const QIcon& icon, const QString& text, QWidget* parent)
     : QToolButton(parent)
     , m_icon(icon)
 {
-    setFixedWidth(300);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setIcon(icon);
     // A title is plain text: "&" is not a mnemonic.
     setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
     setEnabled(false);
+}
+
+// The titles line up at 300 pixels; a longer one takes the width it needs.
+QSize LxToolButton::sizeHint() const
+{
+    const QSize hint = QToolButton::sizeHint();
+    return {std::max(300, hint.width()), hint.height()};
 }
 
 void LxToolButton::hideIcon(bool hide)

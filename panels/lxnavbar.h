@@ -19,6 +19,7 @@ class LxToolButton : public QToolButton {
 public:
     LxToolButton(const QIcon& icon, const QString& text, QWidget* parent = nullptr);
     void hideIcon(bool hide);
+    QSize sizeHint() const override;
 
 private:
     QIcon m_icon;

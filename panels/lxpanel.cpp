@@ -11,7 +11,10 @@ LxPanel::LxPanel(QWidget* parent)
     : QWidget(parent)
 {
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("color:rgb(38, 38, 38);"));
+    // A disabled control shows greyed, not in the panel's text colour; the
+    // title, a button that is never enabled, keeps that colour.
+    setStyleSheet(QStringLiteral("QWidget{color:rgb(38, 38, 38);} QWidget:disabled{color:rgb(150, 150, 150);} "
+                                 "LxToolButton:disabled{color:rgb(38, 38, 38);}"));
 }
 
 void LxPanel::initPanel()

@@ -46,7 +46,10 @@ void LxPowerPanel::onClickedLightFrequency(bool checked)
     // Whole half-periods of the mains light: 10 ms at 50 Hz, 8.33 ms at 60 Hz.
     const float step = code == 1 ? 10.0f : code == 0 ? 8.333333f : 0.001f;
     emit clickedLightFrequency(code, true);
-    emit expTimeStepChanged(step);
+    // A choice the camera refused has checked its own button meanwhile, and
+    // that button reported its step.
+    if (GetCheckedIndex() == code)
+        emit expTimeStepChanged(step);
 }
 
 int LxPowerPanel::GetCheckedIndex() const

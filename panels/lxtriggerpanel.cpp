@@ -95,7 +95,7 @@ QGroupBox* LxTriggerPanel::createVideoModeGroup()
     m_expTimeBtn = newExpValueButton();
     connect(m_autoExpBox, &QCheckBox::stateChanged, this, &LxCapturePanel::aexpStateChanged);
     connect(m_targetSlider, &QSlider::valueChanged, this, &LxTriggerPanel::onExpTgtValueChanged);
-    connect(m_expTimeSlider, &QSlider::valueChanged, this, &LxTriggerPanel::onExpTimeValueChanged);
+    watchUserMoves(m_expTimeSlider, this, [this](int position, bool step) { onExpTimeMoved(position, step); });
     connect(m_expTimeSlider, &QSlider::sliderReleased, this, &LxCapturePanel::expTimeSliderReleased);
     connect(m_expTimeBtn, &QPushButton::clicked, this, &LxCapturePanel::valueExpTimeEdit);
 
@@ -382,10 +382,15 @@ void LxTriggerPanel::onExpTgtValueChanged(int value)
     setExpTgtLabel(value);
 }
 
-void LxTriggerPanel::onExpTimeValueChanged(int position)
+// As on the exposure panels: every user move, a move other than a drag
+// being its own release.
+void LxTriggerPanel::onExpTimeMoved(int position, bool step)
 {
-    if (m_expTimeSlider->isSliderDown() && !isAutoExp())
-        emit expTimeValueChanged(position);
+    if (isAutoExp())
+        return;
+    emit expTimeValueChanged(position);
+    if (step)
+        emit expTimeSliderReleased();
 }
 
 void LxTriggerPanel::onTriggerModeClicked(bool)

@@ -83,7 +83,7 @@ public slots:
     void onExpGainValueChanged(int value);
     void onVideoModeClicked(bool checked);
     void onExpTgtValueChanged(int value);
-    void onExpTimeValueChanged(int position);
+    void onExpTimeMoved(int position, bool step);
     void onTriggerModeClicked(bool checked);
     void onBtnSingleClicked();
     void onBtnSeqClicked();

@@ -61,6 +61,11 @@ void LxTWBPanel::enableBtns(bool on)
     m_pushBtn->setEnabled(on);
 }
 
+void LxTWBPanel::enableBtnPush(bool on)
+{
+    m_pushBtn->setEnabled(on);
+}
+
 void LxTWBPanel::setTempValue(int value, int minimum, int maximum)
 {
     setSliderValue(m_temp.slider, value, minimum, maximum);

@@ -22,6 +22,7 @@ public slots:
     void enableTemp(bool on) override;
     void enableTint(bool on) override;
     void enableBtns(bool on) override;
+    void enableBtnPush(bool on) override;
     void setTempValue(int value, int minimum, int maximum) override;
     void setTintValue(int value, int minimum, int maximum) override;
     int getTempSliderPos() const override;

@@ -107,7 +107,12 @@ public:
     void getDefaultGamma(long* mn, long* mx, long* def) override { range(mn, mx, def, 44); }
     void setGamma(long v) override { put("setGamma", v); }
     ePower getPowerFrequency() override { return m_kind.power; }
-    void setPowerFrequency(ePower p) override { put("setPowerFrequency", p); }
+    // The device keeps what it was given.
+    void setPowerFrequency(ePower p) override
+    {
+        put("setPowerFrequency", p);
+        m_kind.power = p;
+    }
     void setColorMode(eColor m) override { put("setColorMode", m); }
     bool isSupportFlip(eFlip f) override { return f == FLIP_HORIZONTAL ? m_kind.flipH : m_kind.flipV; }
     void setFlipMode(eFlip f, int on) override { put(f == FLIP_HORIZONTAL ? "setFlipH" : "setFlipV", on); }

@@ -357,9 +357,21 @@ TEST_F(SCamera, ExposureUnderAutomaticExposureStaysWithTheDevice)
     EXPECT_EQ(withPrefix(driver().log, QStringLiteral("set")), QStringList {"setExposureTime 9000"});
 }
 
+// A sensor board balanced by its gains alone has no automatic mode to switch:
+// it opens in manual whatever was stored, and its gains are sent.
+TEST_F(SCamera, ASensorBoardBalancedByItsGainsAloneOpensInManual)
+{
+    maker.kind.xu = true;
+    cfgWrite(kName, "AutoWhiteBalance", 1);
+    auto cam = open();
+    EXPECT_EQ(cam->m_curParam[PARAM_AUTOWB].value, 0);
+    EXPECT_EQ(withPrefix(driver().log, QStringLiteral("setAutoWhiteBalance")), QStringList {"setAutoWhiteBalance 0"});
+    EXPECT_FALSE(withPrefix(driver().log, QStringLiteral("setWBRed")).isEmpty());
+}
+
 TEST_F(SCamera, TheMonitorReportsWhatTheAutomaticModesChanged)
 {
-    maker.kind.xu = true;  // automatic white balance with gains
+    maker.kind.type = 4;  // automatic white balance as a mode, with gains
     cfgWrite(kName, "AutoWhiteBalance", 1);
     auto cam = open();
     QSignalSpy events(cam.get(), &LxCamera::sendEvent);

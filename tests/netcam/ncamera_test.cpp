@@ -11,7 +11,10 @@
 #include <QImage>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -240,6 +243,91 @@ TEST_F(NetCamera, DefaultButtonsPutTheDefaultsBack)
     EXPECT_EQ(para(*cam, VEXANAM_PARA_EXPOTIME), dft(PARAM_EXPTIME));
     EXPECT_EQ(para(*cam, VEXANAM_PARA_AGAIN), dft(PARAM_GAIN));
     EXPECT_EQ(cam->m_curParam[PARAM_EXPTIME].value, dft(PARAM_EXPTIME));
+}
+
+// One push balances on the device's own frames and leaves it in manual with
+// the values it found, which the panels are sent; a move afterwards holds.
+TEST_F(NetCamera, OnePushBalanceEndsInManualWithTheValuesItFound)
+{
+    struct Value {
+        unsigned id;
+        int entry;
+        int event;
+        int start;  // far from balanced
+    };
+    const struct {
+        const char* model;
+        std::vector<Value> values;
+    } rows[] = {
+        {"NC1080", {{VEXANAM_PARA_TEMP, PARAM_WBTEMP, EVENT_WBTEMP, 15000}, {VEXANAM_PARA_TINT, PARAM_WBTINT, EVENT_WBTINT, 2500}}},
+        {"NC720G", {{VEXANAM_PARA_WBREDGAIN, PARAM_WBR, EVENT_WBR, 127}, {VEXANAM_PARA_WBGREENGAIN, PARAM_WBG, EVENT_WBG, -127},
+                    {VEXANAM_PARA_WBBLUEGAIN, PARAM_WBB, EVENT_WBB, 127}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.model);
+        auto cam = open(row.model);
+        using Slot = void (LxNCamera::*)(int);
+        const std::map<unsigned, Slot> setters = {
+            {VEXANAM_PARA_TEMP, &LxNCamera::onWBTempValueChanged}, {VEXANAM_PARA_TINT, &LxNCamera::onWBTintValueChanged},
+            {VEXANAM_PARA_WBREDGAIN, &LxNCamera::onWBRValueChanged}, {VEXANAM_PARA_WBGREENGAIN, &LxNCamera::onWBGValueChanged},
+            {VEXANAM_PARA_WBBLUEGAIN, &LxNCamera::onWBBValueChanged}};
+        for (const Value& v : row.values)
+            ((*cam).*setters.at(v.id))(v.start);
+        step(*cam, 2);
+        sent.clear();
+        cam->onWBClicked(false);
+        EXPECT_EQ(para(*cam, VEXANAM_PARA_AWB), 1) << "the device balances";
+        int frames = 0;
+        while (para(*cam, VEXANAM_PARA_AWB) != 0 && frames++ < 400)
+            step(*cam);
+        ASSERT_EQ(para(*cam, VEXANAM_PARA_AWB), 0) << "back to manual";
+        EXPECT_EQ(cam->m_curParam[PARAM_AUTOWB].value, 0);
+        bool moved = false;
+        for (const Value& v : row.values) {
+            const int found = para(*cam, v.id);
+            moved = moved || found != v.start;
+            EXPECT_EQ(cam->m_curParam[v.entry].value, found) << v.id;
+            ASSERT_FALSE(sent.empty());
+            const auto last = std::find_if(sent.rbegin(), sent.rend(), [&](const auto& e) { return e.first == v.event; });
+            ASSERT_NE(last, sent.rend()) << v.id;
+            EXPECT_EQ(last->second, found) << "the panel shows what the device found, id " << v.id;
+        }
+        EXPECT_TRUE(moved) << "the balance found other values";
+
+        // The device no longer balances: a value set now stays.
+        const Value& first = row.values.front();
+        ((*cam).*setters.at(first.id))(first.start);
+        step(*cam, 30);
+        EXPECT_EQ(para(*cam, first.id), first.start);
+    }
+}
+
+// The white-balance defaults are manual; a device left balancing
+// automatically opens in manual where automatic balance is only the one-push
+// tool, and keeps it where it is a mode of its own.
+TEST_F(NetCamera, WhiteBalanceDefaultsAndOpeningAreManualWithoutAnAutomaticMode)
+{
+    const struct {
+        const char* model;
+        int afterOpening;
+    } rows[] = {{"NC1080", 0}, {"NC720G", 0}, {"NC480A", 1}, {"NC1080R", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.model);
+        auto cam = open(row.model);
+        g_lib->Vexanam_put_Para(cam->handle(), VEXANAM_PARA_AWB, 1);
+        cam->closeDevice();
+        ASSERT_EQ(cam->openDevice(), 0);
+        EXPECT_EQ(para(*cam, VEXANAM_PARA_AWB), row.afterOpening);
+        EXPECT_EQ(cam->m_curParam[PARAM_AUTOWB].value, row.afterOpening);
+
+        g_lib->Vexanam_put_Para(cam->handle(), VEXANAM_PARA_AWB, 1);
+        sent.clear();
+        cam->onWBDftClicked(true);
+        EXPECT_EQ(para(*cam, VEXANAM_PARA_AWB), 0);
+        EXPECT_EQ(cam->m_curParam[PARAM_AUTOWB].value, 0);
+        EXPECT_TRUE(wasSent(EVENT_AUTOWB, 0)) << "the panel shows manual";
+        EXPECT_TRUE(wasSent(EVENT_REPAINT, 2));
+    }
 }
 
 TEST_F(NetCamera, FlipsThroughTheIdsTheModelHas)

@@ -4,6 +4,7 @@
 // camera and back.
 #include "hostfixture.h"
 
+#include "camera/LXLibLoader.h"
 #include "panels/exptimetext.h"
 #include "panels/lxllexppanel.h"
 #include "panels/lxncapturepanel.h"
@@ -11,13 +12,18 @@
 #include "panels/lxtriggerpanel.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -103,28 +109,65 @@ TEST_F(ExpPanel, TargetAndGainTakeARangeOnlyWhenGivenOne)
     EXPECT_EQ(panel.gainSlider()->minimum(), 100);
 }
 
-// Only a drag without automatic exposure sends positions; the host applies
-// the final one on the release, which always goes out.
-TEST_F(ExpPanel, OnlyADragWithoutAutoExposureSendsExposurePositions)
+// Without automatic exposure every move of the user sends its position: each
+// one of a drag, whose release the host applies, and that of a key, a page
+// step or the wheel, which is its own release. The host's moves send nothing.
+TEST_F(ExpPanel, EveryUserMoveWithoutAutoExposureSendsItsPosition)
 {
-    for (const bool autoExp : {true, false}) {
-        LxNExpPanel panel;
-        panel.setExpTimeValue(10, 0, 100);
-        panel.setAutoExp(autoExp);
-        QSignalSpy moved(&panel, &LxExpPanel::valueExpTimeChanged);
-        QSignalSpy released(&panel, &LxExpPanel::expTimeSliderReleased);
-        QSignalSpy pressed(&panel, &LxExpPanel::sliderPressed);
-        panel.expTimeSlider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        panel.expTimeSlider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        panel.setExpTimeValue(60, 0, 0);
-        EXPECT_EQ(moved.count(), 0) << "keys, page steps and the host's moves stay in the panel";
-        drag(panel.expTimeSlider(), {61, 62, 63});
-        EXPECT_EQ(moved.count(), autoExp ? 0 : 3) << autoExp;
-        if (!autoExp) {
-            EXPECT_EQ(moved.last().first().toInt(), 63);
+    LxNExpPanel plain;
+    LxTriggerPanel trigger;
+    const struct {
+        LxPanel* panel;
+        QSlider* slider;
+        const char* moved;
+        const char* released;
+    } panels[] = {
+        {&plain, plain.expTimeSlider(), SIGNAL(valueExpTimeChanged(int)), SIGNAL(expTimeSliderReleased())},
+        {&trigger, trigger.expTimeSlider(), SIGNAL(expTimeValueChanged(int)), SIGNAL(expTimeSliderReleased())},
+    };
+    for (const auto& p : panels) {
+        for (const bool autoExp : {true, false}) {
+            SCOPED_TRACE(testing::Message() << p.panel->metaObject()->className() << " auto " << autoExp);
+            p.slider->setRange(0, 100);
+            p.slider->setValue(10);
+            if (auto* exposure = qobject_cast<LxExpPanel*>(p.panel))
+                exposure->setAutoExp(autoExp);
+            else
+                static_cast<LxTriggerPanel*>(p.panel)->setAutoExp(autoExp);
+            // Usable either way: under automatic exposure it moves but sends nothing.
+            p.slider->setEnabled(true);
+            QSignalSpy moved(p.panel, p.moved);
+            QSignalSpy released(p.panel, p.released);
+            p.slider->setValue(40);
+            EXPECT_EQ(moved.count(), 0) << "the host's moves stay in the panel";
+
+            p.slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            p.slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            QWheelEvent wheel(QPointF(5, 5), p.slider->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(p.slider, &wheel);
+            const int afterSteps = p.slider->value();
+            p.slider->setValue(p.slider->maximum());
+            p.slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            EXPECT_EQ(moved.count(), autoExp ? 0 : 3) << "a step at the end moves nothing";
+            EXPECT_EQ(released.count(), autoExp ? 0 : 3);
+            if (!autoExp) {
+                EXPECT_EQ(moved.at(0).first().toInt(), 41);
+                EXPECT_EQ(moved.at(1).first().toInt(), 41 + p.slider->pageStep());
+                EXPECT_EQ(moved.at(2).first().toInt(), afterSteps);
+                EXPECT_NE(afterSteps, moved.at(1).first().toInt()) << "the wheel moved the slider";
+            }
+
+            moved.clear();
+            released.clear();
+            p.slider->setValue(60);
+            drag(p.slider, {61, 62, 63});
+            EXPECT_EQ(moved.count(), autoExp ? 0 : 3);
+            if (!autoExp) {
+                EXPECT_EQ(moved.last().first().toInt(), 63);
+            }
+            EXPECT_EQ(released.count(), 1) << "a drag's release always goes out";
         }
-        EXPECT_EQ(released.count(), 1) << autoExp;
-        EXPECT_EQ(pressed.count(), 1) << autoExp;
     }
 }
 
@@ -268,4 +311,49 @@ TEST_F(HostExpPanel, ADragSetsTheCameraAndTheCameraSetsThePanel)
     host()->handleEvent(EVENT_GAIN_READ, 250);
     EXPECT_EQ(panel->getGainSliderPos(), 250);
     EXPECT_EQ(panel->gainLabel()->text(), QLatin1String("2.5"));
+}
+
+// A key or a click on the groove (a page step) of the exposure slider
+// reaches the camera as a drag's release does: slider, time shown and
+// camera agree afterwards.
+TEST_F(HostExpPanel, StepsOfTheExposureSliderReachTheCamera)
+{
+    LxUCamera* camera = openModel("SC1080C");
+    ASSERT_NE(camera, nullptr);
+    LxExpPanel* panel = host()->expPanel();
+    panel->autoExpBox()->setChecked(false);
+    // Under DC light the times are not snapped to the mains' half-periods,
+    // so that one step of the slider is another time.
+    host()->onExpTimeStepChanged(0.001f);
+    QSlider* slider = panel->expTimeSlider();
+    ASSERT_TRUE(slider->isEnabled());
+    slider->setValue((slider->minimum() + slider->maximum()) / 2);
+    host()->onSliderExpTimeReleased();
+    const auto agree = [&](const char* how) {
+        const long time = static_cast<long>(camera->m_curParam[PARAM_EXPTIME].value);
+        EXPECT_LE(std::abs(slider->value() - camera->real2Slider(time)), 1) << how;
+        EXPECT_EQ(panel->expTimeButton()->text(), expTimeText(static_cast<uint64_t>(time))) << how;
+        unsigned device = 0;
+        ASSERT_EQ(g_lib->Vexacam_get_ExpoTime(camera->handle(), &device), VX_S_OK);
+        EXPECT_EQ(static_cast<long>(device), time) << how;
+    };
+    // One arrow step may round to the same time; page steps are far.
+    const struct {
+        const char* how;
+        std::function<void()> move;
+        bool changes;
+    } moves[] = {
+        {"arrow key", [&] { QTest::keyClick(slider, Qt::Key_Right); }, false},
+        {"page key", [&] { QTest::keyClick(slider, Qt::Key_PageDown); }, true},
+        {"groove", [&] { slider->triggerAction(QAbstractSlider::SliderPageStepSub); }, true},
+    };
+    for (const auto& m : moves) {
+        const int64_t before = camera->m_curParam[PARAM_EXPTIME].value;
+        m.move();
+        deliver();
+        if (m.changes) {
+            EXPECT_NE(camera->m_curParam[PARAM_EXPTIME].value, before) << m.how;
+        }
+        agree(m.how);
+    }
 }

@@ -347,8 +347,8 @@ TEST_F(TriggerPanel, VideoModeExposureFollowsTheExposurePanelsRules)
     panel.expTimeSlider()->setSliderPosition(60);
     panel.expTimeSlider()->setSliderDown(false);
     panel.expTimeSlider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(moved.count(), 1);
-    EXPECT_EQ(released.count(), 1);
+    EXPECT_EQ(moved.count(), 2) << "the drag's position and the page step's";
+    EXPECT_EQ(released.count(), 2) << "a page step is its own release";
     EXPECT_EQ(pressed.count(), 0) << "the capture panel keeps the camera's slider hold to itself";
     panel.setExpTgtValue(150, 0, 0);
     EXPECT_EQ(target.count(), 0);

@@ -3,17 +3,21 @@
 // recording kept whole), and the panels chosen by the camera's register access.
 #include "hostfixture.h"
 
+#include "base/maploader.h"
+#include "base/textformat.h"
 #include "camera/lxscameraf.h"
 #include "fakekamlo.h"
 #include "panels/lxcameralistpanel.h"
 #include "panels/lxcapturepanel.h"
 #include "panels/lxexppanel.h"
 #include "panels/lxhistpanel.h"
+#include "panels/lxpowerpanel.h"
 #include "panels/lxrgbwbpanel.h"
 #include "panels/lxwbpanel.h"
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QDir>
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -198,6 +202,51 @@ TEST_F(UvcHost, TheOnePushButtonFollowsWhatTheCameraTakes)
     ASSERT_NE(clickUvc(QStringLiteral("fake")), nullptr);
     ASSERT_EQ(host()->wbPanel(), rgb);
     EXPECT_TRUE(rgb->pushButton()->isEnabled());
+    host()->closeDevice();
+}
+
+// A light-source frequency the camera's menu lacks (this microscope has no
+// "off", the program's DC) is refused: the panel goes back to what the camera
+// kept, and the status bar says so in the user's language.
+TEST_F(UvcHost, ARefusedLightFrequencyReturnsToTheCamerasOwn)
+{
+    fakeUsbNames({});
+    fakeNetNames({});
+    plugUvc("UVMANUAL");
+    LxCamera* camera = clickUvc(QStringLiteral("USB Microscope"));
+    ASSERT_NE(camera, nullptr);
+    LxPowerPanel* power = host()->powerPanel();
+    ASSERT_TRUE(power->isVisibleTo(host()));
+    const int kept = power->GetCheckedIndex();
+    ASSERT_EQ(kept, 1) << "the camera starts at 50 Hz";
+    QRadioButton* dc = nullptr;
+    for (QRadioButton* button : power->findChildren<QRadioButton*>()) {
+        if (button->text() == g_ml->value("IDD_CAMERALS.dc"))
+            dc = button;
+    }
+    ASSERT_NE(dc, nullptr);
+    QSignalSpy steps(power, &LxPowerPanel::expTimeStepChanged);
+    app.statusTexts.clear();
+    dc->click();
+    deliver();
+    EXPECT_EQ(power->GetCheckedIndex(), kept);
+    EXPECT_FALSE(dc->isChecked());
+    EXPECT_EQ(camera->m_curParam[PARAM_LIGHTFREQ].value, kept);
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_FLOAT_EQ(steps.last().first().toFloat(), 10.0f) << "the exposure steps follow 50 Hz again";
+    ASSERT_FALSE(app.statusTexts.isEmpty());
+    EXPECT_EQ(app.statusTexts.last(), formatText(g_ml->value("ids_choicerefused"), {power->title()}));
+
+    // A frequency the camera has holds, and nothing is said.
+    app.statusTexts.clear();
+    for (QRadioButton* button : power->findChildren<QRadioButton*>()) {
+        if (button->text() == g_ml->value("IDD_CAMERALS.ac60"))
+            button->click();
+    }
+    deliver();
+    EXPECT_EQ(power->GetCheckedIndex(), 0);
+    EXPECT_EQ(camera->m_curParam[PARAM_LIGHTFREQ].value, 0);
+    EXPECT_TRUE(app.statusTexts.isEmpty());
     host()->closeDevice();
 }
 

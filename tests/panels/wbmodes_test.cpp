@@ -1,18 +1,30 @@
 // Every simulated camera model gets the white-balance panel its library
 // answers to: opening it and using every mode and control of the panel shown
-// makes no call the library refuses.
+// makes no call the library refuses, and every slider moved changes the
+// picture.
 #include "hostfixture.h"
 #include "logcapture.h"
 
+#include "camera/lxncamera.h"
+#include "camera/netevents.h"
+#include "camera/lxscamera.h"
+#include "camera/lxucamera.h"
+#include "panels/lxcapturepanel.h"
 #include "panels/lxwbpanel.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QThread>
+
+#include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -32,6 +44,13 @@ int modelFirstEnum(VexanamDevice devices[], int capacity)
 
 class WBModes : public HostTest {
 protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        // The network library's frames reach the streaming camera as in the program.
+        m_events.start();
+    }
+
     void TearDown() override
     {
         HostTest::TearDown();
@@ -65,12 +84,58 @@ protected:
         return false;
     }
 
-    // Moves every shown, enabled slider and presses every shown, enabled push button.
-    static void useControls(LxWBPanel* panel)
+    // The open camera's next frame, shown; false when none comes.
+    bool nextFrame()
     {
+        LxCamera* camera = host()->m_camera;
+        const unsigned char* shown = camera->frameData();
+        if (auto* usb = qobject_cast<LxUCamera*>(camera))
+            sim.usbStep(usb->handle(), 1);
+        else if (auto* net = qobject_cast<LxNCamera*>(camera))
+            sim.netStep(net->handle(), 1);
+        else
+            uvcHub.camera(uvcNumber)->step(1);
+        QElapsedTimer clock;
+        clock.start();
+        // The UVC capture thread decodes the frame before it is shown.
+        while (camera->frameData() == shown && clock.elapsed() < 10000) {
+            deliver();
+            QThread::msleep(1);
+        }
+        return camera->frameData() != shown;
+    }
+
+    // The mean colour of the newest frame, once the frames in flight (those
+    // the UVC capture thread still decodes) are shown.
+    cv::Scalar settledPicture()
+    {
+        const int frames = qobject_cast<LxSCamera*>(host()->m_camera) ? 2 : 1;
+        for (int i = 0; i < frames; ++i)
+            EXPECT_TRUE(nextFrame()) << "a frame comes";
+        const LxCamera* camera = host()->m_camera;
+        const cv::Mat frame(camera->frameHeight(), camera->frameWidth(), CV_8UC3,
+                            const_cast<unsigned char*>(camera->frameData()),
+                            static_cast<size_t>(LxCamera::frameBytes(camera->frameWidth(), 1)));
+        return cv::mean(frame);
+    }
+
+    // Moves every shown, enabled slider, each of which changes the picture,
+    // and presses every shown, enabled push button.
+    void useControls(LxWBPanel* panel)
+    {
+        cv::Scalar before = settledPicture();
         for (QSlider* s : panel->findChildren<QSlider*>()) {
-            if (s->isVisibleTo(panel) && s->isEnabled())
-                s->setValue(s->value() == s->maximum() ? s->minimum() : s->maximum());
+            if (!s->isVisibleTo(panel) || !s->isEnabled())
+                continue;
+            const int from = s->value();
+            s->setValue(from == s->maximum() ? s->minimum() : s->maximum());
+            deliver();
+            const cv::Scalar after = settledPicture();
+            const double change = std::abs(after[0] - before[0]) + std::abs(after[1] - before[1])
+                                  + std::abs(after[2] - before[2]);
+            EXPECT_GT(change, 1.0) << host()->m_camera->modelName().toStdString() << ": the slider from " << from
+                                   << " to " << s->value() << " leaves the picture as it was";
+            before = after;
         }
         deliver();
         for (QPushButton* b : panel->findChildren<QPushButton*>()) {
@@ -80,8 +145,19 @@ protected:
         deliver();
     }
 
+    // The smallest preview keeps the frames quick (a network camera would
+    // have to open again: it keeps its size).
+    void smallestPreview()
+    {
+        if (qobject_cast<LxNCamera*>(host()->m_camera))
+            return;
+        QComboBox* box = host()->capturePanel()->previewBox();
+        box->setCurrentIndex(box->count() - 1);
+        deliver();
+    }
+
     // Each mode the panel shows, each used with the controls it enables.
-    static QStringList useEveryMode(LxWBPanel* panel)
+    QStringList useEveryMode(LxWBPanel* panel)
     {
         QStringList modes;
         useControls(panel);
@@ -102,6 +178,10 @@ protected:
 
     std::vector<std::string> attached;
     std::vector<std::string> attachedUsb;
+    int uvcNumber = 0;  // the simulated UVC camera plugged in
+
+private:
+    LxNetEvents m_events;
 };
 
 TEST_F(WBModes, EveryModelsPanelWorksInEveryModeItOffers)
@@ -131,10 +211,12 @@ TEST_F(WBModes, EveryModelsPanelWorksInEveryModeItOffers)
     for (const char* model : {"NC1080", "NC720G", "NC480A", "NC1080R"})
         cases.push_back({2, model, true});
 
+
     for (const Case& c : cases) {
         LogCapture log("kelvrix.camera");
         ASSERT_TRUE(openListed(c.type, QString::fromLatin1(c.model))) << c.model;
         deliver();
+        smallestPreview();
         LxWBPanel* panel = host()->wbPanel();
         EXPECT_EQ(panel->isVisibleTo(host()), c.balanced) << c.model;
         if (panel->isCollapse())
@@ -153,7 +235,7 @@ TEST_F(WBModes, EveryUvcModelsPanelWorksInEveryModeItOffers)
 {
     for (const char* model : {"UV510A", "UV510B", "UVWEB", "UVYUYV", "UV210A", "UV210C", "UV830A", "UV12AA", "UVCMD4",
                               "UVCMD5", "UVCMD6"}) {
-        const int number = plugUvc(model);
+        const int number = uvcNumber = plugUvc(model);
         LogCapture log("kelvrix.camera");
         host()->onEventHotPlug(QString());
         LXCamList uvc;
@@ -165,6 +247,7 @@ TEST_F(WBModes, EveryUvcModelsPanelWorksInEveryModeItOffers)
         host()->onCamClicked(uvc);
         ASSERT_NE(host()->m_camera, nullptr) << model;
         deliver();
+        smallestPreview();
         LxWBPanel* panel = host()->wbPanel();
         if (panel->isCollapse())
             panel->changePanelStatus();
