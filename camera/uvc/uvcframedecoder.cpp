@@ -278,14 +278,25 @@ bool UvcFrameDecoder::acceptStray(const Stray& stray, int width, int height)
         m_habitWidth = width;
         m_habitHeight = height;
         m_habit = Stray();
-        m_habitKnown = m_habitConfirmed = false;
+        m_habitKnown = m_habitConfirmed = m_candidateKnown = false;
     }
     char why[160] = "";
-    if (stray.bytes > kMostStrayBytes * stray.markers)
+    if (stray.bytes > kMostStrayBytes * stray.markers) {
         std::snprintf(why, sizeof why, "corrupt data: %d stray bytes before %d marker(s)", stray.bytes, stray.markers);
-    else if (m_habitConfirmed && stray.bytes > 0 && !(stray == m_habit))
-        std::snprintf(why, sizeof why, "corrupt data: %d stray byte(s) in the frame where the camera sends %d",
-                      stray.bytes, m_habit.bytes);
+    } else if (m_habitConfirmed && stray.bytes > 0 && !(stray == m_habit)) {
+        // The count libjpeg gives for one habit moves with the picture (the
+        // bytes its bit buffer held at a restart count whole only): a new
+        // count that the next frame repeats is the habit of the new scene,
+        // where damage varies from frame to frame.
+        if (m_candidateKnown && stray == m_candidate) {
+            m_habit = stray;
+        } else {
+            std::snprintf(why, sizeof why, "corrupt data: %d stray byte(s) in the frame where the camera sends %d",
+                          stray.bytes, m_habit.bytes);
+        }
+    }
+    m_candidate = stray;
+    m_candidateKnown = true;
     if (why[0]) {
         m_fault = why;
         return false;

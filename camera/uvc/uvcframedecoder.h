@@ -86,6 +86,8 @@ private:
     Stray m_habit;  // of the frames of the size below
     bool m_habitKnown = false;
     bool m_habitConfirmed = false;  // seen on two frames in a row
+    Stray m_candidate;              // the last frame's, which the next may confirm as the habit
+    bool m_candidateKnown = false;
     int m_habitWidth = 0;
     int m_habitHeight = 0;
     std::vector<uint8_t> m_grey;  // Y16 brought to 8 bits
