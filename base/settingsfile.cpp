@@ -1,6 +1,7 @@
 #include "settingsfile.h"
 
 #include "base/baselog.h"
+#include "base/wholefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -489,13 +490,10 @@ qint64 modifiedNs(const struct stat& st)
 // Flushes the folder's entries, so that a name just put in place is kept.
 void syncFolderOf(const QString& path)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
-        qCWarning(lcBase, "settings folder %s could not be flushed to disk: %s", folder.constData(),
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!syncPath(folder, O_RDONLY | O_DIRECTORY))
+        qCWarning(lcBase, "settings folder %s could not be flushed to disk: %s", qUtf8Printable(folder),
                   qUtf8Printable(errnoText()));
-    if (fd >= 0)
-        ::close(fd);
 }
 
 }  // namespace
@@ -537,12 +535,9 @@ void SettingsWrite::finish()
         return;  // not written
 
     if (st.st_size <= kMaxSettingsFileSize) {
-        const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0)
+        if (!syncPath(m_path, O_RDONLY | O_NONBLOCK | O_NOCTTY))
             qCWarning(lcBase, "settings file %s could not be flushed to disk: %s", name.constData(),
                       qUtf8Printable(errnoText()));
-        if (fd >= 0)
-            ::close(fd);
         syncFolderOf(m_path);
         return;
     }

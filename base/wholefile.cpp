@@ -28,7 +28,8 @@ QString temporaryBeside(const QFileInfo& target)
     return QString();
 }
 
-// fsync() of a file or folder by path; errno tells why when false.
+}  // namespace
+
 bool syncPath(const QString& path, int flags)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
@@ -40,8 +41,6 @@ bool syncPath(const QString& path, int flags)
     errno = error;
     return synced;
 }
-
-}  // namespace
 
 bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write, QString* reason)
 {

@@ -23,6 +23,10 @@
 bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write,
                     QString* reason = nullptr);
 
+// fsync() of a file (flags O_RDONLY, with whatever else the open needs) or
+// a folder (O_RDONLY | O_DIRECTORY) by path; errno tells why when false.
+bool syncPath(const QString& path, int flags);
+
 // Writes all the bytes into the open file and flushes them; an empty text
 // when they all reached the system, else the system's reason ("No space
 // left on device"). A write cut short (a disk that fills up during it)
