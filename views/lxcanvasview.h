@@ -16,7 +16,7 @@ public:
     ~LxCanvasView() override;
 
     LxPresentWidget* canvas() const { return m_canvas; }
-    // Shows a copy of the image; a new size initialises the canvas first.
+    // Shows the image, shared, not copied; a new size initialises the canvas first.
     void present(const QImage& image);
 
     void setInitSize(int width, int height) override;

@@ -72,12 +72,16 @@ void LxPresentWidget::present(const QImage& image)
 {
     if (image.size() != m_imageSize)
         setInitSize(image.width(), image.height());
+    // The grey picture goes before the new one is made: a large picture is
+    // not held three times over.
+    m_image = QImage();
     // Raw frames are copied straight into the live picture, which must
-    // therefore keep their layout.
+    // therefore keep their layout. Else the picture is shared: whoever
+    // writes to it next, the page or the caller, writes to a copy of its own.
     if (m_withAuxRects && image.format() != QImage::Format_RGB888)
         m_image = image.convertToFormat(QImage::Format_RGB888);
     else
-        m_image = image.copy();
+        m_image = image;
     update();
 }
 

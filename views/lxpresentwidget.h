@@ -20,7 +20,7 @@ public:
     void setInitSize(int width, int height);
     void setXOffset(int x);
     void setYOffset(int y);
-    // Shows a copy of the image; a new size initialises the canvas first.
+    // Shows the image, shared, not copied; a new size initialises the canvas first.
     void present(const QImage& image);
     // Copies a 24-bit frame (rows filled to 4 bytes) into the picture; a frame
     // of another size, or a picture of another format, drops the frame.

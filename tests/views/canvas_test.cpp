@@ -107,6 +107,27 @@ TEST_F(CanvasTest, SharesLiveFramesOfItsOwnSizeAndFormatOnly)
     EXPECT_EQ(frame.pixel(4, 2), qRgb(1, 2, 3)) << "the shared frame was written";
 }
 
+// A picture is shown by sharing it: a page holds an opened picture once, not
+// again as a copy. A raw frame later written into the live picture leaves the
+// caller's picture as it was.
+TEST_F(CanvasTest, SharesPresentedPicturesWithoutCopying)
+{
+    const QImage opened = filled(6, 4, QImage::Format_RGB32, qRgb(5, 6, 7));
+    LxPresentWidget still(false);
+    still.setInitSize(6, 4);
+    still.present(opened);
+    EXPECT_EQ(still.image().constBits(), opened.constBits());
+
+    const QImage picture = filled(5, 3, QImage::Format_RGB888, qRgb(1, 2, 3));
+    LxPresentWidget live(true);
+    live.present(picture);
+    EXPECT_EQ(live.image().constBits(), picture.constBits());
+    const auto raw = frame(5, 3, 0x40);
+    live.present(raw.data(), 5, 3);
+    EXPECT_EQ(live.getImageValue(4, 2), qRgb(0x40, 0x40, 0x40));
+    EXPECT_EQ(picture.pixel(4, 2), qRgb(1, 2, 3)) << "the shared picture was written";
+}
+
 TEST_F(CanvasTest, RelaysManagerMessagesAndSetsCursors)
 {
     struct Case {
