@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 #include <fitsio.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -109,9 +111,10 @@ bool multiplyChecked(int64_t a, int64_t b, int64_t& out)
     return !__builtin_mul_overflow(a, b, &out);
 }
 
-int64_t blocksFor(int64_t bytes)
+// bytes filled to whole blocks; false when that is beyond 64 bits.
+bool blocksFor(int64_t bytes, int64_t& out)
 {
-    return (bytes + kFitsBlock - 1) / kFitsBlock * kFitsBlock;
+    return multiplyChecked(bytes / kFitsBlock + (bytes % kFitsBlock != 0), kFitsBlock, out);
 }
 
 // An empty primary header, put before an image extension held in memory:
@@ -131,12 +134,16 @@ std::vector<char> emptyPrimaryBlock()
 
 const char kSimpleCard[] = "SIMPLE  =";
 
-// The keys the reader uses; the others are skipped unread.
+// The keys the reader or the library uses; the others are skipped unread,
+// and left out of what the library is given of a compressed file.
 bool readKey(const QByteArray& key)
 {
-    static const QByteArray keys[] = {"SIMPLE", "XTENSION", "BITPIX", "PCOUNT", "GCOUNT", "GROUPS", "BSCALE",
-                                      "BZERO", "DATAMIN", "DATAMAX", "DATE-OBS", "EXPTIME", "INSTRUME"};
-    return key.startsWith("NAXIS") || std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+    static const QByteArray keys[] = {"SIMPLE", "XTENSION", "BITPIX", "PCOUNT",  "GCOUNT",   "GROUPS",
+                                      "EXTEND", "BSCALE",   "BZERO",  "BLANK",   "DATAMIN",  "DATAMAX",
+                                      "DATE-OBS", "EXPTIME", "INSTRUME"};
+    if (key.startsWith("NAXIS"))
+        return std::all_of(key.begin() + 5, key.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
 
 void warnUnread(const QString& path, int status)
@@ -178,6 +185,9 @@ struct FitsFile::Impl {
     bool begin(const char* path)
     {
         source.setFileName(QFile::decodeName(path));
+        // A FIFO or a device would block the open, or never end: only files are read.
+        if (!QFileInfo(source.fileName()).isFile())
+            return false;
         if (!source.open(QIODevice::ReadOnly))
             return false;
         size = source.size();
@@ -205,7 +215,9 @@ struct FitsFile::Impl {
 
     // The header at offset, its cards up to END: Unreadable when the file
     // ends first or a card is not text, TooLarge when it goes on beyond the
-    // byte limit. A compressed file's header is kept in held.
+    // byte limit. Of a compressed file's header, the cards the header keeps
+    // (the first of each key read) and END are kept in held, in whole
+    // blocks: all the library needs, however long the header runs.
     Status readHeader(int64_t offset, Header& header)
     {
         if (gzip)
@@ -216,8 +228,6 @@ struct FitsFile::Impl {
             const char* cards = at(offset + block * kFitsBlock, kFitsBlock);
             if (!cards)
                 return Unreadable;
-            if (gzip)
-                held.insert(held.end(), cards, cards + kFitsBlock);
             for (int64_t c = 0; c < kFitsBlock; c += kCardLength) {
                 const char* card = cards + c;
                 for (int i = 0; i < 8; ++i)
@@ -230,12 +240,19 @@ struct FitsFile::Impl {
                 const QByteArray key = QByteArray::fromRawData(card, length);
                 if (key == "END") {
                     header.end = offset + (block + 1) * kFitsBlock;
+                    if (gzip) {
+                        held.insert(held.end(), card, card + kCardLength);
+                        held.resize((held.size() + kFitsBlock - 1) / kFitsBlock * kFitsBlock, ' ');
+                    }
                     return Ok;
                 }
                 if (header.leading.size() < kMaxAxes + 6)
                     header.leading.emplace_back(card, length);
-                if (card[8] == '=' && card[9] == ' ' && readKey(key) && !header.keys.contains(key))
+                if (card[8] == '=' && card[9] == ' ' && readKey(key) && !header.keys.contains(key)) {
                     header.keys.insert(QByteArray(card, length), cardValue(card));
+                    if (gzip)
+                        held.insert(held.end(), card, card + kCardLength);
+                }
             }
         }
     }
@@ -295,13 +312,13 @@ struct FitsFile::Impl {
             const bool isImage = isPrimary ? !randomGroups : extension == "IMAGE";
             if (isImage && elements > 0)
                 return take(hdu, header, primary, static_cast<int>(bitpix), axes, dataBytes);
-            int64_t next = 0;
-            if (__builtin_add_overflow(header.end, blocksFor(dataBytes), &next))
+            int64_t dataBlocks = 0, next = 0;
+            if (!blocksFor(dataBytes, dataBlocks) || __builtin_add_overflow(header.end, dataBlocks, &next))
                 return Unreadable;
             // The next header must be there before anything is inflated for it.
-            if (!gzip && next + kFitsBlock > size)
+            if (!gzip && next > size - kFitsBlock)
                 return Unreadable;
-            if (gzip && next + kFitsBlock > limit)
+            if (gzip && next > limit - kFitsBlock)
                 return TooLarge;
             offset = next;
         }
@@ -396,7 +413,11 @@ int64_t FitsFile::memoryHeld() const
 {
     if (!d->gzip || !d->scanned)
         return 0;
-    return static_cast<int64_t>(d->held.size()) + blocksFor(d->image.samples() * d->image.bytesPerSample());
+    int64_t dataBlocks = 0, held = 0;
+    if (!blocksFor(d->image.samples() * d->image.bytesPerSample(), dataBlocks)
+        || __builtin_add_overflow(dataBlocks, static_cast<int64_t>(d->held.size()), &held))
+        return std::numeric_limits<int64_t>::max();
+    return held;
 }
 
 bool FitsFile::open()
@@ -411,8 +432,14 @@ bool FitsFile::open()
         // them: the fill of a last block a writer left out is zeros.
         const int64_t dataBytes = d->image.samples() * d->image.bytesPerSample();
         const size_t headerBytes = d->held.size();
-        d->held.reserve(headerBytes + static_cast<size_t>(blocksFor(dataBytes)));
-        d->held.resize(headerBytes + static_cast<size_t>(blocksFor(dataBytes)), '\0');
+        const int64_t heldBytes = memoryHeld();
+        if (heldBytes > d->limit) {
+            qCWarning(lcBase, "cannot read %s: the compressed image is larger than the memory budget",
+                      qUtf8Printable(path));
+            return false;
+        }
+        d->held.reserve(static_cast<size_t>(heldBytes));
+        d->held.resize(static_cast<size_t>(heldBytes), '\0');
         if (d->stream.read(d->held.data() + headerBytes, dataBytes) != dataBytes) {
             qCWarning(lcBase, "cannot read %s: the compressed file ends before its data", qUtf8Printable(path));
             return false;

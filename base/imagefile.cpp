@@ -22,7 +22,8 @@
 
 namespace {
 
-// An opened picture is held twice for a moment: as read, and as the page's copy.
+// An opened picture is held about twice for a moment: as read, and as the
+// page's blank canvas of its size, which the page then shares it into.
 constexpr qint64 kCopiesShown = 2;
 // FITS pictures are shown as 8-bit RGB.
 constexpr qint64 kFitsBytesPerPixel = 3;
@@ -318,25 +319,35 @@ bool offeredFormat(const QByteArray& format)
 
 bool isFitsFile(const QString& path)
 {
-    static const QStringList suffixes = {QStringLiteral("fits"), QStringLiteral("fit"), QStringLiteral("fts")};
-    return suffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive)
-           || FitsFile::hasFitsContent(QFile::encodeName(path).constData());
+    return FitsFile::hasFitsContent(QFile::encodeName(path).constData());
 }
 
 ImageFileRead readImageFile(const QString& path)
 {
+    ImageFileRead result;
+    // Told without opening it: the open of a FIFO or a device waits for a
+    // writer, or never ends.
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        qCWarning(lcBase, "cannot read %s: %s", qUtf8Printable(path),
+                  info.exists() ? "not a regular file" : "no such file");
+        return result;
+    }
     if (isFitsFile(path))
         return readFits(path);
-    ImageFileRead result;
     QImageReader reader(path);
     // The content tells the format, whatever the name says.
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
     if (!offeredFormat(format)) {
-        qCWarning(lcBase, "cannot read %s: no PNG, JPEG, TIFF or BMP picture", qUtf8Printable(path));
+        qCWarning(lcBase, "cannot read %s: no FITS, PNG, JPEG, TIFF or BMP picture", qUtf8Printable(path));
         return result;
     }
-    const QSize size = reader.size();  // from the header; invalid when the format does not say
+    QSize size = reader.size();  // from the header; invalid when the format does not say
+    // A BMP stored top row first declares a negative height; the reader
+    // reads it the right way up.
+    if (format == "bmp" && size.height() < 0 && size.height() > std::numeric_limits<int>::min())
+        size.setHeight(-size.height());
     if (!size.isValid())
         return result;
     // The readers check neither a JPEG's nor a BMP's length: the data the

@@ -24,8 +24,8 @@ struct ImageFileRead {
     FitsKeys fitsKeys;      // FITS: what the header told of the capture
 };
 
-// True for names ending in .fits, .fit or .fts in any case, and for files
-// whose first card is a FITS one.
+// True for files whose first card is a FITS one (gzip-compressed or not),
+// whatever their name.
 bool isFitsFile(const QString& path);
 
 // FITS pictures of one or three planes of any sample type come back as 8-bit

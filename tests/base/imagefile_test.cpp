@@ -28,9 +28,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 #include <fitsio.h>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KELVRIX_TEST_ASAN 1
@@ -489,16 +494,29 @@ TEST_F(ImageFileTest, FitsScalingKeysThatAreNoFiniteNumbersAreRefused)
     EXPECT_EQ(readImageFile(path("d.fits")).status, ImageFileRead::Ok);
 }
 
-// FITS is known by its usual names in any case and by its first card; its
-// picture may sit in the first image extension behind an empty primary.
-TEST_F(ImageFileTest, FitsByNameOrContentAndInAnExtension)
+// FITS is known by its first card, never by its name: FITS under any name
+// opens as FITS, and a PNG under a FITS name as a PNG. Its picture may sit in
+// the first image extension behind an empty primary.
+TEST_F(ImageFileTest, FitsByContentWhateverTheNameAndInAnExtension)
 {
     const QImage picture = gradient(5, 3);
-    for (const char* name : {"X.FITS", "x.fit", "x.FTS", "no-extension"}) {
-        ASSERT_TRUE(writeFitsImage(picture, path(name))) << name;
-        const ImageFileRead read = readImageFile(path(name));
-        ASSERT_EQ(read.status, ImageFileRead::Ok) << name;
-        EXPECT_EQ(read.image.convertToFormat(QImage::Format_RGB888), picture) << name;
+    ASSERT_TRUE(writeFitsImage(picture, path("source")));
+    QFile source(path("source"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray fits = source.readAll(), png = encoded(picture, "png");
+    struct Row {
+        const char* name;
+        const QByteArray& bytes;
+    };
+    const Row rows[] = {
+        {"X.FITS", fits}, {"x.fit", fits}, {"x.FTS", fits}, {"no-extension", fits}, {"fits.png", fits},
+        {"png.fits", png}, {"png.FIT", png}, {"png.fts", png},
+    };
+    for (const Row& row : rows) {
+        writeBytes(path(row.name), row.bytes);
+        const ImageFileRead read = readImageFile(path(row.name));
+        ASSERT_EQ(read.status, ImageFileRead::Ok) << row.name;
+        EXPECT_EQ(read.image.convertToFormat(QImage::Format_RGB888), picture) << row.name;
     }
 
     fitsfile* file = nullptr;
@@ -664,6 +682,34 @@ TEST_F(ImageFileTest, FitsHeadersOfAHundredThousandCards)
     }
 }
 
+// Of a compressed header only the cards the reader and the FITS library use
+// are held: a 1 x 1 picture behind 144 MB of comment cards, or of blank
+// ones, opens in a few megabytes.
+TEST_F(ImageFileTest, LongCompressedHeadersAreNotHeld)
+{
+    constexpr int blocks = 50000;
+    for (const QString& filler : {QStringLiteral("COMMENT a long story"), QString()}) {
+        QStringList first = imageCards(8, {1, 1});
+        while (first.size() < 36)
+            first << filler;
+        QByteArray head;
+        for (const QString& card : first)
+            head += card.leftJustified(80).toLatin1();
+        const QByteArray block = filler.leftJustified(80).toLatin1().repeated(36);
+        Deflater member;
+        member << head;
+        for (int i = 0; i < blocks; ++i)
+            member << block;
+        member << fitsBytes({}, QByteArray("\x80", 1));
+        writeBytes(path("long.fits.gz"), member.finish());
+        PeakMemory peak;
+        const ImageFileRead read = readImageFile(path("long.fits.gz"));
+        EXPECT_LT(peak.bytes(), 16 << 20) << filler.toStdString();
+        ASSERT_EQ(read.status, ImageFileRead::Ok) << filler.toStdString();
+        EXPECT_EQ(bottomRow(read.image), std::vector<int>{128});
+    }
+}
+
 // BSCALE 0 makes every defined sample BZERO: the picture is flat, and the
 // undefined samples still show black.
 TEST_F(ImageFileTest, FitsWithAZeroScaleIsFlat)
@@ -821,7 +867,7 @@ TEST_F(ImageFileTest, PicturesAtTheBudgetsEdgePeakWithinIt)
                     continue;
                 }
                 ASSERT_EQ(read.status, ImageFileRead::Ok) << row.name << " " << side;
-                const QImage shown = read.image.copy();  // the page's copy
+                const QImage shown = read.image.copy();  // stands in for the page's canvas of its size
                 read = {};
             }
             EXPECT_LE(peak.bytes(), pictureMemoryBudget()) << row.name << " " << side;
@@ -879,6 +925,94 @@ TEST_F(ImageFileTest, OversizedAndUnreadableFilesAreRefused)
     const ImageFileRead noEnd = readImageFile(path("no end.jpg"));
     ASSERT_EQ(noEnd.status, ImageFileRead::Ok);
     EXPECT_EQ(noEnd.image, readImageFile(path("whole.jpg")).image);
+}
+
+// A FIFO, a device or a folder under a picture's name is refused without
+// being opened: the open of a FIFO would wait for a writer. A watcher stands
+// in as the writer whenever something has the FIFO open for reading, so a
+// reader that opens it is seen, and does not wait for ever.
+TEST_F(ImageFileTest, WhatIsNoRegularFileIsRefusedUnopened)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    for (const char* name : {"fifo.png", "fifo.fits"}) {
+        ASSERT_EQ(mkfifo(QFile::encodeName(path(name)).constData(), 0600), 0) << name;
+    }
+    for (const QString& file : {path("fifo.png"), path("fifo.fits"), path("folder.png"), QStringLiteral("/dev/zero")}) {
+        const QByteArray name = QFile::encodeName(file);
+        const bool fifo = file.contains(QLatin1String("fifo"));
+        std::atomic<bool> done{false}, opened{false};
+        std::thread watcher([&] {
+            while (fifo && !done) {
+                // Opens only while a reader has the FIFO open.
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    opened = true;
+                    ::close(fd);
+                }
+                usleep(1000);
+            }
+        });
+        const ImageFileRead read = readImageFile(file);
+        const bool fits = FitsFile::hasFitsContent(name.constData());
+        const FitsFile::Status scanned = FitsFile(1 << 20).scan(name.constData());
+        done = true;
+        watcher.join();
+        EXPECT_EQ(read.status, ImageFileRead::Unreadable) << name.constData();
+        EXPECT_FALSE(fits) << name.constData();
+        EXPECT_EQ(scanned, FitsFile::Unreadable) << name.constData();
+        EXPECT_FALSE(opened) << name.constData();
+    }
+}
+
+// A BMP stored top row first (a negative height) opens the right way up, as
+// its bottom-up twin does; cut short, it is refused as its twin is.
+TEST_F(ImageFileTest, TopDownBmpOpensTheRightWayUp)
+{
+    const QImage picture = gradient(5, 3);
+    constexpr int stride = 16;  // 5 pixels of 3 bytes, filled to 4 bytes
+    const auto bmp = [&](bool topDown, int rows) {
+        QByteArray bytes(54, '\0');
+        bytes[0] = 'B';
+        bytes[1] = 'M';
+        qToLittleEndian<quint32>(54 + stride * 3, bytes.data() + 2);
+        qToLittleEndian<quint32>(54, bytes.data() + 10);
+        qToLittleEndian<quint32>(40, bytes.data() + 14);
+        qToLittleEndian<qint32>(5, bytes.data() + 18);
+        qToLittleEndian<qint32>(topDown ? -3 : 3, bytes.data() + 22);
+        qToLittleEndian<quint16>(1, bytes.data() + 26);
+        qToLittleEndian<quint16>(24, bytes.data() + 28);
+        qToLittleEndian<quint32>(stride * 3, bytes.data() + 34);
+        for (int r = 0; r < rows; ++r) {
+            QByteArray row(stride, '\0');
+            for (int x = 0; x < 5; ++x) {
+                const QRgb c = picture.pixel(x, topDown ? r : 2 - r);
+                row[3 * x] = static_cast<char>(qBlue(c));
+                row[3 * x + 1] = static_cast<char>(qGreen(c));
+                row[3 * x + 2] = static_cast<char>(qRed(c));
+            }
+            bytes += row;
+        }
+        return bytes;
+    };
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"top-down.bmp", bmp(true, 3), true},
+        {"bottom-up.bmp", bmp(false, 3), true},
+        {"top-down cut.bmp", bmp(true, 2), false},
+        {"bottom-up cut.bmp", bmp(false, 2), false},
+    };
+    for (const Row& row : rows) {
+        writeBytes(path(row.name), row.bytes);
+        const ImageFileRead read = readImageFile(path(row.name));
+        ASSERT_EQ(read.status, row.opens ? ImageFileRead::Ok : ImageFileRead::Unreadable) << row.name;
+        if (row.opens) {
+            EXPECT_EQ(read.image.convertToFormat(QImage::Format_RGB888), picture) << row.name;
+        }
+    }
 }
 
 // Every file of the fuzzer's corpus opens, or, named bad-*, is refused.
