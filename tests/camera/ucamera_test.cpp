@@ -554,7 +554,7 @@ TEST_F(UCamera, ATriggerTimeOutsideTheRangeIsRefusedInExternalTrigger)
     cam->onTriggerSourceChanged(0);  // an input line
     QSignalSpy events(cam.get(), &LxCamera::sendEvent);
     const int64_t before = cam->m_curParam[PARAM_TRIGTIME].value;
-    cam->onTriggerTimeChanged(5000000);
+    cam->onTriggerTimeChanged(5000001);
     EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_WARNING, 0}}));
     EXPECT_EQ(cam->m_curParam[PARAM_TRIGTIME].value, before);
     clearCalls();
