@@ -169,6 +169,12 @@ void MainCaptureHost::showStatus(const QString& text)
     m_window->statusBar()->showMessage(text);
 }
 
+void MainCaptureHost::clearStatus(const QString& text)
+{
+    if (m_window->statusBar()->currentMessage() == text)
+        m_window->statusBar()->clearMessage();
+}
+
 LxView* MainCaptureHost::currentPage() const
 {
     return m_window->m_curView;

@@ -39,6 +39,7 @@ public:
     void resetCompositionButtons(bool enable) override;
     QWidget* dialogParent() const override;
     void showStatus(const QString& text) override;
+    void clearStatus(const QString& text) override;
 
     LxView* currentPage() const override;
     LxView* livePage() const override;

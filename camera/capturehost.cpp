@@ -101,6 +101,8 @@ QWidget* LxCaptureHost::dialogParent() const
 
 void LxCaptureHost::showStatus(const QString&) {}
 
+void LxCaptureHost::clearStatus(const QString&) {}
+
 void LxCaptureHost::tell(const QString& text) const
 {
     LxMessageBox(dialogParent(), text, MSG_OK, MSG_OK).display();

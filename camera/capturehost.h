@@ -90,6 +90,9 @@ public:
     virtual QWidget* dialogParent() const;
     // A text in the status bar.
     virtual void showStatus(const QString& text);
+    // Takes the text out of the status bar while it still shows it; a text
+    // shown since stays.
+    virtual void clearStatus(const QString& text);
     // A message box with an OK button over the dialog parent.
     void tell(const QString& text) const;
 

@@ -113,6 +113,27 @@ void LxCamera::refuseChoice(int entry, int64_t cameraValue)
     emit sendEvent(EVENT_REFUSED, entry);
 }
 
+// A choice that only repeats the camera's value (the host putting back what
+// the camera kept) is no new choice.
+void LxCamera::takeChoice(int entry, int64_t value)
+{
+    const bool changed = m_curParam[entry].value != value;
+    m_curParam[entry].value = value;
+    if (changed)
+        emit sendEvent(EVENT_TAKEN, entry);
+}
+
+bool LxCamera::settleChoice(int entry, int64_t chosen, VXRESULT put, const std::function<VXRESULT(int*)>& readBack)
+{
+    if (put >= 0) {
+        takeChoice(entry, chosen);
+        return true;
+    }
+    int kept = 0;
+    refuseChoice(entry, readBack(&kept) == VX_S_OK ? kept : m_curParam[entry].value);
+    return false;
+}
+
 void LxCamera::startFrameClock()
 {
     m_frameClock.start();

@@ -37,6 +37,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 
 struct ImageMarkup;
@@ -128,7 +129,9 @@ enum eEvent : int {
     EVENT_WAIT = 33,
     // value: the entry of a choice the camera refused; the entry holds the
     // camera's own value again
-    EVENT_REFUSED = 34
+    EVENT_REFUSED = 34,
+    // value: the entry of a choice the camera took, which changed its value
+    EVENT_TAKEN = 35
 };
 Q_DECLARE_METATYPE(eEvent)
 
@@ -437,6 +440,14 @@ protected:
     // The camera refused a panel's choice and keeps its own value: the entry
     // takes that value and the host is told, so that the panel shows it.
     void refuseChoice(int entry, int64_t cameraValue);
+    // The camera took a panel's choice: the entry holds it, and the host
+    // hears of it when it changed the camera's value.
+    void takeChoice(int entry, int64_t value);
+    // A choice after the library answered its put: taken unless the put
+    // failed; refused, the entry holds the camera's own value as readBack
+    // gives it, or keeps the one it had when that cannot be read. True when
+    // the choice holds.
+    bool settleChoice(int entry, int64_t chosen, VXRESULT put, const std::function<VXRESULT(int*)>& readBack);
 
     LxDfc* m_dfc = nullptr;
     // The current frame. From live frames it is read only: a page may share it.

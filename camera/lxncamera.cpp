@@ -422,6 +422,12 @@ void LxNCamera::putEntry(unsigned id, int entry, int value)
     m_curParam[entry].value = value;
 }
 
+bool LxNCamera::putChoice(unsigned id, int entry, int value)
+{
+    return settleChoice(entry, value, LIBCALL(Vexanam_put_Para, m_handle, id, value),
+                        [this, id](int* kept) { return LIBCALL(Vexanam_get_Para, m_handle, id, kept); });
+}
+
 void LxNCamera::sendSetting(unsigned id, int value)
 {
     if (!m_handle)
@@ -470,13 +476,13 @@ void LxNCamera::onExpTgtValueChanged(int value)
     sendSetting(VEXANAM_PARA_AEXPOTARGET, value);
 }
 
-// The panel's own time: event 6, not the read-back 10 of the table.
+// The panel's own time: event 6, not the read-back 10 of the table. A time
+// the device refuses leaves it at its own, which the panels and the files
+// then carry.
 void LxNCamera::onExpTimeValueChanged(int value)
 {
-    if (!m_handle)
-        return;
-    putEntry(VEXANAM_PARA_EXPOTIME, PARAM_EXPTIME, value);
-    emit sendEvent(EVENT_EXPTIME, value);
+    if (m_handle && putChoice(VEXANAM_PARA_EXPOTIME, PARAM_EXPTIME, value))
+        emit sendEvent(EVENT_EXPTIME, value);
 }
 
 void LxNCamera::onExpGainValueChanged(int value)
@@ -646,15 +652,8 @@ void LxNCamera::onLightFrequencyClicked(int id, bool)
 {
     if (!m_handle || id == -1)
         return;
-    int kept = id;
-    if (LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_HZ, id) != kOk
-        && g_lib->Vexanam_get_Para(m_handle, VEXANAM_PARA_HZ, &kept) == kOk) {
-        refuseChoice(PARAM_LIGHTFREQ, kept);
-        return;
-    }
-    if (id != 2)
+    if (putChoice(VEXANAM_PARA_HZ, PARAM_LIGHTFREQ, id) && id != 2)
         LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_AEXPO, 1);
-    m_curParam[PARAM_LIGHTFREQ].value = id;
 }
 
 // The flag says whether the colour button is checked.

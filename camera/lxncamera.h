@@ -110,6 +110,9 @@ private:
     void putEntry(unsigned id, int entry, int value);
     // The same for a parameter of the table, and its event to the panels (open only).
     void sendSetting(unsigned id, int value);
+    // Puts a parameter the user chose and settles its entry by the answer
+    // (settleChoice): true when the device took it. Open only.
+    bool putChoice(unsigned id, int entry, int value);
     // A white-balance value of the panel: sent unless the device balances
     // itself, kept, and its event sent.
     void sendBalance(unsigned id, int value);

@@ -880,7 +880,7 @@ void LxSCamera::onLightFrequencyClicked(int id, bool)
         // camera keeps the one it has, and the panel shows that one.
         const int kept = codeOf(m_driver->getPowerFrequency());
         if (kept == id)
-            m_curParam[PARAM_LIGHTFREQ].value = id;
+            takeChoice(PARAM_LIGHTFREQ, id);
         else
             refuseChoice(PARAM_LIGHTFREQ, kept);
     }

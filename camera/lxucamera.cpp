@@ -733,13 +733,21 @@ void LxUCamera::onExpTgtValueChanged(int value)
     m_curParam[PARAM_AETARGET].value = value;
 }
 
+// A time the camera refuses leaves it at its own, which the panels and the
+// files then carry.
 void LxUCamera::onExpTimeValueChanged(int value)
 {
     if (!m_handle)
         return;
-    emit sendEvent(EVENT_EXPTIME, value);
-    LIBCALL(Vexacam_put_ExpoTime, m_handle, static_cast<unsigned>(value));
-    m_curParam[PARAM_EXPTIME].value = value;
+    const VXRESULT put = LIBCALL(Vexacam_put_ExpoTime, m_handle, static_cast<unsigned>(value));
+    const auto readBack = [this](int* kept) {
+        unsigned time = 0;
+        const VXRESULT r = LIBCALL(Vexacam_get_ExpoTime, m_handle, &time);
+        *kept = static_cast<int>(time);
+        return r;
+    };
+    if (settleChoice(PARAM_EXPTIME, value, put, readBack))
+        emit sendEvent(EVENT_EXPTIME, value);
 }
 
 void LxUCamera::onExpGainValueChanged(int value)
@@ -856,7 +864,7 @@ void LxUCamera::onLightFrequencyClicked(int id, bool)
     if (id == -1 || !m_handle)
         return;
     settleChoice(PARAM_LIGHTFREQ, id, LIBCALL(Vexacam_put_HZ, m_handle, id),
-                 [this](int* kept) { return g_lib->Vexacam_get_HZ(m_handle, kept); });
+                 [this](int* kept) { return LIBCALL(Vexacam_get_HZ, m_handle, kept); });
 }
 
 void LxUCamera::onSubsampleClicked(int id, bool)
@@ -864,7 +872,7 @@ void LxUCamera::onSubsampleClicked(int id, bool)
     if (id == -1 || !m_handle)
         return;
     settleChoice(PARAM_BINSKIP, id, LIBCALL(Vexacam_put_Mode, m_handle, id),
-                 [this](int* kept) { return g_lib->Vexacam_get_Mode(m_handle, kept); });
+                 [this](int* kept) { return LIBCALL(Vexacam_get_Mode, m_handle, kept); });
 }
 
 void LxUCamera::onBitdepthClicked(int id, bool)
@@ -872,7 +880,7 @@ void LxUCamera::onBitdepthClicked(int id, bool)
     if (id == -1 || !m_handle)
         return;
     settleChoice(PARAM_BITDEPTH, id, LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_BITDEPTH, id),
-                 [this](int* kept) { return g_lib->Vexacam_get_Option(m_handle, VEXACAM_OPTION_BITDEPTH, kept); });
+                 [this](int* kept) { return LIBCALL(Vexacam_get_Option, m_handle, VEXACAM_OPTION_BITDEPTH, kept); });
 }
 
 void LxUCamera::onGainClicked(int id, bool)
@@ -880,18 +888,7 @@ void LxUCamera::onGainClicked(int id, bool)
     if (id == -1 || !m_handle)
         return;
     settleChoice(PARAM_CONVGAIN, id, LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_CG, id),
-                 [this](int* kept) { return g_lib->Vexacam_get_Option(m_handle, VEXACAM_OPTION_CG, kept); });
-}
-
-// A choice the camera refused (put failed) leaves it at the one it has, as
-// readBack gives it.
-void LxUCamera::settleChoice(int entry, int id, VXRESULT put, const std::function<VXRESULT(int*)>& readBack)
-{
-    int kept = id;
-    if (put < 0 && readBack(&kept) == kOk)
-        refuseChoice(entry, kept);
-    else
-        m_curParam[entry].value = id;
+                 [this](int* kept) { return LIBCALL(Vexacam_get_Option, m_handle, VEXACAM_OPTION_CG, kept); });
 }
 
 void LxUCamera::onFrameSpeedLevelChanged(int level)

@@ -19,7 +19,6 @@
 #include <QMutex>
 
 #include <atomic>
-#include <functional>
 
 class LxUCamera : public LxCamera {
     Q_OBJECT
@@ -107,7 +106,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    void settleChoice(int entry, int id, VXRESULT put, const std::function<VXRESULT(int*)>& readBack);
     // The library's events, on the GUI thread.
     void onImageReady();
     void onStillImageReady();

@@ -11,7 +11,6 @@
 #include <QSlider>
 
 #include <cstdlib>
-#include <memory>
 #include <utility>
 
 QSlider* newExpSlider()
@@ -50,20 +49,23 @@ void moveExpTimeSlider(QAbstractSlider* slider, int position, int minimum, int m
         slider->setValue(position);
 }
 
-void watchUserMoves(QAbstractSlider* slider, QObject* context, const std::function<void(int, bool)>& moved)
+// An action is announced before the slider takes its new value; a drag
+// holds the slider down, every other user move does not.
+UserMoves::UserMoves(QAbstractSlider* slider)
+    : QObject(slider)
+    , m_slider(slider)
 {
-    // An action is announced before the slider takes its new value; a drag
-    // holds the slider down, every other user move does not.
-    auto stepping = std::make_shared<bool>(false);
-    QObject::connect(slider, &QAbstractSlider::actionTriggered, context, [slider, stepping](int action) {
-        *stepping = action != QAbstractSlider::SliderNoAction && !slider->isSliderDown()
-                    && slider->sliderPosition() != slider->value();
+    connect(slider, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        m_stepping = action != QAbstractSlider::SliderNoAction && !m_slider->isSliderDown()
+                     && m_slider->sliderPosition() != m_slider->value();
     });
-    QObject::connect(slider, &QAbstractSlider::valueChanged, context, [slider, stepping, moved](int position) {
-        const bool step = std::exchange(*stepping, false);
-        if (step || slider->isSliderDown())
-            moved(position, step);
-    });
+}
+
+UserMoves::Move UserMoves::take()
+{
+    if (std::exchange(m_stepping, false))
+        return Step;
+    return m_slider->isSliderDown() ? Drag : Setter;
 }
 
 QString gainText(double gain)

@@ -5,12 +5,10 @@
 #ifndef KELVRIX_EXPCONTROLS_H
 #define KELVRIX_EXPCONTROLS_H
 
+#include <QObject>
 #include <QString>
 
-#include <functional>
-
 class QAbstractSlider;
-class QObject;
 class QGridLayout;
 class QPushButton;
 class QSlider;
@@ -29,11 +27,21 @@ void addSliderRows(QGridLayout* grid, int row, const char* captionId, QWidget* v
 // is 2 or more away: the slider position and the camera's time round to each
 // other, and a move of one step would fight the user's drag.
 void moveExpTimeSlider(QAbstractSlider* slider, int position, int minimum, int maximum);
-// Calls moved for each position a user's move of the slider leaves: every
-// position of a drag (step false), and the one of every other move, a click
-// on the groove, an arrow or page key or the wheel (step true), which ends
-// there as a drag's release does. The host's setter moves call nothing.
-void watchUserMoves(QAbstractSlider* slider, QObject* context, const std::function<void(int position, bool step)>& moved);
+// Tells, to a slot on the slider's valueChanged, who moved the slider: the
+// user dragging it, the user by any other move (a click on the groove, an
+// arrow or page key, the wheel), which ends there as a drag's release does,
+// or the host's setter. A child of the slider.
+class UserMoves : public QObject {
+public:
+    enum Move { Setter, Drag, Step };
+    explicit UserMoves(QAbstractSlider* slider);
+    // The move that gave the slider its present value; once per value change.
+    Move take();
+
+private:
+    QAbstractSlider* m_slider;
+    bool m_stepping = false;
+};
 // A gain in fixed notation with one decimal: 1.0, 12.3.
 QString gainText(double gain);
 

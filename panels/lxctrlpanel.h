@@ -94,7 +94,8 @@ public:
     void loadPanelsStatus();
 
     // A choice the camera refused: its panel shows the camera's own value
-    // again and the status bar tells why.
+    // again and the status bar tells why, until the camera takes a choice
+    // or closes.
     void showRefusedChoice(int entry);
     // An exposure time in microseconds snapped to the light frequency's step
     // (unchanged for UVC cameras), one step inward when it leaves the range.
@@ -202,8 +203,13 @@ private:
     // The histogram callback on or off for the open camera.
     void installHistogram(bool on);
     void showHistogram(const std::array<float, 4 * 256>& bins);
-    // Snaps the time, moves both exposure sliders there and sets it on the camera.
+    // Snaps the time, sets it on the camera and moves both exposure sliders
+    // to the time the camera has then.
     void applyExpTime(int64_t us);
+    // Both exposure labels show the time (microseconds, or the camera's unit).
+    void showExpTimeLabel(int64_t t);
+    // The status bar's refusal text goes, unless another text replaced it.
+    void clearRefusal();
     // The camera asked the user to wait: a dialog counts the seconds down.
     void waitSeconds(int seconds);
     // The end of a time-lapse run: its buttons go back to idle and the host
@@ -257,6 +263,8 @@ private:
     int64_t m_expTimeStep = 1;
     // The exposure time the panels' labels show.
     int64_t m_lastExpTime = 0;
+    // The refusal the status bar was given last; empty once it went.
+    QString m_refusalText;
     // The live page of the open camera, whose region signal reaches it.
     QPointer<LxView> m_videoPage;
     // Set and cleared on the GUI thread; the only state the library thread reads.

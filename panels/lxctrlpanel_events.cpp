@@ -60,11 +60,7 @@ void LxCtrlPanel::handleEvent(eEvent event, int value)
         m_expPanel->setLLC(value != 0);
         break;
     case EVENT_EXPTIME:
-        if (value != m_lastExpTime) {
-            m_lastExpTime = value;
-            m_expPanel->setExpTimeLabel(static_cast<unsigned int>(value));
-            m_capturePanel->setExpTimeLabel(static_cast<unsigned int>(value));
-        }
+        showExpTimeLabel(value);
         break;
     case EVENT_GAIN:
         m_expPanel->setGainLabel(value);
@@ -178,6 +174,9 @@ void LxCtrlPanel::handleEvent(eEvent event, int value)
     case EVENT_REFUSED:
         showRefusedChoice(value);
         break;
+    case EVENT_TAKEN:
+        clearRefusal();
+        break;
     default:
         break;
     }
@@ -209,10 +208,34 @@ void LxCtrlPanel::showRefusedChoice(int entry)
         m_gainPanel->setGainMode(static_cast<int>(p.maximum), kept, true);
         panel = m_gainPanel;
         break;
+    case PARAM_EXPTIME:
+        // The sliders stay under a dragging hand; its release, or the host's
+        // own move that was refused, takes them to the camera's time.
+        showExpTimeLabel(p.value);
+        panel = m_triggerCapable ? static_cast<LxPanel*>(m_capturePanel) : m_expPanel;
+        break;
     default:
         return;
     }
-    m_host.showStatus(formatText(g_ml->value("ids_choicerefused"), {panel->title()}));
+    m_refusalText = formatText(g_ml->value("ids_choicerefused"), {panel->title()});
+    m_host.showStatus(m_refusalText);
+}
+
+void LxCtrlPanel::clearRefusal()
+{
+    if (m_refusalText.isEmpty())
+        return;
+    m_host.clearStatus(m_refusalText);
+    m_refusalText.clear();
+}
+
+void LxCtrlPanel::showExpTimeLabel(int64_t t)
+{
+    if (t == m_lastExpTime)
+        return;
+    m_lastExpTime = t;
+    m_expPanel->setExpTimeLabel(static_cast<unsigned int>(t));
+    m_capturePanel->setExpTimeLabel(static_cast<unsigned int>(t));
 }
 
 int64_t LxCtrlPanel::formatExpTime(int64_t us) const
@@ -348,11 +371,10 @@ void LxCtrlPanel::onExpTimeStepChanged(float step)
 
 void LxCtrlPanel::applyExpTime(int64_t us)
 {
-    const int64_t t = formatExpTime(us);
-    const int position = m_camera->real2Slider(static_cast<long>(t));
+    m_camera->onExpTimeValueChanged(static_cast<int>(formatExpTime(us)));
+    const int position = m_camera->real2Slider(static_cast<long>(m_camera->m_curParam[PARAM_EXPTIME].value));
     m_expPanel->setExpTimeValue(position, 0, 0);
     m_capturePanel->setExpTimeValue(position, 0, 0);
-    m_camera->onExpTimeValueChanged(static_cast<int>(t));
 }
 
 void LxCtrlPanel::onSliderExpTimeChanged(int position)
@@ -375,9 +397,10 @@ void LxCtrlPanel::onExpDftClicked(bool)
     const CameraParam& d = m_camera->m_dftParam;
     m_expPanel->setTargetValue(static_cast<int>(d[PARAM_AETARGET].value), 0, 0);
     if (!m_expPanel->isAutoExp()) {
-        const int64_t t = formatExpTime(d[PARAM_EXPTIME].value);
+        // The slider goes to the time the camera took: its own when it refused.
+        m_camera->onExpTimeValueChanged(static_cast<int>(formatExpTime(d[PARAM_EXPTIME].value)));
+        const int64_t t = m_camera->m_curParam[PARAM_EXPTIME].value;
         m_expPanel->setExpTimeValue(m_camera->real2Slider(static_cast<long>(t)), 0, 0);
-        m_camera->onExpTimeValueChanged(static_cast<int>(t));
         m_expPanel->setGainValue(static_cast<int>(d[PARAM_GAIN].value), 0, 0);
     }
     m_expPanel->repaint();

@@ -258,6 +258,8 @@ void LxCtrlPanel::reSetParamRange()
     m_camera->getExpSliderRange(static_cast<long>(p[PARAM_EXPTIME].minimum), expMax, &sliderMin, &sliderMax);
     const int position = m_camera->real2Slider(static_cast<long>(p[PARAM_EXPTIME].value));
     const auto expTimeUs = static_cast<unsigned int>(p[PARAM_EXPTIME].value);
+    // The labels show this camera's time, not the one the last camera left.
+    m_lastExpTime = p[PARAM_EXPTIME].value;
 
     exposure->setExpTimeValue(position, sliderMin, sliderMax);
     exposure->setExpTimeLabel(expTimeUs);
@@ -350,6 +352,8 @@ void LxCtrlPanel::closeDevice()
     }
     m_videoPage = nullptr;
     enablePanels(false);
+    // What the closed camera refused no longer stands.
+    clearRefusal();
 }
 
 void LxCtrlPanel::retireCamera(LxCamera* camera)

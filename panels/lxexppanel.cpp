@@ -33,7 +33,8 @@ QGridLayout* LxExpPanel::createBody()
     m_defaultsBtn = new QPushButton(g_ml->value("ids_defaults"));
 
     connect(m_autoExpBox, &QCheckBox::stateChanged, this, &LxExpPanel::stateAEChanged);
-    watchUserMoves(m_expTimeSlider, this, [this](int position, bool step) { onExpTimeMoved(position, step); });
+    m_expTimeMoves = new UserMoves(m_expTimeSlider);
+    connect(m_expTimeSlider, &QSlider::valueChanged, this, &LxExpPanel::onExpTimeValueChanged);
     connect(m_expTimeSlider, &QSlider::sliderReleased, this, &LxExpPanel::expTimeSliderReleased);
     connect(m_expTimeBtn, &QPushButton::clicked, this, &LxExpPanel::valueExpTimeEdit);
     connect(m_gainSlider, &QSlider::valueChanged, this, &LxExpPanel::onGainValueChanged);
@@ -122,12 +123,13 @@ void LxExpPanel::setExpTimeLabel(unsigned int micros)
 // Every move of the user reaches the camera, the host's moves do not. The
 // host applies the final position on a release, and a move other than a
 // drag is its own release.
-void LxExpPanel::onExpTimeMoved(int position, bool step)
+void LxExpPanel::onExpTimeValueChanged(int position)
 {
-    if (isAutoExp())
+    const UserMoves::Move move = m_expTimeMoves->take();
+    if (move == UserMoves::Setter || isAutoExp())
         return;
     emit valueExpTimeChanged(position);
-    if (step)
+    if (move == UserMoves::Step)
         emit expTimeSliderReleased();
 }
 

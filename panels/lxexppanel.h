@@ -14,6 +14,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
+class UserMoves;
 
 class LxExpPanel : public LxPanel {
     Q_OBJECT
@@ -89,9 +90,13 @@ protected:
     QLabel* m_gainLabel = nullptr;
     QPushButton* m_defaultsBtn = nullptr;
 
+private slots:
+    void onExpTimeValueChanged(int position);
+
 private:
-    void onExpTimeMoved(int position, bool step);
     void onGainValueChanged(int value);
+
+    UserMoves* m_expTimeMoves = nullptr;  // the slider's
 };
 
 #endif

@@ -95,7 +95,8 @@ QGroupBox* LxTriggerPanel::createVideoModeGroup()
     m_expTimeBtn = newExpValueButton();
     connect(m_autoExpBox, &QCheckBox::stateChanged, this, &LxCapturePanel::aexpStateChanged);
     connect(m_targetSlider, &QSlider::valueChanged, this, &LxTriggerPanel::onExpTgtValueChanged);
-    watchUserMoves(m_expTimeSlider, this, [this](int position, bool step) { onExpTimeMoved(position, step); });
+    m_expTimeMoves = new UserMoves(m_expTimeSlider);
+    connect(m_expTimeSlider, &QSlider::valueChanged, this, &LxTriggerPanel::onExpTimeValueChanged);
     connect(m_expTimeSlider, &QSlider::sliderReleased, this, &LxCapturePanel::expTimeSliderReleased);
     connect(m_expTimeBtn, &QPushButton::clicked, this, &LxCapturePanel::valueExpTimeEdit);
 
@@ -384,12 +385,13 @@ void LxTriggerPanel::onExpTgtValueChanged(int value)
 
 // As on the exposure panels: every user move, a move other than a drag
 // being its own release.
-void LxTriggerPanel::onExpTimeMoved(int position, bool step)
+void LxTriggerPanel::onExpTimeValueChanged(int position)
 {
-    if (isAutoExp())
+    const UserMoves::Move move = m_expTimeMoves->take();
+    if (move == UserMoves::Setter || isAutoExp())
         return;
     emit expTimeValueChanged(position);
-    if (step)
+    if (move == UserMoves::Step)
         emit expTimeSliderReleased();
 }
 

@@ -16,6 +16,7 @@ class QLabel;
 class QRadioButton;
 class QSlider;
 class QSpinBox;
+class UserMoves;
 
 class LxTriggerPanel : public LxCapturePanel {
     Q_OBJECT
@@ -83,7 +84,7 @@ public slots:
     void onExpGainValueChanged(int value);
     void onVideoModeClicked(bool checked);
     void onExpTgtValueChanged(int value);
-    void onExpTimeMoved(int position, bool step);
+    void onExpTimeValueChanged(int position);
     void onTriggerModeClicked(bool checked);
     void onBtnSingleClicked();
     void onBtnSeqClicked();
@@ -107,6 +108,7 @@ private:
     QSlider* m_targetSlider = nullptr;
     QLabel* m_targetLabel = nullptr;
     QSlider* m_expTimeSlider = nullptr;
+    UserMoves* m_expTimeMoves = nullptr;  // the slider's
     QPushButton* m_expTimeBtn = nullptr;
     QSlider* m_gainSlider = nullptr;
     QLabel* m_gainLabel = nullptr;

@@ -25,6 +25,12 @@ typedef int (*PSimcamUsb_Step)(HVexacam h, unsigned periods);
  * length, copies what fits (NUL-terminated). */
 typedef int (*PSimcamUsb_ReadLog)(char* buf, int capacity);
 typedef void (*PSimcamUsb_ClearLog)(void);
+/* The calls whose log line starts with this text, in whole words
+ * ("put_ExpoTime", "put_Para 4"), fail from now on with VX_E_FAIL and change
+ * nothing; they are still logged. Several may be named; null or "" ends every
+ * refusal. Puts of plain settings and options (USB) and of parameters
+ * (network) can be refused. */
+typedef void (*PSimcamUsb_Refuse)(const char* call);
 
 /* libzivozed: network cameras, the same for the network library. */
 typedef int (*PSimcamNet_Attach)(const char* model, char* id, int idCapacity);
@@ -34,6 +40,7 @@ typedef void (*PSimcamNet_SetManualClock)(int on);
 typedef int (*PSimcamNet_Step)(HVexanam h, unsigned periods);
 typedef int (*PSimcamNet_ReadLog)(char* buf, int capacity);
 typedef void (*PSimcamNet_ClearLog)(void);
+typedef void (*PSimcamNet_Refuse)(const char* call);
 
 #ifdef __cplusplus
 }

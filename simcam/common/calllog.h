@@ -13,14 +13,15 @@ namespace simcam {
 
 class CallLog {
 public:
-    // One line: the operation's name and its numeric arguments.
+    // One line: the operation's name and its numeric arguments. Returns the line.
     template <typename... Args>
-    void add(const char* name, Args... args)
+    std::string add(const char* name, Args... args)
     {
         std::ostringstream line;
         line << name;
         ((line << ' ' << +args), ...);
         push(line.str());
+        return line.str();
     }
 
     // Copies the log, one call per line, NUL-terminated and cut to the

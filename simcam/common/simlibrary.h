@@ -1,5 +1,6 @@
 // What both camera libraries keep: their cameras (configured and attached by
-// tests), the open devices, the manual-clock switch and the call log. A
+// tests), the open devices, the manual-clock switch, the call log and the
+// calls tests asked to fail. A
 // library says how it finds a model and how it tells the program that its
 // list changed (the USB hot-plug callback, the network event 1).
 #ifndef KELVRIX_SIMCAM_SIMLIBRARY_H
@@ -9,6 +10,7 @@
 #include "config.h"
 #include "copytext.h"
 #include "notifier.h"
+#include "refusals.h"
 #include "roster.h"
 
 #include "camera/sdk/vexacam.h"
@@ -77,6 +79,14 @@ public:
     }
 
     CallLog& log() { return m_log; }
+    // Tests: calls so named fail from now on (see Refusals).
+    void refuse(const char* call) { m_refusals.refuse(call); }
+    // Logs a call; true when tests asked that it fail.
+    template <typename... Args>
+    bool logRefused(const char* name, Args... args)
+    {
+        return m_refusals.refuses(m_log.add(name, args...));
+    }
 
 protected:
     // anchor: an address inside the library, to find simcam.ini beside it.
@@ -140,7 +150,16 @@ protected:
     bool m_manual = false;
     Notifier m_notifier;
     CallLog m_log;
+    Refusals m_refusals;
 };
+
+// The first statement of a put: logs the call, and fails it without a
+// change when tests asked for that.
+#define SIMCAM_PUT(library, ...)                  \
+    do {                                          \
+        if ((library).logRefused(__VA_ARGS__))    \
+            return VX_E_FAIL;                     \
+    } while (0)
 
 // Runs an operation on the open device of a library's handle; a handle that
 // is not open answers VX_E_INVALIDARG.

@@ -88,7 +88,7 @@ SIMCAM_EXPORT VXRESULT Vexanam_get_Para(HVexanam h, unsigned id, int* value)
 
 SIMCAM_EXPORT VXRESULT Vexanam_put_Para(HVexanam h, unsigned id, int value)
 {
-    LOG("put_Para", id, value);
+    SIMCAM_PUT(lib(), "put_Para", id, value);
     return onDevice(h, [&](NetDevice& d) { return d.putPara(id, value); });
 }
 

@@ -50,7 +50,7 @@ VXRESULT getAs(UsbDevice& d, UsbSetting s, T* out)
 #define SIMCAM_SETTING(name, type, setting)                                                     \
     SIMCAM_EXPORT VXRESULT Vexacam_put_##name(HVexacam h, type v)                               \
     {                                                                                           \
-        LOG("put_" #name, v);                                                                   \
+        SIMCAM_PUT(lib(), "put_" #name, v);                                                     \
         return onDevice(h, [&](UsbDevice& d) { return d.put(UsbSetting::setting, static_cast<int>(v)); }); \
     }                                                                                           \
     SIMCAM_EXPORT VXRESULT Vexacam_get_##name(HVexacam h, type* v)                              \
@@ -290,7 +290,7 @@ SIMCAM_EXPORT VXRESULT Vexacam_GetHistogram(HVexacam h, PVEXACAM_HISTOGRAM_CALLB
 
 SIMCAM_EXPORT VXRESULT Vexacam_put_Option(HVexacam h, unsigned option, int value)
 {
-    LOG("put_Option", option, value);
+    SIMCAM_PUT(lib(), "put_Option", option, value);
     return onDevice(h, [&](UsbDevice& d) { return d.putOption(option, value); });
 }
 

@@ -17,11 +17,13 @@ const SimUsbModel kModels[] = {
     {{"SC6200TC", VEXACAM_FLAG_TEC | VEXACAM_FLAG_TEC_ONOFF | VEXACAM_FLAG_FAN | VEXACAM_FLAG_BINSKIP, 1, 3, 3, 2, 0, 2.4f,
       2.4f, {{3096, 2080}, {1548, 1040}, {1032, 693}}},
      false, {}, 15, 100, 60000000, 20000, 100, 3000, 100, 14},
+    // The trigger models expose for up to 5 s, the range offered for every
+    // camera that can be triggered.
     {{"SC2100TR", kTrigger, 2, 2, 2, 0, 4, 5.86f, 5.86f, {{1920, 1200}, {960, 600}}},
-     false, {}, 40, 20, 1000000, 5000, 100, 2400, 100, 12},
+     false, {}, 40, 20, 5000000, 5000, 100, 2400, 100, 12},
     {{"SC1300T", VEXACAM_FLAG_TRIGGER_SOFTWARE | VEXACAM_FLAG_NO_TRIGGER_COUNT, 1, 2, 2, 0, 0, 4.8f, 4.8f,
       {{1280, 1024}, {640, 512}}},
-     false, {}, 60, 30, 1000000, 5000, 100, 1600, 100, 8},
+     false, {}, 60, 30, 5000000, 5000, 100, 1600, 100, 8},
     {{"SC5100S", 0, 2, 2, 3, 0, 0, 2.2f, 2.2f, {{1280, 960}, {640, 480}}},
      true, {{2560, 1920}, {1280, 960}, {640, 480}}, 30, 50, 2000000, 10000, 100, 4000, 100, 12},
     {{"SC2000CG", VEXACAM_FLAG_CG, 2, 2, 2, 0, 0, 2.9f, 2.9f, {{1920, 1080}, {960, 540}}},

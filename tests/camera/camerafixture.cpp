@@ -32,6 +32,9 @@ void CameraTest::SetUp()
 
 void CameraTest::TearDown()
 {
+    // A test that failed half-way leaves no refusal to the next.
+    sim.usbRefuse(nullptr);
+    sim.netRefuse(nullptr);
     deliver();
     app.clearPages();
     LxCaptureHost::install(nullptr);

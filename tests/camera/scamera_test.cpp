@@ -238,7 +238,7 @@ TEST_F(SCamera, LightFrequencyKeepsThePanelsNumberingAndRoundTrips)
     EXPECT_EQ(withPrefix(driver().log, QStringLiteral("setPowerFrequency")),
               (QStringList {"setPowerFrequency 1", "setPowerFrequency 0"}))
         << "the device's own AC 60 Hz went back unchanged at opening";
-    EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_EXPTIME, 8333}}));
+    EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_TAKEN, PARAM_LIGHTFREQ}, {EVENT_EXPTIME, 8333}}));
     cam->closeDevice();
     EXPECT_EQ(cfgRead(kName, "PowerFrequency", 0, 0, 2), 1);
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -554,11 +555,67 @@ TEST_F(UCamera, ATriggerTimeOutsideTheRangeIsRefusedInExternalTrigger)
     cam->onTriggerSourceChanged(0);  // an input line
     QSignalSpy events(cam.get(), &LxCamera::sendEvent);
     const int64_t before = cam->m_curParam[PARAM_TRIGTIME].value;
-    cam->onTriggerTimeChanged(5000000);
+    cam->onTriggerTimeChanged(5000001);
     EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_WARNING, 0}}));
     EXPECT_EQ(cam->m_curParam[PARAM_TRIGTIME].value, before);
     clearCalls();
     cam->onTriggerTimeChanged(30000);
     EXPECT_EQ(cam->m_curParam[PARAM_TRIGTIME].value, 30000);
     EXPECT_TRUE(calls().contains(QStringLiteral("put_ExpoTime 30000")));
+}
+
+// A choice the library refuses leaves the entry at the camera's own value,
+// which the host hears of in place of the choice; taken afterwards, the
+// choice holds and the host hears that it was taken.
+TEST_F(UCamera, ARefusedChoiceKeepsTheCamerasOwnValue)
+{
+    using Events = QList<QPair<int, int>>;
+    const struct {
+        const char* put;
+        int entry;
+        int chosen;
+        std::function<void(LxUCamera&, int)> choose;
+        std::function<int(LxUCamera&)> device;
+        Events taken;  // after the taken event
+    } rows[] = {
+        {"put_ExpoTime", PARAM_EXPTIME, 30000, [](LxUCamera& c, int v) { c.onExpTimeValueChanged(v); },
+         [](LxUCamera& c) { unsigned v = 0; g_lib->Vexacam_get_ExpoTime(c.handle(), &v); return static_cast<int>(v); },
+         {{EVENT_EXPTIME, 30000}}},
+        {"put_HZ", PARAM_LIGHTFREQ, 0, [](LxUCamera& c, int v) { c.onLightFrequencyClicked(v, true); },
+         [](LxUCamera& c) { int v = -1; g_lib->Vexacam_get_HZ(c.handle(), &v); return v; }, {}},
+        {"put_Mode", PARAM_BINSKIP, 1, [](LxUCamera& c, int v) { c.onSubsampleClicked(v, true); },
+         [](LxUCamera& c) { int v = -1; g_lib->Vexacam_get_Mode(c.handle(), &v); return v; }, {}},
+        {"put_Option 6", PARAM_BITDEPTH, 1, [](LxUCamera& c, int v) { c.onBitdepthClicked(v, true); },
+         [](LxUCamera& c) {
+             int v = -1;
+             g_lib->Vexacam_get_Option(c.handle(), VEXACAM_OPTION_BITDEPTH, &v);
+             return v;
+         },
+         {}},
+    };
+    auto cam = open("SC1080C");
+    cam->onAutoExpStateChanged(0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.put);
+        const int own = row.device(*cam);
+        ASSERT_NE(own, row.chosen);
+        QSignalSpy events(cam.get(), &LxCamera::sendEvent);
+        sim.usbRefuse(row.put);
+        row.choose(*cam, row.chosen);
+        sim.usbRefuse(nullptr);
+        EXPECT_EQ(row.device(*cam), own);
+        EXPECT_EQ(cam->m_curParam[row.entry].value, own);
+        EXPECT_EQ(eventsOf(events), (Events {{EVENT_REFUSED, row.entry}}));
+
+        events.clear();
+        row.choose(*cam, row.chosen);
+        EXPECT_EQ(row.device(*cam), row.chosen);
+        EXPECT_EQ(cam->m_curParam[row.entry].value, row.chosen);
+        EXPECT_EQ(eventsOf(events), (Events {{EVENT_TAKEN, row.entry}} + row.taken));
+    }
+    // What the camera kept is what its files say.
+    sim.usbRefuse("put_ExpoTime");
+    cam->onExpTimeValueChanged(40000);
+    sim.usbRefuse(nullptr);
+    EXPECT_DOUBLE_EQ(cam->captureKeys().exposureSeconds, 0.03);
 }

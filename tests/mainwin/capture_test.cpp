@@ -1,5 +1,6 @@
 // What the window says about captures: a recording whose folder cannot be
-// made warns once, and a quick save names its file and folder.
+// made warns once, and a quick save names its file and folder; and how long
+// the status bar keeps a choice the camera refused.
 #include "mainwinfixture.h"
 #include "modaldialogs.h"
 
@@ -11,6 +12,7 @@
 #include "base/imagefile.h"
 #include "base/maploader.h"
 #include "base/textformat.h"
+#include "panels/lxpowerpanel.h"
 #include "views/lximageview.h"
 #include "views/lxvideoview.h"
 
@@ -124,6 +126,31 @@ TEST_F(CaptureWindowTest, EachFinishedCaptureReplacesTheQuickSavesStatusText)
     setSaveFileAnswer(nullptr);
     EXPECT_EQ(status(), quickSaveText(target));
     EXPECT_TRUE(prompts.isEmpty());
+}
+
+// The refusal goes from the status bar with the next choice the camera takes;
+// a text the window showed since stays.
+TEST_F(CaptureWindowTest, ARefusalLeavesTheStatusBarWithTheNextChoiceTakenButALaterTextStays)
+{
+    rules.imagePath = scratch.filePath(QStringLiteral("pictures"));
+    setOptionsRules(*window, rules);
+    window->addViewTab(window->createVideoView(), QStringLiteral("live"), 32, 24, 0, true);
+    const auto status = [this] { return window->statusBar()->currentMessage(); };
+    camera->m_curParam[PARAM_LIGHTFREQ] = {1, 0, 2, true};
+    const QString refusal = formatText(g_ml->value("ids_choicerefused"), {window->ctrlPanel()->powerPanel()->title()});
+
+    emit camera->sendEvent(EVENT_REFUSED, PARAM_LIGHTFREQ);
+    ASSERT_EQ(status(), refusal);
+    emit camera->sendEvent(EVENT_TAKEN, PARAM_EXPTIME);
+    EXPECT_TRUE(status().isEmpty());
+
+    emit camera->sendEvent(EVENT_REFUSED, PARAM_LIGHTFREQ);
+    ASSERT_EQ(status(), refusal);
+    camera->quickSaveFrame(frame());
+    const QString saved = status();
+    ASSERT_NE(saved, refusal);
+    emit camera->sendEvent(EVENT_TAKEN, PARAM_EXPTIME);
+    EXPECT_EQ(status(), saved);
 }
 
 }  // namespace

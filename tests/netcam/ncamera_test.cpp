@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -207,8 +209,52 @@ TEST_F(NetCamera, SendsEachSettingAsItsParameter)
         sent.clear();
         ((*cam).*row.slot)(value);
         EXPECT_EQ(para(*cam, row.id), value) << "id " << row.id;
-        EXPECT_EQ(sent, (std::vector<std::pair<int, int>> {{row.event, value}})) << "id " << row.id;
+        // The exposure time is a choice the device may refuse: taken, it is told as such first.
+        std::vector<std::pair<int, int>> told = {{row.event, value}};
+        if (row.entry == PARAM_EXPTIME)
+            told.insert(told.begin(), {EVENT_TAKEN, PARAM_EXPTIME});
+        EXPECT_EQ(sent, told) << "id " << row.id;
         EXPECT_EQ(cam->m_curParam[row.entry].value, row.kept ? value : before) << "id " << row.id;
+    }
+}
+
+// A choice the device refuses leaves the entry at the device's own value,
+// which the host hears of in place of the choice, and which the files carry;
+// taken afterwards, the choice holds and the host hears that it was taken.
+TEST_F(NetCamera, ARefusedChoiceKeepsTheDevicesOwnValue)
+{
+    using Sent = std::vector<std::pair<int, int>>;
+    const struct {
+        unsigned id;
+        int entry;
+        std::function<void(LxNCamera&, int)> choose;
+    } rows[] = {
+        {VEXANAM_PARA_EXPOTIME, PARAM_EXPTIME, [](LxNCamera& c, int v) { c.onExpTimeValueChanged(v); }},
+        {VEXANAM_PARA_HZ, PARAM_LIGHTFREQ, [](LxNCamera& c, int v) { c.onLightFrequencyClicked(v, true); }},
+    };
+    auto cam = open("NC1080");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        const int own = para(*cam, row.id);
+        const int chosen = otherThanDefault(*cam, row.id);
+        ASSERT_NE(own, chosen);
+        sent.clear();
+        sim.netRefuse(("put_Para " + std::to_string(row.id)).c_str());
+        row.choose(*cam, chosen);
+        sim.netRefuse(nullptr);
+        EXPECT_EQ(para(*cam, row.id), own);
+        EXPECT_EQ(cam->m_curParam[row.entry].value, own);
+        EXPECT_EQ(sent, (Sent {{EVENT_REFUSED, row.entry}}));
+        if (row.entry == PARAM_EXPTIME) {
+            EXPECT_DOUBLE_EQ(cam->captureKeys().exposureSeconds, own / 1e6);
+        }
+
+        sent.clear();
+        row.choose(*cam, chosen);
+        EXPECT_EQ(para(*cam, row.id), chosen);
+        EXPECT_EQ(cam->m_curParam[row.entry].value, chosen);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), std::make_pair(int(EVENT_TAKEN), row.entry));
     }
 }
 

@@ -126,6 +126,8 @@ TEST_F(ExpPanel, EveryUserMoveWithoutAutoExposureSendsItsPosition)
         {&trigger, trigger.expTimeSlider(), SIGNAL(expTimeValueChanged(int)), SIGNAL(expTimeSliderReleased())},
     };
     for (const auto& p : panels) {
+        EXPECT_GE(p.panel->metaObject()->indexOfSlot("onExpTimeValueChanged(int)"), 0)
+            << p.panel->metaObject()->className() << ": the slot keeps its name";
         for (const bool autoExp : {true, false}) {
             SCOPED_TRACE(testing::Message() << p.panel->metaObject()->className() << " auto " << autoExp);
             p.slider->setRange(0, 100);

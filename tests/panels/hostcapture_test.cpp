@@ -11,10 +11,13 @@
 #include "app/lxtabwidget.h"
 #include "base/imagefile.h"
 #include "base/maploader.h"
+#include "base/textformat.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 #include "measure/lxshapefactory.h"
+#include "panels/exptimetext.h"
 #include "panels/lxcapturepanel.h"
+#include "panels/lxexppanel.h"
 #include "panels/lxexptimeeditdialog.h"
 #include "panels/lxtimerdialog.h"
 #include "panels/lxtriggerpanel.h"
@@ -22,6 +25,7 @@
 #include "views/lxvideoview.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -30,8 +34,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
 
 #include <opencv2/videoio.hpp>
+
+#include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -195,6 +204,139 @@ TEST_F(HostCapture, FitsInTriggerModeCarryTheTriggerExposure)
     // Back in video mode the video exposure is the frames' again.
     panel->videoModeButton()->click();
     EXPECT_DOUBLE_EQ(camera->captureKeys().exposureSeconds, 0.0062);
+}
+
+// A trigger camera exposes for as long as its panel offers, 5 s: the end of
+// the exposure slider reaches the camera and its label.
+TEST_F(HostCapture, TriggerCamerasTakeTheLongestTimeTheirPanelOffers)
+{
+    for (const char* model : {"SC2100TR", "SC1300T"}) {
+        SCOPED_TRACE(model);
+        LxUCamera* camera = openModel(model);
+        ASSERT_NE(camera, nullptr);
+        auto* panel = qobject_cast<LxTriggerPanel*>(host()->capturePanel());
+        ASSERT_NE(panel, nullptr);
+        panel->setAutoExp(false);
+        app.statusTexts.clear();
+        QTest::keyClick(panel->expTimeSlider(), Qt::Key_End);
+        deliver();
+        unsigned device = 0;
+        ASSERT_EQ(g_lib->Vexacam_get_ExpoTime(camera->handle(), &device), VX_S_OK);
+        EXPECT_EQ(device, 5000000u);
+        EXPECT_EQ(camera->m_curParam[PARAM_EXPTIME].value, 5000000);
+        EXPECT_EQ(panel->expTimeButton()->text(), QLatin1String("5000.00ms"));
+        EXPECT_TRUE(app.statusTexts.isEmpty()) << app.statusTexts.join('|').toStdString();
+        host()->closeDevice();
+    }
+}
+
+// A time the camera refuses, however it was chosen, leaves the slider, its
+// label and every file written afterwards at the camera's own time, and the
+// status bar says that the camera kept it.
+TEST_F(HostCapture, ARefusedExposureTimeLeavesPanelAndFilesAtTheCamerasOwn)
+{
+    const QString folder = saveInto(3, 1);
+    LxUCamera* camera = openModel("SC2100TR");
+    ASSERT_NE(camera, nullptr);
+    auto* panel = qobject_cast<LxTriggerPanel*>(host()->capturePanel());
+    ASSERT_NE(panel, nullptr);
+    panel->setAutoExp(false);
+    // Under DC light a time is not snapped: the camera's own stays as it is.
+    host()->onExpTimeStepChanged(0.001f);
+    camera->onExpTimeValueChanged(6200);
+    const int64_t own = 6200;
+    QSlider* slider = panel->expTimeSlider();
+    const QString refusal = formatText(g_ml->value("ids_choicerefused"), {panel->title()});
+    const auto press = [slider](Qt::Key key) { return [slider, key] { QTest::keyClick(slider, key); }; };
+    const struct {
+        const char* how;
+        std::function<void()> choose;
+    } choices[] = {
+        {"drag to the end",
+         [slider] {
+             slider->setSliderDown(true);
+             slider->setSliderPosition(slider->maximum() - 1);
+             slider->setSliderPosition(slider->maximum());
+             slider->setSliderDown(false);
+         }},
+        {"end key", press(Qt::Key_End)},
+        {"page key", press(Qt::Key_PageUp)},
+        {"exact time",
+         [this] {
+             testenv::answerModal<LxExpTimeEditDialog>([this] { host()->onValueExpTimeEdit(); },
+                                                       [](LxExpTimeEditDialog& dialog) {
+                                                           dialog.findChild<QDoubleSpinBox*>()->setValue(44.0);
+                                                           dialog.onAccepted();
+                                                       });
+         }},
+    };
+    sim.usbRefuse("put_ExpoTime");
+    for (const auto& c : choices) {
+        app.statusTexts.clear();
+        c.choose();
+        deliver();
+        unsigned device = 0;
+        ASSERT_EQ(g_lib->Vexacam_get_ExpoTime(camera->handle(), &device), VX_S_OK);
+        EXPECT_EQ(device, own) << c.how;
+        EXPECT_EQ(camera->m_curParam[PARAM_EXPTIME].value, own) << c.how;
+        EXPECT_LE(std::abs(slider->value() - camera->real2Slider(own)), 1) << c.how;
+        EXPECT_EQ(panel->expTimeButton()->text(), expTimeText(own)) << c.how;
+        ASSERT_FALSE(app.statusTexts.isEmpty()) << c.how;
+        EXPECT_EQ(app.statusTexts.last(), refusal) << c.how;
+    }
+    sim.usbRefuse(nullptr);
+
+    camera->enableAutoCapture(true);
+    frames(3);
+    camera->enableQuickSave(true);
+    frames(2);
+    for (const QString& file : withSavedSnapshot(folder))
+        EXPECT_DOUBLE_EQ(fitsHeaderKeys(folder + '/' + file).exposure, own / 1e6) << file.toStdString();
+}
+
+// The refusal stays in the status bar until the camera takes another
+// choice, of any panel, or closes; the camera's own time put back is no new
+// choice, and a text shown since the refusal stays.
+TEST_F(HostCapture, TheRefusalTextGoesWithTheNextChoiceTakenAndWithTheCamera)
+{
+    ASSERT_NE(openModel("SC1080C"), nullptr);
+    LxExpPanel* panel = host()->expPanel();
+    panel->autoExpBox()->setChecked(false);
+    host()->onExpTimeStepChanged(0.001f);
+    QSlider* slider = panel->expTimeSlider();
+    const QString refusal = formatText(g_ml->value("ids_choicerefused"), {panel->title()});
+    const auto refuseStep = [&] {
+        sim.usbRefuse("put_ExpoTime");
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        sim.usbRefuse(nullptr);
+        deliver();
+        ASSERT_FALSE(app.statusTexts.isEmpty());
+        ASSERT_EQ(app.statusTexts.last(), refusal);
+    };
+
+    refuseStep();
+    host()->onSliderExpTimeReleased();
+    EXPECT_EQ(app.statusTexts.last(), refusal) << "the camera's own time again";
+    QTest::keyClick(slider, Qt::Key_PageDown);
+    deliver();
+    EXPECT_TRUE(app.statusTexts.last().isEmpty()) << "a time the camera took";
+
+    refuseStep();
+    host()->m_camera->onSubsampleClicked(1 - static_cast<int>(host()->m_camera->m_curParam[PARAM_BINSKIP].value), true);
+    deliver();
+    EXPECT_TRUE(app.statusTexts.last().isEmpty()) << "a choice of another panel";
+
+    refuseStep();
+    host()->closeDevice();
+    EXPECT_TRUE(app.statusTexts.last().isEmpty()) << "the camera closed";
+
+    ASSERT_NE(openModel("SC1080C"), nullptr);
+    host()->onExpTimeStepChanged(0.001f);
+    refuseStep();
+    app.showStatus(QStringLiteral("saved"));
+    QTest::keyClick(slider, Qt::Key_PageDown);
+    host()->closeDevice();
+    EXPECT_EQ(app.statusTexts.last(), QLatin1String("saved"));
 }
 
 // The live page's watermark goes into a time-lapse frame only while the live

@@ -237,8 +237,8 @@ TEST_F(UvcHost, ARefusedLightFrequencyReturnsToTheCamerasOwn)
     ASSERT_FALSE(app.statusTexts.isEmpty());
     EXPECT_EQ(app.statusTexts.last(), formatText(g_ml->value("ids_choicerefused"), {power->title()}));
 
-    // A frequency the camera has holds, and nothing is said.
-    app.statusTexts.clear();
+    // A frequency the camera has holds, and the refusal goes from the status bar.
+    const int told = app.statusTexts.size();
     for (QRadioButton* button : power->findChildren<QRadioButton*>()) {
         if (button->text() == g_ml->value("IDD_CAMERALS.ac60"))
             button->click();
@@ -246,7 +246,7 @@ TEST_F(UvcHost, ARefusedLightFrequencyReturnsToTheCamerasOwn)
     deliver();
     EXPECT_EQ(power->GetCheckedIndex(), 0);
     EXPECT_EQ(camera->m_curParam[PARAM_LIGHTFREQ].value, 0);
-    EXPECT_TRUE(app.statusTexts.isEmpty());
+    EXPECT_EQ(app.statusTexts.mid(told), QStringList {QString()});
     host()->closeDevice();
 }
 

@@ -61,12 +61,14 @@ SimLibs::SimLibs()
     RESOLVE(m_vexacamLib, usbStep, "SimcamUsb_Step");
     RESOLVE(m_vexacamLib, usbReadLog, "SimcamUsb_ReadLog");
     RESOLVE(m_vexacamLib, usbClearLog, "SimcamUsb_ClearLog");
+    RESOLVE(m_vexacamLib, usbRefuse, "SimcamUsb_Refuse");
     RESOLVE(m_vexanamLib, netAttach, "SimcamNet_Attach");
     RESOLVE(m_vexanamLib, netDetach, "SimcamNet_Detach");
     RESOLVE(m_vexanamLib, netSetManualClock, "SimcamNet_SetManualClock");
     RESOLVE(m_vexanamLib, netStep, "SimcamNet_Step");
     RESOLVE(m_vexanamLib, netReadLog, "SimcamNet_ReadLog");
     RESOLVE(m_vexanamLib, netClearLog, "SimcamNet_ClearLog");
+    RESOLVE(m_vexanamLib, netRefuse, "SimcamNet_Refuse");
 #undef RESOLVE
     usbSetManualClock(1);
     netSetManualClock(1);

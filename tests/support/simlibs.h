@@ -26,12 +26,14 @@ struct SimLibs {
     PSimcamUsb_Step usbStep = nullptr;
     PSimcamUsb_ReadLog usbReadLog = nullptr;
     PSimcamUsb_ClearLog usbClearLog = nullptr;
+    PSimcamUsb_Refuse usbRefuse = nullptr;
     PSimcamNet_Attach netAttach = nullptr;
     PSimcamNet_Detach netDetach = nullptr;
     PSimcamNet_SetManualClock netSetManualClock = nullptr;
     PSimcamNet_Step netStep = nullptr;
     PSimcamNet_ReadLog netReadLog = nullptr;
     PSimcamNet_ClearLog netClearLog = nullptr;
+    PSimcamNet_Refuse netRefuse = nullptr;
 
 private:
     SimLibs();

@@ -213,3 +213,9 @@ void TestHost::resetCompositionButtons(bool)
 {
     ++compositionResets;
 }
+
+void TestHost::clearStatus(const QString& text)
+{
+    if (!statusTexts.isEmpty() && statusTexts.last() == text)
+        statusTexts << QString();
+}

@@ -63,6 +63,8 @@ public:
     void endProcessing() override;
     void resetCompositionButtons(bool enable) override;
     void showStatus(const QString& text) override { statusTexts << text; }
+    // As a status bar: an empty text follows when the text is the last shown.
+    void clearStatus(const QString& text) override;
 
     LxView* currentPage() const override;
     LxView* livePage() const override;
