@@ -258,6 +258,8 @@ private:
     QVector<tagLXKAMLODev> m_uvcDevices;
     tagLXKAMLODev m_curUvcDevice;
     bool m_triggerCapable = false;
+    // A trigger command went out and has not ended: its end tells the counts once.
+    bool m_triggerRunning = false;
     int m_lapseTaken = 0;   // pictures of the time-lapse run so far
     int m_lapseFailed = 0;  // ... that could not be saved
     int64_t m_expTimeStep = 1;

@@ -21,6 +21,8 @@
 #include "views/lxpresentwidget.h"
 #include "views/lxvideoview.h"
 
+#include <utility>
+
 namespace {
 
 // The current tab's page when it is a live page.
@@ -138,6 +140,9 @@ void LxCtrlPanel::onQuickSaveImage()
 
 void LxCtrlPanel::onTrigger(eTriggerType type)
 {
+    // The panel sends a stop for every reset (the camera's end, a refused
+    // start, a close); only the end of a running command has counts to tell.
+    const bool ended = type == TRIGGER_STOP && std::exchange(m_triggerRunning, false);
     if (!m_camera || !m_triggerPanel)
         return;
     const CameraParam p = m_camera->m_curParam;
@@ -155,7 +160,8 @@ void LxCtrlPanel::onTrigger(eTriggerType type)
         m_capturePanel->enableUI(3, true);
         m_capturePanel->enableUI(8, p[PARAM_GAIN].supported);
         m_capturePanel->enableTriggerPanel(true, p);
-        m_host.triggerDone();  // a stopped command ends as a finished one
+        if (ended)
+            m_host.triggerDone();  // a stopped command ends as a finished one
         break;
     case TRIGGER_SINGLE:
     case TRIGGER_MULTIPLE:
@@ -166,6 +172,7 @@ void LxCtrlPanel::onTrigger(eTriggerType type)
         m_capturePanel->enableTriggerPanel(false, p);
         // The button of the running command stays usable to stop it.
         m_capturePanel->enableUI(type == TRIGGER_SINGLE ? 11 : type == TRIGGER_MULTIPLE ? 13 : 12, true);
+        m_triggerRunning = true;
         break;
     default:
         break;

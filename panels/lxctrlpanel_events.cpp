@@ -21,6 +21,7 @@
 #include "panels/lxpowerpanel.h"
 #include "panels/lxsamplepanel.h"
 #include "panels/lxtimerdialog.h"
+#include "panels/lxtriggerpanel.h"
 #include "panels/lxwbpanel.h"
 #include "camera/lxdfc.h"
 #include "views/lxauxrect.h"
@@ -159,8 +160,12 @@ void LxCtrlPanel::handleEvent(eEvent event, int value)
         m_miscPanel->setDenoiseValue(value, 0, 0);
         break;
     case EVENT_TRIGGER_DONE:
-        m_capturePanel->triggerDone();
-        m_host.triggerDone();
+        // The trigger panel's reset sends the stop that ends the command (and
+        // tells the host); a capture panel without trigger buttons sends none.
+        if (m_capturePanel == m_triggerPanel)
+            m_triggerPanel->triggerDone();
+        else
+            m_host.triggerDone();
         break;
     case EVENT_REPAINT: {
         LxPanel* const panels[] = {m_capturePanel, m_expPanel, m_wbPanel, m_colorPanel, m_miscPanel};

@@ -184,15 +184,18 @@ void LxTriggerPanel::enableUI(int kind, bool enable)
         m_videoGroup->setEnabled(enable && !isTriggerMode());
         m_triggerGroup->setEnabled(enable && isTriggerMode());
         break;
+    // Whoever enables the exposure controls (a tab switch, a trigger's stop),
+    // automatic exposure keeps the target and leaves the time and, in video
+    // mode, the gain to the camera.
     case 6:
-        m_targetSlider->setEnabled(enable);
+        m_targetSlider->setEnabled(enable && isAutoExp());
         break;
     case 7:
-        m_expTimeSlider->setEnabled(enable);
-        m_expTimeBtn->setEnabled(enable && m_expTimeEditable);
+        m_expTimeSlider->setEnabled(enable && !isAutoExp());
+        m_expTimeBtn->setEnabled(enable && !isAutoExp() && m_expTimeEditable);
         break;
     case 8:
-        m_gainSlider->setEnabled(enable);
+        m_gainSlider->setEnabled(enable && (isTriggerMode() || !isAutoExp()));
         break;
     case 11:
         m_singleBtn->setEnabled(enable);

@@ -204,26 +204,28 @@ TEST_F(MeasureBarTest, UnitEntriesCarryTheirAbbreviations)
     EXPECT_EQ(named.unitBox()->itemText(6), QStringLiteral("I(in)"));
 }
 
-// One drop-down entry drawn into a transparent picture.
-QImage drawnEntry(bool hovered, bool checked)
+// One drop-down entry drawn into a transparent picture, read back as the
+// painter stored it: premultiplied, so that no conversion back (whose rounding
+// of a tie depends on the processor's path) stands between the fill and the check.
+QRgb drawnEntry(bool hovered, bool checked)
 {
     IconProxyStyle style;
     QStyleOptionMenuItem option;
     option.rect = QRect(0, 0, 36, 24);
     option.state = hovered ? QStyle::State_Selected : QStyle::State_None;
     option.checked = checked;
-    QImage image(36, 24, QImage::Format_ARGB32);
+    QImage image(36, 24, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     style.drawControl(QStyle::CE_MenuItem, &option, &painter);
-    return image;
+    return image.pixel(0, 0);
 }
 
 TEST(IconProxyStyle, HoverIsBlueCheckedIsGreyAndEntriesAreWide)
 {
-    EXPECT_EQ(drawnEntry(true, true).pixelColor(0, 0), QColor(0, 150, 250, 170));
-    EXPECT_EQ(drawnEntry(false, true).pixelColor(0, 0), QColor(170, 170, 170, 170));
-    EXPECT_EQ(drawnEntry(false, false).pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(drawnEntry(true, true), qPremultiply(qRgba(0, 150, 250, 170)));
+    EXPECT_EQ(drawnEntry(false, true), qPremultiply(qRgba(170, 170, 170, 170)));
+    EXPECT_EQ(drawnEntry(false, false), 0u);
 
     IconProxyStyle style;
     EXPECT_EQ(style.pixelMetric(QStyle::PM_SmallIconSize), 24);

@@ -288,7 +288,8 @@ TEST_F(TriggerPanel, WhileATriggerRunsOnlyItsButtonStaysUsable)
 }
 
 // Trigger mode takes the video-mode controls away and always allows the
-// gain; video mode under automatic exposure leaves the gain to the camera.
+// gain; video mode under automatic exposure leaves the gain and the exposure
+// time to the camera.
 TEST_F(TriggerPanel, TheModesSwapTheirGroupsAndDecideTheGain)
 {
     LxTriggerPanel panel;
@@ -324,6 +325,33 @@ TEST_F(TriggerPanel, TheModesSwapTheirGroupsAndDecideTheGain)
     panel.enableUI(4, true);
     EXPECT_TRUE(panel.videoModeGroup()->isEnabled());
     EXPECT_FALSE(panel.triggerModeGroup()->isEnabled());
+
+    // Whoever enables the exposure controls (a tab switch, a trigger's stop)
+    // leaves each as the automatic exposure and the mode have it, shown as
+    // soon as its group is.
+    struct Row {
+        bool autoExp;
+        bool trigger;
+        bool target, time, gain;
+    };
+    const Row rows[] = {
+        {true, false, true, false, false},
+        {true, true, true, false, true},
+        {false, false, false, true, true},
+        {false, true, false, true, true},
+    };
+    panel.setExpTimeEditable(true);
+    for (const Row& row : rows) {
+        panel.setAutoExp(row.autoExp);
+        (row.trigger ? panel.triggerModeButton() : panel.videoModeButton())->click();
+        for (int kind : {6, 7, 8})
+            panel.enableUI(kind, true);
+        const QWidget* group = panel.videoModeGroup();
+        EXPECT_EQ(panel.targetSlider()->isEnabledTo(group), row.target) << row.autoExp << row.trigger;
+        EXPECT_EQ(panel.expTimeSlider()->isEnabledTo(group), row.time) << row.autoExp << row.trigger;
+        EXPECT_EQ(panel.expTimeButton()->isEnabledTo(group), row.time) << row.autoExp << row.trigger;
+        EXPECT_EQ(panel.gainSlider()->isEnabled(), row.gain) << row.autoExp << row.trigger;
+    }
 }
 
 TEST_F(TriggerPanel, VideoModeExposureFollowsTheExposurePanelsRules)

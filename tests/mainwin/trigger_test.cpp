@@ -1,0 +1,180 @@
+// A trigger camera in the window: the status bar ends each trigger command
+// once, on the frames it took, and the exposure controls the trigger panel
+// enables again keep to the automatic exposure.
+#include "mainwinfixture.h"
+
+#include "app/lxtriggeroptiondlg.h"
+#include "base/maploader.h"
+#include "base/textformat.h"
+#include "camera/lxucamera.h"
+#include "panels/lxcameralistpanel.h"
+#include "panels/lxtriggerpanel.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+
+namespace {
+
+// A window with a trigger camera of its own (attached for the test, its
+// frames made only when the test steps it), open in trigger mode on the
+// software source; triggered frames are saved as numbered PNGs in the
+// scratch folder.
+class TriggerWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QLibrary* lib = g_lib->m_vexacamLib;
+        m_attach = reinterpret_cast<PSimcamUsb_Attach>(lib->resolve("SimcamUsb_Attach"));
+        m_detach = reinterpret_cast<PSimcamUsb_Detach>(lib->resolve("SimcamUsb_Detach"));
+        m_manualClock = reinterpret_cast<PSimcamUsb_SetManualClock>(lib->resolve("SimcamUsb_SetManualClock"));
+        m_step = reinterpret_cast<PSimcamUsb_Step>(lib->resolve("SimcamUsb_Step"));
+        ASSERT_TRUE(m_attach && m_detach && m_manualClock && m_step);
+        m_manualClock(1);
+        build();
+        char id[64] = {};
+        ASSERT_EQ(m_attach("SC2100TR", id, sizeof id), 0);
+        m_id = id;
+        deliver();
+        LxCtrlPanel* host = window->ctrlPanel();
+        for (const LXCamList& entry : host->camListPanel()->getCamList()) {
+            if (entry.type == 1 && entry.name.contains(QLatin1String("SC2100TR")))
+                host->onCamClicked(entry);
+        }
+        camera = qobject_cast<LxUCamera*>(host->m_camera);
+        ASSERT_NE(camera, nullptr);
+        panel = qobject_cast<LxTriggerPanel*>(host->capturePanel());
+        ASSERT_NE(panel, nullptr);
+
+        SSParam rules = window->m_saveParam;
+        rules.imagePath = scratch.path();
+        rules.imageSubPath = 0;
+        rules.imageRules = 4;
+        rules.imageType = 1;
+        window->triggerDlg()->setParams(rules);
+        panel->triggerModeButton()->click();
+        panel->setTriggerSourceValue(5, true);
+        QObject::connect(window->statusBar(), &QStatusBar::messageChanged,
+                         [this](const QString& text) { shown << text; });
+    }
+
+    void TearDown() override
+    {
+        if (window && window->ctrlPanel()->m_camera)
+            window->ctrlPanel()->closeDevice();
+        if (!m_id.isEmpty())
+            m_detach(m_id.constData());
+        deliver();
+        m_manualClock(0);
+        MainWindowTest::TearDown();
+    }
+
+    static void deliver()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    // n frame periods of the camera, each handled before the next.
+    void step(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(m_step(camera->handle(), 1), 0);
+            deliver();
+        }
+    }
+    static QString endText(int frames, int saved)
+    {
+        return formatText(g_ml->value("ids_triggerdone"), {frames, saved});
+    }
+
+    LxUCamera* camera = nullptr;
+    LxTriggerPanel* panel = nullptr;
+    QStringList shown;  // the texts the status bar showed
+
+private:
+    PSimcamUsb_Attach m_attach = nullptr;
+    PSimcamUsb_Detach m_detach = nullptr;
+    PSimcamUsb_SetManualClock m_manualClock = nullptr;
+    PSimcamUsb_Step m_step = nullptr;
+    QByteArray m_id;
+};
+
+// A sequence the camera ends and one the user stops: each ends on one status
+// text with its own frames, saved or only shown.
+TEST_F(TriggerWindowTest, EachSequenceEndsOnceOnItsOwnCounts)
+{
+    struct Row {
+        eTriggerShowMode show;
+        int number;     // frames the sequence asks for
+        int stopAfter;  // frames before the user stops it; 0: the camera ends it
+        int frames;
+        int saved;
+    };
+    const Row rows[] = {
+        {TRIGGER_SHOW_SAVE, 5, 0, 5, 5},
+        {TRIGGER_SHOW_LIVE, 4, 2, 2, 0},
+        {TRIGGER_SHOW_SAVE, 3, 1, 1, 1},
+    };
+    for (const Row& row : rows) {
+        window->m_triggerShowMode = row.show;
+        panel->numberBox()->setValue(row.number);
+        shown.clear();
+        panel->sequenceButton()->click();
+        ASSERT_TRUE(panel->isRunning());
+        step(row.stopAfter ? row.stopAfter : row.number);
+        if (row.stopAfter)
+            panel->sequenceButton()->click();
+        EXPECT_FALSE(panel->isRunning()) << row.number;
+        EXPECT_EQ(shown, QStringList {endText(row.frames, row.saved)}) << shown.join('|').toStdString();
+        EXPECT_EQ(window->statusBar()->currentMessage(), endText(row.frames, row.saved)) << row.number;
+        step(2);
+    }
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files).size(), 6);
+
+    // A start the host refuses and a close with nothing running took no frames:
+    // the last command's counts stay.
+    stParam& time = camera->m_curParam[PARAM_TRIGTIME];
+    time.value = time.maximum + 1;
+    panel->singleButton()->click();
+    EXPECT_EQ(prompts.size(), 1) << "the refusal is told";
+    window->ctrlPanel()->closeDevice();
+    EXPECT_FALSE(shown.contains(endText(0, 0))) << shown.join('|').toStdString();
+}
+
+// Frames into new tabs take the live tab away and bring it back; on it, the
+// video mode's exposure time stays with the automatic exposure until that is
+// switched off.
+TEST_F(TriggerWindowTest, AfterASeriesIntoNewTabsTheAutomaticExposureKeepsTheTime)
+{
+    panel->videoModeButton()->click();
+    panel->autoExpBox()->setChecked(true);
+    panel->triggerModeButton()->click();
+    panel->setTriggerSourceValue(5, true);
+    window->m_triggerShowMode = TRIGGER_SHOW_NEWTAB;
+    const int tabs = window->tabWidget()->count();
+    panel->numberBox()->setValue(2);
+    panel->sequenceButton()->click();
+    step(2);
+    ASSERT_EQ(window->tabWidget()->count(), tabs + 2);
+    ASSERT_FALSE(panel->isRunning());
+
+    window->tabWidget()->setCurrentIndex(tabs - 1);
+    panel->videoModeButton()->click();
+    EXPECT_FALSE(panel->expTimeSlider()->isEnabled());
+    EXPECT_FALSE(panel->expTimeButton()->isEnabled());
+    EXPECT_FALSE(panel->gainSlider()->isEnabled());
+    EXPECT_TRUE(panel->targetSlider()->isEnabled());
+
+    panel->autoExpBox()->setChecked(false);
+    EXPECT_TRUE(panel->expTimeSlider()->isEnabled());
+    EXPECT_TRUE(panel->gainSlider()->isEnabled());
+    EXPECT_FALSE(panel->targetSlider()->isEnabled());
+}
+
+}  // namespace
