@@ -511,9 +511,16 @@ QString checkFile(const QString& path, qint64* looks)
         return setAside(path, refusal, " and a fresh one is made");
 
     const Text text(bytes);
-    const Findings found = examine(text, path);
+    Findings found = examine(text, path);
+    if (found.dropped) {
+        // What the reader is to get is the text without those values.
+        const Text kept(found.kept);
+        found.slowSections = examine(kept, path).slowSections;
+        if (looks)
+            *looks = kept.looks();
+    }
     if (looks)
-        *looks = text.looks();
+        *looks += text.looks();
     if (found.slowSections)
         return setAside(path, {QStringLiteral("opens sections that end far beyond their lines (it would take the "
                                               "store's reader too long)")},

@@ -815,6 +815,10 @@ TEST_F(HostileSettingsTest, SectionsThatDoNotEndOnTheirLinesAreBoundedInOnePass)
         {"1 MiB of \"[\" lines", linesUpTo("[\n", 1 << 20), true},
         {"4 MiB of \"[\" lines", linesUpTo("[\n", kMaxSettingsFileSize), true},
         {"the one \"]\" at the end", linesUpTo("[a\n", 1 << 20) + "]\n", true},
+        // Few enough for the file as it is, too many for what is left once
+        // the value is dropped.
+        {"behind a value that is dropped",
+         "Big=@Variant(" + QByteArray(1 << 20, 'x') + ")\n" + QByteArray("[a\n").repeated(2000), true},
         {"4 MiB of sections that end", linesUpTo("[Section]\nk=v\n", kMaxSettingsFileSize), false},
         {"a few open sections", "[General]\nPanelWidth=500\n" + QByteArray("[Cam\nGain=1\n").repeated(20), false},
     };
