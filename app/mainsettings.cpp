@@ -3,12 +3,19 @@
 #include "app/applog.h"
 #include "base/columns.h"
 #include "base/globals.h"
+#include "base/lxmessagebox.h"
+#include "base/maploader.h"
 #include "base/settings.h"
 #include "base/shapenames.h"
+#include "base/textformat.h"
 
 #include <QColor>
 #include <QDir>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <cstring>
 
 namespace {
 
@@ -155,7 +162,8 @@ void MainSettings::loadSettings()
 
 void MainSettings::saveSettings() const
 {
-    SettingsStore s;
+    SettingsBatch batch;
+    QSettings& s = batch.store();
     s.setValue(QStringLiteral("DefaultWorkDir"), m_workDir);
     s.setValue(QStringLiteral("Trigger_ShowMode"), static_cast<int>(m_triggerShowMode));
     s.setValue(QStringLiteral("CalibrationIndex"), m_calibrationIndex);
@@ -212,4 +220,69 @@ void MainSettings::saveSettings() const
         s.setValue(QStringLiteral("Unit"), m_calibrations.at(i).unit);
     }
     s.endArray();
+}
+
+QString settingsNoticeText(const SettingsNotice& notice)
+{
+    QString reason;
+    switch (notice.reason) {
+    case SettingsNotice::Damaged: reason = g_ml->value("ids_settingsdamaged"); break;
+    case SettingsNotice::NotRegular: reason = g_ml->value("ids_settingsnotfile"); break;
+    case SettingsNotice::SystemError: reason = QString::fromLocal8Bit(std::strerror(notice.error)); break;
+    case SettingsNotice::Locked: reason = g_ml->value("ids_settingslocked"); break;
+    }
+    const QString file = QDir::toNativeSeparators(notice.file);
+    const QString aside = QDir::toNativeSeparators(notice.aside);
+    switch (notice.kind) {
+    case SettingsNotice::SetAside: return formatText(g_ml->value("ids_settingsaside"), {file, reason, aside});
+    case SettingsNotice::KeptAside: return formatText(g_ml->value("ids_settingskeptaside"), {file, aside});
+    case SettingsNotice::NotKept: break;
+    }
+    return formatText(g_ml->value("ids_settingsnotkept"), {file, reason});
+}
+
+SettingsNoticeBox::SettingsNoticeBox(QWidget* window)
+    : m_window(window)
+{
+    setSettingsNoticeFunction([this](const SettingsNotice& notice) { tell(notice); });
+}
+
+SettingsNoticeBox::~SettingsNoticeBox()
+{
+    setSettingsNoticeFunction(nullptr);
+}
+
+void SettingsNoticeBox::textsLoaded()
+{
+    m_textsLoaded = true;
+    if (m_waiting.isEmpty() || !m_window)
+        return;
+    QTimer::singleShot(0, m_window, [this] {
+        const QList<SettingsNotice> waiting = m_waiting;
+        m_waiting.clear();
+        for (const SettingsNotice& notice : waiting)
+            show(notice);
+    });
+}
+
+void SettingsNoticeBox::tell(const SettingsNotice& notice)
+{
+    if (!m_window)
+        return;
+    if (QThread::currentThread() != m_window->thread()) {
+        QMetaObject::invokeMethod(m_window, [this, notice] { tell(notice); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_textsLoaded)
+        show(notice);
+    else
+        m_waiting << notice;
+}
+
+void SettingsNoticeBox::show(const SettingsNotice& notice)
+{
+    if (m_told.contains(notice.kind))
+        return;
+    m_told.insert(notice.kind);
+    LxMessageBox(m_window, settingsNoticeText(notice), MSG_OK, MSG_OK).display();
 }

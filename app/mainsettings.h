@@ -5,10 +5,14 @@
 #define KELVRIX_MAINSETTINGS_H
 
 #include "base/records.h"
+#include "base/settingsfile.h"
 
 #include <QList>
 #include <QLocale>
+#include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QWidget>
 
 class MainSettings {
 public:
@@ -21,7 +25,8 @@ public:
 
     // Reads every key; missing keys take their defaults.
     void loadSettings();
-    // Writes every key; arrays are rewritten whole, so removed entries vanish.
+    // Writes every key, in one write of the file (or in the batch open on
+    // this thread); arrays are rewritten whole, so removed entries vanish.
     // Calibrations beyond the longest list kept, and names beyond the longest
     // kept, are not written (and logged).
     void saveSettings() const;
@@ -41,5 +46,32 @@ public:
 
 // The language code for a system locale: a supported language, else "en".
 QString languageCodeFor(const QLocale& locale);
+
+// What the user reads about a notice on the settings file.
+QString settingsNoticeText(const SettingsNotice& notice);
+
+// Tells the user about the settings file in a message box over the window,
+// each kind of notice once a session. Notices that come before the texts are
+// loaded (the check runs when the window first reads its settings) wait for
+// the window's event loop; those of another thread are handed to the window's.
+class SettingsNoticeBox {
+public:
+    explicit SettingsNoticeBox(QWidget* window);
+    ~SettingsNoticeBox();
+    SettingsNoticeBox(const SettingsNoticeBox&) = delete;
+    SettingsNoticeBox& operator=(const SettingsNoticeBox&) = delete;
+
+    // The texts are loaded: what waited is shown once the event loop runs.
+    void textsLoaded();
+
+private:
+    void tell(const SettingsNotice& notice);
+    void show(const SettingsNotice& notice);
+
+    QPointer<QWidget> m_window;
+    bool m_textsLoaded = false;
+    QList<SettingsNotice> m_waiting;
+    QSet<int> m_told;  // kinds already told
+};
 
 #endif

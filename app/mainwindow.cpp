@@ -11,6 +11,7 @@
 #include "app/lxtriggeroptiondlg.h"
 #include "app/maincapturehost.h"
 #include "app/mainshapecontext.h"
+#include "base/settings.h"
 #include "base/maploader.h"
 #include "app/qttranslation.h"
 #include "base/resources.h"
@@ -48,6 +49,7 @@ MainWindow::MainWindow(QWidget* parent)
     g_mw = this;
     g_ml->init(m_language);
     installQtTranslation(m_language);
+    m_settingsNotices.textsLoaded();
     // Shapes ask the window for zoom, calibration and default pens.
     m_shapeContext = std::make_unique<MainShapeContext>(this);
     LxShapeContext::install(m_shapeContext.get());
@@ -408,6 +410,9 @@ void MainWindow::VexacamHotPlugCallback(void* ctx)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The camera's values and the panels' states, written as the camera
+    // closes with its page, and the window's own settings: one write.
+    const SettingsBatch settings;
     if (!m_tabWidget->closeAll(-1)) {
         event->ignore();
         return;

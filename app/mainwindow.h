@@ -245,6 +245,9 @@ private:
     // The manager whose calibration line the running calibration shows.
     QPointer<LxMeasureManager> m_calibrationManager;
     bool m_capOem = false;
+    // Tells of the settings file from the constructor's first read of them
+    // to the end of the window.
+    SettingsNoticeBox m_settingsNotices{this};
     std::unique_ptr<MainShapeContext> m_shapeContext;
     std::unique_ptr<MainCaptureHost> m_captureHost;
     LxNetEvents* m_netEvents = nullptr;

@@ -13,11 +13,43 @@
 // The store under the build's organisation and configuration names: that one
 // file, checked first (base/settingsfile.h), without the organisation's or
 // the system's files behind it, which are never opened. It writes when it
-// goes, through SettingsWrite; a store that could not be written is logged.
+// goes, through SettingsWrite; a store that could not be written is logged
+// and told (SettingsNotice).
 class SettingsStore : public QSettings {
 public:
     SettingsStore();
     ~SettingsStore() override;
+};
+
+// The changes of one piece of work, written to the file once when it ends (a
+// close saves some sixty values through as many calls, and each write of the
+// file flushes it to the disk three times). While one lives on a thread,
+// cfgWrite and cfgRead on that thread and every batch made there join it; the
+// outermost writes.
+// Its store holds the file's values as they were when it began, with its own
+// changes; at its end only what it changed goes to the file, through one
+// SettingsStore. Before that write it waits for the store's lock at most
+// lockWait(): another program that keeps the lock (the store's own wait has
+// no end) gets the batch's settings written beside the file instead, under
+// a name of their own, and the user is told.
+class SettingsBatch {
+public:
+    SettingsBatch();
+    ~SettingsBatch();
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+    QSettings& store();
+
+    // The longest wait for the store's lock (tests shorten it).
+    static int lockWait();
+    static void setLockWait(int milliseconds);
+
+    struct State;
+
+private:
+    State* m_state;
+    bool m_outermost;
 };
 
 // Stores one integer under group/key.

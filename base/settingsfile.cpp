@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -25,7 +26,53 @@
 
 namespace {
 
+QMutex& noticeMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::function<void(const SettingsNotice&)>& noticeFunction()
+{
+    static std::function<void(const SettingsNotice&)> tell;
+    return tell;
+}
+
+std::atomic<int>& fileWrites()
+{
+    static std::atomic<int> writes{0};
+    return writes;
+}
+
 // ---- The INI text as the store's reader splits and unescapes it ----
+
+// The file's bytes, counting each look at one: the check looks at each byte
+// a bounded number of times, and the count shows it.
+class Text {
+public:
+    explicit Text(const QByteArray& bytes)
+        : m_bytes(bytes)
+    {
+    }
+    char at(int i) const
+    {
+        ++m_looks;
+        return m_bytes.at(i);
+    }
+    int size() const { return m_bytes.size(); }
+    // Bytes already looked at, taken whole.
+    const char* data(int i) const { return m_bytes.constData() + i; }
+    QByteArray mid(int from, int length) const
+    {
+        m_looks += qMax(0, qMin(length, size() - from));
+        return m_bytes.mid(from, length);
+    }
+    qint64 looks() const { return m_looks; }
+
+private:
+    const QByteArray& m_bytes;
+    mutable qint64 m_looks = 0;
+};
 
 bool isLineSpace(char c)
 {
@@ -43,8 +90,9 @@ struct IniLine {
 // ends at a line break or a ';' outside quotes; quotes run on over line
 // breaks; a backslash takes the next character along (with the second half of
 // a CR LF or LF CR pair); a ';' at the start of a line makes it a comment up
-// to its line break, after which the line goes on.
-bool nextLine(const QByteArray& text, int& pos, IniLine& line)
+// to its line break, and the line goes on after the line breaks and spaces
+// that follow (an indented "[" there starts a section).
+bool nextLine(const Text& text, int& pos, IniLine& line)
 {
     const int n = text.size();
     int start = pos;
@@ -81,6 +129,8 @@ bool nextLine(const QByteArray& text, int& pos, IniLine& line)
         case ';':
             if (i == start + 1) {
                 while (i < n && text.at(i) != '\n' && text.at(i) != '\r')
+                    ++i;
+                while (i < n && isLineSpace(text.at(i)))
                     ++i;
                 start = i;
             } else if (!quoted) {
@@ -121,7 +171,7 @@ void chopTrailingSpaces(QString& s, int limit)
 // outside quotes makes it a list. Bytes outside escapes are taken as Latin-1;
 // the reader may decode them as UTF-8 instead, which changes no ASCII
 // character, and ASCII is all the checks below look at.
-QStringList valueElements(const QByteArray& text, int from, int to, bool* isList)
+QStringList valueElements(const Text& text, int from, int to, bool* isList)
 {
     static const char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
                                        {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
@@ -210,7 +260,7 @@ QStringList valueElements(const QByteArray& text, int from, int to, bool* isList
             int j = i + 1;
             while (j < to && text.at(j) != '\\' && text.at(j) != '"' && text.at(j) != ',')
                 ++j;
-            current += QString::fromLatin1(text.constData() + i, j - i);
+            current += QString::fromLatin1(text.data(i), j - i);
             i = j;
         }
     }
@@ -253,7 +303,7 @@ bool isStoredColour(const QString& element)
 }
 
 // Why the value of the line is not to be read, or an empty text when it may.
-QString refusal(const QByteArray& text, const IniLine& line)
+QString refusal(const Text& text, const IniLine& line)
 {
     bool isList = false;
     const QStringList elements = valueElements(text, line.equals + 1, line.end, &isList);
@@ -272,7 +322,7 @@ QString refusal(const QByteArray& text, const IniLine& line)
 }
 
 // The key of a line for the log, as written, under its section.
-QString keyForLog(const QByteArray& text, const IniLine& line, const QByteArray& section)
+QString keyForLog(const Text& text, const IniLine& line, const QByteArray& section)
 {
     int keyEnd = line.equals;
     while (keyEnd > line.start && (text.at(keyEnd - 1) == ' ' || text.at(keyEnd - 1) == '\t'))
@@ -283,20 +333,45 @@ QString keyForLog(const QByteArray& text, const IniLine& line, const QByteArray&
     return QString::fromLatin1(key);
 }
 
-// The text without the lines whose values are not to be read; each dropped
-// line is logged.
-QByteArray withoutRefusedValues(const QByteArray& text, const QString& path, bool* dropped)
+// The store's reader looks for the "]" of each line that opens a section
+// from the line's start through the rest of the text, not the line alone: a
+// text of many "[" lines without their "]" takes it a time that grows with the
+// square of the text's size (minutes for a megabyte). A text whose search would
+// look at more than this many bytes per byte of text is not handed to it.
+constexpr qint64 kReaderSearchPerByte = 8;
+constexpr qint64 kReaderSearchSlack = 1 << 16;
+
+// What the check finds in a text.
+struct Findings {
+    QByteArray kept;            // the text without the values not to be read
+    bool dropped = false;       // some were
+    bool slowSections = false;  // the reader's search for section ends would take too long
+};
+
+// One pass over the text: its lines, the values not to be read (each logged)
+// and the length of the reader's search for section ends, summed with a
+// pointer to the next "]" that only moves forward.
+Findings examine(const Text& text, const QString& path)
 {
-    QByteArray kept;
+    Findings found;
     QByteArray section;
     int copiedTo = 0;
-    int pos = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    int pos = 0;
+    if (text.size() >= 3 && text.at(0) == '\xEF' && text.at(1) == '\xBB' && text.at(2) == '\xBF')
+        pos = 3;
+    const int n = text.size();
+    int nextClose = -1;  // the first "]" at or after the last section line's start, or n
+    qint64 readerSearch = 0;
     IniLine line;
-    *dropped = false;
     while (nextLine(text, pos, line)) {
         if (text.at(line.start) == '[') {
-            const int close = text.indexOf(']', line.start);
-            const int nameEnd = close < 0 || close >= line.end ? line.end : close;
+            if (nextClose < line.start) {
+                nextClose = line.start;
+                while (nextClose < n && text.at(nextClose) != ']')
+                    ++nextClose;
+            }
+            readerSearch += nextClose - line.start;
+            const int nameEnd = qMin(nextClose, line.end);
             section = text.mid(line.start + 1, qMin(nameEnd - line.start - 1, 200)).trimmed();
             continue;
         }
@@ -307,12 +382,13 @@ QByteArray withoutRefusedValues(const QByteArray& text, const QString& path, boo
             continue;
         qCWarning(lcBase, "settings file %s: the value of %s is not read (%s); its default is used",
                   qUtf8Printable(path), qUtf8Printable(keyForLog(text, line, section)), qUtf8Printable(why));
-        kept += text.mid(copiedTo, line.start - copiedTo);
+        found.kept += text.mid(copiedTo, line.start - copiedTo);
         copiedTo = line.end;
-        *dropped = true;
+        found.dropped = true;
     }
-    kept += text.mid(copiedTo);
-    return kept;
+    found.kept += text.mid(copiedTo, n - copiedTo);
+    found.slowSections = readerSearch > kReaderSearchPerByte * n + kReaderSearchSlack;
+    return found;
 }
 
 // ---- The file ----
@@ -320,11 +396,7 @@ QByteArray withoutRefusedValues(const QByteArray& text, const QString& path, boo
 // Renames the file to a free name beside it; that name, or empty on failure.
 QString moveAside(const QString& path)
 {
-    const QString stem = path + QStringLiteral(".damaged-")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = stem;
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = stem + QLatin1Char('-') + QString::number(n);
+    const QString aside = freeNameBeside(path, QStringLiteral("damaged"));
     return QDir().rename(path, aside) ? aside : QString();
 }
 
@@ -333,39 +405,54 @@ QString errnoText()
     return QString::fromLocal8Bit(strerror(errno));
 }
 
-// Why the file cannot be read at all, or an empty text; text receives its
+// Why a file cannot be used: the text for the log, and what the user is told.
+struct Refusal {
+    QString why;  // empty: none
+    SettingsNotice::Reason reason = SettingsNotice::Damaged;
+    int error = 0;
+};
+
+Refusal systemRefusal(const QString& why, int error)
+{
+    return {why, SettingsNotice::SystemError, error};
+}
+
+// Why the file cannot be read at all, or no refusal; text receives its
 // contents when it can. Its kind and size are looked at before it is opened,
 // and again on the opened file in case the name was replaced in between: a
 // FIFO, socket or device is never opened for reading (a FIFO's open waits for
 // a writer; a device's open may act on the device), and neither a name that is
 // no regular file nor a file over the limit is read at all.
-QString unreadable(const QString& path, QByteArray* text)
+Refusal unreadable(const QString& path, QByteArray* text)
 {
     const QByteArray name = QFile::encodeName(path);
-    const QString notRegular = QStringLiteral("is no regular file");
-    const QString tooLarge = QStringLiteral("is larger than %1 bytes").arg(kMaxSettingsFileSize);
+    const Refusal notRegular{QStringLiteral("is no regular file"), SettingsNotice::NotRegular};
+    const Refusal tooLarge = systemRefusal(QStringLiteral("is larger than %1 bytes").arg(kMaxSettingsFileSize), EFBIG);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return notRegular;
     if (st.st_size > kMaxSettingsFileSize)
         return tooLarge;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return QStringLiteral("cannot be read: ") + errnoText();
+    if (fd < 0) {
+        const int error = errno;
+        return systemRefusal(QStringLiteral("cannot be read: ") + errnoText(), error);
+    }
     QFile file;
     file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return notRegular;
     if (st.st_size > kMaxSettingsFileSize)
         return tooLarge;
+    errno = 0;
     *text = file.read(kMaxSettingsFileSize + 1);
     if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("cannot be read: ") + file.errorString();
+        return systemRefusal(QStringLiteral("cannot be read: ") + file.errorString(), errno != 0 ? errno : EIO);
     if (text->size() > kMaxSettingsFileSize)
         return tooLarge;
     if (text->contains('\0'))
-        return QStringLiteral("holds binary data");
-    return QString();
+        return {QStringLiteral("holds binary data")};
+    return {};
 }
 
 // The store takes a lock file beside its file while it writes and reads one
@@ -397,42 +484,58 @@ QString sessionFile()
     return dir->filePath(QStringLiteral("settings.conf"));
 }
 
-// Checks and repairs the file; the file the store is to read.
-QString checkFile(const QString& path)
+// Moves the file aside and tells so; the file the store is then to read:
+// path, or the session's own when the file could not be moved.
+QString setAside(const QString& path, const Refusal& refusal, const char* outcome)
 {
-    QByteArray text;
-    const QString why = unreadable(path, &text);
-    if (!why.isEmpty()) {
-        const QString aside = moveAside(path);
-        if (aside.isEmpty()) {
-            qCWarning(lcBase, "settings file %s %s and cannot be moved aside; this session starts from the "
-                              "defaults and keeps no settings", qUtf8Printable(path), qUtf8Printable(why));
-            return sessionFile();
-        }
-        qCWarning(lcBase, "settings file %s %s; it was moved to %s and a fresh one is made",
-                  qUtf8Printable(path), qUtf8Printable(why), qUtf8Printable(aside));
-        return path;
-    }
-
-    bool dropped = false;
-    const QByteArray kept = withoutRefusedValues(text, path, &dropped);
-    if (!dropped)
-        return path;
     const QString aside = moveAside(path);
     if (aside.isEmpty()) {
-        qCWarning(lcBase, "settings file %s cannot be moved aside to be rewritten without the values not read; "
-                          "this session starts from the defaults and keeps no settings", qUtf8Printable(path));
+        const int error = errno;
+        qCWarning(lcBase, "settings file %s %s and cannot be moved aside; this session starts from the "
+                          "defaults and keeps no settings", qUtf8Printable(path), qUtf8Printable(refusal.why));
+        tellSettingsNotice({SettingsNotice::NotKept, SettingsNotice::SystemError, error, path, QString()});
         return sessionFile();
     }
+    qCWarning(lcBase, "settings file %s %s; it was moved to %s%s", qUtf8Printable(path), qUtf8Printable(refusal.why),
+              qUtf8Printable(aside), outcome);
+    tellSettingsNotice({SettingsNotice::SetAside, refusal.reason, refusal.error, path, aside});
+    return path;
+}
+
+// Checks and repairs the file; the file the store is to read.
+QString checkFile(const QString& path, qint64* looks)
+{
+    QByteArray bytes;
+    const Refusal refusal = unreadable(path, &bytes);
+    if (!refusal.why.isEmpty())
+        return setAside(path, refusal, " and a fresh one is made");
+
+    const Text text(bytes);
+    Findings found = examine(text, path);
+    if (found.dropped) {
+        // What the reader is to get is the text without those values.
+        const Text kept(found.kept);
+        found.slowSections = examine(kept, path).slowSections;
+        if (looks)
+            *looks = kept.looks();
+    }
+    if (looks)
+        *looks += text.looks();
+    if (found.slowSections)
+        return setAside(path, {QStringLiteral("opens sections that end far beyond their lines (it would take the "
+                                              "store's reader too long)")},
+                        " and a fresh one is made");
+    if (!found.dropped)
+        return path;
+    const QString use = setAside(path, {QStringLiteral("holds values that are not read")}, "");
+    if (use != path)
+        return use;
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(kept) != kept.size() || !out.commit()) {
-        qCWarning(lcBase, "settings file %s was moved to %s, and the values read could not be written back "
-                          "(%s); a fresh one is made", qUtf8Printable(path), qUtf8Printable(aside),
-                  qUtf8Printable(out.errorString()));
+    if (!out.open(QIODevice::WriteOnly) || out.write(found.kept) != found.kept.size() || !out.commit()) {
+        qCWarning(lcBase, "settings file %s: the values read could not be written back (%s); a fresh one is made",
+                  qUtf8Printable(path), qUtf8Printable(out.errorString()));
         return path;
     }
-    qCWarning(lcBase, "settings file %s: the file as it was is kept as %s", qUtf8Printable(path),
-              qUtf8Printable(aside));
     return path;
 }
 
@@ -451,13 +554,25 @@ Stamp stampOf(const QString& path)
 
 }  // namespace
 
-QString checkSettingsFile(const QString& path)
+QString freeNameBeside(const QString& path, const QString& what)
 {
+    const QString stem = path + QLatin1Char('.') + what + QLatin1Char('-')
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = stem + QLatin1Char('-') + QString::number(n);
+    return name;
+}
+
+QString checkSettingsFile(const QString& path, qint64* looks)
+{
+    if (looks)
+        *looks = 0;
     checkLockFile(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return path;
-    return checkFile(path);
+    return checkFile(path, looks);
 }
 
 QString checkedSettingsFile(const QString& path)
@@ -473,9 +588,31 @@ QString checkedSettingsFile(const QString& path)
     const auto it = checked.constFind(path);
     if (it != checked.constEnd() && it->first == now)
         return it->second;
-    const QString use = checkFile(path);
+    const QString use = checkFile(path, nullptr);
     checked.insert(path, {stampOf(path), use});
     return use;
+}
+
+void setSettingsNoticeFunction(std::function<void(const SettingsNotice&)> tell)
+{
+    QMutexLocker lock(&noticeMutex());
+    noticeFunction() = std::move(tell);
+}
+
+void tellSettingsNotice(const SettingsNotice& notice)
+{
+    std::function<void(const SettingsNotice&)> tell;
+    {
+        QMutexLocker lock(&noticeMutex());
+        tell = noticeFunction();
+    }
+    if (tell)
+        tell(notice);
+}
+
+int settingsFileWrites()
+{
+    return fileWrites().load();
 }
 
 // ---- A write of the store ----
@@ -533,6 +670,7 @@ void SettingsWrite::finish()
     if (m_fd >= 0 && st.st_dev == m_device && st.st_ino == m_inode && st.st_size == m_size
         && modifiedNs(st) == m_modifiedNs)
         return;  // not written
+    ++fileWrites();
 
     if (st.st_size <= kMaxSettingsFileSize) {
         if (!syncPath(m_path, O_RDONLY | O_NONBLOCK | O_NOCTTY))
@@ -545,6 +683,7 @@ void SettingsWrite::finish()
     qCWarning(lcBase, "settings file %s was written with %lld bytes, more than the %lld a start reads; it is put "
                       "back as it was and the settings of this change are not kept", name.constData(),
               static_cast<long long>(st.st_size), static_cast<long long>(kMaxSettingsFileSize));
+    tellSettingsNotice({SettingsNotice::NotKept, SettingsNotice::SystemError, EFBIG, m_path, QString()});
     QByteArray before;
     if (m_fd >= 0 && m_size <= kMaxSettingsFileSize) {
         QFile old;

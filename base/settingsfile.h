@@ -17,12 +17,20 @@
 // A lock file of the store's beside the file that is no regular file is
 // moved aside too: the store reads one it finds there when it writes, and a
 // FIFO would stall that read for good.
-// Every file moved aside and every value dropped is logged.
+// - a file whose section lines would keep the store's reader busy for long
+//   (it looks for each one's "]" through the rest of the file) is moved aside
+//   whole.
+// The check makes one pass over the text, looking at each byte a bounded
+// number of times.
+// Every file moved aside and every value dropped is logged, and the user is
+// told (SettingsNotice).
 #ifndef KELVRIX_SETTINGSFILE_H
 #define KELVRIX_SETTINGSFILE_H
 
 #include <QString>
 #include <QtGlobal>
+
+#include <functional>
 
 // The largest file read, and so the largest the store may leave behind
 // (SettingsWrite): above the largest the program's own settings can take as
@@ -35,8 +43,40 @@ constexpr qint64 kMaxSettingsFileSize = 4 << 20;
 // this session's own (the settings then start from their defaults and are
 // not kept). A file checked before and unchanged since is not read again.
 QString checkedSettingsFile(const QString& path);
-// The same check made now, whatever was checked before.
-QString checkSettingsFile(const QString& path);
+// The same check made now, whatever was checked before; looks, when given,
+// receives how many times it looked at a byte of the file's text.
+QString checkSettingsFile(const QString& path, qint64* looks = nullptr);
+
+// A name beside path that nothing has yet, telling what it holds and when it
+// was made: "Kelvrix.conf.damaged-20240131-235959".
+QString freeNameBeside(const QString& path, const QString& what);
+
+// What the user is to be told about the settings file.
+struct SettingsNotice {
+    enum Kind {
+        SetAside,   // the file could not be used as it was: it was renamed to aside
+        NotKept,    // the settings cannot be written: this session's changes are lost
+        KeptAside,  // another program holds the file's lock: this session's settings went to aside
+    };
+    enum Reason {
+        Damaged,      // content the store is not to read
+        NotRegular,   // no regular file
+        SystemError,  // error holds the system's error number
+        Locked,       // another program holds the lock
+    };
+    Kind kind;
+    Reason reason;
+    int error;
+    QString file;  // the settings file, or the folder that cannot be written
+    QString aside;
+};
+// Who tells the user (the program installs it; tests may); without one, the
+// log alone tells. It may be called on any thread that uses the store.
+void setSettingsNoticeFunction(std::function<void(const SettingsNotice&)> tell);
+void tellSettingsNotice(const SettingsNotice& notice);
+
+// Writes of the settings file by the store since the program started.
+int settingsFileWrites();
 
 // One write of the store to its file, around the store's sync: made before
 // it, it keeps the file as it is open; finish() after it then
@@ -46,6 +86,7 @@ QString checkSettingsFile(const QString& path);
 // - otherwise flushes a file the store replaced to disk, and its folder,
 //   so that the new name is kept too (the store flushes the file's data
 //   before it renames it into place, but not the folder).
+// A change that is not kept is told (SettingsNotice).
 class SettingsWrite {
 public:
     explicit SettingsWrite(const QString& path);

@@ -1,7 +1,8 @@
 // Arbitrary bytes as the settings file: the check must take them apart
-// without faults, and the store must then read every value of what the check
-// let through without faults and without turning anything into a large
-// object. What the check let through passes it again unchanged.
+// without faults, looking at each byte a bounded number of times, and the
+// store must then read every value of what the check let through without
+// faults and without turning anything into a large object. What the check let
+// through passes it again unchanged.
 #include "base/settingsfile.h"
 
 #include <QColor>
@@ -42,7 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
     }
 
-    const QString checked = checkSettingsFile(path);
+    // The check's work grows with the file, whatever the file holds.
+    const qint64 kLooksPerByte = 16;
+    qint64 looks = 0;
+    const QString checked = checkSettingsFile(path, &looks);
+    if (looks > kLooksPerByte * qint64(size) + 64)
+        abort();
     {
         const QSettings store(checked, QSettings::NativeFormat);
         for (const QString& key : store.allKeys()) {

@@ -1,28 +1,36 @@
 // The settings store: single values with limits, and the main window's keys
 // with their defaults, limits and round trips through a new store object.
 #include "app/mainsettings.h"
+#include "base/lxmessagebox.h"
+#include "base/maploader.h"
 #include "base/settings.h"
 #include "base/settingsfile.h"
 #include "base/shapenames.h"
 #include "tests/support/logcapture.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLockFile>
+#include <QWidget>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <iterator>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -420,6 +428,7 @@ TEST_F(HostileSettingsTest, CraftedValuesAreDroppedAndTheirDefaultsUsed)
         {"split by a line continuation", "PanelWidth=@Vari\\\nant(" + listClaiming(0x80000000u).mid(9)},
         {"a colour of an unknown colour model", "Default_Property\\1\\DefaultColor=" + colour(9)},
         {"in another section", "[Cam]\nExposure=" + listClaiming(0xffffffffu)},
+        {"indented after a comment line", "; note\n  PanelWidth=" + listClaiming(0x80000000u)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -744,6 +753,280 @@ TEST_F(HostileSettingsTest, AWriteOverTheLimitLeavesTheFileAsItWas)
     EXPECT_EQ(next.m_panelWidth, 500);
     EXPECT_TRUE(next.m_calibrations.isEmpty());
     EXPECT_TRUE(setAside().isEmpty());
+}
+
+// ---- The reader's rules for lines, and the check's work ----
+
+// Comments, blank lines and indented lines as the store's reader takes them:
+// after a comment the next line starts past the spaces and line breaks that
+// follow, so an indented "[" there opens a section (here one whose name looks
+// like a stored value). Nothing in these files is refused: the check leaves
+// each as it is, and the store reads what it reads from an unchecked copy.
+TEST_F(HostileSettingsTest, CommentsAndIndentationAreReadAsTheStoreReadsThem)
+{
+    const QByteArray texts[] = {
+        "[General]\nPanelWidth=500\n; a note\n  [Cam=@Variant(\\x0)]\nExposure=7\n",
+        "PanelWidth=500\n;x\r\t[Other=@DateTime(1)]\nk=1\n",
+        "PanelWidth=500\n; y\n\n   ; z\n \r\n [Last=@Variant(1)]\nv=\"a;b\"\n",
+        "; only a comment\n[A]\n  ; indented comment\n\tk = 2 \n",
+    };
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.constData());
+        removeSetAside();
+        const QString copy = settingsPath() + QStringLiteral(".copy");
+        writeSettingsFile(text);
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(settingsPath(), copy));
+        QMap<QString, QVariant> expected;
+        {
+            const QSettings unchecked(copy, QSettings::IniFormat);
+            for (const QString& key : unchecked.allKeys())
+                expected.insert(key, unchecked.value(key));
+        }
+        QFile::remove(copy);
+        ASSERT_EQ(checkSettingsFile(settingsPath()), settingsPath());
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), text);
+        EXPECT_TRUE(setAside().isEmpty());
+        QMap<QString, QVariant> read;
+        const SettingsStore store;
+        for (const QString& key : store.allKeys())
+            read.insert(key, store.value(key));
+        EXPECT_EQ(read, expected);
+    }
+}
+
+// The store's reader looks for each section line's "]" from the line on to
+// the first in the rest of the file: a file of lines opening sections that
+// never end would take it minutes. Such a file is set aside; files whose
+// sections end on their lines, or whose few open ones cost little, are kept.
+// The check itself looks at each byte a bounded number of times, whatever
+// the file holds.
+TEST_F(HostileSettingsTest, SectionsThatDoNotEndOnTheirLinesAreBoundedInOnePass)
+{
+    const auto linesUpTo = [](const QByteArray& line, qint64 size) { return line.repeated(int(size / line.size())); };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"1 MiB of \"[\" lines", linesUpTo("[\n", 1 << 20), true},
+        {"4 MiB of \"[\" lines", linesUpTo("[\n", kMaxSettingsFileSize), true},
+        {"the one \"]\" at the end", linesUpTo("[a\n", 1 << 20) + "]\n", true},
+        // Few enough for the file as it is, too many for what is left once
+        // the value is dropped.
+        {"behind a value that is dropped",
+         "Big=@Variant(" + QByteArray(1 << 20, 'x') + ")\n" + QByteArray("[a\n").repeated(2000), true},
+        {"4 MiB of sections that end", linesUpTo("[Section]\nk=v\n", kMaxSettingsFileSize), false},
+        {"a few open sections", "[General]\nPanelWidth=500\n" + QByteArray("[Cam\nGain=1\n").repeated(20), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeSetAside();
+        writeSettingsFile(c.text);
+        qint64 looks = -1;
+        EXPECT_EQ(checkSettingsFile(settingsPath(), &looks), settingsPath());
+        EXPECT_GE(looks, c.setAside ? 1 : c.text.size());
+        EXPECT_LE(looks, 16 * qint64(c.text.size()));
+        EXPECT_EQ(setAside().size(), c.setAside ? 1 : 0);
+        EXPECT_EQ(QFileInfo(settingsPath()).exists(), !c.setAside);
+    }
+}
+
+// ---- What the user is told ----
+
+class SettingsNoticeTest : public HostileSettingsTest {
+protected:
+    void SetUp() override
+    {
+        HostileSettingsTest::SetUp();
+        setSettingsNoticeFunction([this](const SettingsNotice& n) { notices.append(n); });
+    }
+    void TearDown() override
+    {
+        setSettingsNoticeFunction(nullptr);
+        restoreFolder();
+        HostileSettingsTest::TearDown();
+    }
+    // The folder as the store found it: a folder, writable, without the
+    // settings file or anything set beside it.
+    static void restoreFolder()
+    {
+        const QString folder = QFileInfo(settingsPath()).absolutePath();
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        QFile::remove(folder);  // a file in the folder's place
+        QDir().mkpath(folder);
+        QFile::setPermissions(settingsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(settingsPath());
+        QDir(settingsPath()).removeRecursively();
+        for (const QString& name : QDir(folder).entryList({QStringLiteral("*.unsaved-*")}, QDir::Files))
+            QFile::remove(QDir(folder).filePath(name));
+        removeSetAside();
+    }
+    QList<SettingsNotice> notices;
+};
+
+// A file set aside at the start and settings that cannot be written are
+// told, each with its reason; the file's kind is taken without opening it.
+TEST_F(SettingsNoticeTest, EachFileThatCannotBeKeptIsToldWithItsReason)
+{
+    const QString folder = QFileInfo(settingsPath()).absolutePath();
+    const bool root = ::geteuid() == 0;  // the system lets root read and write whatever the modes say
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        SettingsNotice::Kind kind;
+        SettingsNotice::Reason reason;
+        int error;
+        QString file;
+        bool asRoot;
+    };
+    const Case cases[] = {
+        {"a folder", [] { QDir().mkpath(settingsPath()); }, SettingsNotice::SetAside, SettingsNotice::NotRegular, 0,
+         settingsPath(), true},
+        {"a socket",
+         [] {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const QByteArray name = QFile::encodeName(settingsPath());
+             ASSERT_LT(size_t(name.size()), sizeof address.sun_path);
+             memcpy(address.sun_path, name.constData(), size_t(name.size()));
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         },
+         SettingsNotice::SetAside, SettingsNotice::NotRegular, 0, settingsPath(), true},
+        {"a link to a device", [] { QFile::link(QStringLiteral("/dev/zero"), settingsPath()); },
+         SettingsNotice::SetAside, SettingsNotice::NotRegular, 0, settingsPath(), true},
+        {"too large", [] { makeLargeFile(settingsPath(), "PanelWidth=500\n", kMaxSettingsFileSize + 1); },
+         SettingsNotice::SetAside, SettingsNotice::SystemError, EFBIG, settingsPath(), true},
+        {"binary", [] { writeSettingsFile("PanelWidth=500\n" + QByteArray(8, '\0')); }, SettingsNotice::SetAside,
+         SettingsNotice::Damaged, 0, settingsPath(), true},
+        {"a stored object", [] { writeSettingsFile("PanelWidth=" + listClaiming(9)); }, SettingsNotice::SetAside,
+         SettingsNotice::Damaged, 0, settingsPath(), true},
+        {"mode 000",
+         [] {
+             writeSettingsFile("PanelWidth=500\n");
+             QFile::setPermissions(settingsPath(), QFileDevice::Permissions());
+         },
+         SettingsNotice::SetAside, SettingsNotice::SystemError, EACCES, settingsPath(), false},
+        {"a file in the folder's place",
+         [folder] {
+             QDir(folder).removeRecursively();
+             QFile file(folder);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         SettingsNotice::NotKept, SettingsNotice::SystemError, ENOTDIR, folder, true},
+        {"a read-only folder",
+         [folder] { ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0500), 0); },
+         SettingsNotice::NotKept, SettingsNotice::SystemError, EACCES, folder, false},
+        {"a read-only file",
+         [] {
+             writeSettingsFile("PanelWidth=500\n");
+             QFile::setPermissions(settingsPath(), QFileDevice::ReadOwner);
+         },
+         SettingsNotice::NotKept, SettingsNotice::SystemError, EACCES, settingsPath(), false},
+    };
+    for (const Case& c : cases) {
+        if (root && !c.asRoot)
+            continue;
+        SCOPED_TRACE(c.name);
+        restoreFolder();
+        notices.clear();
+        c.make();
+        MainSettings s = loaded();
+        s.m_panelWidth = 420;
+        s.saveSettings();
+        ASSERT_EQ(notices.size(), 1);
+        const SettingsNotice& n = notices.first();
+        EXPECT_EQ(n.kind, c.kind);
+        EXPECT_EQ(n.reason, c.reason);
+        EXPECT_EQ(n.error, c.error);
+        EXPECT_EQ(n.file, c.file);
+        if (c.kind == SettingsNotice::SetAside) {
+            ASSERT_EQ(setAside().size(), 1);
+            EXPECT_EQ(n.aside, QFileInfo(settingsPath()).dir().filePath(setAside().first()));
+            EXPECT_EQ(loaded().m_panelWidth, 420) << "a fresh file keeps the session's settings";
+        }
+    }
+}
+
+// Another program that keeps the store's lock (the store would wait for it
+// without end) holds the close up for the wait's limit only: the file stays
+// as it was, the session's settings are written beside it and the user is
+// told where. Once the lock is let go, settings go to the file again.
+TEST_F(SettingsNoticeTest, ALockKeptByAnotherProgramHoldsTheCloseUpForALimitedTime)
+{
+    writeSettingsFile("[General]\nPanelWidth=500\n");
+    const int wait = SettingsBatch::lockWait();
+    SettingsBatch::setLockWait(100);
+    auto lock = std::make_unique<QLockFile>(settingsPath() + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock->tryLock(0));  // a live owner, and fresh: never stale to the store
+    MainSettings s = loaded();
+    s.m_panelWidth = 420;
+    std::future<void> saved = std::async(std::launch::async, [&s] { s.saveSettings(); });
+    const bool returned = saved.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    if (!returned)
+        lock.reset();  // the store's own wait ends with the lock: a fault fails, it never hangs
+    saved.wait();
+    SettingsBatch::setLockWait(wait);
+    ASSERT_TRUE(returned);
+
+    QFile file(settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("[General]\nPanelWidth=500\n"));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().kind, SettingsNotice::KeptAside);
+    EXPECT_EQ(notices.first().file, settingsPath());
+    const QSettings aside(notices.first().aside, QSettings::IniFormat);
+    EXPECT_TRUE(notices.first().aside.startsWith(settingsPath() + QStringLiteral(".unsaved-")));
+    EXPECT_EQ(aside.value(QStringLiteral("PanelWidth")).toInt(), 420);
+    EXPECT_EQ(aside.value(QStringLiteral("CalibrationIndex")).toInt(), 1) << "every setting, not the changes alone";
+
+    lock.reset();
+    s.saveSettings();
+    EXPECT_EQ(loaded().m_panelWidth, 420);
+    EXPECT_EQ(notices.size(), 1);
+}
+
+// The window tells each kind of notice once, in a box; notices of the first
+// read, before the texts are loaded, wait for the event loop.
+TEST_F(SettingsNoticeTest, TheWindowTellsEachKindOnce)
+{
+    QStringList shown;
+    LxMessageBox::setAnswerFunction([&shown](const QString& text, unsigned, unsigned def) {
+        shown << text;
+        return def;
+    });
+    MapLoader texts;
+    texts.loadXML(MapLoader::kBuiltInEnglish, false);
+    QWidget window;
+    {
+        SettingsNoticeBox box(&window);
+        const SettingsNotice aside{SettingsNotice::SetAside, SettingsNotice::NotRegular, 0, QStringLiteral("/c/k.conf"),
+                                   QStringLiteral("/c/k.conf.damaged-1")};
+        const SettingsNotice notKept{SettingsNotice::NotKept, SettingsNotice::SystemError, EROFS,
+                                     QStringLiteral("/c"), QString()};
+        tellSettingsNotice(aside);
+        EXPECT_TRUE(shown.isEmpty());
+        box.textsLoaded();
+        EXPECT_TRUE(shown.isEmpty());
+        QCoreApplication::processEvents();
+        tellSettingsNotice(notKept);
+        tellSettingsNotice(notKept);
+        tellSettingsNotice(aside);
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_EQ(shown[0], settingsNoticeText(aside));
+        EXPECT_EQ(shown[1], settingsNoticeText(notKept));
+        for (const QString& text : QStringList{QStringLiteral("/c/k.conf.damaged-1"),
+                                               g_ml->value("ids_settingsnotfile")})
+            EXPECT_TRUE(shown[0].contains(text)) << qPrintable(shown[0]);
+        EXPECT_TRUE(shown[1].contains(QString::fromLocal8Bit(strerror(EROFS)))) << qPrintable(shown[1]);
+    }
+    LxMessageBox::setAnswerFunction(nullptr);
+    setSettingsNoticeFunction([this](const SettingsNotice& n) { notices.append(n); });
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include "mainwinfixture.h"
 
 #include "base/filedialog.h"
+#include "base/settingsfile.h"
 #include "base/textformat.h"
 #include "views/lximageview.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -79,6 +82,30 @@ TEST_F(CloseTest, ACancelledSaveDialogKeepsTheTabsAndTheWindow)
     EXPECT_EQ(window->tabWidget()->count(), 3);
     EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
     setSaveFileAnswer(nullptr);
+}
+
+// A close with a camera open writes the settings file once: the camera's
+// values and the panels' states, written as the camera closes with its page,
+// go with the window's own keys.
+TEST_F(CloseTest, TheSettingsFileIsWrittenOnce)
+{
+    build();
+    LXCamList usb;
+    usb.type = 1;
+    usb.index = 0;
+    window->ctrlPanel()->onCamClicked(usb);
+    ASSERT_NE(window->ctrlPanel()->m_camera, nullptr);
+    const int before = settingsFileWrites();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(settingsFileWrites() - before, 1);
+    EXPECT_EQ(window->ctrlPanel()->m_camera, nullptr);
+    EXPECT_TRUE(settingsWritten());
+    const SettingsStore store;
+    EXPECT_TRUE(store.contains(QStringLiteral("PanelStatus/PanelExposure")));
+    const QStringList groups = store.childGroups();
+    EXPECT_TRUE(std::any_of(groups.begin(), groups.end(),
+                            [&store](const QString& group) { return store.contains(group + QStringLiteral("/Gamma")); }))
+        << "the camera's values";
 }
 
 TEST_F(CloseTest, SavedPicturesCloseWithoutAPrompt)
