@@ -2,6 +2,7 @@
 // for its kind and capabilities, the wiring and the ranges) and closing it.
 #include "lxctrlpanel.h"
 
+#include "base/settings.h"
 #include "camera/lxncamera.h"
 #include "camera/lxscamera.h"
 #include "camera/lxucamera.h"
@@ -326,6 +327,9 @@ void LxCtrlPanel::reSetParamRange()
 
 void LxCtrlPanel::closeDevice()
 {
+    // The panels' states and the camera's values go to the settings file in
+    // one write, not one a value.
+    const SettingsBatch settings;
     // A run ends with its camera (an unplug): its buttons go back to idle.
     if (m_camera && m_camera->isAutoCapture())
         finishTimeLapse();

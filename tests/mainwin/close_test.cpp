@@ -108,6 +108,22 @@ TEST_F(CloseTest, TheSettingsFileIsWrittenOnce)
         << "the camera's values";
 }
 
+// Closing the camera alone, with the window staying: one write too.
+TEST_F(CloseTest, ACameraClosedAloneWritesTheSettingsFileOnce)
+{
+    build();
+    LXCamList usb;
+    usb.type = 1;
+    usb.index = 0;
+    window->ctrlPanel()->onCamClicked(usb);
+    ASSERT_NE(window->ctrlPanel()->m_camera, nullptr);
+    const int before = settingsFileWrites();
+    window->ctrlPanel()->closeDevice();
+    EXPECT_EQ(window->ctrlPanel()->m_camera, nullptr);
+    EXPECT_EQ(settingsFileWrites() - before, 1);
+    EXPECT_TRUE(SettingsStore().contains(QStringLiteral("PanelStatus/PanelExposure")));
+}
+
 TEST_F(CloseTest, SavedPicturesCloseWithoutAPrompt)
 {
     build();
