@@ -25,6 +25,14 @@ protected:
             view->present(frame);
         }
     }
+    void openUsbCamera()
+    {
+        build();
+        LXCamList usb;
+        usb.type = 1;
+        usb.index = 0;
+        window->ctrlPanel()->onCamClicked(usb);
+    }
     bool settingsWritten() const { return SettingsStore().contains(QStringLiteral("PanelWidth")); }
     bool networkFinished() const { return libraryLog(true).contains(QStringLiteral("Fini")); }
 };
@@ -89,11 +97,7 @@ TEST_F(CloseTest, ACancelledSaveDialogKeepsTheTabsAndTheWindow)
 // go with the window's own keys.
 TEST_F(CloseTest, TheSettingsFileIsWrittenOnce)
 {
-    build();
-    LXCamList usb;
-    usb.type = 1;
-    usb.index = 0;
-    window->ctrlPanel()->onCamClicked(usb);
+    openUsbCamera();
     ASSERT_NE(window->ctrlPanel()->m_camera, nullptr);
     const int before = settingsFileWrites();
     EXPECT_TRUE(window->close());
@@ -111,11 +115,7 @@ TEST_F(CloseTest, TheSettingsFileIsWrittenOnce)
 // Closing the camera alone, with the window staying: one write too.
 TEST_F(CloseTest, ACameraClosedAloneWritesTheSettingsFileOnce)
 {
-    build();
-    LXCamList usb;
-    usb.type = 1;
-    usb.index = 0;
-    window->ctrlPanel()->onCamClicked(usb);
+    openUsbCamera();
     ASSERT_NE(window->ctrlPanel()->m_camera, nullptr);
     const int before = settingsFileWrites();
     window->ctrlPanel()->closeDevice();
