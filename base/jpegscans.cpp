@@ -1,12 +1,147 @@
 #include "jpegscans.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstring>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
 namespace {
+
+// A scan's own cost besides its blocks (its tables, the decoder's set-up for
+// it), about half a microsecond: tens of thousands of scans of a tiny
+// picture cost no more than they are charged.
+constexpr int64_t kScanWork = 64;
+// A block costs the decoder about as much for a DC scan as for a first AC
+// scan without data; one whose sixty-three AC coefficients are all refined
+// costs four to five times that.
+constexpr int64_t kCoefficientsPerUnit = 16;
+constexpr int64_t kPassesAllowed = 32;
+constexpr int64_t kBlockSide = 8;
+
+struct Component {
+    int id = 0;
+    int64_t h = 1, v = 1;  // sampling factors
+};
+
+struct Frame {
+    bool seen = false;
+    bool progressive = false;
+    int64_t width = 0, height = 0;
+    int64_t maxH = 1, maxV = 1;
+    std::vector<Component> components;
+};
+
+int64_t ceilDiv(int64_t a, int64_t b)
+{
+    return (a + b - 1) / b;
+}
+
+int64_t widthInBlocks(const Frame& frame, const Component& c)
+{
+    return ceilDiv(frame.width * c.h, frame.maxH * kBlockSide);
+}
+
+int64_t heightInBlocks(const Frame& frame, const Component& c)
+{
+    return ceilDiv(frame.height * c.v, frame.maxV * kBlockSide);
+}
+
+// The decoder's coefficient buffer: 64 samples of 2 bytes a block, each
+// component's blocks filled to its sampling factors.
+int64_t coefficientBytes(const Frame& frame)
+{
+    int64_t bytes = 0;
+    for (const Component& c : frame.components)
+        bytes += ceilDiv(widthInBlocks(frame, c), c.h) * c.h * ceilDiv(heightInBlocks(frame, c), c.v) * c.v * 64 * 2;
+    return bytes;
+}
+
+// The frame header after its length field; false where the decoder refuses it.
+bool readFrame(const unsigned char* segment, int64_t length, unsigned char marker, Frame& frame)
+{
+    if (length < 6)
+        return false;
+    const int count = segment[5];
+    if (length != 6 + 3 * count || count == 0)
+        return false;
+    frame.height = (segment[1] << 8) | segment[2];
+    frame.width = (segment[3] << 8) | segment[4];
+    if (frame.width == 0 || frame.height == 0)
+        return false;
+    frame.progressive = marker == 0xc2 || marker == 0xca;
+    for (int i = 0; i < count; ++i) {
+        const unsigned char* spec = segment + 6 + 3 * i;
+        // The decoder refuses a factor of 0 later; counted as 1 until then.
+        Component c;
+        c.id = spec[0];
+        c.h = std::max(1, spec[1] >> 4);
+        c.v = std::max(1, spec[1] & 15);
+        frame.maxH = std::max(frame.maxH, c.h);
+        frame.maxV = std::max(frame.maxV, c.v);
+        frame.components.push_back(c);
+    }
+    frame.seen = true;
+    return true;
+}
+
+// The blocks a scan visits, weighted by its band of coefficients; -1 where
+// the decoder refuses its header. A scan of one component covers that
+// component's blocks, one of several covers whole units of all of them.
+int64_t scanWork(const unsigned char* segment, int64_t length, const Frame& frame)
+{
+    if (length < 1)
+        return -1;
+    const int count = segment[0];
+    if (count < 1 || count > 4 || length != 4 + 2 * count)
+        return -1;
+    std::vector<bool> used(frame.components.size(), false);
+    int64_t blocksPerUnit = 0;
+    const Component* only = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const auto c = std::find_if(frame.components.begin(), frame.components.end(),
+                                    [&](const Component& k) { return k.id == segment[1 + 2 * i]; });
+        if (c == frame.components.end() || used[c - frame.components.begin()])
+            return -1;
+        used[c - frame.components.begin()] = true;
+        blocksPerUnit += c->h * c->v;
+        only = &*c;
+    }
+    const int64_t blocks = count == 1 ? widthInBlocks(frame, *only) * heightInBlocks(frame, *only)
+                                      : ceilDiv(frame.width, frame.maxH * kBlockSide)
+                                            * ceilDiv(frame.height, frame.maxV * kBlockSide) * blocksPerUnit;
+    const int start = segment[1 + 2 * count], end = segment[2 + 2 * count];
+    const int64_t band = frame.progressive ? std::clamp(end - start + 1, 1, 64) : 64;
+    return blocks * (1 + band / kCoefficientsPerUnit);
+}
+
+// The index of the next marker's code at or after from: the byte after a
+// run of 0xFF that is not 0 (a stuffed zero); -1 when the data ends first.
+int64_t nextMarker(const unsigned char* p, int64_t size, int64_t from)
+{
+    int64_t i = from;
+    for (;;) {
+        const void* ff = i < size ? std::memchr(p + i, 0xff, static_cast<size_t>(size - i)) : nullptr;
+        if (!ff)
+            return -1;
+        i = static_cast<const unsigned char*>(ff) - p;
+        while (i < size && p[i] == 0xff)
+            ++i;
+        if (i == size)
+            return -1;
+        if (p[i] != 0)
+            return i;
+        ++i;
+    }
+}
+
+bool isRestart(unsigned char marker)
+{
+    return marker >= 0xd0 && marker <= 0xd7;
+}
 
 struct Errors {
     jpeg_error_mgr manager;  // first: the decoder hands its callbacks this member's address
@@ -29,6 +164,72 @@ void warn(j_common_ptr info, int level)
 
 }  // namespace
 
+JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit)
+{
+    JpegLayout layout;
+    // The decoder takes nothing before the start-of-image marker.
+    if (size < 2 || p[0] != 0xff || p[1] != 0xd8)
+        return layout;
+    Frame frame;
+    bool inScan = false;
+    bool scanned = false;
+    int64_t i = 2;
+    while (layout.work <= limit) {
+        const int64_t at = nextMarker(p, size, i);
+        if (at < 0)
+            break;
+        const unsigned char marker = p[at];
+        i = at + 1;
+        // Inside a scan, restart markers and the codes below the frame
+        // headers' (which the decoder skips when it looks for a restart)
+        // belong to the scan's data.
+        if (inScan && (isRestart(marker) || marker < 0xc0))
+            continue;
+        inScan = false;
+        if (marker == 0xd9) {
+            layout.ended = true;
+            break;
+        }
+        if (isRestart(marker) || marker == 0x01)
+            continue;  // markers without a length
+        if (size - i < 2)
+            break;
+        const int64_t length = (p[i] << 8) | p[i + 1];
+        const unsigned char* segment = p + i + 2;
+        const int64_t available = std::min(length - 2, size - i - 2);
+        if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2 || marker == 0xc9 || marker == 0xca) {
+            if (frame.seen || available < length - 2 || !readFrame(segment, length - 2, marker, frame))
+                break;
+            layout.frameBuffer = coefficientBytes(frame);
+        } else if (marker == 0xda) {
+            const int64_t work = frame.seen && available == length - 2 ? scanWork(segment, length - 2, frame) : -1;
+            if (work < 0)
+                break;
+            layout.work += work + kScanWork;
+            // The decoder keeps the whole picture when the first scan does
+            // not bring every component in full.
+            if (!scanned && (frame.progressive || segment[0] < static_cast<int>(frame.components.size())))
+                layout.wholeBuffer = layout.frameBuffer;
+            scanned = true;
+            inScan = true;
+        } else if (marker == 0xc4 || marker == 0xcc || marker == 0xdb || marker == 0xdd) {
+            if (length < 2)
+                break;  // tables the decoder refuses
+        } else if (!((marker >= 0xe0 && marker <= 0xef) || marker == 0xfe || marker == 0xdc)) {
+            break;  // a second start, the frame kinds and markers the decoder does not know
+        }
+        // Segments the decoder skips by their length; one too short for its
+        // own length field skips nothing but that field.
+        i += std::max<int64_t>(length, 2);
+    }
+    return layout;
+}
+
+int64_t jpegWorkLimit(int64_t pixels)
+{
+    return kPassesAllowed * ceilDiv(pixels, kBlockSide * kBlockSide);
+}
+
 bool jpegScansComplete(const unsigned char* bytes, int64_t size)
 {
     jpeg_decompress_struct info{};
@@ -44,14 +245,8 @@ bool jpegScansComplete(const unsigned char* bytes, int64_t size)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    // Only the scans' data matters: the quickest transform and upsampling.
-    info.dct_method = JDCT_IFAST;
-    info.do_fancy_upsampling = FALSE;
-    jpeg_start_decompress(&info);
-    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                               info.output_width * static_cast<JDIMENSION>(info.output_components), 1);
-    while (info.output_scanline < info.output_height && !errors.cut)
-        jpeg_read_scanlines(&info, row, 1);
+    // Only the scans' data matters: the coefficients, never transformed.
+    jpeg_read_coefficients(&info);
     const bool complete = !errors.cut;
     jpeg_destroy_decompress(&info);
     return complete;
