@@ -821,20 +821,42 @@ TEST_F(ImageFileTest, ProgressiveJpegsOfTheLargestPictureAreWithinTheWork)
 }
 
 // A TIFF of strips (two or more) strips of a grey picture width wide, each
-// rows high, all pointing at the same JPEG; in either byte order.
+// rows high, all pointing at the same JPEG; in either byte order, classic
+// (4-byte counts and offsets) or big (8-byte ones).
 QByteArray tiffOfJpegStrips(const QByteArray& jpeg, quint32 width, quint32 rows, quint32 strips,
-                            QDataStream::ByteOrder order)
+                            QDataStream::ByteOrder order, bool big)
 {
     QByteArray tiff;
     QDataStream out(&tiff, QIODevice::WriteOnly);
     out.setByteOrder(order);
+    const auto word = [&](quint64 v) {
+        if (big)
+            out << v;
+        else
+            out << static_cast<quint32>(v);
+    };
     constexpr quint16 kEntries = 9;
-    const quint32 arrays = 8 + 2 + kEntries * 12 + 4;
-    const quint32 data = arrays + 8 * strips;
+    const quint64 ifd = big ? 16 : 8;
+    const quint64 arrays = ifd + (big ? 8 : 2) + kEntries * (big ? 20 : 12) + (big ? 8 : 4);
+    const quint64 data = arrays + 2 * (big ? 8 : 4) * strips;
     out.writeRawData(order == QDataStream::LittleEndian ? "II" : "MM", 2);
-    out << quint16(42) << quint32(8) << kEntries;
-    const auto longs = [&](quint16 tag, quint32 count, quint32 value) { out << tag << quint16(4) << count << value; };
-    const auto shortValue = [&](quint16 tag, quint16 value) { out << tag << quint16(3) << quint32(1) << value << quint16(0); };
+    if (big)
+        out << quint16(43) << quint16(8) << quint16(0) << ifd << quint64(kEntries);
+    else
+        out << quint16(42) << quint32(ifd) << kEntries;
+    const quint16 longType = big ? 16 : 4;
+    const auto longs = [&](quint16 tag, quint32 count, quint64 value) {
+        out << tag << longType;
+        word(count);
+        word(value);
+    };
+    const auto shortValue = [&](quint16 tag, quint16 value) {
+        out << tag << quint16(3);
+        word(1);
+        out << value << quint16(0);
+        if (big)
+            out << quint32(0);
+    };
     longs(256, 1, width);
     longs(257, 1, rows * strips);
     shortValue(258, 8);
@@ -843,12 +865,12 @@ QByteArray tiffOfJpegStrips(const QByteArray& jpeg, quint32 width, quint32 rows,
     longs(273, strips, arrays);
     shortValue(277, 1);
     longs(278, 1, rows);
-    longs(279, strips, arrays + 4 * strips);
-    out << quint32(0);
+    longs(279, strips, arrays + (big ? 8 : 4) * strips);
+    word(0);
     for (quint32 k = 0; k < strips; ++k)
-        out << data;
+        word(data);
     for (quint32 k = 0; k < strips; ++k)
-        out << static_cast<quint32>(jpeg.size());
+        word(static_cast<quint64>(jpeg.size()));
     out.writeRawData(jpeg.constData(), jpeg.size());
     return tiff;
 }
@@ -864,17 +886,21 @@ TEST_F(ImageFileTest, JpegStripsOfATiffShareOneWorkLimit)
     struct Row {
         quint32 strips;
         QDataStream::ByteOrder order;
+        bool big;
         ImageFileRead::Status status;
     };
     const Row rows[] = {
-        {2, QDataStream::LittleEndian, ImageFileRead::Ok},
-        {28, QDataStream::LittleEndian, ImageFileRead::Unreadable},
-        {28, QDataStream::BigEndian, ImageFileRead::Unreadable},
+        {2, QDataStream::LittleEndian, false, ImageFileRead::Ok},
+        {2, QDataStream::BigEndian, true, ImageFileRead::Ok},
+        {28, QDataStream::LittleEndian, false, ImageFileRead::Unreadable},
+        {28, QDataStream::BigEndian, false, ImageFileRead::Unreadable},
+        {28, QDataStream::LittleEndian, true, ImageFileRead::Unreadable},
+        {28, QDataStream::BigEndian, true, ImageFileRead::Unreadable},
     };
     for (const Row& row : rows) {
-        writeBytes(path("strips.tif"), tiffOfJpegStrips(jpeg, 2048, 1024, row.strips, row.order));
+        writeBytes(path("strips.tif"), tiffOfJpegStrips(jpeg, 2048, 1024, row.strips, row.order, row.big));
         const ImageFileRead read = readImageFile(path("strips.tif"));
-        EXPECT_EQ(read.status, row.status) << row.strips << " " << row.order;
+        EXPECT_EQ(read.status, row.status) << row.strips << " " << row.order << " " << row.big;
         if (row.status == ImageFileRead::Ok) {
             EXPECT_EQ(read.image.size(), QSize(2048, 1024 * row.strips));
         }
