@@ -15,10 +15,15 @@ namespace {
 // it), about half a microsecond: tens of thousands of scans of a tiny
 // picture cost no more than they are charged.
 constexpr int64_t kScanWork = 64;
-// A block costs the decoder about as much for a DC scan as for a first AC
-// scan without data; one whose sixty-three AC coefficients are all refined
-// costs four to five times that.
+// A block costs the Huffman decoder about as much for a DC scan as for an
+// AC scan without data; one whose sixty-three AC coefficients are all refined
+// costs four to five times that. The arithmetic decoder takes four times as
+// long for each coefficient, and about four units for each byte of a scan's
+// data whatever the blocks (ten times the Huffman decoder's time): a scan
+// dense with coefficients costs its bytes.
 constexpr int64_t kCoefficientsPerUnit = 16;
+constexpr int64_t kArithmeticCoefficientsPerUnit = 4;
+constexpr int64_t kArithmeticByteWork = 4;
 constexpr int64_t kPassesAllowed = 32;
 constexpr int64_t kBlockSide = 8;
 
@@ -30,6 +35,7 @@ struct Component {
 struct Frame {
     bool seen = false;
     bool progressive = false;
+    bool arithmetic = false;
     int64_t width = 0, height = 0;
     int64_t maxH = 1, maxV = 1;
     std::vector<Component> components;
@@ -73,6 +79,7 @@ bool readFrame(const unsigned char* segment, int64_t length, unsigned char marke
     if (frame.width == 0 || frame.height == 0)
         return false;
     frame.progressive = marker == 0xc2 || marker == 0xca;
+    frame.arithmetic = marker == 0xc9 || marker == 0xca;
     for (int i = 0; i < count; ++i) {
         const unsigned char* spec = segment + 6 + 3 * i;
         // The decoder refuses a factor of 0 later; counted as 1 until then.
@@ -115,7 +122,7 @@ int64_t scanWork(const unsigned char* segment, int64_t length, const Frame& fram
                                             * ceilDiv(frame.height, frame.maxV * kBlockSide) * blocksPerUnit;
     const int start = segment[1 + 2 * count], end = segment[2 + 2 * count];
     const int64_t band = frame.progressive ? std::clamp(end - start + 1, 1, 64) : 64;
-    return blocks * (1 + band / kCoefficientsPerUnit);
+    return blocks * (1 + band / (frame.arithmetic ? kArithmeticCoefficientsPerUnit : kCoefficientsPerUnit));
 }
 
 // The index of the next marker's code at or after from: the byte after a
@@ -173,11 +180,19 @@ JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit)
     Frame frame;
     bool inScan = false;
     bool scanned = false;
+    int64_t scanFrom = 0;
+    const auto endScan = [&](int64_t end) {
+        if (inScan && frame.arithmetic)
+            layout.work += (end - scanFrom) * kArithmeticByteWork;
+        inScan = false;
+    };
     int64_t i = 2;
     while (layout.work <= limit) {
         const int64_t at = nextMarker(p, size, i);
-        if (at < 0)
+        if (at < 0) {
+            endScan(size);
             break;
+        }
         const unsigned char marker = p[at];
         i = at + 1;
         // Inside a scan, restart markers and the codes below the frame
@@ -185,7 +200,9 @@ JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit)
         // belong to the scan's data.
         if (inScan && (isRestart(marker) || marker < 0xc0))
             continue;
-        inScan = false;
+        endScan(at - 1);
+        if (layout.work > limit)
+            break;
         if (marker == 0xd9) {
             layout.ended = true;
             break;
@@ -212,6 +229,7 @@ JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit)
                 layout.wholeBuffer = layout.frameBuffer;
             scanned = true;
             inScan = true;
+            scanFrom = i + length;
         } else if (marker == 0xc4 || marker == 0xcc || marker == 0xdb || marker == 0xdd) {
             if (length < 2)
                 break;  // tables the decoder refuses

@@ -4,9 +4,10 @@
 //
 // Each scan is another pass of the decoder over the blocks it covers, so a
 // small file whose scan is repeated hundreds of times over a large frame
-// keeps the decoder busy for minutes: the work is counted over all scans, in
-// units of about one block of a DC scan, against a limit set by the largest
-// picture the program opens.
+// keeps the decoder busy for minutes: the work is counted over all scans
+// (each block by the coefficients the scan codes for it, each byte of
+// arithmetic-coded data besides), in units of about one block of a DC
+// scan, against a limit set by the largest picture the program opens.
 #ifndef KELVRIX_JPEGSCANS_H
 #define KELVRIX_JPEGSCANS_H
 
@@ -29,7 +30,8 @@ JpegLayout jpegLayout(const unsigned char* bytes, int64_t size, int64_t limit);
 
 // The most work one picture may take: about thirty-two passes over the
 // blocks of a picture of pixels, where the usual progressive scripts of the
-// encoders take eight to twenty for a colour picture.
+// encoders take eight to twenty for a colour picture when Huffman-coded,
+// and about four times that arithmetic-coded.
 int64_t jpegWorkLimit(int64_t pixels);
 
 // Runs the entropy decoder over the JPEG's size bytes, keeping the

@@ -820,6 +820,25 @@ TEST_F(ImageFileTest, ProgressiveJpegsOfTheLargestPictureAreWithinTheWork)
     }
 }
 
+// The arithmetic decoder's time follows a scan's bytes more than its blocks:
+// a small frame whose scans hold megabytes of data is beyond the work when
+// they are arithmetic-coded, within it when the same bytes are Huffman-coded.
+TEST_F(ImageFileTest, ArithmeticCodedScansCountTheirBytes)
+{
+    const qint64 limit = jpegWorkLimit(kMaxOpenPixels);
+    QByteArray jpeg = progressiveJpeg(gradient(64, 64));
+    const int last = jpeg.lastIndexOf("\xff\xda");
+    const int data = last + 2 + qFromBigEndian<quint16>(jpeg.constData() + last + 2);
+    jpeg.insert(data, QByteArray(32 << 20, '\x55'));
+    const auto work = [&](char frameMarker) {
+        QByteArray bytes = jpeg;
+        bytes[bytes.indexOf("\xff\xc2") + 1] = frameMarker;
+        return jpegLayout(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), limit).work;
+    };
+    EXPECT_LE(work('\xc2'), limit / 100);
+    EXPECT_GT(work('\xca'), limit);
+}
+
 // A TIFF of strips (two or more) strips of a grey picture width wide, each
 // rows high, all pointing at the same JPEG; in either byte order, classic
 // (4-byte counts and offsets) or big (8-byte ones).
