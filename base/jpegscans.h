@@ -29,9 +29,10 @@ struct JpegLayout {
 JpegLayout jpegLayout(const unsigned char* bytes, int64_t size, int64_t limit);
 
 // The most work one picture may take: about thirty-two passes over the
-// blocks of a picture of pixels, where the usual progressive scripts of the
-// encoders take eight to twenty for a colour picture when Huffman-coded,
-// and about four times that arithmetic-coded.
+// blocks of a grey picture of pixels. The encoders' usual progressive
+// scripts take fifteen (grey) to twenty-seven (CMYK at full resolution) at
+// the largest size each opens at, when Huffman-coded; arithmetic-coded, about
+// three times that.
 int64_t jpegWorkLimit(int64_t pixels);
 
 // Runs the entropy decoder over the JPEG's size bytes, keeping the
