@@ -41,6 +41,17 @@ struct Frame {
     std::vector<Component> components;
 };
 
+// Where a JPEG's scans lie, and which coefficients their first passes
+// bring, for the judgement of a file without its end marker.
+struct ScanMap {
+    struct Scan {
+        int64_t from = 0, to = 0;  // its marker, and the marker that ends its data
+        bool refines = false;      // a later bit of coefficients a scan brought before
+    };
+    std::vector<Scan> scans;
+    std::vector<uint64_t> brought;  // for each component, a bit for each coefficient
+};
+
 int64_t ceilDiv(int64_t a, int64_t b)
 {
     return (a + b - 1) / b;
@@ -95,34 +106,49 @@ bool readFrame(const unsigned char* segment, int64_t length, unsigned char marke
     return true;
 }
 
+// The coefficients from first to last (at most 63) as bits.
+uint64_t band(int first, int last)
+{
+    const uint64_t upTo = last >= 63 ? ~uint64_t(0) : (uint64_t(1) << (last + 1)) - 1;
+    return upTo & ~((uint64_t(1) << first) - 1);
+}
+
 // The blocks a scan visits, weighted by its band of coefficients; -1 where
 // the decoder refuses its header. A scan of one component covers that
 // component's blocks, one of several covers whole units of all of them.
-int64_t scanWork(const unsigned char* segment, int64_t length, const Frame& frame)
+// The scan is noted in map when there is one.
+int64_t scanWork(const unsigned char* segment, int64_t length, const Frame& frame, ScanMap* map)
 {
     if (length < 1)
         return -1;
     const int count = segment[0];
     if (count < 1 || count > 4 || length != 4 + 2 * count)
         return -1;
-    std::vector<bool> used(frame.components.size(), false);
+    std::vector<size_t> components;
     int64_t blocksPerUnit = 0;
-    const Component* only = nullptr;
     for (int i = 0; i < count; ++i) {
         const auto c = std::find_if(frame.components.begin(), frame.components.end(),
                                     [&](const Component& k) { return k.id == segment[1 + 2 * i]; });
-        if (c == frame.components.end() || used[c - frame.components.begin()])
+        const auto index = static_cast<size_t>(c - frame.components.begin());
+        if (c == frame.components.end() || std::find(components.begin(), components.end(), index) != components.end())
             return -1;
-        used[c - frame.components.begin()] = true;
+        components.push_back(index);
         blocksPerUnit += c->h * c->v;
-        only = &*c;
     }
-    const int64_t blocks = count == 1 ? widthInBlocks(frame, *only) * heightInBlocks(frame, *only)
+    const Component& only = frame.components[components.front()];
+    const int64_t blocks = count == 1 ? widthInBlocks(frame, only) * heightInBlocks(frame, only)
                                       : ceilDiv(frame.width, frame.maxH * kBlockSide)
                                             * ceilDiv(frame.height, frame.maxV * kBlockSide) * blocksPerUnit;
-    const int start = segment[1 + 2 * count], end = segment[2 + 2 * count];
-    const int64_t band = frame.progressive ? std::clamp(end - start + 1, 1, 64) : 64;
-    return blocks * (1 + band / (frame.arithmetic ? kArithmeticCoefficientsPerUnit : kCoefficientsPerUnit));
+    const int start = frame.progressive ? std::min<int>(segment[1 + 2 * count], 63) : 0;
+    const int end = frame.progressive ? std::clamp<int>(segment[2 + 2 * count], start, 63) : 63;
+    if (map) {
+        ScanMap::Scan scan;
+        scan.refines = frame.progressive && (segment[3 + 2 * count] >> 4) != 0;
+        map->scans.push_back(scan);
+        for (const size_t c : components)
+            map->brought[c] |= scan.refines ? 0 : band(start, end);
+    }
+    return blocks * (1 + (end - start + 1) / (frame.arithmetic ? kArithmeticCoefficientsPerUnit : kCoefficientsPerUnit));
 }
 
 // The index of the next marker's code at or after from: the byte after a
@@ -150,28 +176,8 @@ bool isRestart(unsigned char marker)
     return marker >= 0xd0 && marker <= 0xd7;
 }
 
-struct Errors {
-    jpeg_error_mgr manager;  // first: the decoder hands its callbacks this member's address
-    std::jmp_buf failed;
-    bool cut = false;
-};
-
-[[noreturn]] void fail(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<Errors*>(info->err)->failed, 1);
-}
-
-// The decoder warns once that it ran out of data inside a scan, and fills the
-// rest with zeros; the end of the file outside a scan is another warning.
-void warn(j_common_ptr info, int level)
-{
-    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER)
-        reinterpret_cast<Errors*>(info->err)->cut = true;
-}
-
-}  // namespace
-
-JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit)
+// The walk jpegLayout makes, noting the scans in map when there is one.
+JpegLayout walk(const unsigned char* p, int64_t size, int64_t limit, ScanMap* map)
 {
     JpegLayout layout;
     // The decoder takes nothing before the start-of-image marker.
@@ -179,11 +185,12 @@ JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit)
         return layout;
     Frame frame;
     bool inScan = false;
-    bool scanned = false;
     int64_t scanFrom = 0;
     const auto endScan = [&](int64_t end) {
         if (inScan && frame.arithmetic)
             layout.work += (end - scanFrom) * kArithmeticByteWork;
+        if (inScan && map)
+            map->scans.back().to = end;
         inScan = false;
     };
     int64_t i = 2;
@@ -218,16 +225,20 @@ JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit)
             if (frame.seen || available < length - 2 || !readFrame(segment, length - 2, marker, frame))
                 break;
             layout.frameBuffer = coefficientBytes(frame);
+            if (map)
+                map->brought.assign(frame.components.size(), 0);
         } else if (marker == 0xda) {
-            const int64_t work = frame.seen && available == length - 2 ? scanWork(segment, length - 2, frame) : -1;
+            const bool first = layout.work == 0;
+            const int64_t work = frame.seen && available == length - 2 ? scanWork(segment, length - 2, frame, map) : -1;
             if (work < 0)
                 break;
             layout.work += work + kScanWork;
             // The decoder keeps the whole picture when the first scan does
             // not bring every component in full.
-            if (!scanned && (frame.progressive || segment[0] < static_cast<int>(frame.components.size())))
+            if (first && (frame.progressive || segment[0] < static_cast<int>(frame.components.size())))
                 layout.wholeBuffer = layout.frameBuffer;
-            scanned = true;
+            if (map)
+                map->scans.back().from = at - 1;
             inScan = true;
             scanFrom = i + length;
         } else if (marker == 0xc4 || marker == 0xcc || marker == 0xdb || marker == 0xdd) {
@@ -240,15 +251,33 @@ JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit)
         // own length field skips nothing but that field.
         i += std::max<int64_t>(length, 2);
     }
+    endScan(size);  // a scan past the limit
     return layout;
 }
 
-int64_t jpegWorkLimit(int64_t pixels)
+struct Errors {
+    jpeg_error_mgr manager;  // first: the decoder hands its callbacks this member's address
+    std::jmp_buf failed;
+    bool cut = false;
+};
+
+[[noreturn]] void fail(j_common_ptr info)
 {
-    return kPassesAllowed * ceilDiv(pixels, kBlockSide * kBlockSide);
+    std::longjmp(reinterpret_cast<Errors*>(info->err)->failed, 1);
 }
 
-bool jpegScansComplete(const unsigned char* bytes, int64_t size)
+// The decoder warns once that it ran out of data inside a scan, and fills the
+// rest with zeros; the end of the file outside a scan is another warning.
+void warn(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER)
+        reinterpret_cast<Errors*>(info->err)->cut = true;
+}
+
+// Runs the entropy decoder over the JPEG, keeping the coefficients of the
+// whole picture but transforming none; false when a scan's data ends before
+// its last block, or the decoder refuses the file.
+bool decodesWhole(const unsigned char* bytes, int64_t size)
 {
     jpeg_decompress_struct info{};
     Errors errors{};
@@ -263,9 +292,48 @@ bool jpegScansComplete(const unsigned char* bytes, int64_t size)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    // Only the scans' data matters: the coefficients, never transformed.
     jpeg_read_coefficients(&info);
     const bool complete = !errors.cut;
     jpeg_destroy_decompress(&info);
     return complete;
+}
+
+}  // namespace
+
+JpegLayout jpegLayout(const unsigned char* bytes, int64_t size, int64_t limit)
+{
+    return walk(bytes, size, limit, nullptr);
+}
+
+int64_t jpegWorkLimit(int64_t pixels)
+{
+    return kPassesAllowed * ceilDiv(pixels, kBlockSide * kBlockSide);
+}
+
+bool jpegScansComplete(const unsigned char* bytes, int64_t size)
+{
+    // Only the last scan can be cut. The walk goes on to the end: no scan
+    // adds more than a few thousand billion units, far below this.
+    ScanMap map;
+    walk(bytes, size, int64_t(1) << 62, &map);
+    if (map.scans.empty())
+        return decodesWhole(bytes, size);
+    // A later bit of what every coefficient's first scan brought: what a cut
+    // leaves out is precision, never part of the picture. A refinement needs
+    // the scans before it to be decoded, so it is checked with them when a
+    // first scan is missing.
+    const bool allBrought =
+        std::all_of(map.brought.begin(), map.brought.end(), [](uint64_t bits) { return bits == ~uint64_t(0); });
+    if (map.scans.back().refines)
+        return allBrought || decodesWhole(bytes, size);
+    // Else the last scan decoded alone, after every segment outside the
+    // scans before it: it owes them nothing but their tables.
+    std::vector<unsigned char> alone;
+    int64_t from = 0;
+    for (size_t k = 0; k + 1 < map.scans.size(); ++k) {
+        alone.insert(alone.end(), bytes + from, bytes + map.scans[k].from);
+        from = map.scans[k].to;
+    }
+    alone.insert(alone.end(), bytes + from, bytes + size);
+    return decodesWhole(alone.data(), static_cast<int64_t>(alone.size()));
 }

@@ -1,6 +1,8 @@
 // What decoding a JPEG costs, told from its markers before any of it is
 // decoded, and whether a JPEG that lacks its end-of-image marker still holds
-// all of its scans' data.
+// all of its scans' data. Decoders show such a file whole (a writer that
+// stopped just before the marker), but fill what a file cut inside a scan
+// lacks with grey, without an error.
 //
 // Each scan is another pass of the decoder over the blocks it covers, so a
 // small file whose scan is repeated hundreds of times over a large frame
@@ -35,10 +37,13 @@ JpegLayout jpegLayout(const unsigned char* bytes, int64_t size, int64_t limit);
 // three times that.
 int64_t jpegWorkLimit(int64_t pixels);
 
-// Runs the entropy decoder over the JPEG's size bytes, keeping the
-// coefficients of the whole picture (frameBuffer) but transforming none;
-// false when a scan's data ends before its last block, or the decoder
-// refuses the file.
+// Whether the last scan of a JPEG without its end marker holds all of its
+// data (only it can be cut): a scan that refines coefficients every one of
+// which an earlier scan brought is taken as whole, since a cut there loses
+// precision, not part of the picture; any other is entropy-decoded alone
+// (a refinement with the scans before it), into the coefficients of the
+// whole picture (frameBuffer), none of them transformed. False when its data ends before its last block, or the
+// decoder refuses the file.
 bool jpegScansComplete(const unsigned char* bytes, int64_t size);
 
 #endif

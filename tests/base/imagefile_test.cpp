@@ -820,6 +820,47 @@ TEST_F(ImageFileTest, ProgressiveJpegsOfTheLargestPictureAreWithinTheWork)
     }
 }
 
+// A JPEG without its end marker is judged by its last scan, the only one a
+// cut reaches: cut inside a scan that brings coefficients for the first
+// time, it is refused (part of the picture would show grey); cut inside a
+// refinement of coefficients that earlier scans all brought, it opens (it
+// lacks only precision there), unless a first scan is missing before it.
+TEST_F(ImageFileTest, JpegWithoutItsEndIsJudgedByItsLastScan)
+{
+    const QByteArray jpeg = progressiveJpeg(gradient(256, 256));
+    std::vector<int> scans;  // each scan's marker, then the end of its data
+    std::vector<int> ends;
+    for (int at = jpeg.indexOf("\xff\xda"); at >= 0; at = jpeg.indexOf("\xff\xda", at + 2)) {
+        scans.push_back(at);
+        int end = at + 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+        while (!(jpeg[end] == '\xff' && jpeg[end + 1] != '\0'))
+            ++end;
+        ends.push_back(end);
+    }
+    ASSERT_EQ(scans.size(), 10u);  // the usual script: the last six refine
+    const auto cutInside = [&](const QByteArray& bytes, int scan, int removed) {
+        const int shift = removed > 0 ? ends[removed] - scans[removed] : 0;
+        return bytes.left((scans[scan] + ends[scan]) / 2 - shift);
+    };
+    // Without the first scan of the second component's AC coefficients.
+    const QByteArray missing = jpeg.left(scans[3]) + jpeg.mid(ends[3]);
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        ImageFileRead::Status status;
+    };
+    const Row rows[] = {
+        {"cut in the first DC scan", cutInside(jpeg, 0, 0), ImageFileRead::Unreadable},
+        {"cut in a first AC scan", cutInside(jpeg, 1, 0), ImageFileRead::Unreadable},
+        {"cut in the last refinement", cutInside(jpeg, 9, 0), ImageFileRead::Ok},
+        {"cut in the last refinement, a first scan missing", cutInside(missing, 9, 3), ImageFileRead::Unreadable},
+    };
+    for (const Row& row : rows) {
+        writeBytes(path("cut.jpg"), row.bytes);
+        EXPECT_EQ(readImageFile(path("cut.jpg")).status, row.status) << row.name;
+    }
+}
+
 // The arithmetic decoder's time follows a scan's bytes more than its blocks:
 // a small frame whose scans hold megabytes of data is beyond the work when
 // they are arithmetic-coded, within it when the same bytes are Huffman-coded.
