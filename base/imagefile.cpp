@@ -282,7 +282,7 @@ ImageFileRead readImageFile(const QString& path)
     if (exceeds(size.width(), size.height(), kMaxOpenPixels))
         return refusedAsTooLarge(limit);
     const qint64 rowBytes = (size.width() * bytesPerPixel + 3) / 4 * 4;
-    // Without its end marker a JPEG's scans are decoded once before the
+    // Without its end marker a JPEG's last scan may be decoded before the
     // picture is, into the coefficients of the whole picture.
     if (peakBytes(rowBytes * size.height(), jpeg.wholeBuffer) > pictureMemoryBudget()
         || (format == "jpeg" && !jpeg.ended && jpeg.frameBuffer > pictureMemoryBudget()))
