@@ -274,9 +274,10 @@ void warn(j_common_ptr info, int level)
         reinterpret_cast<Errors*>(info->err)->cut = true;
 }
 
-// Runs the entropy decoder over the JPEG, keeping the coefficients of the
-// whole picture but transforming none; false when a scan's data ends before
-// its last block, or the decoder refuses the file.
+// Runs the entropy decoder over every block of the JPEG, throwing the rows
+// away; false when a scan's data ends before its last block, or the
+// decoder refuses the file. The decoder holds the coefficients of the whole
+// picture when it takes it in more than one scan, as it would to show it.
 bool decodesWhole(const unsigned char* bytes, int64_t size)
 {
     jpeg_decompress_struct info{};
@@ -292,7 +293,16 @@ bool decodesWhole(const unsigned char* bytes, int64_t size)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    jpeg_read_coefficients(&info);
+    // Every coefficient is decoded whatever the scale; at an eighth only the
+    // first of each block is transformed, into one pixel.
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&info);
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               info.output_width * static_cast<JDIMENSION>(info.output_components), 1);
+    while (info.output_scanline < info.output_height && !errors.cut)
+        jpeg_read_scanlines(&info, row, 1);
     const bool complete = !errors.cut;
     jpeg_destroy_decompress(&info);
     return complete;

@@ -41,9 +41,10 @@ int64_t jpegWorkLimit(int64_t pixels);
 // data (only it can be cut): a scan that refines coefficients every one of
 // which an earlier scan brought is taken as whole, since a cut there loses
 // precision, not part of the picture; any other is entropy-decoded alone
-// (a refinement with the scans before it), into the coefficients of the
-// whole picture (frameBuffer), none of them transformed. False when its
-// data ends before its last block, or the decoder refuses the file.
+// (a refinement with the scans before it), shown at an eighth of its size;
+// the decoder holds the coefficients of the whole picture (frameBuffer)
+// when there are several scans. False when its data ends before its last
+// block, or the decoder refuses the file.
 bool jpegScansComplete(const unsigned char* bytes, int64_t size);
 
 #endif
