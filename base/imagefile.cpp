@@ -5,6 +5,7 @@
 #include "base/jpegscans.h"
 #include "base/maploader.h"
 #include "base/picturebudget.h"
+#include "base/tiffstrips.h"
 #include "base/textformat.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -27,9 +27,6 @@ namespace {
 constexpr qint64 kCopiesShown = 2;
 // FITS pictures are shown as 8-bit RGB.
 constexpr qint64 kFitsBytesPerPixel = 3;
-// More scans than any camera or editor writes into a JPEG: each scan is
-// another pass of the decoder over the whole picture.
-constexpr int kMaxJpegScans = 300;
 
 // The most memory opening a picture takes: while it is decoded, the picture
 // and what the decoder holds besides it; once the decoder is gone, the
@@ -187,99 +184,27 @@ qint64 decodedBytesPerPixel(QImage::Format format)
     return std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
 }
 
-// What a JPEG's markers tell before it is decoded.
-struct JpegLayout {
-    bool ended = false;     // it reaches its end-of-image marker
-    int scans = 0;          // counted up to one more than kMaxJpegScans
-    qint64 wholeBuffer = 0; // the coefficients of the whole picture, which the
-                            // decoder holds when it takes the picture in more than one scan
-};
-
-// The decoder's coefficient buffer for a frame header (the bytes after the
-// marker's length), 64 samples of 2 bytes a block, each component's blocks
-// filled to its sampling factors.
-qint64 coefficientBytes(const uchar* frame, qint64 length)
+// The work of decoding a JPEG or a JPEG-compressed TIFF against what the
+// largest picture the program opens costs; false when it takes more.
+bool withinJpegWork(const QByteArray& format, const uchar* bytes, qint64 size, JpegLayout& jpeg)
 {
-    if (length < 6)
-        return 0;
-    const qint64 height = (frame[1] << 8) | frame[2];
-    const qint64 width = (frame[3] << 8) | frame[4];
-    const int components = frame[5];
-    if (length < 6 + 3 * components)
-        return 0;
-    int maxH = 1, maxV = 1;
-    for (int c = 0; c < components; ++c) {
-        maxH = std::max(maxH, frame[7 + 3 * c] >> 4);
-        maxV = std::max(maxV, frame[7 + 3 * c] & 15);
+    const qint64 limit = jpegWorkLimit(pixelLimit(kCopiesShown));
+    if (format == "jpeg") {
+        jpeg = jpegLayout(bytes, size, limit);
+        return jpeg.work <= limit;
     }
-    const auto blocks = [](qint64 samples, int factor, int maxFactor) {
-        const qint64 n = (samples * factor + maxFactor * 8 - 1) / (maxFactor * 8);
-        return (n + std::max(factor, 1) - 1) / std::max(factor, 1) * std::max(factor, 1);
-    };
-    qint64 bytes = 0;
-    for (int c = 0; c < components; ++c) {
-        const int h = frame[7 + 3 * c] >> 4, v = frame[7 + 3 * c] & 15;
-        bytes += blocks(width, h, maxH) * blocks(height, v, maxV) * 64 * 2;
-    }
-    return bytes;
-}
-
-JpegLayout jpegLayout(const uchar* p, qint64 size)
-{
-    JpegLayout layout;
-    if (size < 4 || p[0] != 0xff || p[1] != 0xd8)
-        return layout;
-    qint64 i = 2;
-    bool inScan = false;
-    bool progressive = false;
-    int frameComponents = 0;
-    qint64 frameBuffer = 0;
-    while (i + 1 < size && layout.scans <= kMaxJpegScans) {
-        if (p[i] != 0xff) {
-            const void* next = std::memchr(p + i, 0xff, static_cast<size_t>(size - i));
-            if (!next)
-                break;
-            i = static_cast<const uchar*>(next) - p;
-            continue;
-        }
-        const uchar marker = p[i + 1];
-        if (marker == 0xd9) {
-            layout.ended = true;
-            break;
-        }
-        // Fill bytes, stuffed zeros and restart markers in entropy-coded data,
-        // and the other markers without a length.
-        if (marker == 0xff) {
-            ++i;
-            continue;
-        }
-        if ((inScan && marker == 0x00) || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) {
-            i += 2;
-            continue;
-        }
-        if (i + 3 >= size)
-            break;
-        const qint64 length = (p[i + 2] << 8) | p[i + 3];
-        if (length < 2)
-            break;
-        const uchar* segment = p + i + 4;
-        const qint64 segmentLength = std::min(length - 2, size - i - 4);
-        // Frame headers: every SOFn but DHT, JPG and DAC.
-        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
-            progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
-            frameComponents = segmentLength >= 6 ? segment[5] : 0;
-            frameBuffer = coefficientBytes(segment, segmentLength);
-        }
-        if (marker == 0xda) {
-            // The decoder keeps the whole picture when the first scan does
-            // not bring every component in full.
-            if (layout.scans++ == 0 && (progressive || (segmentLength >= 1 && segment[0] < frameComponents)))
-                layout.wholeBuffer = frameBuffer;
-        }
-        i += 2 + length;
-        inScan = marker == 0xda;
-    }
-    return layout;
+    if (format != "tiff")
+        return true;
+    // The TIFF library reads each strip whole before it decodes it.
+    constexpr qint64 kBytesPerUnit = 16;
+    qint64 work = 0;
+    forEachTiffJpegStrip(bytes, size, [&](int64_t offset, int64_t length) {
+        work += length / kBytesPerUnit;
+        if (work <= limit)
+            work += jpegLayout(bytes + offset, length, limit - work).work;
+        return work <= limit;
+    });
+    return work <= limit;
 }
 
 // An uncompressed BMP holds every row its header declares: the reader keeps
@@ -358,13 +283,7 @@ ImageFileRead readImageFile(const QString& path)
     if (!bytes)
         return result;
     JpegLayout jpeg;
-    if (format == "jpeg") {
-        jpeg = jpegLayout(bytes, fileSize);
-        if (jpeg.scans > kMaxJpegScans) {
-            qCWarning(lcBase, "cannot read %s: more than %d scans", qUtf8Printable(path), kMaxJpegScans);
-            return result;
-        }
-    }
+    const bool workable = withinJpegWork(format, bytes, fileSize, jpeg);
     // The picture in the format the reader decodes to, rows filled to 4
     // bytes, and what the decoder holds besides it.
     const qint64 bytesPerPixel = decodedBytesPerPixel(reader.imageFormat());
@@ -374,8 +293,15 @@ ImageFileRead readImageFile(const QString& path)
     if (exceeds(size.width(), size.height(), kMaxOpenPixels))
         return refusedAsTooLarge(limit);
     const qint64 rowBytes = (size.width() * bytesPerPixel + 3) / 4 * 4;
-    if (peakBytes(rowBytes * size.height(), jpeg.wholeBuffer) > pictureMemoryBudget())
+    // Without its end marker a JPEG's last scan may be decoded before the
+    // picture is, into the coefficients of the whole picture.
+    if (peakBytes(rowBytes * size.height(), jpeg.wholeBuffer) > pictureMemoryBudget()
+        || (format == "jpeg" && !jpeg.ended && jpeg.frameBuffer > pictureMemoryBudget()))
         return refusedAsTooLarge(limit);
+    if (!workable) {
+        qCWarning(lcBase, "cannot read %s: its scans take more decoding than the largest picture", qUtf8Printable(path));
+        return result;
+    }
     if ((format == "jpeg" && !jpeg.ended && !jpegScansComplete(bytes, fileSize))
         || (format == "bmp" && !bmpComplete(bytes, fileSize))) {
         warnIncomplete(path);

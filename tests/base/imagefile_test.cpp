@@ -7,9 +7,11 @@
 #include "base/cfits.h"
 #include "base/fitsfile.h"
 #include "base/imagefile.h"
+#include "base/jpegscans.h"
 #include "base/picturebudget.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -758,30 +760,257 @@ TEST_F(ImageFileTest, OnlyTheOfferedFormatsAreDecodedWhateverTheName)
     }
 }
 
-// A progressive JPEG with a scan repeated thousands of times would keep the
-// decoder busy for minutes: it is refused from its markers, before any of it
-// is decoded (the picture is never allocated), while a few hundred open.
-TEST_F(ImageFileTest, JpegWithThousandsOfScansIsRefusedBeforeDecoding)
+// A progressive JPEG of picture as the usual encoder's script writes it.
+QByteArray progressiveJpeg(const QImage& picture)
 {
-    QImage grey(2000, 2000, QImage::Format_RGB32);
-    grey.fill(Qt::gray);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpg");
     writer.setProgressiveScanWrite(true);
-    ASSERT_TRUE(writer.write(grey));
-    const int last = jpeg.lastIndexOf("\xff\xda");
-    ASSERT_GT(last, 0);
-    const QByteArray head = jpeg.left(last), scan = jpeg.mid(last, jpeg.size() - 2 - last);
-    const auto repeated = [&](int times) { return head + scan.repeated(times) + QByteArray("\xff\xd9", 2); };
+    EXPECT_TRUE(writer.write(picture));
+    return jpeg;
+}
 
-    writeBytes(path("few.jpg"), repeated(200));
-    EXPECT_EQ(readImageFile(path("few.jpg")).status, ImageFileRead::Ok);
-    writeBytes(path("many.jpg"), repeated(5000));
-    PeakMemory peak;
-    EXPECT_EQ(readImageFile(path("many.jpg")).status, ImageFileRead::Unreadable);
-    EXPECT_LT(peak.bytes(), grey.sizeInBytes() / 4);
+// The JPEG with its frame header declaring side x side pixels (kept when
+// 0), its last scan repeated until it has scans of them, its end marker
+// kept or not, and hidden after its start marker.
+QByteArray reshaped(QByteArray jpeg, int side, int scans, bool ended = true, const QByteArray& hidden = {})
+{
+    const int frame = jpeg.indexOf("\xff\xc2");
+    if (side > 0) {
+        qToBigEndian<quint16>(static_cast<quint16>(side), jpeg.data() + frame + 5);
+        qToBigEndian<quint16>(static_cast<quint16>(side), jpeg.data() + frame + 7);
+    }
+    const int last = jpeg.lastIndexOf("\xff\xda");
+    const QByteArray scan = jpeg.mid(last, jpeg.size() - 2 - last);
+    const int written = jpeg.count("\xff\xda");
+    return jpeg.left(2) + hidden + jpeg.mid(2, last - 2) + scan.repeated(scans - written + 1)
+           + (ended ? QByteArray("\xff\xd9", 2) : QByteArray());
+}
+
+// The JPEG with every component at full resolution (its coefficients outweigh the picture).
+QByteArray fullResolution(QByteArray jpeg)
+{
+    const int frame = jpeg.indexOf("\xff\xc2");
+    for (int c = 0; c < jpeg[frame + 9]; ++c)
+        jpeg[frame + 11 + 3 * c] = 0x11;
+    return jpeg;
+}
+
+// Each scan is another pass of the decoder over the blocks it covers: a
+// small file whose last scan is repeated over a large frame would keep it
+// busy for minutes. It is refused from its markers, before any of it is
+// decoded, whatever lies between its segments that the decoder skips, while
+// the same scans over a small picture open.
+TEST_F(ImageFileTest, JpegScansBeyondThePicturesWorkAreRefusedBeforeDecoding)
+{
+    QImage grey(2000, 2000, QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    const QByteArray colour = progressiveJpeg(grey);
+    const QByteArray mono = progressiveJpeg(grey.convertToFormat(QImage::Format_Grayscale8));
+    // What the decoder skips outside a scan: a stuffed zero and stray
+    // bytes, application segments whose length is too short for the field
+    // itself, fill bytes before a marker.
+    const QByteArray skipped[] = {
+        QByteArray("\xff\x00\x00\x00", 4), QByteArray("\xff\xef\x00\x00", 4), QByteArray("\xff\xe1\x00\x01", 4),
+        QByteArray("\x12\x34\xff\xff\xff\xfe\x00\x02", 8), QByteArray("\xff\x01\xff\xd7", 4)};
+    struct Row {
+        std::string name;
+        QByteArray bytes;
+        ImageFileRead::Status status;
+    };
+    std::vector<Row> rows = {
+        {"few scans", reshaped(colour, 2000, 200), ImageFileRead::Ok},
+        {"thousands of scans", reshaped(colour, 2000, 5000), ImageFileRead::Unreadable},
+        {"299 scans of 14142", reshaped(mono, 14142, 299), ImageFileRead::Unreadable},
+        {"299 scans of 8192", reshaped(mono, 8192, 299), ImageFileRead::Unreadable},
+        {"299 scans of 14142 without an end", reshaped(mono, 14142, 299, false), ImageFileRead::Unreadable},
+    };
+    for (const QByteArray& hidden : skipped) {
+        const std::string name = hidden.toHex().toStdString();
+        rows.push_back({name + " before few scans", reshaped(colour, 2000, 200, true, hidden), ImageFileRead::Ok});
+        rows.push_back({name + " before many", reshaped(colour, 2000, 5000, true, hidden), ImageFileRead::Unreadable});
+    }
+    // The frame header behind skipped bytes counts too: colour at full
+    // resolution, whose coefficients outweigh the picture, over the budget.
+    rows.push_back({"hidden frame", reshaped(fullResolution(colour), 11585, 10, true, skipped[0]), ImageFileRead::TooLarge});
+    for (const Row& row : rows) {
+        writeBytes(path("scans.jpg"), row.bytes);
+        PeakMemory peak;
+        const ImageFileRead read = readImageFile(path("scans.jpg"));
+        EXPECT_EQ(read.status, row.status) << row.name;
+        if (row.status != ImageFileRead::Ok) {
+            EXPECT_LT(peak.bytes(), grey.sizeInBytes() / 4) << row.name;
+        }
+    }
+}
+
+// The work allowed lets the encoders' usual progressive scripts through at
+// the largest size the program opens, grey and in colour.
+TEST_F(ImageFileTest, ProgressiveJpegsOfTheLargestPictureAreWithinTheWork)
+{
+    const qint64 limit = jpegWorkLimit(kMaxOpenPixels);
+    const QImage picture = gradient(64, 64);
+    const QByteArray grey = progressiveJpeg(picture.convertToFormat(QImage::Format_Grayscale8));
+    const QByteArray colour = progressiveJpeg(picture);
+    const QByteArray full = fullResolution(colour);
+    const int greySide = static_cast<int>(std::sqrt(static_cast<double>(kMaxOpenPixels)));
+    for (const QByteArray& bytes :
+         {reshaped(grey, greySide, grey.count("\xff\xda")), reshaped(colour, 11585, colour.count("\xff\xda")),
+          reshaped(full, 11585, full.count("\xff\xda"))}) {
+        const JpegLayout layout = jpegLayout(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), limit);
+        EXPECT_TRUE(layout.ended);
+        EXPECT_LE(layout.work, limit);
+        EXPECT_GT(layout.work, limit / 4);
+    }
+}
+
+// A JPEG without its end marker is judged by its last scan, the only one a
+// cut reaches: cut inside a scan that brings coefficients for the first
+// time, it is refused (part of the picture would show grey); cut inside a
+// refinement of coefficients that earlier scans all brought, it opens (it
+// lacks only precision there), unless a first scan is missing before it.
+TEST_F(ImageFileTest, JpegWithoutItsEndIsJudgedByItsLastScan)
+{
+    const QByteArray jpeg = progressiveJpeg(gradient(256, 256));
+    std::vector<int> scans;  // each scan's marker, then the end of its data
+    std::vector<int> ends;
+    for (int at = jpeg.indexOf("\xff\xda"); at >= 0; at = jpeg.indexOf("\xff\xda", at + 2)) {
+        scans.push_back(at);
+        int end = at + 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+        while (!(jpeg[end] == '\xff' && jpeg[end + 1] != '\0'))
+            ++end;
+        ends.push_back(end);
+    }
+    ASSERT_EQ(scans.size(), 10u);  // the usual script: the last six refine
+    const auto cutInside = [&](const QByteArray& bytes, int scan, int removed) {
+        const int shift = removed > 0 ? ends[removed] - scans[removed] : 0;
+        return bytes.left((scans[scan] + ends[scan]) / 2 - shift);
+    };
+    // Without the first scan of the second component's AC coefficients.
+    const QByteArray missing = jpeg.left(scans[3]) + jpeg.mid(ends[3]);
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        ImageFileRead::Status status;
+    };
+    const Row rows[] = {
+        {"cut in the first DC scan", cutInside(jpeg, 0, 0), ImageFileRead::Unreadable},
+        {"cut in a first AC scan", cutInside(jpeg, 1, 0), ImageFileRead::Unreadable},
+        {"cut in the last refinement", cutInside(jpeg, 9, 0), ImageFileRead::Ok},
+        {"cut in the last refinement, a first scan missing", cutInside(missing, 9, 3), ImageFileRead::Unreadable},
+    };
+    for (const Row& row : rows) {
+        writeBytes(path("cut.jpg"), row.bytes);
+        EXPECT_EQ(readImageFile(path("cut.jpg")).status, row.status) << row.name;
+    }
+}
+
+// The arithmetic decoder's time follows a scan's bytes more than its blocks:
+// a small frame whose scans hold megabytes of data is beyond the work when
+// they are arithmetic-coded, within it when the same bytes are Huffman-coded.
+TEST_F(ImageFileTest, ArithmeticCodedScansCountTheirBytes)
+{
+    const qint64 limit = jpegWorkLimit(kMaxOpenPixels);
+    QByteArray jpeg = progressiveJpeg(gradient(64, 64));
+    const int last = jpeg.lastIndexOf("\xff\xda");
+    const int data = last + 2 + qFromBigEndian<quint16>(jpeg.constData() + last + 2);
+    jpeg.insert(data, QByteArray(32 << 20, '\x55'));
+    const auto work = [&](char frameMarker) {
+        QByteArray bytes = jpeg;
+        bytes[bytes.indexOf("\xff\xc2") + 1] = frameMarker;
+        return jpegLayout(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), limit).work;
+    };
+    EXPECT_LE(work('\xc2'), limit / 100);
+    EXPECT_GT(work('\xca'), limit);
+}
+
+// A TIFF of strips (two or more) strips of a grey picture width wide, each
+// rows high, all pointing at the same JPEG; in either byte order, classic
+// (4-byte counts and offsets) or big (8-byte ones).
+QByteArray tiffOfJpegStrips(const QByteArray& jpeg, quint32 width, quint32 rows, quint32 strips,
+                            QDataStream::ByteOrder order, bool big)
+{
+    QByteArray tiff;
+    QDataStream out(&tiff, QIODevice::WriteOnly);
+    out.setByteOrder(order);
+    const auto word = [&](quint64 v) {
+        if (big)
+            out << v;
+        else
+            out << static_cast<quint32>(v);
+    };
+    constexpr quint16 kEntries = 9;
+    const quint64 ifd = big ? 16 : 8;
+    const quint64 arrays = ifd + (big ? 8 : 2) + kEntries * (big ? 20 : 12) + (big ? 8 : 4);
+    const quint64 data = arrays + 2 * (big ? 8 : 4) * strips;
+    out.writeRawData(order == QDataStream::LittleEndian ? "II" : "MM", 2);
+    if (big)
+        out << quint16(43) << quint16(8) << quint16(0) << ifd << quint64(kEntries);
+    else
+        out << quint16(42) << quint32(ifd) << kEntries;
+    const quint16 longType = big ? 16 : 4;
+    const auto longs = [&](quint16 tag, quint32 count, quint64 value) {
+        out << tag << longType;
+        word(count);
+        word(value);
+    };
+    const auto shortValue = [&](quint16 tag, quint16 value) {
+        out << tag << quint16(3);
+        word(1);
+        out << value << quint16(0);
+        if (big)
+            out << quint32(0);
+    };
+    longs(256, 1, width);
+    longs(257, 1, rows * strips);
+    shortValue(258, 8);
+    shortValue(259, 7);  // JPEG
+    shortValue(262, 1);  // black is zero
+    longs(273, strips, arrays);
+    shortValue(277, 1);
+    longs(278, 1, rows);
+    longs(279, strips, arrays + (big ? 8 : 4) * strips);
+    word(0);
+    for (quint32 k = 0; k < strips; ++k)
+        word(data);
+    for (quint32 k = 0; k < strips; ++k)
+        word(static_cast<quint64>(jpeg.size()));
+    out.writeRawData(jpeg.constData(), jpeg.size());
+    return tiff;
+}
+
+// The TIFF library decodes each JPEG strip as a JPEG of its own, within a
+// limit of scans for each: the work is counted over all the strips of the
+// picture, however many share the same bytes.
+TEST_F(ImageFileTest, JpegStripsOfATiffShareOneWorkLimit)
+{
+    QImage strip(2048, 1024, QImage::Format_Grayscale8);
+    strip.fill(90);
+    const QByteArray jpeg = reshaped(progressiveJpeg(strip), 0, 99);
+    struct Row {
+        quint32 strips;
+        QDataStream::ByteOrder order;
+        bool big;
+        ImageFileRead::Status status;
+    };
+    const Row rows[] = {
+        {2, QDataStream::LittleEndian, false, ImageFileRead::Ok},
+        {2, QDataStream::BigEndian, true, ImageFileRead::Ok},
+        {28, QDataStream::LittleEndian, false, ImageFileRead::Unreadable},
+        {28, QDataStream::BigEndian, false, ImageFileRead::Unreadable},
+        {28, QDataStream::LittleEndian, true, ImageFileRead::Unreadable},
+        {28, QDataStream::BigEndian, true, ImageFileRead::Unreadable},
+    };
+    for (const Row& row : rows) {
+        writeBytes(path("strips.tif"), tiffOfJpegStrips(jpeg, 2048, 1024, row.strips, row.order, row.big));
+        const ImageFileRead read = readImageFile(path("strips.tif"));
+        EXPECT_EQ(read.status, row.status) << row.strips << " " << row.order << " " << row.big;
+        if (row.status == ImageFileRead::Ok) {
+            EXPECT_EQ(read.image.size(), QSize(2048, 1024 * row.strips));
+        }
+    }
 }
 
 // A PNG of width x height black 8-bit RGB pixels, its data deflated as it is made.
@@ -818,22 +1047,8 @@ TEST_F(ImageFileTest, PicturesAtTheBudgetsEdgePeakWithinIt)
     // colour at full resolution (the decoder's coefficients take more than
     // the picture): its scans hold too little data, which the decoder fills
     // in, in the same memory.
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
-    writer.setProgressiveScanWrite(true);
-    ASSERT_TRUE(writer.write(gradient(64, 64)));
-    const int frame = jpeg.indexOf("\xff\xc2");
-    ASSERT_GT(frame, 0);
-    const auto progressive = [&](int side) {
-        QByteArray bytes = jpeg;
-        qToBigEndian<quint16>(static_cast<quint16>(side), bytes.data() + frame + 5);
-        qToBigEndian<quint16>(static_cast<quint16>(side), bytes.data() + frame + 7);
-        for (int c = 0; c < bytes[frame + 9]; ++c)
-            bytes[frame + 11 + 3 * c] = 0x11;
-        return bytes;
-    };
+    const QByteArray jpeg = fullResolution(progressiveJpeg(gradient(64, 64)));
+    const auto progressive = [&](int side) { return reshaped(jpeg, side, jpeg.count("\xff\xda")); };
     // The image readers share the plain case (the picture and its copy), the
     // JPEG decoder holds the picture's coefficients besides, and a compressed
     // FITS file is held inflated while its picture is made.
