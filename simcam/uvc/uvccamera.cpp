@@ -835,7 +835,7 @@ bool UvcCamera::deliverFrame()
 
     std::vector<uint8_t>& payload = m_payload;
     if (fourcc == V4L2_PIX_FMT_MJPEG) {
-        payload = encodeMjpeg(rgb, m_model.huffmanTables, m_model.strayBytes);
+        payload = encodeMjpeg(rgb, m_model.huffmanTables, m_model.jpegHabit, ~(m_seed ^ sequence));
         if (fault == Fault::NoEndMarker)
             damageMjpeg(payload, JpegDamage::NoEndMarker);
         else if (fault == Fault::CorruptData)

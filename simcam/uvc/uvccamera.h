@@ -41,7 +41,7 @@ enum class Fault {
     Truncated,  // delivered with only part of its bytes
     NoEndMarker,  // Motion-JPEG: the end-of-image marker missing, all else there
     CorruptData,  // Motion-JPEG: a run of bytes in the scan that is no Huffman code
-    FlippedBits,  // Motion-JPEG: a few bits of the scan flipped on the bus, no error flagged
+    FlippedBits,  // Motion-JPEG: bytes of the scan changed on the bus, no error flagged
 };
 
 class UvcCamera {
