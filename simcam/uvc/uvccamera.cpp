@@ -703,6 +703,12 @@ void UvcCamera::changeLight(double light)
     sendStatusEvents();
 }
 
+void UvcCamera::setBusy(bool busy)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_controls.setBusy(busy);
+}
+
 void UvcCamera::limitBandwidth(uint64_t bytesPerSecond)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

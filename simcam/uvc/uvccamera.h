@@ -74,6 +74,8 @@ public:
     // The light on the specimen changes (1: as the camera first saw it); an
     // automatic exposure exposes for it.
     void changeLight(double light);
+    // While busy, control reads that reach the camera fail with EBUSY.
+    void setBusy(bool busy);
     // The USB bandwidth the camera may have, bytes a second; 0 no limit. A
     // stream whose alternate setting needs more fails to start with ENOSPC.
     void limitBandwidth(uint64_t bytesPerSecond);

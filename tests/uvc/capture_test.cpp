@@ -400,6 +400,11 @@ public:
         self->m_threads.push_back(std::this_thread::get_id());
         self->m_arrived.notify_all();
     }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_notices.size();
+    }
     // The first notice of a start's outcome; false after a generous deadline.
     bool outcome(LXKAMLOOC::Notice& notice, std::thread::id& thread)
     {
@@ -513,16 +518,33 @@ TEST_F(UvcCapture, ABusWithoutRoomForAnySizeEndsTheStartOnce)
     EXPECT_TRUE(frames.waitFor(1));
 }
 
-// The camera's reports of what its automatic modes set wake the capture
-// thread, which passes them on; the values then read fresh.
-TEST_F(UvcCapture, TheCamerasReportsOfItsAutomaticValuesAreNoticed)
-{
-    useCameras({"UVAUTO4"});
+// A camera that reports the values its automatic modes set, streaming, its
+// notices collected.
+class UvcReports : public UvcCapture {
+protected:
+    void SetUp() override
+    {
+        UvcCapture::SetUp();
+        useCameras({"UVAUTO4"});
+        cam = open("2ce33894");
+        ASSERT_TRUE(cam);
+        cam->installNotice(&NoticeCollector::callback, &notices);
+        ASSERT_TRUE(cam->startPreview());
+    }
+    void TearDown() override
+    {
+        cam.reset();
+        UvcCapture::TearDown();
+    }
+
     NoticeCollector notices;
-    auto cam = open("2ce33894");
-    ASSERT_TRUE(cam);
-    cam->installNotice(&NoticeCollector::callback, &notices);
-    ASSERT_TRUE(cam->startPreview());
+    std::unique_ptr<LXKAMLOOC> cam;
+};
+
+// The camera's reports wake the capture thread, which passes them on; the
+// values then read fresh.
+TEST_F(UvcReports, TheCamerasReportsOfItsAutomaticValuesAreNoticed)
+{
     hub.camera(1)->changeLight(0.5);  // the automatic exposure doubles its time
     LXKAMLOOC::Notice notice = LXKAMLOOC::Notice::NotStarted;
     std::thread::id thread;
@@ -533,6 +555,37 @@ TEST_F(UvcCapture, TheCamerasReportsOfItsAutomaticValuesAreNoticed)
     cam->getExposureTime(&time);
     EXPECT_EQ(time, 50000);
     // Frames still come.
+    step(0);
+    EXPECT_TRUE(frames.waitFor(1));
+}
+
+// The camera reports new automatic values without a frame while the window
+// thread's control reads fail on the same device: the capture thread finds
+// no frame after each report and decides so from its own call, whatever the
+// reads left behind, and streams on.
+TEST_F(UvcReports, ControlReadsFailingMeanwhileLeaveTheStreamRunning)
+{
+    // Exposure time is auto-update: each read reaches the busy camera and fails.
+    hub.camera(1)->setBusy(true);
+    const auto failingRead = [&] {
+        int64_t time = -1;
+        cam->getExposureTime(&time);
+        EXPECT_EQ(time, 0);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 1000 && cam->isCameraRunning(); ++i) {
+        const size_t before = notices.count();
+        hub.camera(1)->changeLight(i % 2 ? 1.0 : 0.5);
+        // Reads fail until the capture thread has taken the report, and on
+        // while it looks for a frame after it.
+        while (notices.count() == before && cam->isCameraRunning()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the report was not taken";
+            failingRead();
+        }
+        for (int k = 0; k < 20; ++k)
+            failingRead();
+    }
+    ASSERT_TRUE(cam->isCameraRunning());
     step(0);
     EXPECT_TRUE(frames.waitFor(1));
 }
