@@ -60,8 +60,10 @@ bool sameBeforeEveryMarker(const std::vector<UvcFrameDecoder::Stray>& strays, in
                 return false;
             last = restartMarkers - 1;
         } else if (isRestart(s.marker) && s.bytes % k == 0) {
+            if (s.bytes / k > restartMarkers - 1 - last)
+                return false;  // more markers than the frame has
             last += s.bytes / k;
-            if (last >= restartMarkers || last % 8 != s.marker - kRestart0)
+            if (last % 8 != s.marker - kRestart0)
                 return false;
         } else {
             return false;
