@@ -1,10 +1,10 @@
 // Arbitrary bytes as the frames of one UVC stream, as the capture thread
 // decodes them: the first byte picks the pixel format and the stream's size,
 // the rest is split into frames at each "FRAME" separator, all through one
-// decoder so that what it learns of the stream (the stray bytes of its
-// Motion-JPEG, the range of its Y16 samples) is exercised too. Whatever the
-// bytes, each frame decodes into the buffer given for its size or is refused
-// with a reason.
+// decoder so that what it learns of the stream (the range of its Y16
+// samples) and its state after a refused frame are exercised too. Whatever
+// the bytes, each frame decodes into the buffer given for its size or is
+// refused with a reason.
 #include "camera/uvc/uvcframedecoder.h"
 
 #include <linux/videodev2.h>

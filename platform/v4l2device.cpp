@@ -56,22 +56,23 @@ bool V4l2Device::open()
     return true;
 }
 
-bool V4l2Device::call(unsigned long request, void* arg, const char* what, bool quietly)
+int V4l2Device::call(unsigned long request, void* arg, const char* what, bool quietly)
 {
     if (m_fd < 0) {
         m_error = EBADF;
-        return false;
+        return EBADF;
     }
     int r;
     do {
         r = m_sys.ioctl(m_fd, request, arg);
     } while (r < 0 && errno == EINTR);
     if (r == 0)
-        return true;
-    m_error = errno;
+        return 0;
+    const int error = errno;
+    m_error = error;
     if (!quietly)
-        qCWarning(lcPlatform) << what << "on" << m_node.c_str() << "failed:" << std::strerror(m_error);
-    return false;
+        qCWarning(lcPlatform) << what << "on" << m_node.c_str() << "failed:" << std::strerror(error);
+    return error;
 }
 
 std::vector<PixelFormat> V4l2Device::formats()
@@ -81,13 +82,13 @@ std::vector<PixelFormat> V4l2Device::formats()
         v4l2_fmtdesc f {};
         f.index = i;
         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (!call(VIDIOC_ENUM_FMT, &f, "VIDIOC_ENUM_FMT", true))
+        if (call(VIDIOC_ENUM_FMT, &f, "VIDIOC_ENUM_FMT", true))
             break;  // EINVAL ends the list
         for (uint32_t k = 0;; ++k) {
             v4l2_frmsizeenum s {};
             s.index = k;
             s.pixel_format = f.pixelformat;
-            if (!call(VIDIOC_ENUM_FRAMESIZES, &s, "VIDIOC_ENUM_FRAMESIZES", true))
+            if (call(VIDIOC_ENUM_FRAMESIZES, &s, "VIDIOC_ENUM_FRAMESIZES", true))
                 break;
             PixelFormat p;
             p.fourcc = f.pixelformat;
@@ -113,7 +114,7 @@ std::vector<FrameInterval> V4l2Device::intervals(const PixelFormat& format)
         e.pixel_format = format.fourcc;
         e.width = static_cast<uint32_t>(format.width);
         e.height = static_cast<uint32_t>(format.height);
-        if (!call(VIDIOC_ENUM_FRAMEINTERVALS, &e, "VIDIOC_ENUM_FRAMEINTERVALS", true))
+        if (call(VIDIOC_ENUM_FRAMEINTERVALS, &e, "VIDIOC_ENUM_FRAMEINTERVALS", true))
             break;  // EINVAL ends the list
         if (e.type == V4L2_FRMIVAL_TYPE_DISCRETE) {
             if (e.discrete.numerator > 0 && e.discrete.denominator > 0)
@@ -134,11 +135,11 @@ bool V4l2Device::setFrameInterval(const FrameInterval& asked, FrameInterval& act
 {
     v4l2_streamparm p {};
     p.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (!call(VIDIOC_G_PARM, &p, "VIDIOC_G_PARM", true) || !(p.parm.capture.capability & V4L2_CAP_TIMEPERFRAME))
+    if (call(VIDIOC_G_PARM, &p, "VIDIOC_G_PARM", true) || !(p.parm.capture.capability & V4L2_CAP_TIMEPERFRAME))
         return false;
     p.parm.capture.timeperframe.numerator = asked.numerator;
     p.parm.capture.timeperframe.denominator = asked.denominator;
-    if (!call(VIDIOC_S_PARM, &p, "VIDIOC_S_PARM"))
+    if (call(VIDIOC_S_PARM, &p, "VIDIOC_S_PARM"))
         return false;
     actual = {p.parm.capture.timeperframe.numerator, p.parm.capture.timeperframe.denominator};
     return true;
@@ -148,7 +149,7 @@ bool V4l2Device::currentFormat(PixelFormat& out)
 {
     v4l2_format f {};
     f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (!call(VIDIOC_G_FMT, &f, "VIDIOC_G_FMT"))
+    if (call(VIDIOC_G_FMT, &f, "VIDIOC_G_FMT"))
         return false;
     out.fourcc = f.fmt.pix.pixelformat;
     out.width = static_cast<int>(f.fmt.pix.width);
@@ -157,7 +158,7 @@ bool V4l2Device::currentFormat(PixelFormat& out)
     return true;
 }
 
-bool V4l2Device::setFormat(const PixelFormat& asked, PixelFormat& actual)
+bool V4l2Device::setFormat(const PixelFormat& asked, PixelFormat& actual, int& error)
 {
     v4l2_format f {};
     f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -165,7 +166,8 @@ bool V4l2Device::setFormat(const PixelFormat& asked, PixelFormat& actual)
     f.fmt.pix.width = static_cast<uint32_t>(asked.width);
     f.fmt.pix.height = static_cast<uint32_t>(asked.height);
     f.fmt.pix.field = V4L2_FIELD_NONE;
-    if (!call(VIDIOC_S_FMT, &f, "VIDIOC_S_FMT"))
+    error = call(VIDIOC_S_FMT, &f, "VIDIOC_S_FMT");
+    if (error != 0)
         return false;
     actual.fourcc = f.fmt.pix.pixelformat;
     actual.width = static_cast<int>(f.fmt.pix.width);
@@ -178,7 +180,7 @@ bool V4l2Device::queryControl(uint32_t id, ControlInfo& info)
 {
     v4l2_queryctrl q {};
     q.id = id;
-    if (!call(VIDIOC_QUERYCTRL, &q, "VIDIOC_QUERYCTRL", true) || (q.flags & V4L2_CTRL_FLAG_DISABLED))
+    if (call(VIDIOC_QUERYCTRL, &q, "VIDIOC_QUERYCTRL", true) || (q.flags & V4L2_CTRL_FLAG_DISABLED))
         return false;
     info = {q.minimum, q.maximum, q.step, q.default_value, q.type, q.flags};
     return true;
@@ -189,7 +191,7 @@ bool V4l2Device::menuOffers(uint32_t id, uint32_t index)
     v4l2_querymenu m {};
     m.id = id;
     m.index = index;
-    return call(VIDIOC_QUERYMENU, &m, "VIDIOC_QUERYMENU", true);
+    return call(VIDIOC_QUERYMENU, &m, "VIDIOC_QUERYMENU", true) == 0;
 }
 
 bool V4l2Device::getControl(uint32_t id, int32_t& value)
@@ -207,7 +209,7 @@ bool V4l2Device::setControl(uint32_t id, int32_t value)
     v4l2_control c {};
     c.id = id;
     c.value = value;
-    return call(VIDIOC_S_CTRL, &c, "VIDIOC_S_CTRL");
+    return call(VIDIOC_S_CTRL, &c, "VIDIOC_S_CTRL") == 0;
 }
 
 bool V4l2Device::unitQuery(uint8_t unit, uint8_t selector, uint8_t query, uint16_t size, uint8_t* data)
@@ -222,9 +224,9 @@ bool V4l2Device::unitQuery(uint8_t unit, uint8_t selector, uint8_t query, uint16
                 "UVCIOC_CTRL_QUERY");
 }
 
-bool V4l2Device::once(bool ok, uint64_t what, const char* call)
+bool V4l2Device::once(int error, uint64_t what, const char* call)
 {
-    const int error = m_error;
+    const bool ok = error == 0;
     std::lock_guard<std::mutex> lock(m_failuresLock);
     const auto known = m_failures.find(what);
     if (ok) {
@@ -243,57 +245,62 @@ bool V4l2Device::subscribeControl(uint32_t id)
     v4l2_event_subscription s {};
     s.type = V4L2_EVENT_CTRL;
     s.id = id;
-    return call(VIDIOC_SUBSCRIBE_EVENT, &s, "VIDIOC_SUBSCRIBE_EVENT", true);
+    return call(VIDIOC_SUBSCRIBE_EVENT, &s, "VIDIOC_SUBSCRIBE_EVENT", true) == 0;
 }
 
-bool V4l2Device::takeEvent(uint32_t& id, int32_t& value)
+bool V4l2Device::takeEvent(uint32_t& id, int32_t& value, int& error)
 {
     v4l2_event e {};
-    // ENOENT: none waits.
-    if (!call(VIDIOC_DQEVENT, &e, "VIDIOC_DQEVENT", true))
+    error = call(VIDIOC_DQEVENT, &e, "VIDIOC_DQEVENT", true);
+    if (error != 0) {
+        if (error != ENOENT)  // ENOENT: none waits
+            qCWarning(lcPlatform) << "VIDIOC_DQEVENT on" << m_node.c_str() << "failed:" << std::strerror(error);
         return false;
+    }
     id = e.id;
     value = e.type == V4L2_EVENT_CTRL ? e.u.ctrl.value : 0;
     return true;
 }
 
-bool V4l2Device::startStreaming(uint32_t count)
+bool V4l2Device::startStreaming(uint32_t count, int& error)
 {
+    error = 0;
     if (m_streaming)
         return true;
     v4l2_requestbuffers req {};
     req.count = count;
     req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     req.memory = V4L2_MEMORY_MMAP;
-    if (!call(VIDIOC_REQBUFS, &req, "VIDIOC_REQBUFS"))
+    error = call(VIDIOC_REQBUFS, &req, "VIDIOC_REQBUFS");
+    if (error != 0)
         return false;
-    bool ok = req.count > 0;
-    for (uint32_t i = 0; ok && i < req.count; ++i) {
+    if (req.count == 0)
+        error = ENOMEM;
+    for (uint32_t i = 0; error == 0 && i < req.count; ++i) {
         v4l2_buffer b {};
         b.index = i;
         b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         b.memory = V4L2_MEMORY_MMAP;
-        ok = call(VIDIOC_QUERYBUF, &b, "VIDIOC_QUERYBUF");
-        if (!ok)
+        error = call(VIDIOC_QUERYBUF, &b, "VIDIOC_QUERYBUF");
+        if (error != 0)
             break;
         void* addr = m_sys.mmap(nullptr, b.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, b.m.offset);
         if (addr == MAP_FAILED) {
-            m_error = errno;
-            qCWarning(lcPlatform) << "mmap on" << m_node.c_str() << "failed:" << std::strerror(m_error);
-            ok = false;
+            error = errno;
+            m_error = error;
+            qCWarning(lcPlatform) << "mmap on" << m_node.c_str() << "failed:" << std::strerror(error);
             break;
         }
         m_buffers.push_back({addr, b.length});
-        ok = requeue(i);
+        error = queue(i);
     }
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (ok) {
-        ok = call(VIDIOC_STREAMON, &type, "VIDIOC_STREAMON", true);
-        if (!ok && m_error != ENOSPC && m_error != EIO)
-            qCWarning(lcPlatform) << "VIDIOC_STREAMON on" << m_node.c_str() << "failed:" << std::strerror(m_error);
+    if (error == 0) {
+        error = call(VIDIOC_STREAMON, &type, "VIDIOC_STREAMON", true);
+        if (error != 0 && error != ENOSPC && error != EIO)
+            qCWarning(lcPlatform) << "VIDIOC_STREAMON on" << m_node.c_str() << "failed:" << std::strerror(error);
     }
-    if (!ok) {
-        const int error = m_error;
+    if (error != 0) {
         unmapAll();
         m_error = error;  // the cause, not the clean-up
         return false;
@@ -324,37 +331,41 @@ void V4l2Device::stopStreaming()
     m_streaming = false;
 }
 
-V4l2Device::Wait V4l2Device::waitFrame(int timeoutMs)
+V4l2Device::Wait V4l2Device::waitFrame(int timeoutMs, int& error)
 {
     pollfd p {};
     p.fd = m_fd;
     p.events = POLLIN | POLLPRI;
     const int r = m_sys.poll(&p, 1, timeoutMs);
+    error = r < 0 ? errno : 0;
     if (r < 0) {
-        m_error = errno;
-        return errno == EINTR ? Wait::Timeout : Wait::Gone;
+        m_error = error;
+        return error == EINTR ? Wait::Timeout : Wait::Gone;
     }
     if (r == 0)
         return Wait::Timeout;
     if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-        m_error = ENODEV;
+        error = ENODEV;
+        m_error = error;
         return Wait::Gone;
     }
     return (p.revents & POLLPRI) ? Wait::Event : Wait::Frame;
 }
 
-bool V4l2Device::dequeue(Frame& frame)
+bool V4l2Device::dequeue(Frame& frame, int& error)
 {
     v4l2_buffer b {};
     b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     b.memory = V4L2_MEMORY_MMAP;
-    if (!call(VIDIOC_DQBUF, &b, "VIDIOC_DQBUF", true)) {
-        if (m_error != EAGAIN)
-            qCWarning(lcPlatform) << "VIDIOC_DQBUF on" << m_node.c_str() << "failed:" << std::strerror(m_error);
+    error = call(VIDIOC_DQBUF, &b, "VIDIOC_DQBUF", true);
+    if (error != 0) {
+        if (error != EAGAIN)
+            qCWarning(lcPlatform) << "VIDIOC_DQBUF on" << m_node.c_str() << "failed:" << std::strerror(error);
         return false;
     }
     if (b.index >= m_buffers.size()) {
-        m_error = EINVAL;
+        error = EINVAL;
+        m_error = error;
         return false;
     }
     frame.index = b.index;
@@ -366,6 +377,11 @@ bool V4l2Device::dequeue(Frame& frame)
 }
 
 bool V4l2Device::requeue(uint32_t index)
+{
+    return queue(index) == 0;
+}
+
+int V4l2Device::queue(uint32_t index)
 {
     v4l2_buffer b {};
     b.index = index;

@@ -1,7 +1,9 @@
 // One open V4L2 video node of a UVC camera: its formats and sizes, its
 // controls, the uvcvideo extension-unit query, and memory-mapped streaming.
 // Everything goes through the system-call seam. Failures are logged once
-// here with the node and the call, and reported to the caller as false.
+// here with the node and the call, and reported to the caller as false; the
+// streaming calls also give their own errno value, which no other thread's
+// call can overwrite.
 //
 // Threads: the controls and the extension-unit query may be used from any
 // thread (the kernel serialises them per node). Streaming is started and
@@ -61,14 +63,17 @@ public:
 
     bool open();
     const std::string& node() const { return m_node; }
-    // The errno value of the last failed call; ENODEV and EIO mean the camera is gone.
+    // The errno value of the last failed call of any thread; ENODEV and EIO
+    // mean the camera is gone. A thread that shares the device with another
+    // decides from its own call's error instead.
     int lastError() const { return m_error; }
 
     // Every pixel format and discrete size, in the device's order, with their frame intervals.
     std::vector<PixelFormat> formats();
     bool currentFormat(PixelFormat& out);
-    // The device may answer with another size; `actual` says what it took.
-    bool setFormat(const PixelFormat& asked, PixelFormat& actual);
+    // The device may answer with another size; `actual` says what it took,
+    // error why it took none.
+    bool setFormat(const PixelFormat& asked, PixelFormat& actual, int& error);
     uint32_t imageSize() const { return m_imageSize; }
     // VIDIOC_S_PARM: the time per frame; `actual` says what the device took.
     // False when the device cannot set it (it then runs at its own rate).
@@ -87,20 +92,22 @@ public:
     // of its value or flags that this handle did not make itself wakes
     // waitFrame with Wait::Event. False when the node has no events for it.
     bool subscribeControl(uint32_t id);
-    // The next waiting control event: its control and value. False when none waits.
-    bool takeEvent(uint32_t& id, int32_t& value);
+    // The next waiting control event: its control and value. False when none
+    // waits (error ENOENT) or the read failed (error says why).
+    bool takeEvent(uint32_t& id, int32_t& value, int& error);
 
-    // Allocates, maps and queues `count` buffers and starts the stream. A
-    // refusal for bandwidth (ENOSPC, EIO) is left to the caller to report.
-    bool startStreaming(uint32_t count);
+    // Allocates, maps and queues `count` buffers and starts the stream; error:
+    // why it did not start, else 0. A refusal for bandwidth (ENOSPC, EIO) is
+    // left to the caller to report.
+    bool startStreaming(uint32_t count, int& error);
     // Stops the stream and releases the buffers; safe when not streaming.
     void stopStreaming();
     bool streaming() const { return m_streaming; }
 
     enum class Wait { Frame, Event, Timeout, Gone };
     // Event: control events wait (takeEvent), and perhaps a frame too.
-    // Gone: the stream failed (the camera was unplugged or stopped).
-    Wait waitFrame(int timeoutMs);
+    // Gone: the stream failed (the camera was unplugged or stopped), error says how.
+    Wait waitFrame(int timeoutMs, int& error);
     struct Frame {
         uint32_t index = 0;
         const uint8_t* data = nullptr;
@@ -108,15 +115,18 @@ public:
         uint32_t flags = 0;
         uint32_t sequence = 0;
     };
-    // False when no frame is ready (lastError EAGAIN) or the stream failed.
-    bool dequeue(Frame& frame);
+    // False when no frame is ready (error EAGAIN) or the stream failed.
+    bool dequeue(Frame& frame, int& error);
     bool requeue(uint32_t index);
 
 private:
-    bool call(unsigned long request, void* arg, const char* what, bool quietly = false);
+    // 0, or the errno value of the failed request.
+    int call(unsigned long request, void* arg, const char* what, bool quietly = false);
+    int queue(uint32_t index);
     std::vector<FrameInterval> intervals(const PixelFormat& format);
-    // Logs a failure of the request `what` unless it failed the same way last time.
-    bool once(bool ok, uint64_t what, const char* call);
+    // Logs a failure (error not 0) of the request `what` unless it failed
+    // the same way last time; whether it succeeded.
+    bool once(int error, uint64_t what, const char* call);
     void unmapAll();
 
     const SysCalls& m_sys;

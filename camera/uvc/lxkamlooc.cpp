@@ -103,13 +103,14 @@ LXKAMLOOC::~LXKAMLOOC()
     stopCamera();
 }
 
-bool LXKAMLOOC::activate(const uvcsys::PixelFormat& format, const uvcsys::FrameInterval* rate)
+int LXKAMLOOC::activate(const uvcsys::PixelFormat& format, const uvcsys::FrameInterval* rate)
 {
     // Another program streaming from the camera refuses this with EBUSY; the
     // start that follows then fails and says so.
     uvcsys::PixelFormat actual;
-    if (!m_device->setFormat(format, actual))
-        return false;
+    int error = 0;
+    if (!m_device->setFormat(format, actual, error))
+        return error;
     const auto listed = std::find(m_formats.begin(), m_formats.end(), actual);
     const uvcsys::PixelFormat active = listed != m_formats.end() ? *listed : actual;
     // uvcvideo puts the frame's default interval back on every S_FMT, often
@@ -121,7 +122,7 @@ bool LXKAMLOOC::activate(const uvcsys::PixelFormat& format, const uvcsys::FrameI
     std::lock_guard<std::mutex> lock(m_activeLock);
     m_active = active;
     m_rate = taken;
-    return true;
+    return 0;
 }
 
 const uvcsys::PixelFormat* LXKAMLOOC::choose(const QSize& size) const
@@ -180,24 +181,27 @@ bool LXKAMLOOC::stepDown()
     std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.load > b.load; });
 
     QStringList tried {stepText(refused, refusedRate)};
+    int error = m_error;  // the refusal that started the walk
     for (const Step& step : steps) {
         if (m_stop)
             return false;
-        if (!activate(*step.format, step.format->intervals.empty() ? nullptr : &step.rate))
+        error = activate(*step.format, step.format->intervals.empty() ? nullptr : &step.rate);
+        if (error != 0)
             break;
-        if (m_device->startStreaming(kBuffers)) {
+        if (m_device->startStreaming(kBuffers, error)) {
             std::lock_guard<std::mutex> lock(m_activeLock);
             qCWarning(lcUvc).noquote() << "not enough USB bandwidth for" << m_device->node().c_str() << "- refused:"
                                        << tried.join(QStringLiteral(", ")) << "- streams" << stepText(m_active, m_rate);
             return true;
         }
         tried << stepText(*step.format, step.rate);
-        if (!bandwidthRefused(lastError()))
+        if (!bandwidthRefused(error))
             break;
     }
+    m_error = error;
     if (!m_stop)
-        qCWarning(lcUvc).noquote() << "cannot start the video of" << m_device->node().c_str() << ":"
-                                   << std::strerror(m_device->lastError()) << "- refused:" << tried.join(QStringLiteral(", "));
+        qCWarning(lcUvc).noquote() << "cannot start the video of" << m_device->node().c_str() << ":" << std::strerror(error)
+                                   << "- refused:" << tried.join(QStringLiteral(", "));
     return false;
 }
 
@@ -238,13 +242,15 @@ bool LXKAMLOOC::startPreview()
         m_device->stopStreaming();
     }
     m_stop = false;
-    if (m_device->startStreaming(kBuffers)) {
+    int error = 0;
+    if (m_device->startStreaming(kBuffers, error)) {
         m_running = true;
         m_thread = std::thread([this] { captureLoop(); });
         return true;
     }
-    if (!bandwidthRefused(lastError())) {
-        qCWarning(lcUvc) << "cannot start the video of" << m_device->node().c_str() << ":" << std::strerror(m_device->lastError());
+    m_error = error;
+    if (!bandwidthRefused(error)) {
+        qCWarning(lcUvc) << "cannot start the video of" << m_device->node().c_str() << ":" << std::strerror(error);
         return false;
     }
     // No room on the bus (a second camera on one controller, a hub): each
@@ -354,8 +360,9 @@ void LXKAMLOOC::captureLoop()
             decoded = UvcFrameDecoder::sized(m_rgb, w, h);
         return decoded;
     };
+    int error = 0;  // of the capture thread's own last call
     while (!m_stop) {
-        const uvcsys::V4l2Device::Wait wait = m_device->waitFrame(kPollTimeoutMs);
+        const uvcsys::V4l2Device::Wait wait = m_device->waitFrame(kPollTimeoutMs, error);
         logDrops(false);
         if (wait == uvcsys::V4l2Device::Wait::Timeout)
             continue;
@@ -366,7 +373,7 @@ void LXKAMLOOC::captureLoop()
         // Take every finished frame; only the newest is shown.
         uvcsys::V4l2Device::Frame newest, f;
         bool have = false;
-        while (m_device->dequeue(f)) {
+        while (m_device->dequeue(f, error)) {
             if (have) {
                 m_device->requeue(newest.index);
                 ++m_late;
@@ -375,7 +382,7 @@ void LXKAMLOOC::captureLoop()
             have = true;
         }
         if (!have) {
-            if (m_device->lastError() == EAGAIN)
+            if (error == EAGAIN)
                 continue;
             break;  // the stream failed
         }
@@ -393,8 +400,10 @@ void LXKAMLOOC::captureLoop()
             m_callback(m_context, w, h, decoded);
     }
     logDrops(true);
-    if (!m_stop)
-        qCWarning(lcUvc) << "the video of" << m_device->node().c_str() << "ended:" << std::strerror(m_device->lastError());
+    if (!m_stop) {
+        m_error = error;
+        qCWarning(lcUvc) << "the video of" << m_device->node().c_str() << "ended:" << std::strerror(error);
+    }
     m_running = false;
 }
 
@@ -402,8 +411,9 @@ void LXKAMLOOC::takeEvents()
 {
     uint32_t id = 0;
     int32_t value = 0;
+    int error = 0;  // ENOENT once none waits; a failure is logged where it happened
     bool any = false;
-    while (m_device->takeEvent(id, value))
+    while (m_device->takeEvent(id, value, error))
         any = true;
     // The values themselves are read again by whoever follows them: the
     // event made the kernel forget its copy.

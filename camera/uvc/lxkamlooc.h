@@ -89,13 +89,14 @@ public:
 
     int videoW() const { return m_videoW; }
     int videoH() const { return m_videoH; }
-    // Frames left out: damaged or undecodable, and superseded by a newer one.
+    // Frames left out as damaged or undecodable, and as superseded by a newer one.
     int droppedFrames() const { return m_dropped; }
     int lateFrames() const { return m_late; }
     // Why the last damaged frame was dropped; empty while none was.
     std::string dropReason() const;
-    // The errno value of the camera's last failure (EBUSY: another program streams).
-    int lastError() const { return m_device ? m_device->lastError() : 0; }
+    // The errno value that last refused or ended the stream (EBUSY: another
+    // program streams; see bandwidthRefused).
+    int lastError() const { return m_error; }
     // Whether an errno value at the stream's start says the bus has no room for it.
     static bool bandwidthRefused(int error);
     UVCCameraControl* cameraControl() { return m_control.get(); }
@@ -156,7 +157,8 @@ private:
     // After stopCamera the requests fail as on a camera without a device.
     UVCCameraControl& c() { return *m_control; }
     // S_FMT, then the frame rate: `rate`, or the fastest the format lists.
-    bool activate(const uvcsys::PixelFormat& format, const uvcsys::FrameInterval* rate = nullptr);
+    // 0, or the errno value of the refused format (it is logged).
+    int activate(const uvcsys::PixelFormat& format, const uvcsys::FrameInterval* rate = nullptr);
     // The format to stream a size in: the fastest, then the cheapest to decode.
     const uvcsys::PixelFormat* choose(const QSize& size) const;
     // Capture thread, after the bus refused the stream: the lower steps in
@@ -189,6 +191,7 @@ private:
     std::string m_dropReason;          // under m_dropLock
     int m_unloggedDrops = 0;           // capture thread only
     std::chrono::steady_clock::time_point m_lastDropLog;  // capture thread only
+    std::atomic<int> m_error {0};
     std::atomic<bool> m_running {false};
     std::atomic<bool> m_stop {false};
     std::thread m_thread;

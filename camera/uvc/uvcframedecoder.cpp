@@ -30,9 +30,47 @@ bool harmless(int code)
     return code == JWRN_JFIF_MAJOR;
 }
 
-// The most stray bytes before a marker a camera's habit may have: such
-// cameras send a few, the same before every marker.
-constexpr int kMostStrayBytes = 8;
+// A camera's habit puts at most this many stray bytes before a marker.
+constexpr int kMostStrayBytes = 10;
+// The end-of-image marker and the first restart marker; restart markers
+// count round from there in eights.
+constexpr int kEndMarker = 0xD9;
+constexpr int kRestart0 = 0xD0;
+
+bool isRestart(int marker)
+{
+    return marker >= kRestart0 && marker < kRestart0 + 8;
+}
+
+// The same k stray bytes before every restart marker (and perhaps the end
+// marker): libjpeg's bit reader takes in the bytes before a marker it meets
+// while reading ahead and reports them at the next marker it looks for, so a
+// warning holds k for every restart marker since the previous warning, and
+// its marker's number says how many those were. The end marker's warning
+// holds the markers left, and up to k of its own (the reader may have taken
+// in some: those are never reported, nor are those of the markers after the
+// last warning).
+bool sameBeforeEveryMarker(const std::vector<UvcFrameDecoder::Stray>& strays, int restartMarkers, int k)
+{
+    int last = -1;  // the last restart marker accounted for, from 0
+    for (const UvcFrameDecoder::Stray& s : strays) {
+        if (s.marker == kEndMarker) {
+            const int own = s.bytes - k * (restartMarkers - 1 - last);
+            if (own < 0 || own > k)
+                return false;
+            last = restartMarkers - 1;
+        } else if (isRestart(s.marker) && s.bytes % k == 0) {
+            if (s.bytes / k > restartMarkers - 1 - last)
+                return false;  // more markers than the frame has
+            last += s.bytes / k;
+            if (last % 8 != s.marker - kRestart0)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 // How a cut frame reads in the log whatever libjpeg called it.
 const char kTruncated[] = "truncated frame (premature end of data, no end-of-image marker)";
@@ -43,7 +81,7 @@ struct UvcFrameDecoder::Jpeg {
     jpeg_decompress_struct info {};
     jpeg_error_mgr errors {};
     std::jmp_buf jump {};
-    Stray stray;  // the frame's stray bytes so far
+    std::vector<Stray> strays;  // the frame's warnings of stray bytes so far
     char message[JMSG_LENGTH_MAX] {};
     std::vector<JSAMPROW> rows;
 
@@ -79,13 +117,9 @@ struct UvcFrameDecoder::Jpeg {
         if (harmless(code))
             return;
         if (code == JWRN_EXTRANEOUS_DATA) {
-            // The decoder skipped bytes up to a marker; the first parameter
-            // counts them. A restart marker the entropy decoder met while
-            // reading ahead is taken without a warning, so the count can
-            // gather the bytes before several markers: only the frame's sum
-            // says how many there were. Whether they are the camera's habit
-            // or a scan that went astray is judged on the whole frame.
-            j.stray.bytes += c->err->msg_parm.i[0];
+            // Whether they are the camera's habit is judged on all of the
+            // frame's warnings together.
+            j.strays.push_back({c->err->msg_parm.i[0], c->err->msg_parm.i[1]});
             return;
         }
         if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)
@@ -232,7 +266,7 @@ int UvcFrameDecoder::y16Precision(const cv::Mat& deep)
 bool UvcFrameDecoder::decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, const Target& target)
 {
     Jpeg& j = *m_jpeg;
-    j.stray = Stray();
+    j.strays.clear();
     if (setjmp(j.jump)) {
         m_fault = j.message;
         // A decompressor that gave up inside a frame can keep broken Huffman
@@ -263,51 +297,40 @@ bool UvcFrameDecoder::decodeJpeg(const uint8_t* data, size_t size, int& width, i
         j.rows[y] = rgb + y * row;
     while (j.info.output_scanline < j.info.output_height)
         jpeg_read_scanlines(&j.info, j.rows.data() + j.info.output_scanline, j.info.output_height - j.info.output_scanline);
-    // Reads on to the end-of-image marker: a frame without one is cut short.
-    // Stray bytes may come before each restart marker and the end-of-image marker.
     const long mcus = static_cast<long>(j.info.MCUs_per_row) * static_cast<long>(j.info.MCU_rows_in_scan);
-    j.stray.markers = 1 + (j.info.restart_interval > 0 ? static_cast<int>((mcus - 1) / j.info.restart_interval) : 0);
+    const int restartMarkers = j.info.restart_interval > 0 ? static_cast<int>((mcus - 1) / j.info.restart_interval) : 0;
+    // Reads on to the end-of-image marker: a frame without one is cut short.
     jpeg_finish_decompress(&j.info);
-    return acceptStray(j.stray, w, h);
-}
-
-bool UvcFrameDecoder::acceptStray(const Stray& stray, int width, int height)
-{
-    // A new size has other restart markers: its habit is learnt afresh.
-    if (width != m_habitWidth || height != m_habitHeight) {
-        m_habitWidth = width;
-        m_habitHeight = height;
-        m_habit = Stray();
-        m_habitKnown = m_habitConfirmed = m_candidateKnown = false;
-    }
-    char why[160] = "";
-    if (stray.bytes > kMostStrayBytes * stray.markers) {
-        std::snprintf(why, sizeof why, "corrupt data: %d stray bytes before %d marker(s)", stray.bytes, stray.markers);
-    } else if (m_habitConfirmed && stray.bytes > 0 && !(stray == m_habit)) {
-        // The count libjpeg gives for one habit moves with the picture (the
-        // bytes its bit buffer held at a restart count whole only): a new
-        // count that the next frame repeats is the habit of the new scene,
-        // where damage varies from frame to frame.
-        if (m_candidateKnown && stray == m_candidate) {
-            m_habit = stray;
-        } else {
-            std::snprintf(why, sizeof why, "corrupt data: %d stray byte(s) in the frame where the camera sends %d",
-                          stray.bytes, m_habit.bytes);
-        }
-    }
-    m_candidate = stray;
-    m_candidateKnown = true;
-    if (why[0]) {
+    int bytes = 0;
+    for (const Stray& s : j.strays)
+        bytes += s.bytes;
+    if (!strayBytesAreHabit(j.strays, restartMarkers)) {
+        char why[160];
+        std::snprintf(why, sizeof why, "corrupt data: %d stray bytes in %zu place(s) of %d marker(s)", bytes, j.strays.size(),
+                      restartMarkers + 1);
         m_fault = why;
         return false;
     }
-    // The habit is the first frame's, confirmed by the next; until then the
-    // latest frame's stands. A frame without stray bytes always passes.
-    if (!m_habitConfirmed) {
-        m_habitConfirmed = m_habitKnown && stray == m_habit;
-        m_habit = stray;
-        m_habitKnown = true;
-    }
-    m_passed = stray.bytes;
+    m_passed = bytes;
     return true;
+}
+
+bool UvcFrameDecoder::strayBytesAreHabit(const std::vector<Stray>& strays, int restartMarkers)
+{
+    // Common webcams put a few bytes (mostly 1 to 4) before one or two
+    // markers of a frame, other markers every frame; libjpeg may report both
+    // in one warning. A scan gone astray leaves tens of bytes or more before
+    // a marker, and more often before several.
+    if (strays.size() <= 2) {
+        int bytes = 0;
+        for (const Stray& s : strays)
+            bytes += s.bytes;
+        return bytes <= 2 * kMostStrayBytes;
+    }
+    // Other cameras put the same few before every marker: a damaged scan
+    // breaks the count of one warning, and the numbering of those after it.
+    for (int k = 1; k <= kMostStrayBytes; ++k)
+        if (sameBeforeEveryMarker(strays, restartMarkers, k))
+            return true;
+    return false;
 }

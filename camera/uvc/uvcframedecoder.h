@@ -1,17 +1,17 @@
 // Turns one UVC frame into 24-bit RGB with rows padded to a multiple of 4
 // bytes. Motion-JPEG goes through libjpeg with an error manager of our own
 // (frames without Huffman tables take the standard ones). Many webcams send a
-// few stray bytes before every marker of every frame: a frame whose only
-// warnings are such bytes is shown when they are the stream's habit (as many
-// in all as in the stream's first frames, a few a marker at most). A scan
-// damaged on the way goes astray and ends at a marker early or late, which
-// shows as another count of stray bytes, or as another warning: such a frame,
-// and one cut short (no end-of-image marker), is refused instead of shown
-// with grey fill or smeared blocks. The
-// uncompressed formats go through OpenCV: YUYV 4:2:2, NV12 and YU12 (4:2:0)
-// with BT.601 video levels, GREY, and Y16 (little-endian grey words, shown over
-// the range the stream's samples show the sensor has: 10, 12, 14 or 16 bits).
-// One decoder per stream: it learns the stream's habits from its frames.
+// few stray bytes before markers: a frame whose only warnings are such bytes
+// is shown when they look like a camera's habit, judged warning by warning
+// from the first frame on (see strayBytesAreHabit). A scan damaged on the way
+// goes astray and ends at a marker early or late, which shows as another
+// warning or as more and larger counts of stray bytes: such a frame, and one
+// cut short (no end-of-image marker), is refused instead of shown with grey
+// fill or smeared blocks. The uncompressed formats go through OpenCV: YUYV
+// 4:2:2, NV12 and YU12 (4:2:0) with BT.601 video levels, GREY, and Y16
+// (little-endian grey words, shown over the range the stream's samples show
+// the sensor has: 10, 12, 14 or 16 bits). One decoder per stream: it learns
+// the Y16 range from its frames.
 #ifndef KELVRIX_CAMERA_UVC_UVCFRAMEDECODER_H
 #define KELVRIX_CAMERA_UVC_UVCFRAMEDECODER_H
 
@@ -62,18 +62,18 @@ public:
     int passedStrayBytes() const { return m_passed; }
 
     struct Jpeg;
-    // The stray bytes of a Motion-JPEG frame in all, and how many markers
-    // (restart and end-of-image) they may come before.
+    // One of libjpeg's warnings of stray bytes: how many it skipped, and the
+    // marker it found after them (0xD0-0xD7 restart, 0xD9 end of image).
     struct Stray {
         int bytes = 0;
-        int markers = 0;
-        bool operator==(const Stray& o) const { return bytes == o.bytes && markers == o.markers; }
+        int marker = 0;
     };
+    // Whether the stray bytes of a frame with that many restart markers are
+    // a camera's habit rather than a scan gone astray.
+    static bool strayBytesAreHabit(const std::vector<Stray>& strays, int restartMarkers);
 
 private:
     bool decodeJpeg(const uint8_t* data, size_t size, int& width, int& height, const Target& target);
-    // Whether a decoded frame's stray bytes are the stream's habit; learns the habit.
-    bool acceptStray(const Stray& stray, int width, int height);
     // The target's buffer for a frame of that size; null (and the fault
     // said) when it refused.
     uint8_t* bufferFor(const Target& target, int width, int height);
@@ -83,13 +83,6 @@ private:
     std::unique_ptr<Jpeg> m_jpeg;
     std::string m_fault;
     int m_passed = 0;
-    Stray m_habit;  // of the frames of the size below
-    bool m_habitKnown = false;
-    bool m_habitConfirmed = false;  // seen on two frames in a row
-    Stray m_candidate;              // the last frame's, which the next may confirm as the habit
-    bool m_candidateKnown = false;
-    int m_habitWidth = 0;
-    int m_habitHeight = 0;
     std::vector<uint8_t> m_grey;  // Y16 brought to 8 bits
     int m_y16Max = 0;              // the largest Y16 sample of the stream
 };

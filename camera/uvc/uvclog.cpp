@@ -1,3 +1,3 @@
 #include "uvclog.h"
 
-Q_LOGGING_CATEGORY(lcUvc, "kelvrix.camera.uvc")
+Q_LOGGING_CATEGORY(lcUvc, "kelvrix.camera.uvc", QtInfoMsg)

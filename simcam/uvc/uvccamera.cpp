@@ -703,6 +703,12 @@ void UvcCamera::changeLight(double light)
     sendStatusEvents();
 }
 
+void UvcCamera::setBusy(bool busy)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_controls.setBusy(busy);
+}
+
 void UvcCamera::limitBandwidth(uint64_t bytesPerSecond)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -835,7 +841,7 @@ bool UvcCamera::deliverFrame()
 
     std::vector<uint8_t>& payload = m_payload;
     if (fourcc == V4L2_PIX_FMT_MJPEG) {
-        payload = encodeMjpeg(rgb, m_model.huffmanTables, m_model.strayBytes);
+        payload = encodeMjpeg(rgb, m_model.huffmanTables, m_model.jpegHabit, ~(m_seed ^ sequence));
         if (fault == Fault::NoEndMarker)
             damageMjpeg(payload, JpegDamage::NoEndMarker);
         else if (fault == Fault::CorruptData)

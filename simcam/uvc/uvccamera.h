@@ -41,7 +41,7 @@ enum class Fault {
     Truncated,  // delivered with only part of its bytes
     NoEndMarker,  // Motion-JPEG: the end-of-image marker missing, all else there
     CorruptData,  // Motion-JPEG: a run of bytes in the scan that is no Huffman code
-    FlippedBits,  // Motion-JPEG: a few bits of the scan flipped on the bus, no error flagged
+    FlippedBits,  // Motion-JPEG: bytes of the scan changed on the bus, no error flagged
 };
 
 class UvcCamera {
@@ -74,6 +74,8 @@ public:
     // The light on the specimen changes (1: as the camera first saw it); an
     // automatic exposure exposes for it.
     void changeLight(double light);
+    // While busy, control reads that reach the camera fail with EBUSY.
+    void setBusy(bool busy);
     // The USB bandwidth the camera may have, bytes a second; 0 no limit. A
     // stream whose alternate setting needs more fails to start with ENOSPC.
     void limitBandwidth(uint64_t bytesPerSecond);

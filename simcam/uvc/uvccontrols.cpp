@@ -192,6 +192,9 @@ int UvcControls::get(uint32_t id, int32_t& value)
         return EINVAL;
     if (c->writeOnly)
         return EACCES;
+    // uvc_query_ctrl: a stalled GET_CUR whose request error code says "not ready".
+    if (m_busy && (c->autoUpdate || !c->loaded))
+        return EBUSY;
     value = current(*c);
     return 0;
 }

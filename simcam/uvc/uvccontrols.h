@@ -50,6 +50,10 @@ public:
     int get(uint32_t id, int32_t& value);
     int set(uint32_t id, int32_t value);
 
+    // While busy, the camera stalls the reads that reach it (an auto-update
+    // control's, or one the kernel has not read yet).
+    void setBusy(bool busy) { m_busy = busy; }
+
     // The device side: what the camera holds now, and changes it makes itself.
     int32_t device(uint32_t id) const;
     void deviceChange(uint32_t id, int32_t value);
@@ -83,6 +87,7 @@ private:
     std::vector<Control> m_controls;
     std::vector<uint32_t> m_status;
     double m_light = 1.0;
+    bool m_busy = false;
 };
 
 }  // namespace simuvc

@@ -38,44 +38,60 @@ std::vector<uint8_t> withoutHuffmanTables(const std::vector<uint8_t>& jpeg)
     return out;
 }
 
-// Two stray bytes before every restart marker of the scan, and padding after
-// the end-of-image marker. A scan's 0xFF bytes are stuffed (FF 00), so FF D0
-// to FF D7 inside it are restart markers.
-std::vector<uint8_t> withStrayBytes(const std::vector<uint8_t>& jpeg)
+// Where the scan begins (after its header), or 0 without one.
+size_t scanBegin(const std::vector<uint8_t>& jpeg)
+{
+    for (size_t i = 0; i + 3 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            return i + 2 + (static_cast<size_t>(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+    return 0;
+}
+
+// before[n] zero bytes before the scan's n-th restart marker. A scan's 0xFF
+// bytes are stuffed (FF 00), so FF D0 to FF D7 inside it are restart markers.
+std::vector<uint8_t> withStrayBytes(const std::vector<uint8_t>& jpeg, const std::vector<int>& before)
 {
     std::vector<uint8_t> out;
     out.reserve(jpeg.size() + jpeg.size() / 64 + 32);
-    size_t scan = 0;
-    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
-            scan = i;
-            break;
-        }
+    const size_t scan = scanBegin(jpeg);
+    size_t marker = 0;
     for (size_t i = 0; i < jpeg.size(); ++i) {
-        if (scan > 0 && i > scan && jpeg[i] == 0xFF && i + 1 < jpeg.size() && jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7) {
-            out.push_back(0x00);
-            out.push_back(0x00);
+        if (scan > 0 && i >= scan && jpeg[i] == 0xFF && i + 1 < jpeg.size() && jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7) {
+            if (marker < before.size())
+                out.insert(out.end(), static_cast<size_t>(before[marker]), 0x00);
+            ++marker;
         }
         out.push_back(jpeg[i]);
     }
-    out.insert(out.end(), 16, 0x00);
     return out;
 }
 
-// Bytes of the scan (from its header's end to the end-of-image marker)
-// changed on the way, as over a failing cable: each byte with a chance of one
-// in a thousand, at least one a frame, its bits changed at random. The driver
-// passes the payload on as it came (uvc_video_decode_data copies it without
-// looking), and a change the bus's checksum missed raises no error flag: the
-// decoder alone can tell.
+// How many stray bytes a common webcam puts before each of `markers`
+// restart markers of one frame.
+std::vector<int> someMarkers(int markers, uint32_t seed)
+{
+    std::vector<int> before(static_cast<size_t>(std::max(markers, 0)));
+    if (before.empty())
+        return before;
+    std::mt19937 random(seed);
+    const int places = std::uniform_int_distribution<int>(0, 3)(random) == 0 ? 2 : 1;
+    for (int i = 0; i < places; ++i) {
+        const int count = std::uniform_int_distribution<int>(0, 9)(random) < 8 ? std::uniform_int_distribution<int>(1, 4)(random)
+                                                                                : std::uniform_int_distribution<int>(5, 10)(random);
+        before[std::uniform_int_distribution<size_t>(0, before.size() - 1)(random)] = count;
+    }
+    return before;
+}
+
+// Two dozen bytes of the scan (from its header's end to the end-of-image
+// marker) changed on the way, as over a failing cable, their bits changed at
+// random. The driver passes the payload on as it came
+// (uvc_video_decode_data copies it without looking), and a change the bus's
+// checksum missed raises no error flag: the decoder alone can tell.
 void flipScanBits(std::vector<uint8_t>& jpeg, uint32_t seed)
 {
-    size_t begin = 0, end = jpeg.size();
-    for (size_t i = 0; i + 3 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
-            begin = i + 2 + (static_cast<size_t>(jpeg[i + 2]) << 8 | jpeg[i + 3]);
-            break;
-        }
+    const size_t begin = scanBegin(jpeg);
+    size_t end = jpeg.size();
     for (size_t i = jpeg.size(); i-- > 1;)
         if (jpeg[i - 1] == 0xFF && jpeg[i] == 0xD9) {
             end = i - 1;
@@ -85,25 +101,32 @@ void flipScanBits(std::vector<uint8_t>& jpeg, uint32_t seed)
         return;
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> bits(1, 255);
-    // The gaps between changed bytes; the first lands somewhere in the scan.
-    std::geometric_distribution<size_t> gap(1.0 / 1000);
-    size_t i = begin + std::uniform_int_distribution<size_t>(0, end - begin - 1)(random) % 1000;
-    for (; i < end; i += 1 + gap(random))
-        jpeg[i] ^= static_cast<uint8_t>(bits(random));
+    std::uniform_int_distribution<size_t> where(begin, end - 1);
+    for (int i = 0; i < 24; ++i)
+        jpeg[where(random)] ^= static_cast<uint8_t>(bits(random));
 }
 
 }  // namespace
 
-// A camera's JPEG: quality 90, colour at half resolution both ways; with stray
-// bytes, a restart marker every eight MCUs, as such webcams send them.
-std::vector<uint8_t> encodeMjpeg(const cv::Mat& rgb, bool huffmanTables, bool strayBytes)
+// A camera's JPEG: quality 90, colour at half resolution both ways (MCUs of
+// 16 x 16 pixels).
+std::vector<uint8_t> encodeMjpeg(const cv::Mat& rgb, bool huffmanTables, JpegHabit habit, uint32_t seed)
 {
-    std::vector<uint8_t> jpeg;
-    if (rgb.type() == CV_8UC3)
-        jpeg = simcam::compressJpeg(rgb.data, rgb.cols, rgb.rows, rgb.step, 90, strayBytes ? 8 : 0);
+    if (rgb.type() != CV_8UC3)
+        return {};
+    const int mcusAcross = (rgb.cols + 15) / 16, mcus = mcusAcross * ((rgb.rows + 15) / 16);
+    const int interval = habit == JpegHabit::EveryMarker ? 8 : habit == JpegHabit::SomeMarkers ? mcusAcross : 0;
+    std::vector<uint8_t> jpeg = simcam::compressJpeg(rgb.data, rgb.cols, rgb.rows, rgb.step, 90, static_cast<unsigned>(interval));
     if (!huffmanTables)
         jpeg = withoutHuffmanTables(jpeg);
-    return strayBytes ? withStrayBytes(jpeg) : jpeg;
+    const int markers = interval > 0 ? (mcus - 1) / interval : 0;
+    if (habit == JpegHabit::EveryMarker)
+        jpeg = withStrayBytes(jpeg, std::vector<int>(static_cast<size_t>(markers), 2));
+    else if (habit == JpegHabit::SomeMarkers)
+        jpeg = withStrayBytes(jpeg, someMarkers(markers, seed));
+    if (habit == JpegHabit::Padding || habit == JpegHabit::EveryMarker)
+        jpeg.insert(jpeg.end(), 16, 0x00);
+    return jpeg;
 }
 
 void damageMjpeg(std::vector<uint8_t>& jpeg, JpegDamage damage, uint32_t seed)

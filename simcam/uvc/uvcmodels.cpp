@@ -31,11 +31,17 @@ UvcModel uncompressedCamera(const char* name, uint16_t vendor, uint16_t product,
 
 std::vector<UvcModel> withStreamingModels(std::vector<UvcModel> models)
 {
-    // Cheap webcams put two stray bytes before every restart marker and pad
-    // after the end of the image.
-    for (UvcModel& m : models)
-        if (strcasecmp(m.name, "UVWEB") == 0 || strcasecmp(m.name, "UVWEB2") == 0)
-            m.strayBytes = true;
+    // Some cheap webcams put two stray bytes before every restart marker and
+    // pad after the end of the image; the most common ones put a few before
+    // one or two restart markers, others every frame; some only pad.
+    for (UvcModel& m : models) {
+        if (strcasecmp(m.name, "UVWEB") == 0)
+            m.jpegHabit = JpegHabit::EveryMarker;
+        else if (strcasecmp(m.name, "UVWEB2") == 0)
+            m.jpegHabit = JpegHabit::SomeMarkers;
+        else if (strcasecmp(m.name, "UVMANUAL") == 0)
+            m.jpegHabit = JpegHabit::Padding;
+    }
     // A monochrome microscope camera that sends only 8-bit grey.
     models.push_back(uncompressedCamera("UVMONO", 0x1E4E, 0x0100, "USB Monochrome Camera", {},
                                         {{V4L2_PIX_FMT_GREY, {{1280, 960}, {640, 480}}}}));

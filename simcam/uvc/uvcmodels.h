@@ -4,6 +4,7 @@
 #define KELVRIX_SIMUVC_UVCMODELS_H
 
 #include "uvccontrols.h"
+#include "uvcframes.h"
 #include "uvcsensor.h"
 
 #include <cstdint>
@@ -56,9 +57,8 @@ struct UvcModel {
 
     // --- Streaming: formats beyond Motion-JPEG and YUYV, and how frames look on the wire.
     std::vector<RawFormat> raw {};  // GREY, Y16, NV12, YU12, listed after YUYV
-    // Motion-JPEG with restart markers and two stray bytes before each, and
-    // padding after the end-of-image marker, as many webcams send every frame.
-    bool strayBytes = false;
+    // What the camera adds to its Motion-JPEG: webcams differ.
+    JpegHabit jpegHabit = JpegHabit::None;
 };
 
 const std::vector<UvcModel>& uvcModels();

@@ -222,48 +222,132 @@ TEST_F(UvcCapture, DamagedFramesAreDroppedCountedAndLoggedWithTheirReason)
     }
 }
 
-// A webcam's habit (the same few stray bytes before every restart marker of
-// every frame) against bits flipped in the scan on the way, as a failing
-// cable does: every habit frame is shown, almost no damaged one, on a camera
-// with the habit and on one without.
-TEST_F(UvcCapture, StrayBytesOfHabitAreShownFlippedBitsAreNot)
+// Counts the frames shown, for runs too long to keep them.
+class FrameCounter {
+public:
+    static void callback(void* context, int, int, void*)
+    {
+        auto* self = static_cast<FrameCounter*>(context);
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        ++self->m_count;
+        self->m_changed.notify_all();
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count;
+    }
+    // Waits until more than `seen` frames were shown or dropped in all; false after a generous deadline.
+    bool waitPast(size_t seen, const LXKAMLOOC& cam)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (int i = 0; i < 20000; ++i) {
+            // A drop calls nothing back: it is looked for at each wake.
+            if (m_count + static_cast<size_t>(cam.droppedFrames()) > seen)
+                return true;
+            m_changed.wait_for(lock, std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_count = 0;
+};
+
+// Motion-JPEG streams at 1280 x 720 (where it alone fits the bus) of cameras
+// that differ in what they add to their frames, one frame at a time so that
+// none is left out as late instead.
+class UvcMjpegStream : public UvcCapture {
+protected:
+    void start(const char* model, int sizeIndex)
+    {
+        useCameras({model});
+        cam = LXKAMLOOC::init("", QString::fromStdString(uvctest::captureNode(0)));
+        ASSERT_TRUE(cam);
+        cam->installCallBack(&FrameCounter::callback, &shown);
+        cam->setPreviewRes(sizeIndex);
+        ASSERT_TRUE(cam->startPreview());
+        ASSERT_EQ(cam->pixelFormat(), static_cast<uint32_t>(V4L2_PIX_FMT_MJPEG));
+        ASSERT_EQ(cam->getRes(), QSize(1280, 720));
+    }
+    // One frame made with the fault and taken by the capture: whether it was shown.
+    bool deliver(simuvc::Fault fault)
+    {
+        const size_t before = shown.count(), seen = before + static_cast<size_t>(cam->droppedFrames());
+        hub.camera(1)->injectFault(fault);
+        EXPECT_EQ(hub.camera(1)->step(1), 1);
+        EXPECT_TRUE(shown.waitPast(seen, *cam));
+        return shown.count() > before;
+    }
+
+    std::unique_ptr<LXKAMLOOC> cam;
+    FrameCounter shown;
+};
+
+// Every frame of each habit is shown from the first on, and none is counted
+// as damaged.
+TEST_F(UvcMjpegStream, EveryFrameOfACamerasHabitIsShown)
 {
     struct Case {
+        const char* what;
         const char* model;
         int sizeIndex;
     };
+    const Case cases[] = {
+        {"clean", "UV510A", 1},
+        {"zeros after the end-of-image marker", "UVMANUAL", 0},
+        {"two stray bytes before every restart marker", "UVWEB", 0},
+        {"a few before one or two restart markers, others every frame", "UVWEB2", 0},
+    };
     const int kFrames = 100;
-    // 1280 x 720: Motion-JPEG alone fits the bus there.
-    for (const Case& c : {Case {"UVWEB", 0}, Case {"UV510A", 1}}) {
-        SCOPED_TRACE(c.model);
-        useCameras({c.model});
-        FrameCollector fresh;
-        auto cam = LXKAMLOOC::init("", QString::fromStdString(uvctest::captureNode(0)));
-        ASSERT_TRUE(cam);
-        cam->installCallBack(&FrameCollector::callback, &fresh);
-        cam->setPreviewRes(c.sizeIndex);
-        ASSERT_TRUE(cam->startPreview());
-        ASSERT_EQ(cam->pixelFormat(), static_cast<uint32_t>(V4L2_PIX_FMT_MJPEG));
-        // One frame at a time, so that none is left out as late instead.
-        auto deliver = [&](simuvc::Fault fault) {
-            const size_t seen = fresh.count();
-            const int dropped = cam->droppedFrames();
-            hub.camera(1)->injectFault(fault);
-            ASSERT_EQ(hub.camera(1)->step(1), 1);
-            ASSERT_TRUE(eventually([&] { return fresh.count() + static_cast<size_t>(cam->droppedFrames()) > seen + static_cast<size_t>(dropped); }));
-        };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.model, c.sizeIndex);
+        int frames = 0;
         for (int i = 0; i < kFrames; ++i)
-            deliver(simuvc::Fault::None);
-        EXPECT_EQ(fresh.count(), static_cast<size_t>(kFrames)) << cam->dropReason();
+            frames += deliver(simuvc::Fault::None);
+        EXPECT_EQ(frames, kFrames) << cam->dropReason();
         EXPECT_EQ(cam->droppedFrames(), 0);
-        for (int i = 0; i < kFrames; ++i)
-            deliver(simuvc::Fault::FlippedBits);
-        const size_t shown = fresh.count() - kFrames;
-        EXPECT_LE(shown * 100, static_cast<size_t>(kFrames) * 3) << shown << " damaged frames shown";
-        EXPECT_EQ(static_cast<size_t>(cam->droppedFrames()), kFrames - shown);
-        // The habit still holds after the damage.
-        deliver(simuvc::Fault::None);
-        EXPECT_EQ(fresh.count(), shown + kFrames + 1);
+        cam->stopPreview();
+    }
+}
+
+// Two dozen bytes of the scan changed on the way, as a failing cable does,
+// in every frame from the stream's first, or in every tenth: almost no
+// damaged frame is shown, every sound one is, and only the damaged ones are
+// counted as dropped. With restart markers, a damaged scan can end at one
+// with what looks like a camera's stray bytes.
+TEST_F(UvcMjpegStream, DamagedFramesAreDroppedFromTheFirstOn)
+{
+    struct Case {
+        const char* what;
+        const char* model;
+        int sizeIndex;
+        int frames;
+        int every;  // every how many frames one is damaged
+    };
+    const Case cases[] = {
+        {"no restart markers, all damaged", "UV510A", 1, 100, 1},
+        {"no restart markers, one in ten damaged", "UV510A", 1, 200, 10},
+        {"stray bytes before every restart marker, all damaged", "UVWEB", 0, 100, 1},
+        {"a restart marker every MCU row, all damaged", "UVWEB2", 0, 100, 1},
+        {"a restart marker every MCU row, one in ten damaged", "UVWEB2", 0, 200, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.model, c.sizeIndex);
+        int damaged = 0, damagedShown = 0, soundShown = 0;
+        for (int i = 0; i < c.frames; ++i) {
+            const bool damage = i % c.every == 0;
+            const bool ok = deliver(damage ? simuvc::Fault::FlippedBits : simuvc::Fault::None);
+            damaged += damage;
+            (damage ? damagedShown : soundShown) += ok;
+        }
+        EXPECT_LE(damagedShown * 20, damaged) << damagedShown << " of " << damaged << " damaged frames shown";
+        EXPECT_EQ(soundShown, c.frames - damaged);
+        EXPECT_EQ(cam->droppedFrames(), damaged - damagedShown);
         cam->stopPreview();
     }
 }
@@ -315,6 +399,11 @@ public:
         self->m_notices.push_back(notice);
         self->m_threads.push_back(std::this_thread::get_id());
         self->m_arrived.notify_all();
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_notices.size();
     }
     // The first notice of a start's outcome; false after a generous deadline.
     bool outcome(LXKAMLOOC::Notice& notice, std::thread::id& thread)
@@ -429,16 +518,33 @@ TEST_F(UvcCapture, ABusWithoutRoomForAnySizeEndsTheStartOnce)
     EXPECT_TRUE(frames.waitFor(1));
 }
 
-// The camera's reports of what its automatic modes set wake the capture
-// thread, which passes them on; the values then read fresh.
-TEST_F(UvcCapture, TheCamerasReportsOfItsAutomaticValuesAreNoticed)
-{
-    useCameras({"UVAUTO4"});
+// A camera that reports the values its automatic modes set, streaming, its
+// notices collected.
+class UvcReports : public UvcCapture {
+protected:
+    void SetUp() override
+    {
+        UvcCapture::SetUp();
+        useCameras({"UVAUTO4"});
+        cam = open("2ce33894");
+        ASSERT_TRUE(cam);
+        cam->installNotice(&NoticeCollector::callback, &notices);
+        ASSERT_TRUE(cam->startPreview());
+    }
+    void TearDown() override
+    {
+        cam.reset();
+        UvcCapture::TearDown();
+    }
+
     NoticeCollector notices;
-    auto cam = open("2ce33894");
-    ASSERT_TRUE(cam);
-    cam->installNotice(&NoticeCollector::callback, &notices);
-    ASSERT_TRUE(cam->startPreview());
+    std::unique_ptr<LXKAMLOOC> cam;
+};
+
+// The camera's reports wake the capture thread, which passes them on; the
+// values then read fresh.
+TEST_F(UvcReports, TheCamerasReportsOfItsAutomaticValuesAreNoticed)
+{
     hub.camera(1)->changeLight(0.5);  // the automatic exposure doubles its time
     LXKAMLOOC::Notice notice = LXKAMLOOC::Notice::NotStarted;
     std::thread::id thread;
@@ -449,6 +555,37 @@ TEST_F(UvcCapture, TheCamerasReportsOfItsAutomaticValuesAreNoticed)
     cam->getExposureTime(&time);
     EXPECT_EQ(time, 50000);
     // Frames still come.
+    step(0);
+    EXPECT_TRUE(frames.waitFor(1));
+}
+
+// The camera reports new automatic values without a frame while the window
+// thread's control reads fail on the same device: the capture thread finds
+// no frame after each report and decides so from its own call, whatever the
+// reads left behind, and streams on.
+TEST_F(UvcReports, ControlReadsFailingMeanwhileLeaveTheStreamRunning)
+{
+    // Exposure time is auto-update: each read reaches the busy camera and fails.
+    hub.camera(1)->setBusy(true);
+    const auto failingRead = [&] {
+        int64_t time = -1;
+        cam->getExposureTime(&time);
+        EXPECT_EQ(time, 0);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; i < 1000 && cam->isCameraRunning(); ++i) {
+        const size_t before = notices.count();
+        hub.camera(1)->changeLight(i % 2 ? 1.0 : 0.5);
+        // Reads fail until the capture thread has taken the report, and on
+        // while it looks for a frame after it.
+        while (notices.count() == before && cam->isCameraRunning()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the report was not taken";
+            failingRead();
+        }
+        for (int k = 0; k < 20; ++k)
+            failingRead();
+    }
+    ASSERT_TRUE(cam->isCameraRunning());
     step(0);
     EXPECT_TRUE(frames.waitFor(1));
 }

@@ -1,6 +1,6 @@
 // The frame decoder of the capture thread: rows padded to 4 bytes, the
 // frame's own size for Motion-JPEG, warnings told apart by their kind (stray
-// bytes passed over as the stream's habit, a cut or corrupt frame refused
+// bytes passed over as a camera's habit, a cut or corrupt frame refused
 // rather than shown with grey fill), and the uncompressed formats, Y16 over
 // the range its samples show.
 #include "camera/uvc/uvcframedecoder.h"
@@ -121,7 +121,7 @@ TEST(UvcFrameDecoder, MotionJpegWarningsAreToldApartByTheirKind)
     ASSERT_TRUE(decoder.decode(V4L2_PIX_FMT_MJPEG, plain.data(), plain.size(), w, h, clean));
     EXPECT_EQ(decoder.passedStrayBytes(), 0);
 
-    const std::vector<uint8_t> stray = simuvc::encodeMjpeg(rgb, false, true);
+    const std::vector<uint8_t> stray = simuvc::encodeMjpeg(rgb, false, simuvc::JpegHabit::EveryMarker);
     struct Case {
         const char* name;
         std::vector<uint8_t> frame;
@@ -158,49 +158,70 @@ TEST(UvcFrameDecoder, MotionJpegWarningsAreToldApartByTheirKind)
     EXPECT_EQ(out, clean);
 }
 
-// The habit is the stream's: a frame with more or fewer stray bytes in all
-// is a damaged one, and a new frame size learns its habit afresh.
-TEST(UvcFrameDecoder, StrayBytesPassOnlyAsTheStreamsHabit)
+// Stray bytes pass as a camera's habit from the first frame on, each frame
+// judged alone: a few before one or two markers, or the same few before
+// every restart marker as libjpeg reports them (the bytes of the markers its
+// bit reader read past come with the next warning).
+TEST(UvcFrameDecoder, StrayBytesPassOnlyAsACamerasHabit)
 {
-    const cv::Mat rgb = testPicture(160, 120);
-    const std::vector<uint8_t> plain = simuvc::encodeMjpeg(rgb, false), habit = simuvc::encodeMjpeg(rgb, false, true);
-    // Three stray bytes before one restart marker, and none before one.
-    std::vector<uint8_t> varying = habit, fewer = habit;
-    for (size_t i = habit.size() / 2; i + 1 < habit.size(); ++i)
-        if (habit[i] == 0xFF && habit[i + 1] >= 0xD0 && habit[i + 1] <= 0xD7) {
-            varying.insert(varying.begin() + static_cast<long>(i), 0x00);
-            fewer.erase(fewer.begin() + static_cast<long>(i) - 2, fewer.begin() + static_cast<long>(i));
-            break;
-        }
-    const struct Case {
+    using Stray = UvcFrameDecoder::Stray;
+    struct Case {
         const char* name;
-        std::vector<std::pair<const std::vector<uint8_t>*, bool>> frames;  // each frame and whether it is shown
-    } cases[] = {
-        {"the habit from the first frame on", {{&habit, true}, {&habit, true}, {&habit, true}, {&plain, true}}},
-        {"one stray byte more", {{&habit, true}, {&habit, true}, {&varying, false}, {&habit, true}}},
-        {"one marker without its stray bytes", {{&habit, true}, {&habit, true}, {&fewer, false}}},
-        {"stray bytes a clean stream never had", {{&plain, true}, {&plain, true}, {&habit, false}, {&plain, true}}},
-        // An unconfirmed habit gives way to the next frame's.
-        {"the first frame is no habit alone", {{&habit, true}, {&plain, true}, {&plain, true}, {&habit, false}}},
+        std::vector<Stray> strays;
+        int restartMarkers;
+        bool habit;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        UvcFrameDecoder decoder;
-        std::vector<uint8_t> out;
-        for (size_t i = 0; i < c.frames.size(); ++i) {
-            int w = 160, h = 120;
-            const std::vector<uint8_t>& f = *c.frames[i].first;
-            EXPECT_EQ(decoder.decode(V4L2_PIX_FMT_MJPEG, f.data(), f.size(), w, h, out), c.frames[i].second)
-                << "frame " << i << ": " << decoder.fault();
-        }
-    }
-    // Another size has restart markers of its own: its habit is learnt anew.
+    const Case cases[] = {
+        {"none", {}, 0, true},
+        {"a few before one restart marker", {{4, 0xD3}}, 44, true},
+        {"before the end marker", {{10, 0xD9}}, 0, true},
+        {"before two markers", {{1, 0xD2}, {9, 0xD6}}, 44, true},
+        {"two markers' worth in one warning", {{16, 0xD4}}, 44, true},
+        {"more than two markers' worth", {{21, 0xD4}}, 44, false},
+        {"a scan gone astray", {{37, 0xD5}}, 44, false},
+        {"a few before three markers", {{1, 0xD1}, {2, 0xD3}, {1, 0xD5}}, 44, false},
+        // Two before each of 20 restart markers, gathered round the numbering.
+        {"the same before every marker", {{2, 0xD0}, {4, 0xD2}, {2, 0xD3}, {24, 0xD7}, {6, 0xD2}, {2, 0xD3}}, 20, true},
+        {"... and before the end marker", {{2, 0xD0}, {2, 0xD1}, {2, 0xD2}, {8, 0xD9}}, 6, true},
+        {"... the end marker's partly taken in", {{2, 0xD0}, {2, 0xD1}, {2, 0xD2}, {7, 0xD9}}, 6, true},
+        {"... and the last markers' never reported", {{3, 0xD0}, {3, 0xD1}, {6, 0xD3}}, 40, true},
+        {"one count broken", {{2, 0xD0}, {2, 0xD1}, {5, 0xD2}, {2, 0xD3}}, 20, false},
+        {"a count that skips a marker's number", {{2, 0xD0}, {2, 0xD1}, {2, 0xD3}, {2, 0xD4}}, 20, false},
+        {"more markers than the frame has", {{2, 0xD0}, {2, 0xD1}, {2, 0xD2}, {2, 0xD3}}, 3, false},
+        {"more than the end marker has left", {{2, 0xD0}, {2, 0xD1}, {2, 0xD2}, {12, 0xD9}}, 6, false},
+        {"more than ten before each", {{11, 0xD0}, {11, 0xD1}, {11, 0xD2}}, 20, false},
+        {"before a marker that is no restart", {{2, 0xD0}, {2, 0xD1}, {2, 0xC4}}, 20, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UvcFrameDecoder::strayBytesAreHabit(c.strays, c.restartMarkers), c.habit) << c.name;
+}
+
+// Whole frames of each habit decode pixel for pixel as the clean frame, from
+// the first on and whatever the frames before; two dozen bytes changed on the
+// way are refused.
+TEST(UvcFrameDecoder, FramesOfEachHabitShowDamagedOnesDoNot)
+{
+    const cv::Mat rgb = testPicture(320, 240);
+    const std::vector<uint8_t> plain = simuvc::encodeMjpeg(rgb, false);
     UvcFrameDecoder decoder;
-    std::vector<uint8_t> out;
-    const std::vector<uint8_t> small = simuvc::encodeMjpeg(testPicture(80, 64), false, true);
-    for (const std::vector<uint8_t>* f : {&habit, &habit, &small, &small, &habit}) {
-        int w = 160, h = 120;
-        EXPECT_TRUE(decoder.decode(V4L2_PIX_FMT_MJPEG, f->data(), f->size(), w, h, out)) << decoder.fault();
+    std::vector<uint8_t> clean, out;
+    int w = 320, h = 240;
+    ASSERT_TRUE(decoder.decode(V4L2_PIX_FMT_MJPEG, plain.data(), plain.size(), w, h, clean));
+    const int kFrames = 100;
+    for (simuvc::JpegHabit habit : {simuvc::JpegHabit::Padding, simuvc::JpegHabit::EveryMarker, simuvc::JpegHabit::SomeMarkers}) {
+        SCOPED_TRACE(static_cast<int>(habit));
+        int shown = 0, damagedShown = 0;
+        for (uint32_t seed = 0; seed < kFrames; ++seed) {
+            std::vector<uint8_t> frame = simuvc::encodeMjpeg(rgb, false, habit, seed);
+            w = 320;
+            h = 240;
+            if (decoder.decode(V4L2_PIX_FMT_MJPEG, frame.data(), frame.size(), w, h, out) && out == clean)
+                ++shown;
+            simuvc::damageMjpeg(frame, simuvc::JpegDamage::FlippedBits, seed);
+            damagedShown += decoder.decode(V4L2_PIX_FMT_MJPEG, frame.data(), frame.size(), w, h, out);
+        }
+        EXPECT_EQ(shown, kFrames);
+        EXPECT_LE(damagedShown, kFrames / 20);
     }
 }
 
