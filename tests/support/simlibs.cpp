@@ -67,6 +67,7 @@ SimLibs::SimLibs()
     RESOLVE(m_vexanamLib, netStep, "SimcamNet_Step");
     RESOLVE(m_vexanamLib, netReadLog, "SimcamNet_ReadLog");
     RESOLVE(m_vexanamLib, netClearLog, "SimcamNet_ClearLog");
+    RESOLVE(m_vexanamLib, netSetDiskHook, "SimcamNet_SetDiskHook");
 #undef RESOLVE
     usbSetManualClock(1);
     netSetManualClock(1);

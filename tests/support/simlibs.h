@@ -32,6 +32,7 @@ struct SimLibs {
     PSimcamNet_Step netStep = nullptr;
     PSimcamNet_ReadLog netReadLog = nullptr;
     PSimcamNet_ClearLog netClearLog = nullptr;
+    PSimcamNet_SetDiskHook netSetDiskHook = nullptr;
 
 private:
     SimLibs();
