@@ -346,6 +346,8 @@ void LxCtrlPanel::closeDevice()
         m_camera->disconnect();
         LxCamera* camera = m_camera;
         m_camera = nullptr;
+        // A recording stopped with the camera is told once its file is complete.
+        connect(camera, &LxCamera::stopedRecVideo, this, &LxCtrlPanel::tellRecordingEnd);
         retireCamera(camera);
     }
     m_videoPage = nullptr;

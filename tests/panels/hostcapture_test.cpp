@@ -286,8 +286,9 @@ TEST_F(HostCapture, RecordingShowsItsStateAndWritesAVideoThatPlays)
     EXPECT_EQ(capture->recordButton()->text(), g_ml->value("ids_stop"));
     EXPECT_FALSE(capture->previewBox()->isEnabled());
     frames(5);
+    QSignalSpy stopped(host()->m_camera, &LxCamera::stopedRecVideo);
     capture->recordButton()->click();
-    deliver();
+    ASSERT_TRUE(testenv::waitForSignals(stopped)) << "told once the file is complete";
     EXPECT_EQ(capture->recordButton()->text(), g_ml->value("ids_reco"));
     EXPECT_TRUE(capture->previewBox()->isEnabled());
 
