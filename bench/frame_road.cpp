@@ -658,6 +658,10 @@ void BM_Recording(benchmark::State& state)
         const double roadCpu = road.nowMs() - cpu0;
         const int painted = paints.count;
         const StopTimes stop = stopRecording(*cam);
+        if (stop.toldMs < 0) {
+            state.SkipWithError("the stop was not told");
+            break;
+        }
         const int handed = program.netCalls("WriteVideo");
         const double peakMiB = memoryMiB("VmHWM:");
         const double encoderMs = encoder.sinceMs();
