@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -173,7 +174,7 @@ void LxCamera::finishRecording(HVexanamVideo writer)
 {
     m_finishing.push_back(std::make_unique<Finishing>(writer, m_videoName, std::move(m_videoFile)));
     Finishing* job = m_finishing.back().get();
-    job->thread = std::thread([this, job] {
+    const auto complete = [this, job] {
         RecordingEnd& end = job->end;
         // The file is completed first: the stop says what it then holds.
         const VXRESULT finished = g_lib->Vexanam_FinishVideo(job->writer, &end.written, &end.dropped);
@@ -184,7 +185,14 @@ void LxCamera::finishRecording(HVexanamVideo writer)
         job->place = job->file.placeNow();
         job->file.release();
         QMetaObject::invokeMethod(this, [this, job] { recordingFinished(job); }, Qt::QueuedConnection);
-    });
+    };
+    try {
+        job->thread = std::thread(complete);
+    } catch (const std::system_error& error) {
+        qCWarning(lcCamera, "no thread to complete %s on (%s): it is completed here", qUtf8Printable(job->name),
+                  error.what());
+        complete();
+    }
 }
 
 void LxCamera::recordingFinished(Finishing* job)
@@ -196,7 +204,8 @@ void LxCamera::recordingFinished(Finishing* job)
         return;
     const std::unique_ptr<Finishing> done = std::move(*listed);
     m_finishing.erase(listed);
-    done->thread.join();  // it has posted this, or (the destructor) is about to
+    if (done->thread.joinable())
+        done->thread.join();  // it has posted this, or (the destructor) is about to
     if (done->end.failed)
         logRecordingFailure(done->name, done->end.written, done->error);
     tellRecordingStopped(done->end, done->place, done->name);
