@@ -35,7 +35,7 @@ public:
     static const int kColourBgr = 101;
     // The header's frame count, a 32-bit number at this offset.
     static const int kFrameCountAt = 38;
-    // Media time between two updates of the header's count, at most.
+    // Media time between two updates of the header's count, at least.
     static const long long kCountEveryMs = 500;
     // Bytes written between two rounds of write-back, at most.
     static const long long kWriteBackBytes = 32LL << 20;
