@@ -30,13 +30,22 @@
 //   written, dropped       (recording) frames as the file holds them; the
 //                          loop hands frames over as fast as it runs, so drops
 //                          here say only that the encoder is slower than the road
-// BM_Recording/<height>: the program's own pace: the camera's library thread
-// makes 300 frames at 30 a second, the window handles them as its events
-// come, with the live tab shown and painted, and records them. Counters:
+// BM_Recording/<height>/<format>/<disk>: the program's own pace: the
+// camera's library thread makes 300 frames at 30 a second, the window handles
+// them as its events come, with the live tab shown and painted, and records
+// them, into MP4 (format 0) or SER (1), on this machine's disk (disk 0) or,
+// for SER, on a disk that writes that many MB a second (the writer's waits
+// for the disk stretched to that pace through the library's disk hook).
+// Counters:
 //   frames (handed to the writer), written (read back from the file),
 //   dropped, window_fps (paints of the live tab a second), peak_mib (the
 //   process), rec_peak_mib (above what it held before the recording started),
-//   road_cpu_ms and enc_cpu_ms per frame.
+//   road_cpu_ms and enc_cpu_ms per frame;
+//   stop_ms     the window thread's time in the stop click
+//   told_ms     from the stop click until the stop is told: the file complete
+//   disk_ms     (slow disk) the reference: the time that disk takes to write
+//               the whole file, what a stop that found all of it waiting
+//               for the disk would wait
 // With KELVRIX_BENCH_SHORT the recording run takes 5 frames, at 1080p only.
 #include "benchend.h"
 
@@ -72,6 +81,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,6 +256,7 @@ struct Program {
     PSimcamUsb_Step step = nullptr;
     PSimcamNet_ReadLog readNetLog = nullptr;
     PSimcamNet_ClearLog clearNetLog = nullptr;
+    PSimcamNet_SetDiskHook setDiskHook = nullptr;
 
     Program()
     {
@@ -272,6 +283,7 @@ struct Program {
         step = reinterpret_cast<PSimcamUsb_Step>(loader.m_vexacamLib->resolve("SimcamUsb_Step"));
         readNetLog = reinterpret_cast<PSimcamNet_ReadLog>(loader.m_vexanamLib->resolve("SimcamNet_ReadLog"));
         clearNetLog = reinterpret_cast<PSimcamNet_ClearLog>(loader.m_vexanamLib->resolve("SimcamNet_ClearLog"));
+        setDiskHook = reinterpret_cast<PSimcamNet_SetDiskHook>(loader.m_vexanamLib->resolve("SimcamNet_SetDiskHook"));
         if (!manualClock || !step || !readNetLog || !clearNetLog)
             return;
         texts = std::make_unique<MapLoader>();
@@ -401,6 +413,39 @@ struct Program {
     }
 };
 
+// A disk slower than this machine's, as the SER writer sees it: bytes it
+// starts writing back take their time after those started before them; a
+// wait lasts until the disk has written what it waits for, bytes not started
+// before (the sync that completes the file) started then.
+struct SlowDisk {
+    static double bytesPerMs;  // 0: this machine's disk as it is
+    static void hook(int what, long long bytes)
+    {
+        if (bytesPerMs <= 0)
+            return;
+        static std::mutex mutex;
+        static Clock::time_point busyUntil;
+        static long long started = 0, waited = 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        const auto take = [](long long n) {
+            busyUntil = std::max(Clock::now(), busyUntil)
+                        + std::chrono::microseconds(static_cast<long long>(1000.0 * n / bytesPerMs));
+            started += n;
+        };
+        if (what == 0) {
+            take(bytes);
+            return;
+        }
+        if (waited + bytes > started)
+            take(waited + bytes - started);
+        waited += bytes;
+        const Clock::time_point until = busyUntil;
+        lock.unlock();
+        std::this_thread::sleep_until(until);
+    }
+};
+double SlowDisk::bytesPerMs = 0;
+
 // Counts the paints of a widget.
 struct PaintCounter : QObject {
     explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
@@ -417,13 +462,22 @@ const char* modelOf(int64_t height)
     return height == 1080 ? "SC1080C" : "SC4000HDR";
 }
 
-// The newest recording in the scratch folder and the frames it plays. Its
-// fragments carry no total count, so each frame is read.
+// The newest recording in the scratch folder and the frames it plays: a SER
+// file's header counts them; an MP4 file's fragments carry no total count,
+// so each frame is read.
 int framesInNewestVideo(const QString& folder)
 {
-    const QFileInfoList videos = QDir(folder).entryInfoList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Time);
+    const QFileInfoList videos = QDir(folder).entryInfoList({QStringLiteral("*.mp4"), QStringLiteral("*.ser")},
+                                                           QDir::Files, QDir::Time);
     if (videos.isEmpty())
         return -1;
+    if (videos.first().suffix() == QLatin1String("ser")) {
+        QFile ser(videos.first().filePath());
+        int32_t count = -1;
+        if (!ser.open(QIODevice::ReadOnly) || !ser.seek(38) || ser.read(reinterpret_cast<char*>(&count), 4) != 4)
+            return -1;
+        return count;
+    }
     cv::VideoCapture video(videos.first().filePath().toStdString(), cv::CAP_FFMPEG);
     if (!video.isOpened())
         return -1;
@@ -431,6 +485,33 @@ int framesInNewestVideo(const QString& folder)
     while (video.grab())
         ++frames;
     return frames;
+}
+
+// Stops the camera's recording with a click and handles events until the
+// stop is told (the file complete, at most ten minutes): the window
+// thread's time in the click, and the time until the stop was told (-1 when
+// it was not).
+struct StopTimes {
+    double stopMs = 0;
+    double toldMs = -1;
+};
+StopTimes stopRecording(LxCamera& cam)
+{
+    Clock::time_point toldAt {};
+    const QMetaObject::Connection told
+        = QObject::connect(&cam, &LxCamera::stopedRecVideo, [&toldAt] { toldAt = Clock::now(); });
+    StopTimes times;
+    const auto t0 = Clock::now();
+    cam.onRecordVideoClicked(true);
+    times.stopMs = msSince(t0);
+    while (toldAt == Clock::time_point {} && msSince(t0) < 600000) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QObject::disconnect(told);
+    if (toldAt != Clock::time_point {})
+        times.toldMs = std::chrono::duration<double, std::milli>(toldAt - t0).count();
+    return times;
 }
 
 // Whether the picture's first and last rows are those of the frame (24-bit,
@@ -506,7 +587,7 @@ void BM_FrameRoad(benchmark::State& state)
         }
     }
     if (record)
-        cam->onRecordVideoClicked(true);  // stops: the queued frames are written and the file completed
+        stopRecording(*cam);  // the queued frames are written and the file completed
     const int handed = program.netCalls("WriteVideo");
     const double encoderMs = encoder.sinceMs();
 
@@ -537,6 +618,16 @@ void BM_Recording(benchmark::State& state)
     const int frames = qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT") ? 5 : 300;
     const RoadThreadsCpu road = program.roadThreads();
     program.closeStepped();  // the same models open here with their own clock
+    const int format = static_cast<int>(state.range(1));
+    const double diskMBps = static_cast<double>(state.range(2));
+    if (diskMBps > 0 && !program.setDiskHook) {
+        state.SkipWithError("the network library has no disk hook");
+        return;
+    }
+    program.window->m_saveParam.videoType = format;
+    SlowDisk::bytesPerMs = diskMBps * 1000.0;
+    if (program.setDiskHook)
+        program.setDiskHook(&SlowDisk::hook);
     for (auto _ : state) {
         std::unique_ptr<LxUCamera> cam = program.open(modelOf(state.range(0)), false);
         if (!cam) {
@@ -566,7 +657,11 @@ void BM_Recording(benchmark::State& state)
         const double seconds = msSince(t0) / 1e3;
         const double roadCpu = road.nowMs() - cpu0;
         const int painted = paints.count;
-        cam->onRecordVideoClicked(true);
+        const StopTimes stop = stopRecording(*cam);
+        if (stop.toldMs < 0) {
+            state.SkipWithError("the stop was not told");
+            break;
+        }
         const int handed = program.netCalls("WriteVideo");
         const double peakMiB = memoryMiB("VmHWM:");
         const double encoderMs = encoder.sinceMs();
@@ -583,7 +678,15 @@ void BM_Recording(benchmark::State& state)
         state.counters["rec_peak_mib"] = peakMiB - baseMiB;
         state.counters["road_cpu_ms"] = handed > 0 ? roadCpu / handed : 0.0;
         state.counters["enc_cpu_ms"] = written > 0 ? encoderMs / written : 0.0;
+        state.counters["stop_ms"] = stop.stopMs;
+        state.counters["told_ms"] = stop.toldMs;
+        if (diskMBps > 0 && written > 0) {
+            const double bytes = 178.0 + written * (cam->frameWidth() * 3.0 * cam->frameHeight() + 8.0);
+            state.counters["disk_ms"] = bytes / SlowDisk::bytesPerMs;
+        }
     }
+    SlowDisk::bytesPerMs = 0;
+    program.window->m_saveParam.videoType = 0;
 }
 
 }  // namespace
@@ -596,11 +699,17 @@ BENCHMARK(BM_FrameRoad)
 // The short mode records at 1080p only: the road's 4K recording run above
 // already opens and completes a 4K file, and opening a second 4K camera
 // would double the short mode's time.
+// Arguments: frame height, format (0 MP4, 1 SER), disk (0 this machine's,
+// else MB a second).
 BENCHMARK(BM_Recording)
-    ->Arg(1080)
+    ->Args({1080, 0, 0})
+    ->Args({1080, 1, 0})
+    ->Args({1080, 1, 100})
     ->Apply([](benchmark::internal::Benchmark* b) {
-        if (!qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT"))
-            b->Arg(2160);
+        if (!qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT")) {
+            b->Args({2160, 0, 0});
+            b->Args({2160, 1, 0});
+        }
     })
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -38,7 +38,11 @@ LxCamera::LxCamera(QObject* parent)
 LxCamera::~LxCamera()
 {
     // The owner closes the device first; whatever is left is released here.
+    // Recordings still being completed are waited for, and said, before the
+    // camera goes.
     stopRec();
+    while (!m_finishing.empty())
+        recordingFinished(m_finishing.front().get());
     releaseEngines();
     delete m_dfc;
     freeFrame();

@@ -7,7 +7,8 @@
 //
 // Threads: the object lives on the GUI thread. Library and engine callbacks
 // only emit signals, which reach the GUI thread queued. The recording lock
-// guards the video writer against the thread that writes frames.
+// guards the video writer against the thread that writes frames; a stopped
+// recording's file is completed on a thread of its own.
 #ifndef KELVRIX_LXCAMERA_H
 #define KELVRIX_LXCAMERA_H
 
@@ -38,7 +39,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-
+#include <list>
+#include <memory>
+#include <thread>
 
 struct ImageMarkup;
 class CEdfPro;
@@ -423,9 +426,6 @@ protected:
     // Logs why the recording could not start (error: the system's error
     // number, 0 for none).
     void logRecordingStartFailure(int error) const;
-    // Logs why the recording failed (error: the system's error number, 0 for
-    // none) and the frames its file kept.
-    void logRecordingFailure(unsigned frames, int error) const;
     // How a recording ended, as its writer tells it.
     struct RecordingEnd {
         bool failed = false;   // a write, or completing the file, failed
@@ -433,9 +433,8 @@ protected:
         unsigned written = 0;  // its frames (none: the writer left no file)
         unsigned dropped = 0;  // and the frames dropped on the way
     };
-    // Says that the recording stopped, and what became of its file: no file
-    // without a frame, the video lost when its file was removed, else what
-    // the file holds, under the name it has now.
+    // Says that the recording stopped, and what became of its file (the one
+    // held for the current recording, then let go).
     void emitRecordingStopped(const RecordingEnd& end);
     // The camera refused a panel's choice and keeps its own value: the entry
     // takes that value and the host is told, so that the panel shows it.
@@ -485,6 +484,31 @@ private:
     bool writeFrame(const void* frame, const QSize& size, unsigned ms);
     // Stops the recording whose writer failed, from any thread.
     void stopRecAfterFailure();
+    // A stopped recording whose file a thread of its own completes:
+    // completing it waits for the disk, which the window must not.
+    struct Finishing {
+        Finishing(HVexanamVideo writer, const QString& name, RecordedFile&& file);
+        HVexanamVideo writer;
+        QString name;  // as the recording made it
+        RecordedFile file;
+        std::thread thread;
+        // The thread's findings.
+        RecordingEnd end;
+        int error = 0;  // the system's reason of a failure
+        RecordedFile::Place place;
+    };
+    // Completes the writer's file on a thread of its own; how the recording
+    // ended is said on this object's thread once it is complete.
+    void finishRecording(HVexanamVideo writer);
+    // Says how the completed recording ended, and lets it go.
+    void recordingFinished(Finishing* job);
+    // Says that the recording stopped, and what became of its file: no file
+    // without a frame, the video lost when its file was removed, else what
+    // the file holds, under the name it has now.
+    void tellRecordingStopped(const RecordingEnd& end, const RecordedFile::Place& place, const QString& name);
+    // Logs why the recording failed (error: the system's error number, 0 for
+    // none) and the frames its file kept.
+    static void logRecordingFailure(const QString& name, unsigned frames, int error);
     // Copies the depth-of-field result into m_edfResult; false when memory ran out.
     bool readEdfResult(int width, int height);
 
@@ -502,6 +526,7 @@ private:
     QTimer* m_lightTimer = nullptr;
     unsigned char* m_edfResult = nullptr;
     size_t m_edfResultBytes = 0;
+    std::list<std::unique_ptr<Finishing>> m_finishing;  // the stopped recordings being completed
     LxCameraWriter m_frameWriter;  // last: its thread ends before the recording's members go
 };
 

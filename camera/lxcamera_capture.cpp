@@ -22,10 +22,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 void LxCamera::doImageShow(void* frame, int width, int height)
 {
@@ -100,6 +103,10 @@ void LxCamera::doRecVideo(int width, int height)
         stopRec();
         return;
     }
+    // The next recording waits until the stop of the last one is told (its
+    // file complete), so that every start is followed by its own stop.
+    if (!m_finishing.empty())
+        return;
     const QString name = nextVideoName();
     if (name.isEmpty())
         return;
@@ -138,30 +145,70 @@ void LxCamera::doRecVideo(int width, int height)
         stopRec();  // the file is completed, and the stop said, as any stop
 }
 
+// The window goes on at once: the file is completed on a thread of its own
+// (the library's finish waits until the file is on the disk), and the stop
+// is said when it is complete. The capture threads meet no writer from now
+// on, so they never wait for the disk either.
 void LxCamera::stopRec()
 {
     // The frames handed over so far go into the file first.
     m_frameWriter.stop();
-    bool closed = false;
-    RecordingEnd end;
+    HVexanamVideo writer = nullptr;
     {
         QMutexLocker lock(&m_recordLock);
         m_recording = false;
-        if (m_videoWriter) {
-            // The file is completed first: the stop says what it then holds.
-            const VXRESULT finished = g_lib->Vexanam_FinishVideo(m_videoWriter, &end.written, &end.dropped);
-            const int error = errno;
-            g_lib->Vexanam_CloseVideo(m_videoWriter);
-            m_videoWriter = nullptr;
-            closed = true;
-            end.counted = finished != VX_E_NOTIMPL;
-            end.failed = end.counted && finished != VX_S_OK;
-            if (end.failed)
-                logRecordingFailure(end.written, error);
-        }
+        std::swap(writer, m_videoWriter);
     }
-    if (closed)
-        emitRecordingStopped(end);
+    if (writer)
+        finishRecording(writer);
+}
+
+LxCamera::Finishing::Finishing(HVexanamVideo writer, const QString& name, RecordedFile&& file)
+    : writer(writer)
+    , name(name)
+    , file(std::move(file))
+{
+}
+
+void LxCamera::finishRecording(HVexanamVideo writer)
+{
+    m_finishing.push_back(std::make_unique<Finishing>(writer, m_videoName, std::move(m_videoFile)));
+    Finishing* job = m_finishing.back().get();
+    const auto complete = [this, job] {
+        RecordingEnd& end = job->end;
+        // The file is completed first: the stop says what it then holds.
+        const VXRESULT finished = g_lib->Vexanam_FinishVideo(job->writer, &end.written, &end.dropped);
+        job->error = errno;
+        g_lib->Vexanam_CloseVideo(job->writer);
+        end.counted = finished != VX_E_NOTIMPL;
+        end.failed = end.counted && finished != VX_S_OK;
+        job->place = job->file.placeNow();
+        job->file.release();
+        QMetaObject::invokeMethod(this, [this, job] { recordingFinished(job); }, Qt::QueuedConnection);
+    };
+    try {
+        job->thread = std::thread(complete);
+    } catch (const std::system_error& error) {
+        qCWarning(lcCamera, "no thread to complete %s on (%s): it is completed here", qUtf8Printable(job->name),
+                  error.what());
+        complete();
+    }
+}
+
+void LxCamera::recordingFinished(Finishing* job)
+{
+    // A job the destructor has said already is no longer listed.
+    const auto listed = std::find_if(m_finishing.begin(), m_finishing.end(),
+                                     [job](const std::unique_ptr<Finishing>& held) { return held.get() == job; });
+    if (listed == m_finishing.end())
+        return;
+    const std::unique_ptr<Finishing> done = std::move(*listed);
+    m_finishing.erase(listed);
+    if (done->thread.joinable())
+        done->thread.join();  // it has posted this, or (the destructor) is about to
+    if (done->end.failed)
+        logRecordingFailure(done->name, done->end.written, done->error);
+    tellRecordingStopped(done->end, done->place, done->name);
 }
 
 void LxCamera::logRecordingStartFailure(int error) const
@@ -170,32 +217,44 @@ void LxCamera::logRecordingStartFailure(int error) const
               error ? std::strerror(error) : "the video writer refused it");
 }
 
-void LxCamera::logRecordingFailure(unsigned frames, int error) const
+void LxCamera::logRecordingFailure(const QString& name, unsigned frames, int error)
 {
-    qCWarning(lcCamera, "recording %s stopped after %u frames: %s", qUtf8Printable(m_videoName), frames,
+    qCWarning(lcCamera, "recording %s stopped after %u frames: %s", qUtf8Printable(name), frames,
               videoWriteFailure(error));
 }
 
 void LxCamera::emitRecordingStopped(const RecordingEnd& end)
 {
-    const QString name = m_videoFile.pathNow();
+    const RecordedFile::Place place = m_videoFile.placeNow();
     m_videoFile.release();
+    tellRecordingStopped(end, place, m_videoName);
+}
+
+void LxCamera::tellRecordingStopped(const RecordingEnd& end, const RecordedFile::Place& place, const QString& made)
+{
     if (end.counted && end.written == 0) {
         // The writer leaves no file without a frame. A failed write has the general message.
         if (!end.failed)
-            qCInfo(lcCamera, "recording %s got no frame: no file was made", qUtf8Printable(m_videoName));
-        emit stopedRecVideo(1, end.failed ? QString() : formatText(g_ml->value("ids_recordempty"), {m_videoName}));
+            qCInfo(lcCamera, "recording %s got no frame: no file was made", qUtf8Printable(made));
+        emit stopedRecVideo(1, end.failed ? QString() : formatText(g_ml->value("ids_recordempty"), {made}));
         return;
     }
     // A file removed while it was written (or whose folder was) is gone with
     // it, however well its writing went; a moved one is told at its new place.
-    if (name.isEmpty()) {
-        qCWarning(lcCamera, "recording %s is lost: the file or its folder was removed", qUtf8Printable(m_videoName));
-        emit stopedRecVideo(1, formatText(g_ml->value("ids_recordlost"), {m_videoName}));
+    if (place.path.isEmpty() && !place.unnamed) {
+        qCWarning(lcCamera, "recording %s is lost: the file or its folder was removed", qUtf8Printable(made));
+        emit stopedRecVideo(1, formatText(g_ml->value("ids_recordlost"), {made}));
         return;
     }
-    if (name != m_videoName)
-        qCInfo(lcCamera, "recording %s was moved to %s", qUtf8Printable(m_videoName), qUtf8Printable(name));
+    // Removed under its own name but linked elsewhere, it is whole under a
+    // name the system does not tell: the name it was made with says so.
+    QString name = place.path;
+    if (place.unnamed) {
+        qCInfo(lcCamera, "recording %s is kept only under another name", qUtf8Printable(made));
+        name = formatText(g_ml->value("ids_recordelsewhere"), {made});
+    } else if (name != made) {
+        qCInfo(lcCamera, "recording %s was moved to %s", qUtf8Printable(made), qUtf8Printable(name));
+    }
     QString info;
     if (end.counted)
         info = formatText(g_ml->value(end.failed ? "ids_recordwritefail" : "ids_recordsaved"),

@@ -103,6 +103,13 @@ LxCtrlPanel::~LxCtrlPanel()
         m_camera->closeDevice();
         delete m_camera;
     }
+    // Recordings the closed cameras still complete are told to nobody now.
+    for (LxCamera* camera : qAsConst(m_retiring))
+        camera->disconnect(this);
+    for (const QPointer<LxCamera>& camera : m_released) {
+        if (camera)
+            camera->disconnect(this);
+    }
     qDeleteAll(m_retiring);
     for (const QPointer<LxCamera>& camera : m_released)
         delete camera.data();

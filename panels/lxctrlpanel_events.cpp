@@ -299,6 +299,11 @@ void LxCtrlPanel::onStopedRecVideo(int failed, QString info)
     m_capturePanel->setRecordState(false);
     m_capturePanel->enableUI(3, true);
     m_framePanel->setEnable(true);
+    tellRecordingEnd(failed, info);
+}
+
+void LxCtrlPanel::tellRecordingEnd(int failed, const QString& info)
+{
     // A recording the writer stopped says what its file kept; other failures
     // have the general message.
     if (failed && !info.isEmpty())

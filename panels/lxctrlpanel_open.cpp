@@ -352,6 +352,9 @@ void LxCtrlPanel::closeDevice()
         m_camera->disconnect();
         LxCamera* camera = m_camera;
         m_camera = nullptr;
+        // A recording stopped with the camera is told once its file is complete.
+        connect(camera, &LxCamera::stopedRecVideo, this, &LxCtrlPanel::tellRecordingEnd);
+        m_capturePanel->setRecordState(false);
         retireCamera(camera);
     }
     m_videoPage = nullptr;

@@ -41,6 +41,13 @@ typedef int (*PSimcamNet_Step)(HVexanam h, unsigned periods);
 typedef int (*PSimcamNet_ReadLog)(char* buf, int capacity);
 typedef void (*PSimcamNet_ClearLog)(void);
 typedef void (*PSimcamNet_Refuse)(const char* call);
+/* The video writer's SER files tell it here when they start writing bytes
+ * back to the disk (what 0) and when they have waited for bytes to reach it
+ * (what 1, also the sync that completes a file), on the writer's thread after
+ * the system's call: a hook that blocks holds the writer there, one that
+ * sleeps makes a slower disk. Null for none. */
+typedef void (*PSimcamNetDiskHook)(int what, long long bytes);
+typedef void (*PSimcamNet_SetDiskHook)(PSimcamNetDiskHook hook);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,13 @@
 // Test-only exports of libzivozed (see simcam/simcam_test.h).
 #include "netlibrary.h"
+#include "serfile.h"
 
 #include "simcam/common/testexports.h"
 
 SIMCAM_TEST_EXPORTS(SimcamNet, simcam::NetLibrary, HVexanam)
+
+SIMCAM_EXPORT void SimcamNet_SetDiskHook(PSimcamNetDiskHook hook)
+{
+    simcam::SerFile::setDiskHook(hook);
+}
+static_assert(std::is_same<decltype(&SimcamNet_SetDiskHook), PSimcamNet_SetDiskHook>::value, "SetDiskHook");

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -39,13 +41,21 @@ void put(uint8_t* at, T value)
         at[i] = static_cast<uint8_t>(static_cast<unsigned long long>(value) >> (8 * i));
 }
 
-// The stamps from first to the end, as the trailer holds them.
-std::vector<uint8_t> stampBytes(const std::vector<uint64_t>& stamps, size_t first)
+// The stamps from first to before last, as the trailer holds them.
+std::vector<uint8_t> stampBytes(const std::vector<uint64_t>& stamps, size_t first, size_t last)
 {
-    std::vector<uint8_t> bytes((stamps.size() - first) * 8);
-    for (size_t i = first; i < stamps.size(); ++i)
+    std::vector<uint8_t> bytes((last - first) * 8);
+    for (size_t i = first; i < last; ++i)
         put<uint64_t>(bytes.data() + 8 * (i - first), stamps[i]);
     return bytes;
+}
+
+std::atomic<SerFile::DiskHook> g_diskHook {nullptr};
+
+void tellDisk(int what, long long bytes)
+{
+    if (const SerFile::DiskHook hook = g_diskHook.load())
+        hook(what, bytes);
 }
 
 bool putFrameCount(int fd, size_t frames)
@@ -56,6 +66,11 @@ bool putFrameCount(int fd, size_t frames)
 }
 
 }  // namespace
+
+void SerFile::setDiskHook(DiskHook hook)
+{
+    g_diskHook.store(hook);
+}
 
 SerFile::SerFile(int fd, int stampsFd, cv::Size size, int fps)
     : m_fd(fd)
@@ -95,8 +110,8 @@ std::unique_ptr<SerFile> SerFile::open(const std::string& path, cv::Size size, i
     // back to: it gets no stamps file, and its count only when it is completed.
     struct stat st {};
     const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    // The stamps file is made with the video, so that it is beside it
-    // wherever the video is moved while it is recorded.
+    // The stamps file is made with the video, beside it under the name it
+    // is made with; it stays there whatever becomes of the video's name.
     const int stampsFd = regular ? ::open((path + ".stamps").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : -1;
     if ((regular && stampsFd < 0) || !writeAll(fd, header, sizeof header)) {
         // A file without its header is no video: nothing is left behind.
@@ -129,9 +144,14 @@ bool SerFile::write(const uint8_t* frame, unsigned ms)
             m_firstTicks = utcTicksNow();
         const long long at = m_clock.next(ms);
         m_stamps.push_back(static_cast<uint64_t>(m_firstTicks + at * 10000));
-        if (m_stampsFd >= 0 && (m_countedAt < 0 || at - m_countedAt >= kCountEveryMs)) {
-            written = count();
-            m_countedAt = at;
+        if (regular()) {
+            const long long end = kHeaderSize + static_cast<long long>(m_stamps.size() * m_packed.size());
+            if (m_countedAt < 0 || at - m_countedAt >= kCountEveryMs) {
+                written = writeBack(end) && count();
+                m_countedAt = at;
+            } else if (end - m_started >= kWriteBackBytes) {
+                written = writeBack(end);
+            }
         }
     }
     if (!written) {
@@ -144,17 +164,39 @@ bool SerFile::write(const uint8_t* frame, unsigned ms)
     return written;
 }
 
-// The frames go out before their stamps and their count, so that a killed
-// program leaves no count of frames the file lacks. They are not synced to
-// the disk here: waiting for a second of raw frames to reach the disk held
-// the encoder up long enough to drop about one frame in ten at 1080p (the
-// recording benchmark); the completed file is synced.
+bool SerFile::writeBack(long long end)
+{
+    // Waiting for bytes that had a round to go costs the encoder little;
+    // waiting for a second of raw frames just written held it up long enough
+    // to drop about one frame in ten at 1080p (the recording benchmark).
+    if (m_started > m_onDisk) {
+        const unsigned all = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+        if (sync_file_range(m_fd, m_onDisk, m_started - m_onDisk, all) != 0)
+            return false;
+        tellDisk(1, m_started - m_onDisk);
+        m_onDisk = m_started;
+    }
+    if (end > m_started) {
+        if (sync_file_range(m_fd, m_started, end - m_started, SYNC_FILE_RANGE_WRITE) != 0)
+            return false;
+        tellDisk(0, end - m_started);
+        m_started = end;
+    }
+    return true;
+}
+
+// The frames reach the disk before their stamps and their count, so that an
+// ended program leaves no count of frames the file lacks.
 bool SerFile::count()
 {
-    const std::vector<uint8_t> stamps = stampBytes(m_stamps, m_counted);
-    if (!writeAll(m_stampsFd, stamps.data(), stamps.size()) || !putFrameCount(m_fd, m_stamps.size()))
+    const size_t onDisk = std::min(m_stamps.size(), static_cast<size_t>(std::max(0LL, m_onDisk - kHeaderSize))
+                                                        / m_packed.size());
+    if (onDisk <= m_counted)
+        return true;
+    const std::vector<uint8_t> stamps = stampBytes(m_stamps, m_counted, onDisk);
+    if (!writeAll(m_stampsFd, stamps.data(), stamps.size()) || !putFrameCount(m_fd, onDisk))
         return false;
-    m_counted = m_stamps.size();
+    m_counted = onDisk;
     return true;
 }
 
@@ -179,15 +221,24 @@ bool SerFile::close()
         removeOpenFile(m_fd);  // no frame: no video
     } else {
         // The time stamps are optional; a torn trailer is worse than none.
-        const std::vector<uint8_t> trailer = stampBytes(m_stamps, 0);
+        const std::vector<uint8_t> trailer = stampBytes(m_stamps, 0, m_stamps.size());
         if (!writeAll(m_fd, trailer.data(), trailer.size())) {
             failed();
             cutAfter(m_stamps.size());
         }
-        if (putFrameCount(m_fd, m_stamps.size()) && fdatasync(m_fd) == 0)
-            m_counted = m_stamps.size();
-        else
+        // The frames and the trailer are on the disk before the header counts
+        // them; what waits there is what the last rounds left (see writeBack).
+        const long long end = lseek(m_fd, 0, SEEK_END);
+        if (fdatasync(m_fd) == 0) {
+            tellDisk(1, std::max(0LL, end - m_onDisk));
+            m_onDisk = m_started = end;
+            if (putFrameCount(m_fd, m_stamps.size()) && fdatasync(m_fd) == 0)
+                m_counted = m_stamps.size();
+            else
+                failed();
+        } else {
             failed();
+        }
     }
     if (::close(m_fd) != 0)
         failed();

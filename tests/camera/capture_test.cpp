@@ -30,8 +30,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -53,6 +59,16 @@ public:
     using LxCamera::allocFrame;
     unsigned char* frame() { return m_data; }
 };
+
+// Starts a recording on the bare camera, at 64 x 48, and hands it three frames.
+void recordThreeFrames(BareCamera& cam)
+{
+    ASSERT_TRUE(cam.allocFrame(64, 48, true));
+    cam.doRecVideo(64, 48);
+    ASSERT_TRUE(cam.isRecording());
+    for (int i = 0; i < 3; ++i)
+        cam.doImageRecord(cam.frame(), 64, 48);
+}
 
 // Mean absolute difference of two pictures of one size and format.
 double difference(const QImage& a, const QImage& b)
@@ -222,6 +238,7 @@ TEST_F(Recording, PlaysForTheTimeItTook)
         step(*cam);
     }
     cam->onRecordVideoClicked(true);
+    ASSERT_TRUE(testenv::waitForSignals(*stopped));
     ASSERT_EQ(stopped->size(), 1);
     EXPECT_EQ(stopped->at(0)[0].toInt(), 0);
     // The times the camera gave its frames, as it handed them to the writer:
@@ -267,6 +284,7 @@ TEST_F(Recording, CutByAFullDiskSaysWhatItsFilePlays)
             return !cam->isRecording();
         }));
     }
+    ASSERT_TRUE(testenv::waitForSignals(*stopped));
     ASSERT_EQ(stopped->size(), 1);
     EXPECT_EQ(stopped->at(0)[0].toInt(), 1) << "a failed write";
     const PlayedVideo played = playVideo(name.toStdString());
@@ -291,26 +309,25 @@ TEST_F(Capture, ARecordingWithoutAFrameLeavesNoFileAndSaysSo)
 // The stop follows the recording's file, not its name: moved while it was
 // recorded (alone or with its folder), the video is saved at its new place;
 // removed, or its folder removed, it is lost, even when another file has
-// taken its name since.
+// taken its name since. Linked under another name and then removed under its
+// own, it lives on: under the link's name when that is in its folder, else
+// under a name nothing tells, which the stop says (never the system's
+// " (deleted)" name of a path that holds nothing).
 TEST_F(Recording, IsLostOnlyWhenItsFileWasRemoved)
 {
-    enum Change { FolderRemoved, FileReplaced, FileMoved, FolderMoved };
+    enum Change { FolderRemoved, FileReplaced, FileMoved, FolderMoved, LinkedBeside, LinkedElsewhere };
     const struct {
         const char* what;
         Change change;
     } rows[] = {{"folder removed", FolderRemoved}, {"file replaced", FileReplaced}, {"file moved", FileMoved},
-                {"folder moved", FolderMoved}};
+                {"folder moved", FolderMoved},     {"linked beside", LinkedBeside},  {"linked elsewhere", LinkedElsewhere}};
     for (const int videoType : {0, 1}) {  // MP4, SER
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(row.what) + (videoType ? " (SER)" : " (MP4)"));
             const QString folder = setSaveRules(1, videoType);
             BareCamera cam;
-            ASSERT_TRUE(cam.allocFrame(64, 48, true));
             QSignalSpy stopped(&cam, &LxCamera::stopedRecVideo);
-            cam.doRecVideo(64, 48);
-            ASSERT_TRUE(cam.isRecording());
-            for (int i = 0; i < 3; ++i)
-                cam.doImageRecord(cam.frame(), 64, 48);
+            ASSERT_NO_FATAL_FAILURE(recordThreeFrames(cam));
             const QString name = cam.videoName();
             QString movedTo;
             switch (row.change) {
@@ -332,24 +349,140 @@ TEST_F(Recording, IsLostOnlyWhenItsFileWasRemoved)
                 ASSERT_TRUE(QDir().rename(folder, folder + "-moved"));
                 movedTo = folder + "-moved/" + QFileInfo(name).fileName();
                 break;
+            case LinkedBeside:
+            case LinkedElsewhere: {
+                const QString other = row.change == LinkedBeside ? folder : folder + "-links";
+                ASSERT_TRUE(QDir().mkpath(other));
+                movedTo = other + "/linked." + QFileInfo(name).suffix();
+                ASSERT_EQ(link(QFile::encodeName(name).constData(), QFile::encodeName(movedTo).constData()), 0);
+                ASSERT_TRUE(QFile::remove(name));
+                break;
+            }
             }
             cam.doRecVideo(64, 48);
+            ASSERT_TRUE(testenv::waitForSignals(stopped));
             ASSERT_EQ(stopped.size(), 1);
             if (movedTo.isEmpty()) {
                 EXPECT_EQ(stopped[0][0].toInt(), 1);
                 EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordlost"), {name}));
                 continue;
             }
+            const QString shownAs = row.change == LinkedElsewhere
+                                        ? formatText(g_ml->value("ids_recordelsewhere"), {name})
+                                        : QFileInfo(movedTo).canonicalFilePath();
             EXPECT_EQ(stopped[0][0].toInt(), 0);
-            EXPECT_EQ(stopped[0][1].toString(),
-                      formatText(g_ml->value("ids_recordsaved"), {QFileInfo(movedTo).canonicalFilePath(), 3, 0}));
+            EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordsaved"), {shownAs, 3, 0}));
             if (videoType == 0) {
                 EXPECT_EQ(playVideo(movedTo.toStdString()).frames(), 3) << "it plays at its new place";
             } else {
-                EXPECT_FALSE(QFileInfo::exists(movedTo + ".stamps")) << "the stamps went into the file";
+                EXPECT_FALSE(QFileInfo::exists(movedTo + ".stamps") || QFileInfo::exists(name + ".stamps"))
+                    << "the stamps went into the file";
             }
         }
     }
+}
+
+// A disk the video writer waits for, once armed, until the test releases it
+// (or a minute has gone: a stop that waited for it fails the test rather
+// than hanging it).
+class HeldDisk {
+public:
+    HeldDisk()
+    {
+        s_current = this;
+        SimLibs::get().netSetDiskHook(&HeldDisk::waited);
+    }
+    ~HeldDisk()
+    {
+        release();
+        SimLibs::get().netSetDiskHook(nullptr);
+        s_current = nullptr;
+    }
+    HeldDisk(const HeldDisk&) = delete;
+    HeldDisk& operator=(const HeldDisk&) = delete;
+    void arm()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_armed = true;
+    }
+    // Whether the writer came to wait for the disk.
+    bool holds()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_holding; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    static void waited(int what, long long)
+    {
+        HeldDisk* self = s_current;
+        if (!self || what != 1)
+            return;
+        std::unique_lock<std::mutex> lock(self->m_mutex);
+        if (!self->m_armed)
+            return;
+        self->m_holding = true;
+        self->m_changed.notify_all();
+        self->m_changed.wait_for(lock, std::chrono::minutes(1), [self] { return self->m_released; });
+    }
+
+    static HeldDisk* s_current;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_holding = false;
+    bool m_released = false;
+};
+HeldDisk* HeldDisk::s_current = nullptr;
+
+// Completing a file waits for the disk, the window does not: the stop
+// returns, and the window handles its events, while the disk holds the
+// writer; the stop is told once the file is complete: its frames counted
+// in its header, their time stamps in its trailer, none beside it.
+TEST_F(Recording, TheStopLeavesTheWaitForTheDiskToTheWriter)
+{
+    HeldDisk disk;
+    setSaveRules(1, 1);
+    BareCamera cam;
+    QSignalSpy stopped(&cam, &LxCamera::stopedRecVideo);
+    ASSERT_NO_FATAL_FAILURE(recordThreeFrames(cam));
+    const QString name = cam.videoName();
+    disk.arm();
+    cam.doRecVideo(64, 48);  // stops
+    EXPECT_FALSE(cam.isRecording());
+    ASSERT_TRUE(disk.holds());
+    bool handled = false;
+    QMetaObject::invokeMethod(&cam, [&handled] { handled = true; }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(handled) << "the window handles its events";
+    EXPECT_TRUE(stopped.isEmpty());
+    cam.doRecVideo(64, 48);
+    EXPECT_FALSE(cam.isRecording()) << "no new recording before the last one's stop is told";
+    EXPECT_TRUE(QFileInfo::exists(name + ".stamps")) << "the file is not complete yet";
+
+    disk.release();
+    ASSERT_TRUE(testenv::waitForSignals(stopped));
+    EXPECT_EQ(stopped[0][0].toInt(), 0);
+    EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordsaved"), {name, 3, 0}));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const int frameBytes = 64 * 48 * 3;
+    ASSERT_EQ(bytes.size(), 178 + 3 * frameBytes + 3 * 8) << "the frames and their stamps";
+    int32_t counted = 0;
+    std::memcpy(&counted, bytes.constData() + 38, sizeof counted);
+    EXPECT_EQ(counted, 3);
+    EXPECT_FALSE(QFileInfo::exists(name + ".stamps"));
+    cam.doRecVideo(64, 48);
+    EXPECT_TRUE(cam.isRecording()) << "the next recording starts";
 }
 
 TEST_F(Capture, AResolutionChangeInTriggerModeShowsABlackFrame)

@@ -141,6 +141,7 @@ TEST_F(LiveFrames, ARecordingHoldsEveryFrameAsTheCameraMadeIt)
     auto cam = open("SC1080C");
     cam->onCurPreviewResIndexChanged(2);
     ASSERT_EQ(QSize(cam->frameWidth(), cam->frameHeight()), kOdd);
+    QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
     cam->onRecordVideoClicked(true);
     ASSERT_TRUE(cam->isRecording());
     std::vector<QImage> made;
@@ -150,6 +151,7 @@ TEST_F(LiveFrames, ARecordingHoldsEveryFrameAsTheCameraMadeIt)
     }
     cam->onRecordVideoClicked(true);
     ASSERT_FALSE(cam->isRecording());
+    ASSERT_TRUE(testenv::waitForSignals(stopped));
 
     QFile file(cam->videoName());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -184,6 +186,7 @@ TEST_F(LiveFrames, AFullDiskStopsARecordingOfLiveFrames)
         }
     }
     EXPECT_FALSE(cam->isRecording());
+    ASSERT_TRUE(testenv::waitForSignals(stopped));
     ASSERT_EQ(stopped.size(), 1);
     EXPECT_EQ(stopped[0][0].toInt(), 1) << "a failed write";
     EXPECT_EQ(QFileInfo(name).size(), kSerHeader + 2 * kSerFrame);
@@ -234,6 +237,7 @@ TEST_F(LiveFrames, TheWindowGoesOnWhileTheVideoFileOpens)
                 << "the frame shown while the file opened is not in it";
         }
         EXPECT_FALSE(cam->isRecording());
+        ASSERT_TRUE(testenv::waitForSignals(stopped));
         ASSERT_EQ(stopped.size(), 1);
         EXPECT_EQ(stopped[0][0].toInt(), meanwhile == Frame ? 0 : 1);
         if (meanwhile != Frame) {

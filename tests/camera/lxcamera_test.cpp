@@ -132,6 +132,7 @@ TEST_F(Camera, RecordingTextCountsFromTheStartAndNamesTheFile)
 
     cam.doImageRecord(const_cast<unsigned char*>(cam.frameData()), 64, 48);
     cam.doRecVideo(64, 48);  // a second click stops
+    ASSERT_TRUE(testenv::waitForSignals(stopped));
     ASSERT_EQ(stopped.size(), 1);
     const QString name = cam.videoName();
     EXPECT_EQ(stopped[0][0].toInt(), 0);
@@ -171,6 +172,7 @@ TEST_F(Camera, AFailedWriteStopsTheRecordingAndSaysWhatTheFileKept)
         }
     }
     EXPECT_FALSE(cam.isRecording());
+    ASSERT_TRUE(testenv::waitForSignals(stopped));
     ASSERT_EQ(stopped.size(), 1);
     EXPECT_EQ(stopped[0][0].toInt(), 1);
     // Frames handed over while the failing one was written are dropped; how

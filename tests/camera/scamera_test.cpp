@@ -601,6 +601,7 @@ TEST_F(SCamera, RecordingWritesTheCaptureThreadsFramesAndReadsBack)
     }
     const QString name = cam->videoName();
     cam->closeDevice();  // closing ends the recording
+    ASSERT_TRUE(testenv::waitForSignals(stopped));
     ASSERT_EQ(stopped.size(), 1);
     // "<name>: <written> frames written, <dropped> dropped": every frame went to the writer.
     const QStringList figures = stopped[0][1].toString().mid(name.size()).split(QLatin1Char(' '));
@@ -631,6 +632,7 @@ TEST_F(SCamera, AFullDiskStopsTheCaptureThreadsRecording)
         }
     }
     EXPECT_FALSE(cam->isRecording());
+    ASSERT_TRUE(testenv::waitForSignals(stopped));
     ASSERT_EQ(stopped.size(), 1);
     EXPECT_EQ(stopped[0][0].toInt(), 1);
     const QString info = stopped[0][1].toString();
@@ -735,6 +737,7 @@ TEST_F(SCameraDevice, ASensorBoardStreamsSnapsRecordsChangesSizeAndCloses)
     }
     const QString name = cam->videoName();
     cam->onRecordVideoClicked(true);
+    ASSERT_TRUE(testenv::waitForSignals(stopped));
     ASSERT_EQ(stopped.size(), 1);
     EXPECT_GT(framesIn(name, 1920), 0);
 

@@ -4,6 +4,7 @@
 // Frames come only when a test steps the camera; each is handled on this
 // thread before the next.
 #include "camerafixture.h"
+#include "testenv.h"
 
 #include "base/settings.h"
 #include "camera/LXLibLoader.h"
@@ -235,6 +236,7 @@ TEST_F(UCamera, RecordingWritesTheFramesOfItsSizeIntoMp4AndSer)
         cam->onCurPreviewResIndexChanged(1);  // frames of another size are not written
         step(*cam, 2);
         cam->onRecordVideoClicked(true);
+        ASSERT_TRUE(testenv::waitForSignals(stopped));
         ASSERT_EQ(stopped.size(), 1);
         EXPECT_EQ(countOf(netCalls(), "WriteVideo"), 4);
         const QString name = cam->videoName();
@@ -277,6 +279,7 @@ TEST_F(UCamera, ClosingStopsTheRecordingAndSavesTheSettings)
     cam->onGammaValueChanged(150);
     cam->onHFlipClicked(true);
     cam->closeDevice();
+    ASSERT_TRUE(testenv::waitForSignals(stopped));
     EXPECT_EQ(stopped.size(), 1);
     EXPECT_FALSE(cam->isOpen());
     const QByteArray group(cam->device().displayname);

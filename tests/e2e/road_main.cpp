@@ -388,6 +388,8 @@ struct Road {
         if (!check(stopped, QStringLiteral("the recording stops")))
             return false;
         videoPath = newFile(g_saveDir, QStringLiteral("*.mp4"), videosBefore);
+        // The stop is told once the file is complete on the disk.
+        waitFor([this] { return g_mw->statusBar()->currentMessage().startsWith(videoPath + QStringLiteral(": ")); });
         const QString message = g_mw->statusBar()->currentMessage();
         return check(!videoPath.isEmpty(), QStringLiteral("an MP4 file was written: %1").arg(videoPath))
                && check(message.startsWith(videoPath + QStringLiteral(": ")) && message.contains(QStringLiteral("written")),

@@ -428,8 +428,9 @@ TEST_F(HostCapture, RecordingShowsItsStateAndWritesAVideoThatPlays)
     EXPECT_EQ(capture->recordButton()->text(), g_ml->value("ids_stop"));
     EXPECT_FALSE(capture->previewBox()->isEnabled());
     frames(5);
+    QSignalSpy stopped(host()->m_camera, &LxCamera::stopedRecVideo);
     capture->recordButton()->click();
-    deliver();
+    ASSERT_TRUE(testenv::waitForSignals(stopped)) << "told once the file is complete";
     EXPECT_EQ(capture->recordButton()->text(), g_ml->value("ids_reco"));
     EXPECT_TRUE(capture->previewBox()->isEnabled());
 
@@ -441,6 +442,25 @@ TEST_F(HostCapture, RecordingShowsItsStateAndWritesAVideoThatPlays)
     ASSERT_TRUE(video.isOpened());
     EXPECT_GT(video.get(cv::CAP_PROP_FRAME_COUNT), 0);
     EXPECT_EQ(video.get(cv::CAP_PROP_FRAME_WIDTH), 1920);
+}
+
+// Closing the camera stops its recording, whose file is completed after the
+// camera's panels have let it go: the stop is still told, once, with what the
+// file holds.
+TEST_F(HostCapture, ARecordingStoppedByClosingTheCameraIsTold)
+{
+    const QString folder = setSaveRules(1, 1);  // SER
+    ASSERT_NE(openModel("SC1080C"), nullptr);
+    LxCapturePanel* capture = host()->capturePanel();
+    capture->recordButton()->click();
+    frames(3);
+    host()->closeDevice();
+    EXPECT_EQ(capture->recordButton()->text(), g_ml->value("ids_reco"));
+    const QStringList files = filesIn(folder);
+    ASSERT_EQ(files.size(), 1);
+    const QString saved = folder + '/' + files[0] + QStringLiteral(": ");
+    QTest::qWaitFor([&] { return !app.statusTexts.filter(saved).isEmpty(); }, 60000);
+    EXPECT_EQ(app.statusTexts.filter(saved).size(), 1) << app.statusTexts.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(HostCapture, APreviewChangeKeepsStreamingAtTheNewSizeWithTheShapesCleared)

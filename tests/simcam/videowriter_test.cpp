@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -46,6 +47,19 @@ std::vector<uint8_t> readAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The frame count in a SER file's header as it is now.
+int32_t frameCount(const std::string& path)
+{
+    int32_t count = -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return count;
+    if (pread(fd, &count, sizeof count, 38) != static_cast<ssize_t>(sizeof count))
+        count = -1;
+    ::close(fd);
+    return count;
 }
 
 template <typename T>
@@ -416,6 +430,54 @@ TEST_F(VideoWriter, SerHasTheStandardHeaderFramesAndTimeStamps)
             EXPECT_EQ(stamp - at<int64_t>(file, trailer + 8 * (k - 1)), 40 * 10000) << "40 ms apart";
         }
     }
+}
+
+// What the writer told the disk hook: bytes it started writing back, and
+// bytes it waited for (both from the start of the file).
+struct DiskLog {
+    static std::atomic<long long> started, waited;
+    static void hook(int what, long long bytes) { (what == 0 ? started : waited) += bytes; }
+};
+std::atomic<long long> DiskLog::started {0}, DiskLog::waited {0};
+
+// A SER file writes its frames back as it goes: little waits for the disk at
+// any time (so the sync that completes it is short), and its header counts
+// only frames already on the disk, and no more than about a second of
+// frames behind.
+TEST_F(VideoWriter, ASerFileCountsOnlyFramesOnTheDiskAndLeavesLittleWaiting)
+{
+    const int width = 1024, height = 1024, count = 40;  // 3 MiB frames, 40 ms apart
+    const long long frameBytes = width * height * 3;
+    const long long bound = 2 * (32LL << 20) + frameBytes;
+    const std::string path = scratch("written-back.ser");
+    DiskLog::started = 0;
+    DiskLog::waited = 0;
+    SimLibs::get().netSetDiskHook(&DiskLog::hook);
+    HVexanamVideo w = lib.Vexanam_OpenVideo(width, height, 25, 10000000, 100, path.c_str(), 0);
+    ASSERT_NE(w, nullptr);
+    std::vector<uint8_t> f(simscene::rowBytes24(width) * height);
+    int counted = 0;
+    for (int k = 0; k < count; ++k) {
+        fillMoving(f, k);
+        ASSERT_EQ(lib.Vexanam_WriteVideo(w, f.data(), static_cast<unsigned>(k * 40)), 0);
+        ASSERT_EQ(settle(w).written, static_cast<unsigned>(k + 1));
+        const long long written = 178 + (k + 1) * frameBytes;
+        EXPECT_LE(written - DiskLog::waited, bound) << "frame " << k << ": bytes waiting for the disk";
+        EXPECT_LE(DiskLog::started, written);
+        counted = frameCount(path);
+        EXPECT_TRUE(counted == 0 || 178 + counted * frameBytes <= DiskLog::waited)
+            << "frame " << k << ": " << counted << " counted before on the disk";
+        EXPECT_GE(counted, k + 1 - 27) << "frame " << k;
+    }
+    EXPECT_GT(counted, 0);
+    const Stats s = finish(w);
+    SimLibs::get().netSetDiskHook(nullptr);
+    EXPECT_EQ(s.result, VX_S_OK);
+    const long long size = 178 + count * frameBytes + count * 8;
+    EXPECT_EQ(DiskLog::waited, size) << "completed: all of it waited for";
+    const std::vector<uint8_t> file = readAll(path);
+    ASSERT_EQ(static_cast<long long>(file.size()), size);
+    EXPECT_EQ(at<int32_t>(file, 38), count);
 }
 
 // What cannot be opened is refused with the system's reason, where there is one.

@@ -1,5 +1,7 @@
 #include "emptyrecording.h"
 
+#include "testenv.h"
+
 #include "base/maploader.h"
 #include "base/textformat.h"
 #include "camera/lxcamera.h"
@@ -16,6 +18,7 @@ void expectNoFileFromARecordingWithoutAFrame(LxCamera& camera)
     ASSERT_TRUE(camera.isRecording());
     const QString name = camera.videoName();
     camera.onRecordVideoClicked(true);  // a second click stops
+    ASSERT_TRUE(testenv::waitForSignals(stopped));
     ASSERT_EQ(stopped.size(), 1);
     EXPECT_EQ(stopped[0][0].toInt(), 1);
     EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordempty"), {name}));

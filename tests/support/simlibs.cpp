@@ -69,6 +69,7 @@ SimLibs::SimLibs()
     RESOLVE(m_vexanamLib, netReadLog, "SimcamNet_ReadLog");
     RESOLVE(m_vexanamLib, netClearLog, "SimcamNet_ClearLog");
     RESOLVE(m_vexanamLib, netRefuse, "SimcamNet_Refuse");
+    RESOLVE(m_vexanamLib, netSetDiskHook, "SimcamNet_SetDiskHook");
 #undef RESOLVE
     usbSetManualClock(1);
     netSetManualClock(1);

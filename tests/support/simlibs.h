@@ -34,6 +34,7 @@ struct SimLibs {
     PSimcamNet_ReadLog netReadLog = nullptr;
     PSimcamNet_ClearLog netClearLog = nullptr;
     PSimcamNet_Refuse netRefuse = nullptr;
+    PSimcamNet_SetDiskHook netSetDiskHook = nullptr;
 
 private:
     SimLibs();

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <csignal>
 
@@ -34,6 +36,14 @@ FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &m_saved);
     std::signal(SIGXFSZ, m_handler);
+}
+
+bool waitForSignals(QSignalSpy& spy, int count)
+{
+    const QDeadlineTimer limit(60 * 1000);
+    while (spy.size() < count && !limit.hasExpired())
+        spy.wait(100);
+    return spy.size() >= count;
 }
 
 }  // namespace testenv

@@ -8,6 +8,8 @@
 
 #include <sys/resource.h>
 
+class QSignalSpy;
+
 namespace testenv {
 
 // The build's bin folder: the program, its camera libraries and language files.
@@ -17,6 +19,10 @@ QString scratchDir();
 
 // Copies each file into the folder under its own name; false when one fails.
 bool copyInto(const QStringList& files, const QString& folder);
+
+// Handles this thread's events until the spy holds count signals; false when
+// they have not come after a minute (a test then fails rather than hangs).
+bool waitForSignals(QSignalSpy& spy, int count = 1);
 
 // A full disk without mounting one: while it lives, no file of this process
 // may grow beyond the limit, and a write beyond it fails with EFBIG instead of
