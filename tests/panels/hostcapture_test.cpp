@@ -459,7 +459,7 @@ TEST_F(HostCapture, ARecordingStoppedByClosingTheCameraIsTold)
     const QStringList files = filesIn(folder);
     ASSERT_EQ(files.size(), 1);
     const QString saved = folder + '/' + files[0] + QStringLiteral(": ");
-    QTest::qWaitFor([&] { return !app.statusTexts.filter(saved).isEmpty(); }, 60000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.statusTexts.filter(saved).isEmpty(); }, 60000));
     EXPECT_EQ(app.statusTexts.filter(saved).size(), 1) << app.statusTexts.join(QLatin1Char('\n')).toStdString();
 }
 
