@@ -456,11 +456,14 @@ TEST_F(HostCapture, ARecordingStoppedByClosingTheCameraIsTold)
     frames(3);
     host()->closeDevice();
     EXPECT_EQ(capture->recordButton()->text(), g_ml->value("ids_reco"));
+    // The file is completed on a thread of its own: its stamps wait beside it until then.
+    const QString told = folder + '/';
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.statusTexts.filter(told).isEmpty(); }, 60000));
     const QStringList files = filesIn(folder);
-    ASSERT_EQ(files.size(), 1);
-    const QString saved = folder + '/' + files[0] + QStringLiteral(": ");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.statusTexts.filter(saved).isEmpty(); }, 60000));
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+    const QString saved = told + files[0] + QStringLiteral(": ");
     EXPECT_EQ(app.statusTexts.filter(saved).size(), 1) << app.statusTexts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(app.statusTexts.filter(told).size(), 1);
 }
 
 TEST_F(HostCapture, APreviewChangeKeepsStreamingAtTheNewSizeWithTheShapesCleared)
