@@ -9,6 +9,7 @@
 
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -739,15 +740,20 @@ void LxUCamera::onExpTimeValueChanged(int value)
 {
     if (!m_handle)
         return;
-    const VXRESULT put = LIBCALL(Vexacam_put_ExpoTime, m_handle, static_cast<unsigned>(value));
+    if (putExpoTime(PARAM_EXPTIME, static_cast<unsigned>(value)))
+        emit sendEvent(EVENT_EXPTIME, value);
+}
+
+bool LxUCamera::putExpoTime(int entry, unsigned time)
+{
+    const VXRESULT put = LIBCALL(Vexacam_put_ExpoTime, m_handle, time);
     const auto readBack = [this](int* kept) {
-        unsigned time = 0;
-        const VXRESULT r = LIBCALL(Vexacam_get_ExpoTime, m_handle, &time);
-        *kept = static_cast<int>(time);
+        unsigned own = 0;
+        const VXRESULT r = LIBCALL(Vexacam_get_ExpoTime, m_handle, &own);
+        *kept = static_cast<int>(std::min<unsigned>(own, INT_MAX));
         return r;
     };
-    if (settleChoice(PARAM_EXPTIME, value, put, readBack))
-        emit sendEvent(EVENT_EXPTIME, value);
+    return settleChoice(entry, time, put, readBack);
 }
 
 void LxUCamera::onExpGainValueChanged(int value)
@@ -1061,7 +1067,7 @@ void LxUCamera::onCaptureModeChanged(bool video)
                 static_cast<int>(m_curParam[PARAM_TRIGNUMBER].value), nullptr);
     }
     // Pulses on the input expose for the trigger time from the first one.
-    LIBCALL(Vexacam_put_ExpoTime, h, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
+    putExpoTime(PARAM_TRIGTIME, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
 }
 
 void LxUCamera::onEventTrigger(eTriggerType type)
@@ -1076,7 +1082,8 @@ void LxUCamera::onEventTrigger(eTriggerType type)
         LIBCALL(Vexacam_Trigger, h, 0);
         return;
     }
-    LIBCALL(Vexacam_put_ExpoTime, h, static_cast<unsigned>(time.value));
+    // Refused, the camera exposes for its own time, which the frames then carry.
+    putExpoTime(PARAM_TRIGTIME, static_cast<unsigned>(time.value));
     if (type == TRIGGER_SINGLE) {
         LIBCALL(Vexacam_Trigger, h, 1);
         return;
@@ -1128,9 +1135,11 @@ void LxUCamera::onTriggerTimeChanged(unsigned long long time)
         emit sendEvent(EVENT_WARNING, 0);
         return;
     }
-    p.value = static_cast<int64_t>(time);
-    if (!softwareSource())
-        LIBCALL(Vexacam_put_ExpoTime, m_handle, static_cast<unsigned>(time));
+    // A software trigger puts its time when it fires.
+    if (softwareSource())
+        takeChoice(PARAM_TRIGTIME, static_cast<int64_t>(time));
+    else
+        putExpoTime(PARAM_TRIGTIME, static_cast<unsigned>(time));
 }
 
 void LxUCamera::onTriggerSourceChanged(int source)
@@ -1142,7 +1151,7 @@ void LxUCamera::onTriggerSourceChanged(int source)
     if (!ioLines()) {
         LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_TRIGGER, source ? 2 : 1);
         if (source)
-            LIBCALL(Vexacam_put_ExpoTime, m_handle, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
+            putExpoTime(PARAM_TRIGTIME, static_cast<unsigned>(m_curParam[PARAM_TRIGTIME].value));
         return;
     }
     int mode = 0;

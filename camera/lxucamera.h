@@ -114,6 +114,10 @@ private:
     void onWhiteBalanced(int temperature, int tint);
     // Puts one colour setting (the named call) and reports it; false while closed.
     bool putColour(const char* call, VXRESULT (*put)(HVexacam, int), eEvent event, int value);
+    // Puts an exposure time, the video mode's or the trigger's (entry); a
+    // time the camera refuses leaves the entry at the camera's own, which the
+    // panels and the files then carry. False when refused.
+    bool putExpoTime(int entry, unsigned time);
 
     uint64_t flags() const { return m_device.model->flag; }
     unsigned ioLines() const { return m_device.model->ioctrol; }

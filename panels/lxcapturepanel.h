@@ -74,6 +74,8 @@ public slots:
     virtual void setVideoModeOn(bool) {}
     virtual void triggerDone() {}
     virtual void setTriggerTimeValue(long long, long) {}
+    // The camera's own trigger time, shown without being sent back to it.
+    virtual void showTriggerTime(long long) {}
     virtual void initTriggerSource(unsigned int, unsigned int) {}
     virtual void setTriggerSourceValue(int, bool) {}
     virtual void setTriggerNumberValue(int, bool) {}

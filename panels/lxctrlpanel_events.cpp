@@ -219,6 +219,10 @@ void LxCtrlPanel::showRefusedChoice(int entry)
         showExpTimeLabel(p.value);
         panel = m_triggerCapable ? static_cast<LxPanel*>(m_capturePanel) : m_expPanel;
         break;
+    case PARAM_TRIGTIME:
+        m_capturePanel->showTriggerTime(p.value);
+        panel = m_capturePanel;
+        break;
     default:
         return;
     }

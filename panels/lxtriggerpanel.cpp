@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -305,6 +308,15 @@ void LxTriggerPanel::setTriggerTimeValue(long long micros, long maximum)
     const std::array<uint32_t, 5> parts = splitTime(micros);
     for (int i = 0; i < 5; ++i)
         m_unitBoxes[i]->setValue(static_cast<int>(std::min<uint32_t>(parts[i], INT_MAX)));
+}
+
+// Each box changed alone would send the camera a total it never had.
+void LxTriggerPanel::showTriggerTime(long long micros)
+{
+    std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+    for (QSpinBox* box : m_unitBoxes)
+        quiet.push_back(std::make_unique<QSignalBlocker>(box));
+    setTriggerTimeValue(micros, m_maxTriggerTime);
 }
 
 void LxTriggerPanel::initTriggerSource(unsigned int flags, unsigned int ioLines)

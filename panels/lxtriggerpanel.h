@@ -72,6 +72,7 @@ public slots:
     // The trigger ended: the buttons show their names again and a stop goes out.
     void triggerDone() override;
     void setTriggerTimeValue(long long micros, long maximum) override;
+    void showTriggerTime(long long micros) override;
     // Fills the source list for the capability flags without telling the camera.
     void initTriggerSource(unsigned int flags, unsigned int ioLines) override;
     void setTriggerSourceValue(int index, bool enable) override;

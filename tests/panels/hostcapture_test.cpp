@@ -230,6 +230,46 @@ TEST_F(HostCapture, TriggerCamerasTakeTheLongestTimeTheirPanelOffers)
     }
 }
 
+// A trigger time the camera refuses, from an input line as soon as it is
+// chosen or from software when the trigger fires, leaves the time boxes and
+// the frames' keys at the camera's own time, and the status bar says so.
+TEST_F(HostCapture, ARefusedTriggerTimeLeavesTheBoxesAndFramesAtTheCamerasOwn)
+{
+    const struct {
+        const char* source;
+        int index;
+    } rows[] = {{"input line", 0}, {"software", 5}};
+    for (const auto& row : rows) {
+        LxUCamera* camera = openModel("SC2100TR");
+        ASSERT_NE(camera, nullptr);
+        camera->onAutoExpStateChanged(Qt::Unchecked);
+        camera->onExpTimeValueChanged(6200);
+        auto* panel = qobject_cast<LxTriggerPanel*>(host()->capturePanel());
+        ASSERT_NE(panel, nullptr);
+        panel->triggerModeButton()->click();
+        panel->setTriggerSourceValue(row.index, true);
+        deliver();
+        unsigned own = 0;
+        ASSERT_EQ(g_lib->Vexacam_get_ExpoTime(camera->handle(), &own), VX_S_OK);
+        app.statusTexts.clear();
+
+        sim.usbRefuse("put_ExpoTime");
+        panel->unitBox(3)->setValue((panel->unitBox(3)->value() + 7) % 1000);  // a few milliseconds more or less
+        if (row.index == 5) {
+            panel->numberBox()->setValue(1);
+            panel->sequenceButton()->click();
+        }
+        deliver();
+        sim.usbRefuse(nullptr);
+        EXPECT_EQ(camera->m_curParam[PARAM_TRIGTIME].value, own) << row.source;
+        EXPECT_EQ(panel->getTriggerTimeValue(), static_cast<long long>(own)) << row.source;
+        EXPECT_DOUBLE_EQ(camera->captureKeys().exposureSeconds, own / 1e6) << row.source;
+        ASSERT_FALSE(app.statusTexts.isEmpty()) << row.source;
+        EXPECT_EQ(app.statusTexts.last(), formatText(g_ml->value("ids_choicerefused"), {panel->title()})) << row.source;
+        host()->closeDevice();
+    }
+}
+
 // A time the camera refuses, however it was chosen, leaves the slider, its
 // label and every file written afterwards at the camera's own time, and the
 // status bar says that the camera kept it.
