@@ -88,6 +88,22 @@ protected:
         EXPECT_EQ(files.size(), 3) << files.join(' ').toStdString();
         return files;
     }
+    // The trigger camera with a manual exposure of 6.2 ms, in trigger mode
+    // from the source of that index; null when it did not open.
+    LxTriggerPanel* openInTriggerMode(LxUCamera*& camera, int source)
+    {
+        camera = openModel("SC2100TR");
+        if (!camera)
+            return nullptr;
+        camera->onAutoExpStateChanged(Qt::Unchecked);
+        camera->onExpTimeValueChanged(6200);
+        auto* panel = qobject_cast<LxTriggerPanel*>(host()->capturePanel());
+        if (!panel)
+            return nullptr;
+        panel->triggerModeButton()->click();
+        panel->setTriggerSourceValue(source, true);
+        return panel;
+    }
     static QStringList filesIn(const QString& folder)
     {
         return QDir(folder).entryList(QDir::Files, QDir::Name);
@@ -176,14 +192,9 @@ TEST_F(HostCapture, FitsFromEveryCameraRouteCarryTheCaptureKeys)
 TEST_F(HostCapture, FitsInTriggerModeCarryTheTriggerExposure)
 {
     const QString folder = saveInto(3, 1);
-    LxUCamera* camera = openModel("SC2100TR");
-    ASSERT_NE(camera, nullptr);
-    camera->onAutoExpStateChanged(Qt::Unchecked);
-    camera->onExpTimeValueChanged(6200);
-    auto* panel = qobject_cast<LxTriggerPanel*>(host()->capturePanel());
+    LxUCamera* camera = nullptr;
+    LxTriggerPanel* panel = openInTriggerMode(camera, 5);  // software
     ASSERT_NE(panel, nullptr);
-    panel->triggerModeButton()->click();
-    panel->setTriggerSourceValue(5, true);  // software
     camera->onTriggerTimeChanged(5000);
     ASSERT_EQ(camera->m_curParam[PARAM_TRIGTIME].value, 5000);
     ASSERT_EQ(camera->m_curParam[PARAM_EXPTIME].value, 6200);
@@ -240,14 +251,9 @@ TEST_F(HostCapture, ARefusedTriggerTimeLeavesTheBoxesAndFramesAtTheCamerasOwn)
         int index;
     } rows[] = {{"input line", 0}, {"software", 5}};
     for (const auto& row : rows) {
-        LxUCamera* camera = openModel("SC2100TR");
-        ASSERT_NE(camera, nullptr);
-        camera->onAutoExpStateChanged(Qt::Unchecked);
-        camera->onExpTimeValueChanged(6200);
-        auto* panel = qobject_cast<LxTriggerPanel*>(host()->capturePanel());
+        LxUCamera* camera = nullptr;
+        LxTriggerPanel* panel = openInTriggerMode(camera, row.index);
         ASSERT_NE(panel, nullptr);
-        panel->triggerModeButton()->click();
-        panel->setTriggerSourceValue(row.index, true);
         deliver();
         unsigned own = 0;
         ASSERT_EQ(g_lib->Vexacam_get_ExpoTime(camera->handle(), &own), VX_S_OK);
