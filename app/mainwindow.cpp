@@ -106,6 +106,9 @@ MainWindow::~MainWindow()
     for (int i = 0; i < m_tabWidget->count(); ++i)
         disconnect(m_tabWidget->widget(i), nullptr, this, nullptr);
     m_curView = nullptr;
+    // The library's hot-plug notices would otherwise reach a window that is gone.
+    if (m_netEvents)
+        g_lib->Vexacam_HotPlug(nullptr, nullptr);
     if (g_mw == this)
         g_mw = nullptr;
 }

@@ -124,6 +124,21 @@ TEST_F(CloseTest, ACameraClosedAloneWritesTheSettingsFileOnce)
     EXPECT_TRUE(SettingsStore().contains(QStringLiteral("PanelStatus/PanelExposure")));
 }
 
+// A camera plugged in or out after the window went reaches no part of it.
+TEST_F(CloseTest, AWindowGoneHearsOfNoCameraComingOrGoing)
+{
+    build();
+    window.reset();
+    QLibrary* lib = g_lib->m_vexacamLib;
+    auto attach = reinterpret_cast<PSimcamUsb_Attach>(lib->resolve("SimcamUsb_Attach"));
+    auto detach = reinterpret_cast<PSimcamUsb_Detach>(lib->resolve("SimcamUsb_Detach"));
+    ASSERT_TRUE(attach && detach);
+    char id[64] = {};
+    ASSERT_EQ(attach("SC1080C", id, sizeof id), 0);  // a notice to a window gone would be a use after free
+    EXPECT_EQ(detach(id), 0);
+    QCoreApplication::processEvents();
+}
+
 TEST_F(CloseTest, SavedPicturesCloseWithoutAPrompt)
 {
     build();
