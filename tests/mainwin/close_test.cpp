@@ -8,6 +8,8 @@
 #include "base/textformat.h"
 #include "views/lximageview.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
