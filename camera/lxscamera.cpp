@@ -425,6 +425,8 @@ void LxSCamera::saveParamsCfg()
 {
     if (!m_driver || !m_paramsLoaded)
         return;
+    // Every value in one write of the settings file, whoever closes the camera.
+    const SettingsBatch settings;
     const QSize size = m_driver->getResolution();
     if (size.width() > 0 && size.height() > 0) {
         if (!m_wbRect.isNull())

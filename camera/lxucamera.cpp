@@ -321,6 +321,8 @@ void LxUCamera::saveParamsCfg()
 {
     if (!m_handle)
         return;
+    // Every value in one write of the settings file, whoever closes the camera.
+    const SettingsBatch settings;
     HVexacam h = m_handle;
     CameraParam& p = m_curParam;
     // Each value read back replaces the stored one; a failed read keeps it.

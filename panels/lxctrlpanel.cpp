@@ -104,15 +104,16 @@ LxCtrlPanel::~LxCtrlPanel()
         delete m_camera;
     }
     // Recordings the closed cameras still complete are told to nobody now.
-    for (LxCamera* camera : qAsConst(m_retiring))
+    for (LxCamera* camera : qAsConst(m_retiring)) {
         camera->disconnect(this);
-    for (const QPointer<LxCamera>& camera : m_released) {
-        if (camera)
-            camera->disconnect(this);
+        delete camera;
     }
-    qDeleteAll(m_retiring);
-    for (const QPointer<LxCamera>& camera : m_released)
-        delete camera.data();
+    for (const QPointer<LxCamera>& camera : m_released) {
+        if (camera) {
+            camera->disconnect(this);
+            delete camera.data();
+        }
+    }
 }
 
 void LxCtrlPanel::initSubPanels()

@@ -218,9 +218,9 @@ private:
     void reportTimeLapse();
     // "n of m time-lapse pictures could not be saved" for the run so far.
     QString lapseFailureText() const;
-    // Deleting a closed camera waits for the outermost event loop.
     // Says how a recording ended: what its file holds, or why it failed.
     void tellRecordingEnd(int failed, const QString& info);
+    // Deleting a closed camera waits for the outermost event loop.
     void retireCamera(LxCamera* camera);
     void releaseRetired();
 
