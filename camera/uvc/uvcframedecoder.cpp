@@ -42,6 +42,14 @@ bool isRestart(int marker)
     return marker >= kRestart0 && marker < kRestart0 + 8;
 }
 
+int strayTotal(const std::vector<UvcFrameDecoder::Stray>& strays)
+{
+    int bytes = 0;
+    for (const UvcFrameDecoder::Stray& s : strays)
+        bytes += s.bytes;
+    return bytes;
+}
+
 // The same k stray bytes before every restart marker (and perhaps the end
 // marker): libjpeg's bit reader takes in the bytes before a marker it meets
 // while reading ahead and reports them at the next marker it looks for, so a
@@ -301,9 +309,7 @@ bool UvcFrameDecoder::decodeJpeg(const uint8_t* data, size_t size, int& width, i
     const int restartMarkers = j.info.restart_interval > 0 ? static_cast<int>((mcus - 1) / j.info.restart_interval) : 0;
     // Reads on to the end-of-image marker: a frame without one is cut short.
     jpeg_finish_decompress(&j.info);
-    int bytes = 0;
-    for (const Stray& s : j.strays)
-        bytes += s.bytes;
+    const int bytes = strayTotal(j.strays);
     if (!strayBytesAreHabit(j.strays, restartMarkers)) {
         char why[160];
         std::snprintf(why, sizeof why, "corrupt data: %d stray bytes in %zu place(s) of %d marker(s)", bytes, j.strays.size(),
@@ -321,12 +327,8 @@ bool UvcFrameDecoder::strayBytesAreHabit(const std::vector<Stray>& strays, int r
     // markers of a frame, other markers every frame; libjpeg may report both
     // in one warning. A scan gone astray leaves tens of bytes or more before
     // a marker, and more often before several.
-    if (strays.size() <= 2) {
-        int bytes = 0;
-        for (const Stray& s : strays)
-            bytes += s.bytes;
-        return bytes <= 2 * kMostStrayBytes;
-    }
+    if (strays.size() <= 2)
+        return strayTotal(strays) <= 2 * kMostStrayBytes;
     // Other cameras put the same few before every marker: a damaged scan
     // breaks the count of one warning, and the numbering of those after it.
     for (int k = 1; k <= kMostStrayBytes; ++k)
