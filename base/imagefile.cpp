@@ -184,27 +184,38 @@ qint64 decodedBytesPerPixel(QImage::Format format)
     return std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
 }
 
-// The work of decoding a JPEG or a JPEG-compressed TIFF against what the
-// largest picture the program opens costs; false when it takes more.
+// The most work decoding one picture may take: what the largest picture the
+// program opens costs.
+qint64 workLimit()
+{
+    return jpegWorkLimit(pixelLimit(kCopiesShown));
+}
+
+// The work of decoding a JPEG against the limit; false when it takes more.
 bool withinJpegWork(const QByteArray& format, const uchar* bytes, qint64 size, JpegLayout& jpeg)
 {
-    const qint64 limit = jpegWorkLimit(pixelLimit(kCopiesShown));
+    const qint64 limit = workLimit();
     if (format == "jpeg") {
         jpeg = jpegLayout(bytes, size, limit);
         return jpeg.work <= limit;
     }
-    if (format != "tiff")
-        return true;
-    // The TIFF library reads each strip whole before it decodes it.
-    constexpr qint64 kBytesPerUnit = 16;
-    qint64 work = 0;
-    forEachTiffJpegStrip(bytes, size, [&](int64_t offset, int64_t length) {
-        work += length / kBytesPerUnit;
-        if (work <= limit)
-            work += jpegLayout(bytes + offset, length, limit - work).work;
-        return work <= limit;
-    });
-    return work <= limit;
+    return true;
+}
+
+// Qt's TIFF reader reads these straight into the picture; the others
+// through the TIFF library's RGBA reader.
+bool tiffReadThroughRgba(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Mono:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied: return false;
+    default: return true;
+    }
 }
 
 // An uncompressed BMP holds every row its header declares: the reader keeps
@@ -283,19 +294,30 @@ ImageFileRead readImageFile(const QString& path)
     if (!bytes)
         return result;
     JpegLayout jpeg;
-    const bool workable = withinJpegWork(format, bytes, fileSize, jpeg);
+    bool workable = withinJpegWork(format, bytes, fileSize, jpeg);
+    qint64 decoderBytes = jpeg.wholeBuffer;
+    if (format == "tiff") {
+        // The TIFF library reads the directory again for the reader: what it refuses here it refuses there.
+        const TiffCost tiff = tiffCost(bytes, fileSize, workLimit(), tiffReadThroughRgba(reader.imageFormat()));
+        if (!tiff.readable) {
+            qCWarning(lcBase, "cannot read %s: the TIFF library does not take its directory", qUtf8Printable(path));
+            return result;
+        }
+        workable = tiff.work <= workLimit();
+        decoderBytes = tiff.held;
+    }
     // The picture in the format the reader decodes to, rows filled to 4
     // bytes, and what the decoder holds besides it.
     const qint64 bytesPerPixel = decodedBytesPerPixel(reader.imageFormat());
     const qint64 pixels = qint64(size.width()) * size.height();
-    const qint64 decoderPerPixel = pixels > 0 ? (jpeg.wholeBuffer + pixels - 1) / pixels : 0;
+    const qint64 decoderPerPixel = pixels > 0 ? (decoderBytes + pixels - 1) / pixels : 0;
     const qint64 limit = pixelLimit(std::max(bytesPerPixel + decoderPerPixel, kCopiesShown * bytesPerPixel));
     if (exceeds(size.width(), size.height(), kMaxOpenPixels))
         return refusedAsTooLarge(limit);
     const qint64 rowBytes = (size.width() * bytesPerPixel + 3) / 4 * 4;
     // Without its end marker a JPEG's last scan may be decoded before the
     // picture is, into the coefficients of the whole picture.
-    if (peakBytes(rowBytes * size.height(), jpeg.wholeBuffer) > pictureMemoryBudget()
+    if (peakBytes(rowBytes * size.height(), decoderBytes) > pictureMemoryBudget()
         || (format == "jpeg" && !jpeg.ended && jpeg.frameBuffer > pictureMemoryBudget()))
         return refusedAsTooLarge(limit);
     if (!workable) {

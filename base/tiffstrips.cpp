@@ -1,131 +1,177 @@
 #include "tiffstrips.h"
 
+#include "base/jpegscans.h"
+#include "base/memorytiff.h"
+#include "base/picturebudget.h"
+
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace {
 
-constexpr int kCompression = 259;
-constexpr int kStripOffsets = 273;
-constexpr int kStripByteCounts = 279;
-constexpr int kTileOffsets = 324;
-constexpr int kTileByteCounts = 325;
-constexpr uint64_t kJpegCompression = 7;
+// A strip's own cost besides its scans: the library's reading of it and the
+// decoder's set-up for it (measured: bench/tiff_open.cpp).
+constexpr int64_t kStripWork = 256;
+// The decoder goes over each byte of a strip's data.
+constexpr int64_t kBytesPerUnit = 16;
+// The library holds each strip's offset and byte count as 64-bit numbers.
+constexpr int64_t kHeldPerStrip = 16;
+constexpr int64_t kJpegSide = 65535;
 
-// A field's values as they lie in the file; none when its type holds no
-// integer the offsets use, or when they lie outside the file.
-struct Field {
-    int width = 0;      // bytes a value
-    int64_t count = 0;  // values inside the file
-    int64_t at = 0;
+struct Layout {
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t photometric = 0;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t samples = 1;
+    uint32_t strips = 0;
+    uint32_t stripWidth = 0, stripRows = 0;  // pixels of one strip or tile
 };
 
-class Tiff {
-public:
-    Tiff(const unsigned char* p, int64_t size) : m_p(p), m_size(size) {}
-
-    // The header; false for a file that is no TIFF.
-    bool begin(int64_t& ifd)
-    {
-        if (m_size < 8 || !((m_p[0] == 'I' && m_p[1] == 'I') || (m_p[0] == 'M' && m_p[1] == 'M')))
-            return false;
-        m_little = m_p[0] == 'I';
-        const uint64_t version = number(2, 2);
-        m_big = version == 43;
-        if (version == 42) {
-            ifd = static_cast<int64_t>(number(4, 4));
-            return true;
-        }
-        if (!m_big || m_size < 16 || number(4, 2) != 8)
-            return false;
-        const uint64_t first = number(8, 8);
-        ifd = first < static_cast<uint64_t>(m_size) ? static_cast<int64_t>(first) : m_size;
-        return true;
+Layout layoutOf(TIFF* tiff)
+{
+    Layout layout;
+    uint32_t width = 0, height = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &layout.compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samples);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric);
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    layout.strips = TIFFNumberOfStrips(tiff);
+    if (TIFFIsTiled(tiff)) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout.stripWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout.stripRows);
+    } else {
+        uint32_t rows = height;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+        layout.stripWidth = width;
+        layout.stripRows = std::min(rows, height);
     }
+    return layout;
+}
 
-    bool big() const { return m_big; }
-    int64_t size() const { return m_size; }
+bool separatePlanes(const Layout& layout)
+{
+    return layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
+}
 
-    // The width bytes at at, in the file's byte order; the caller keeps them inside the file.
-    uint64_t number(int64_t at, int width) const
-    {
-        uint64_t value = 0;
-        for (int k = 0; k < width; ++k) {
-            const uint64_t byte = m_p[at + (m_little ? width - 1 - k : k)];
-            value = (value << 8) | byte;
-        }
-        return value;
+// The buffers the reader decodes into besides the picture: the RGBA reader
+// one strip or tile (of three or four planes when they lie apart), the
+// image reader one tile.
+int64_t decodeBuffers(TIFF* tiff, const Layout& layout, bool rgba)
+{
+    // The RGBA reader has the JPEG decoder turn YCbCr into RGB, whole samples.
+    if (rgba && layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR)
+        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    const bool tiled = TIFFIsTiled(tiff);
+    const auto one = static_cast<int64_t>(tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
+    if (rgba)
+        return one * (separatePlanes(layout) ? (layout.samples > 3 ? 4 : 3) : 1);
+    return tiled ? one : 0;
+}
+
+// One sequential scan of samples over a strip, as jpegLayout weighs it.
+int64_t sequentialScan(const Layout& layout)
+{
+    const int samples = std::clamp<int>(separatePlanes(layout) ? 1 : layout.samples, 1, 4);
+    const auto width = static_cast<unsigned>(std::clamp<uint32_t>(layout.stripWidth, 1, kJpegSide));
+    const auto rows = static_cast<unsigned>(std::clamp<uint32_t>(layout.stripRows, 1, kJpegSide));
+    std::vector<unsigned char> jpeg = {0xff, 0xd8, 0xff, 0xc0, 0, static_cast<unsigned char>(8 + 3 * samples), 8,
+                                       static_cast<unsigned char>(rows >> 8), static_cast<unsigned char>(rows),
+                                       static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width),
+                                       static_cast<unsigned char>(samples)};
+    for (int c = 0; c < samples; ++c)
+        jpeg.insert(jpeg.end(), {static_cast<unsigned char>(c + 1), 0x11, 0});
+    jpeg.insert(jpeg.end(), {0xff, 0xda, 0, static_cast<unsigned char>(6 + 2 * samples),
+                             static_cast<unsigned char>(samples)});
+    for (int c = 0; c < samples; ++c)
+        jpeg.insert(jpeg.end(), {static_cast<unsigned char>(c + 1), 0});
+    jpeg.insert(jpeg.end(), {0, 63, 0, 0xff, 0xd9});
+    return jpegLayout(jpeg.data(), static_cast<int64_t>(jpeg.size()), std::numeric_limits<int64_t>::max()).work;
+}
+
+// New-style JPEG: each strip or tile a JPEG of its own, read as the library
+// reads it (TIFFFillStrip) or not at all; the tables the directory holds
+// for all of them are read once, before the first.
+void countJpegStrips(TIFF* tiff, const unsigned char* bytes, int64_t size, int64_t limit, TiffCost& cost)
+{
+    uint32_t tablesLength = 0;
+    void* tables = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_JPEGTABLES, &tablesLength, &tables))
+        cost.work += tablesLength / kBytesPerUnit;
+    const bool tiled = TIFFIsTiled(tiff);
+    const auto stripSize = static_cast<uint64_t>(tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
+    int64_t coefficients = 0;
+    const uint32_t strips = TIFFNumberOfStrips(tiff);
+    for (uint32_t k = 0; k < strips && cost.work <= limit; ++k) {
+        cost.work += kStripWork;
+        int failed = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, k, &failed);
+        uint64_t count = TIFFGetStrileByteCountWithErr(tiff, k, &failed);
+        // The library cuts a byte count far beyond what the strip decodes to.
+        if (count > (1u << 20) && stripSize != 0 && (count - 4096) / 10 > stripSize)
+            count = stripSize * 10 + 4096;
+        if (failed || count == 0 || count > static_cast<uint64_t>(size) || offset > static_cast<uint64_t>(size) - count)
+            continue;  // the library does not decode it
+        cost.work += static_cast<int64_t>(count) / kBytesPerUnit;
+        if (cost.work > limit)
+            break;
+        const JpegLayout jpeg = jpegLayout(bytes + offset, static_cast<int64_t>(count), limit - cost.work);
+        cost.work += jpeg.work;
+        coefficients = std::max(coefficients, jpeg.wholeBuffer);
     }
+    // One strip's coefficients at a time: the decoder lets them go before the next.
+    cost.held += coefficients;
+}
 
-    // The field of the directory entry at entry.
-    Field field(int64_t entry) const
-    {
-        Field f;
-        const uint64_t type = number(entry + 2, 2);
-        f.width = type == 3 ? 2 : type == 4 ? 4 : (type == 16 || type == 18) ? 8 : 0;
-        if (f.width == 0)
-            return f;
-        const int countWidth = m_big ? 8 : 4;
-        const uint64_t count = number(entry + 4, countWidth);
-        const int64_t inlineAt = entry + 4 + countWidth;
-        const int inlineBytes = m_big ? 8 : 4;
-        uint64_t at = static_cast<uint64_t>(inlineAt);
-        if (count > static_cast<uint64_t>(inlineBytes / f.width))
-            at = number(inlineAt, inlineBytes);
-        if (at >= static_cast<uint64_t>(m_size))
-            return f;
-        f.at = static_cast<int64_t>(at);
-        f.count = static_cast<int64_t>(std::min<uint64_t>(count, static_cast<uint64_t>((m_size - f.at) / f.width)));
-        return f;
+// Old-style JPEG: one sequential scan through the strips (or tiles) in
+// turn, the data of each as far as the file goes (to its end without a
+// byte count), after the stream the directory may point at.
+void countOldJpeg(TIFF* tiff, const Layout& layout, int64_t size, int64_t limit, bool rgba, TiffCost& cost)
+{
+    const auto rest = [&](uint64_t offset, uint64_t count) -> int64_t {
+        if (offset == 0 || offset >= static_cast<uint64_t>(size))
+            return 0;
+        const uint64_t left = static_cast<uint64_t>(size) - offset;
+        return static_cast<int64_t>(count == 0 ? left : std::min(count, left));
+    };
+    uint64_t stream = 0, streamLength = 0;
+    TIFFGetField(tiff, TIFFTAG_JPEGIFOFFSET, &stream);
+    TIFFGetField(tiff, TIFFTAG_JPEGIFBYTECOUNT, &streamLength);
+    cost.work += rest(stream, streamLength) / kBytesPerUnit;
+    const int64_t scan = sequentialScan(layout);
+    // The RGBA reader reads the planes of a strip in turn: each starts the
+    // decoder again at the plane's start and decodes up to the strip.
+    const bool restarts = rgba && separatePlanes(layout);
+    const uint32_t perPlane = separatePlanes(layout) ? std::max<uint32_t>(1, layout.strips / layout.samples) : layout.strips;
+    int64_t sincePlaneStart = 0;
+    for (uint32_t k = 0; k < layout.strips && cost.work <= limit; ++k) {
+        if (k % perPlane == 0)
+            sincePlaneStart = 0;
+        int failed = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, k, &failed);
+        const uint64_t count = TIFFGetStrileByteCountWithErr(tiff, k, &failed);
+        const int64_t strip = kStripWork + scan + (failed ? 0 : rest(offset, count) / kBytesPerUnit);
+        sincePlaneStart = std::min(sincePlaneStart + strip, limit + 1);
+        cost.work += restarts ? sincePlaneStart : strip;
     }
-
-    uint64_t value(const Field& f, int64_t index) const { return number(f.at + index * f.width, f.width); }
-
-private:
-    const unsigned char* m_p;
-    int64_t m_size;
-    bool m_little = true;
-    bool m_big = false;
-};
+}
 
 }  // namespace
 
-void forEachTiffJpegStrip(const unsigned char* bytes, int64_t size, const std::function<bool(int64_t, int64_t)>& f)
+TiffCost tiffCost(const unsigned char* bytes, int64_t size, int64_t limit, bool rgba)
 {
-    Tiff tiff(bytes, size);
-    int64_t ifd = 0;
-    if (!tiff.begin(ifd))
-        return;
-    const int countWidth = tiff.big() ? 8 : 2;
-    const int entryBytes = tiff.big() ? 20 : 12;
-    if (ifd > size - countWidth)
-        return;
-    const int64_t first = ifd + countWidth;
-    const int64_t entries =
-        static_cast<int64_t>(std::min<uint64_t>(tiff.number(ifd, countWidth), static_cast<uint64_t>((size - first) / entryBytes)));
-    Field compression, stripOffsets, stripCounts, tileOffsets, tileCounts;
-    for (int64_t k = 0; k < entries; ++k) {
-        const int64_t entry = first + k * entryBytes;
-        switch (tiff.number(entry, 2)) {
-        case kCompression: compression = tiff.field(entry); break;
-        case kStripOffsets: stripOffsets = tiff.field(entry); break;
-        case kStripByteCounts: stripCounts = tiff.field(entry); break;
-        case kTileOffsets: tileOffsets = tiff.field(entry); break;
-        case kTileByteCounts: tileCounts = tiff.field(entry); break;
-        default: break;
-        }
-    }
-    if (compression.count < 1 || tiff.value(compression, 0) != kJpegCompression)
-        return;
-    for (const auto& [offsets, counts] : {std::pair(stripOffsets, stripCounts), std::pair(tileOffsets, tileCounts)}) {
-        for (int64_t k = 0; k < offsets.count; ++k) {
-            const uint64_t offset = tiff.value(offsets, k);
-            if (offset >= static_cast<uint64_t>(size))
-                continue;  // the library cannot read it
-            const uint64_t rest = static_cast<uint64_t>(size) - offset;
-            const uint64_t count = k < counts.count ? tiff.value(counts, k) : 0;
-            const uint64_t length = count == 0 ? rest : std::min(count, rest);
-            if (!f(static_cast<int64_t>(offset), static_cast<int64_t>(length)))
-                return;
-        }
-    }
+    TiffCost cost;
+    const MemoryTiff tiff(bytes, size, pictureMemoryBudget());
+    if (!tiff.get())
+        return cost;
+    cost.readable = true;
+    const Layout layout = layoutOf(tiff.get());
+    cost.held = kHeldPerStrip * layout.strips + decodeBuffers(tiff.get(), layout, rgba);
+    if (layout.compression == COMPRESSION_JPEG)
+        countJpegStrips(tiff.get(), bytes, size, limit, cost);
+    else if (layout.compression == COMPRESSION_OJPEG)
+        countOldJpeg(tiff.get(), layout, size, limit, rgba, cost);
+    return cost;
 }

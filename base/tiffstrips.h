@@ -1,17 +1,26 @@
-// Where the JPEG data of a TIFF's first picture lies. The TIFF library
-// decodes each JPEG-compressed strip or tile as a JPEG of its own, so the
-// work of the picture is that of all of them together, however many point
-// at the same bytes.
+// What decoding the first picture of a TIFF costs, told from its directory
+// as the TIFF library itself reads it (field types, repeated tags, the
+// values it makes up for missing ones), before any of it is decoded.
+//
+// The library decodes each strip or tile of a JPEG-compressed picture as a
+// JPEG of its own, so the work of the picture is that of all of them
+// together, however many point at the same bytes. An old-style JPEG picture
+// is one JPEG whose data runs through the strips in turn; read a plane at a
+// time, each strip of a plane decodes that plane again from its start.
 #ifndef KELVRIX_TIFFSTRIPS_H
 #define KELVRIX_TIFFSTRIPS_H
 
 #include <cstdint>
-#include <functional>
 
-// Hands the offset and length (cut to the file) of each strip or tile of
-// the first picture, when it is JPEG-compressed, to f until f returns false.
-// Classic and big TIFF, either byte order; a strip without its byte count
-// runs to the end of the file. Nothing for a file that is no TIFF.
-void forEachTiffJpegStrip(const unsigned char* bytes, int64_t size, const std::function<bool(int64_t, int64_t)>& f);
+struct TiffCost {
+    bool readable = false;  // the library takes the header and the first directory
+    int64_t work = 0;       // in the units of jpegLayout, counted up to the first past the limit given
+    int64_t held = 0;       // bytes the decoder holds besides the picture at its peak
+};
+
+// rgba: the reader has the library's RGBA reader decode the picture, a whole
+// strip or tile at a time into a buffer of its own; else it reads rows
+// straight into the picture, and tiles through a buffer of one tile.
+TiffCost tiffCost(const unsigned char* bytes, int64_t size, int64_t limit, bool rgba);
 
 #endif
