@@ -303,7 +303,7 @@ ImageFileRead readImageFile(const QString& path)
             qCWarning(lcBase, "cannot read %s: the TIFF library does not take its directory", qUtf8Printable(path));
             return result;
         }
-        workable = tiff.work <= workLimit();
+        workable = tiff.work <= tiff.allowed;
         decoderBytes = tiff.held;
     }
     // The picture in the format the reader decodes to, rows filled to 4

@@ -12,14 +12,34 @@ namespace {
 
 // A strip's own cost besides its scans: the library's reading of it and the
 // decoder's set-up for it (measured: bench/tiff_open.cpp).
-constexpr int64_t kStripWork = 256;
+constexpr int64_t kStripWork = 96;
 // The decoder goes over each byte of a strip's data.
 constexpr int64_t kBytesPerUnit = 16;
+// Making a pixel from the decoded blocks (the inverse transform, colour
+// conversion, and the RGBA reader's packing of it into the picture), in
+// sixteenths of a unit.
+constexpr int64_t kPixelSixteenths = 8;
+constexpr int64_t kRgbaPixelSixteenths = 32;
 // The library holds each strip's offset and byte count as 64-bit numbers.
 constexpr int64_t kHeldPerStrip = 16;
 constexpr int64_t kJpegSide = 65535;
+// Far beyond any budget or limit, and far from overflowing what is added to it.
+constexpr uint64_t kBeyondAll = uint64_t(1) << 56;
+
+int64_t saturated(uint64_t n)
+{
+    return static_cast<int64_t>(std::min(n, kBeyondAll));
+}
+
+// The work of making pixels pixels.
+int64_t pixelWork(uint64_t pixels, bool rgba)
+{
+    return saturated(pixels) * (rgba ? kRgbaPixelSixteenths : kPixelSixteenths) / 16;
+}
 
 struct Layout {
+    bool tiled = false;
+    uint32_t width = 0, height = 0;
     uint16_t compression = COMPRESSION_NONE;
     uint16_t photometric = 0;
     uint16_t planar = PLANARCONFIG_CONTIG;
@@ -31,22 +51,22 @@ struct Layout {
 Layout layoutOf(TIFF* tiff)
 {
     Layout layout;
-    uint32_t width = 0, height = 0;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &layout.compression);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planar);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samples);
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric);
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    layout.strips = TIFFNumberOfStrips(tiff);
-    if (TIFFIsTiled(tiff)) {
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height);
+    layout.tiled = TIFFIsTiled(tiff);
+    layout.strips = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    if (layout.tiled) {
         TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout.stripWidth);
         TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout.stripRows);
     } else {
-        uint32_t rows = height;
+        uint32_t rows = layout.height;
         TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
-        layout.stripWidth = width;
-        layout.stripRows = std::min(rows, height);
+        layout.stripWidth = layout.width;
+        layout.stripRows = std::min(rows, layout.height);
     }
     return layout;
 }
@@ -54,6 +74,19 @@ Layout layoutOf(TIFF* tiff)
 bool separatePlanes(const Layout& layout)
 {
     return layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
+}
+
+// The work of making the pixels of strip k: a tile's all, a strip's rows
+// within the picture; a plane's share of them when the planes lie apart.
+int64_t stripPixelWork(const Layout& layout, uint32_t k, bool rgba)
+{
+    int64_t rows = layout.stripRows;
+    if (!layout.tiled && layout.stripRows > 0) {
+        const uint32_t perPlane = (layout.height - 1) / layout.stripRows + 1;
+        rows = std::min<int64_t>(rows, int64_t(layout.height) - int64_t(k % perPlane) * layout.stripRows);
+    }
+    const int64_t work = pixelWork(static_cast<uint64_t>(std::max<int64_t>(0, rows)) * layout.stripWidth, rgba);
+    return separatePlanes(layout) ? work / layout.samples : work;
 }
 
 // The buffers the reader decodes into besides the picture: the RGBA reader
@@ -65,7 +98,7 @@ int64_t decodeBuffers(TIFF* tiff, const Layout& layout, bool rgba)
     if (rgba && layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR)
         TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     const bool tiled = TIFFIsTiled(tiff);
-    const auto one = static_cast<int64_t>(tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
+    const int64_t one = saturated(tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
     if (rgba)
         return one * (separatePlanes(layout) ? (layout.samples > 3 ? 4 : 3) : 1);
     return tiled ? one : 0;
@@ -94,17 +127,16 @@ int64_t sequentialScan(const Layout& layout)
 // New-style JPEG: each strip or tile a JPEG of its own, read as the library
 // reads it (TIFFFillStrip) or not at all; the tables the directory holds
 // for all of them are read once, before the first.
-void countJpegStrips(TIFF* tiff, const unsigned char* bytes, int64_t size, int64_t limit, TiffCost& cost)
+void countJpegStrips(TIFF* tiff, const Layout& layout, const unsigned char* bytes, int64_t size, bool rgba,
+                     TiffCost& cost)
 {
     uint32_t tablesLength = 0;
     void* tables = nullptr;
     if (TIFFGetField(tiff, TIFFTAG_JPEGTABLES, &tablesLength, &tables))
         cost.work += tablesLength / kBytesPerUnit;
-    const bool tiled = TIFFIsTiled(tiff);
-    const auto stripSize = static_cast<uint64_t>(tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
+    const auto stripSize = static_cast<uint64_t>(layout.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
     int64_t coefficients = 0;
-    const uint32_t strips = TIFFNumberOfStrips(tiff);
-    for (uint32_t k = 0; k < strips && cost.work <= limit; ++k) {
+    for (uint32_t k = 0; k < layout.strips && cost.work <= cost.allowed; ++k) {
         cost.work += kStripWork;
         int failed = 0;
         const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, k, &failed);
@@ -114,10 +146,10 @@ void countJpegStrips(TIFF* tiff, const unsigned char* bytes, int64_t size, int64
             count = stripSize * 10 + 4096;
         if (failed || count == 0 || count > static_cast<uint64_t>(size) || offset > static_cast<uint64_t>(size) - count)
             continue;  // the library does not decode it
-        cost.work += static_cast<int64_t>(count) / kBytesPerUnit;
-        if (cost.work > limit)
+        cost.work += static_cast<int64_t>(count) / kBytesPerUnit + stripPixelWork(layout, k, rgba);
+        if (cost.work > cost.allowed)
             break;
-        const JpegLayout jpeg = jpegLayout(bytes + offset, static_cast<int64_t>(count), limit - cost.work);
+        const JpegLayout jpeg = jpegLayout(bytes + offset, static_cast<int64_t>(count), cost.allowed - cost.work);
         cost.work += jpeg.work;
         coefficients = std::max(coefficients, jpeg.wholeBuffer);
     }
@@ -128,7 +160,7 @@ void countJpegStrips(TIFF* tiff, const unsigned char* bytes, int64_t size, int64
 // Old-style JPEG: one sequential scan through the strips (or tiles) in
 // turn, the data of each as far as the file goes (to its end without a
 // byte count), after the stream the directory may point at.
-void countOldJpeg(TIFF* tiff, const Layout& layout, int64_t size, int64_t limit, bool rgba, TiffCost& cost)
+void countOldJpeg(TIFF* tiff, const Layout& layout, int64_t size, bool rgba, TiffCost& cost)
 {
     const auto rest = [&](uint64_t offset, uint64_t count) -> int64_t {
         if (offset == 0 || offset >= static_cast<uint64_t>(size))
@@ -146,14 +178,15 @@ void countOldJpeg(TIFF* tiff, const Layout& layout, int64_t size, int64_t limit,
     const bool restarts = rgba && separatePlanes(layout);
     const uint32_t perPlane = separatePlanes(layout) ? std::max<uint32_t>(1, layout.strips / layout.samples) : layout.strips;
     int64_t sincePlaneStart = 0;
-    for (uint32_t k = 0; k < layout.strips && cost.work <= limit; ++k) {
+    for (uint32_t k = 0; k < layout.strips && cost.work <= cost.allowed; ++k) {
         if (k % perPlane == 0)
             sincePlaneStart = 0;
         int failed = 0;
         const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, k, &failed);
         const uint64_t count = TIFFGetStrileByteCountWithErr(tiff, k, &failed);
-        const int64_t strip = kStripWork + scan + (failed ? 0 : rest(offset, count) / kBytesPerUnit);
-        sincePlaneStart = std::min(sincePlaneStart + strip, limit + 1);
+        const int64_t strip =
+            kStripWork + scan + stripPixelWork(layout, k, rgba) + (failed ? 0 : rest(offset, count) / kBytesPerUnit);
+        sincePlaneStart = std::min(sincePlaneStart + strip, cost.allowed + 1);
         cost.work += restarts ? sincePlaneStart : strip;
     }
 }
@@ -169,9 +202,10 @@ TiffCost tiffCost(const unsigned char* bytes, int64_t size, int64_t limit, bool 
     cost.readable = true;
     const Layout layout = layoutOf(tiff.get());
     cost.held = kHeldPerStrip * layout.strips + decodeBuffers(tiff.get(), layout, rgba);
+    cost.allowed = limit + pixelWork(uint64_t(layout.width) * layout.height, rgba);
     if (layout.compression == COMPRESSION_JPEG)
-        countJpegStrips(tiff.get(), bytes, size, limit, cost);
+        countJpegStrips(tiff.get(), layout, bytes, size, rgba, cost);
     else if (layout.compression == COMPRESSION_OJPEG)
-        countOldJpeg(tiff.get(), layout, size, limit, rgba, cost);
+        countOldJpeg(tiff.get(), layout, size, rgba, cost);
     return cost;
 }

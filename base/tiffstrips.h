@@ -14,11 +14,14 @@
 
 struct TiffCost {
     bool readable = false;  // the library takes the header and the first directory
-    int64_t work = 0;       // in the units of jpegLayout, counted up to the first past the limit given
+    int64_t work = 0;       // in the units of jpegLayout, counted up to the first past allowed
+    int64_t allowed = 0;    // the limit given and the making of every pixel of the picture once
     int64_t held = 0;       // bytes the decoder holds besides the picture at its peak
 };
 
-// rgba: the reader has the library's RGBA reader decode the picture, a whole
+// The work counts each strip's or tile's scans, the reading of its data,
+// the set-up for it, and the making of its pixels (a tile's all, however
+// far it reaches past the picture). rgba: the reader has the library's RGBA reader decode the picture, a whole
 // strip or tile at a time into a buffer of its own; else it reads rows
 // straight into the picture, and tiles through a buffer of one tile.
 TiffCost tiffCost(const unsigned char* bytes, int64_t size, int64_t limit, bool rgba);

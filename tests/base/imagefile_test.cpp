@@ -2,6 +2,7 @@
 // file, and shows what its samples mean; a file that declares more than the
 // program opens, or more than it holds, is refused before anything is
 // decoded; an unreadable file says so.
+#include "picturebytes.h"
 #include "testenv.h"
 
 #include "base/cfits.h"
@@ -11,11 +12,9 @@
 #include "base/picturebudget.h"
 
 #include <QBuffer>
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -57,6 +56,11 @@ size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
 namespace {
+
+using picturebytes::fullResolution;
+using picturebytes::gradient;
+using picturebytes::progressiveJpeg;
+using picturebytes::reshaped;
 
 // The most memory a stretch of code takes beyond what the process held when
 // it began. Under the address sanitizer it is counted from the allocator's
@@ -166,16 +170,6 @@ private:
     z_stream m_stream{};
     QByteArray m_out;
 };
-
-// A picture no flip or channel swap leaves unchanged.
-QImage gradient(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x + 3 * y) % 256));
-    return image;
-}
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
@@ -760,44 +754,6 @@ TEST_F(ImageFileTest, OnlyTheOfferedFormatsAreDecodedWhateverTheName)
     }
 }
 
-// A progressive JPEG of picture as the usual encoder's script writes it.
-QByteArray progressiveJpeg(const QImage& picture)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
-    writer.setProgressiveScanWrite(true);
-    EXPECT_TRUE(writer.write(picture));
-    return jpeg;
-}
-
-// The JPEG with its frame header declaring side x side pixels (kept when
-// 0), its last scan repeated until it has scans of them, its end marker
-// kept or not, and hidden after its start marker.
-QByteArray reshaped(QByteArray jpeg, int side, int scans, bool ended = true, const QByteArray& hidden = {})
-{
-    const int frame = jpeg.indexOf("\xff\xc2");
-    if (side > 0) {
-        qToBigEndian<quint16>(static_cast<quint16>(side), jpeg.data() + frame + 5);
-        qToBigEndian<quint16>(static_cast<quint16>(side), jpeg.data() + frame + 7);
-    }
-    const int last = jpeg.lastIndexOf("\xff\xda");
-    const QByteArray scan = jpeg.mid(last, jpeg.size() - 2 - last);
-    const int written = jpeg.count("\xff\xda");
-    return jpeg.left(2) + hidden + jpeg.mid(2, last - 2) + scan.repeated(scans - written + 1)
-           + (ended ? QByteArray("\xff\xd9", 2) : QByteArray());
-}
-
-// The JPEG with every component at full resolution (its coefficients outweigh the picture).
-QByteArray fullResolution(QByteArray jpeg)
-{
-    const int frame = jpeg.indexOf("\xff\xc2");
-    for (int c = 0; c < jpeg[frame + 9]; ++c)
-        jpeg[frame + 11 + 3 * c] = 0x11;
-    return jpeg;
-}
-
 // Each scan is another pass of the decoder over the blocks it covers: a
 // small file whose last scan is repeated over a large frame would keep it
 // busy for minutes. It is refused from its markers, before any of it is
@@ -926,93 +882,6 @@ TEST_F(ImageFileTest, ArithmeticCodedScansCountTheirBytes)
     EXPECT_GT(work('\xca'), limit);
 }
 
-// A TIFF of strips (two or more) strips of a grey picture width wide, each
-// rows high, all pointing at the same JPEG; in either byte order, classic
-// (4-byte counts and offsets) or big (8-byte ones).
-QByteArray tiffOfJpegStrips(const QByteArray& jpeg, quint32 width, quint32 rows, quint32 strips,
-                            QDataStream::ByteOrder order, bool big)
-{
-    QByteArray tiff;
-    QDataStream out(&tiff, QIODevice::WriteOnly);
-    out.setByteOrder(order);
-    const auto word = [&](quint64 v) {
-        if (big)
-            out << v;
-        else
-            out << static_cast<quint32>(v);
-    };
-    constexpr quint16 kEntries = 9;
-    const quint64 ifd = big ? 16 : 8;
-    const quint64 arrays = ifd + (big ? 8 : 2) + kEntries * (big ? 20 : 12) + (big ? 8 : 4);
-    const quint64 data = arrays + 2 * (big ? 8 : 4) * strips;
-    out.writeRawData(order == QDataStream::LittleEndian ? "II" : "MM", 2);
-    if (big)
-        out << quint16(43) << quint16(8) << quint16(0) << ifd << quint64(kEntries);
-    else
-        out << quint16(42) << quint32(ifd) << kEntries;
-    const quint16 longType = big ? 16 : 4;
-    const auto longs = [&](quint16 tag, quint32 count, quint64 value) {
-        out << tag << longType;
-        word(count);
-        word(value);
-    };
-    const auto shortValue = [&](quint16 tag, quint16 value) {
-        out << tag << quint16(3);
-        word(1);
-        out << value << quint16(0);
-        if (big)
-            out << quint32(0);
-    };
-    longs(256, 1, width);
-    longs(257, 1, rows * strips);
-    shortValue(258, 8);
-    shortValue(259, 7);  // JPEG
-    shortValue(262, 1);  // black is zero
-    longs(273, strips, arrays);
-    shortValue(277, 1);
-    longs(278, 1, rows);
-    longs(279, strips, arrays + (big ? 8 : 4) * strips);
-    word(0);
-    for (quint32 k = 0; k < strips; ++k)
-        word(data);
-    for (quint32 k = 0; k < strips; ++k)
-        word(static_cast<quint64>(jpeg.size()));
-    out.writeRawData(jpeg.constData(), jpeg.size());
-    return tiff;
-}
-
-// The TIFF library decodes each JPEG strip as a JPEG of its own, within a
-// limit of scans for each: the work is counted over all the strips of the
-// picture, however many share the same bytes.
-TEST_F(ImageFileTest, JpegStripsOfATiffShareOneWorkLimit)
-{
-    QImage strip(2048, 1024, QImage::Format_Grayscale8);
-    strip.fill(90);
-    const QByteArray jpeg = reshaped(progressiveJpeg(strip), 0, 99);
-    struct Row {
-        quint32 strips;
-        QDataStream::ByteOrder order;
-        bool big;
-        ImageFileRead::Status status;
-    };
-    const Row rows[] = {
-        {2, QDataStream::LittleEndian, false, ImageFileRead::Ok},
-        {2, QDataStream::BigEndian, true, ImageFileRead::Ok},
-        {28, QDataStream::LittleEndian, false, ImageFileRead::Unreadable},
-        {28, QDataStream::BigEndian, false, ImageFileRead::Unreadable},
-        {28, QDataStream::LittleEndian, true, ImageFileRead::Unreadable},
-        {28, QDataStream::BigEndian, true, ImageFileRead::Unreadable},
-    };
-    for (const Row& row : rows) {
-        writeBytes(path("strips.tif"), tiffOfJpegStrips(jpeg, 2048, 1024, row.strips, row.order, row.big));
-        const ImageFileRead read = readImageFile(path("strips.tif"));
-        EXPECT_EQ(read.status, row.status) << row.strips << " " << row.order << " " << row.big;
-        if (row.status == ImageFileRead::Ok) {
-            EXPECT_EQ(read.image.size(), QSize(2048, 1024 * row.strips));
-        }
-    }
-}
-
 // A PNG of width x height black 8-bit RGB pixels, its data deflated as it is made.
 QByteArray blackPng(int width, int height)
 {
@@ -1050,7 +919,8 @@ TEST_F(ImageFileTest, PicturesAtTheBudgetsEdgePeakWithinIt)
     const QByteArray jpeg = fullResolution(progressiveJpeg(gradient(64, 64)));
     const auto progressive = [&](int side) { return reshaped(jpeg, side, jpeg.count("\xff\xda")); };
     // The image readers share the plain case (the picture and its copy), the
-    // JPEG decoder holds the picture's coefficients besides, and a compressed
+    // JPEG decoder holds the picture's coefficients besides (in a TIFF's
+    // strip too), and a compressed
     // FITS file is held inflated while its picture is made.
     struct Row {
         const char* name;
@@ -1060,6 +930,14 @@ TEST_F(ImageFileTest, PicturesAtTheBudgetsEdgePeakWithinIt)
     const Row rows[] = {
         {"edge.png", [](int side) { return blackPng(side, side); }, colourSide},
         {"edge.jpg", progressive, colourSide},
+        // One strip: the TIFF library's RGBA reader holds its RGB rows besides.
+        {"edge.tif",
+         [&](int side) {
+             picturebytes::TiffPieces strip{uint32_t(side), uint32_t(side), uint32_t(side), 1};
+             strip.colour = true;
+             return picturebytes::tiffOfOneJpeg(progressive(side), strip);
+         },
+         colourSide},
         {"edge.fits.gz",
          [](int side) {
              Deflater member;
