@@ -297,7 +297,8 @@ ImageFileRead readImageFile(const QString& path)
     bool workable = withinJpegWork(format, bytes, fileSize, jpeg);
     qint64 decoderBytes = jpeg.wholeBuffer;
     if (format == "tiff") {
-        // The TIFF library reads the directory again for the reader: what it refuses here it refuses there.
+        // The reader's own TIFF library refuses what it refuses here, unless
+        // reading the directory takes more memory at once than the budget.
         const TiffCost tiff = tiffCost(bytes, fileSize, workLimit(), tiffReadThroughRgba(reader.imageFormat()));
         if (!tiff.readable) {
             qCWarning(lcBase, "cannot read %s: the TIFF library does not take its directory", qUtf8Printable(path));
