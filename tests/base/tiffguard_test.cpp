@@ -14,6 +14,7 @@
 #include "base/picturebudget.h"
 #include "base/tiffstrips.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -224,6 +225,35 @@ TEST_F(TiffGuardTest, OrdinaryJpegTiffsOpen)
     ASSERT_EQ(read.status, ImageFileRead::Ok);
     EXPECT_NEAR(qBlue(read.image.pixel(32, 32)), 200, 8);
     EXPECT_GT(costOf(oldStyle, true).work, 0);
+}
+
+// An old-style JPEG picture is one stream through its strips: the decoder
+// reads every strip's data in turn (to the end of the file for a strip
+// without its byte count), however many strips point at the same bytes.
+TEST_F(TiffGuardTest, OldStyleJpegCountsTheDataOfEveryStrip)
+{
+    QImage plain(16, 16, QImage::Format_RGB32);
+    plain.fill(qRgb(40, 120, 200));
+    QByteArray data;
+    {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(plain.save(&buffer, "jpg"));
+    }
+    const auto length = static_cast<uint64_t>(data.size());
+    data += QByteArray(1 << 20, '\0');
+    const auto strips = [&](uint32_t count) {
+        return handLaidTiff(false, true, data,
+                            {{256, 4, {16}}, {257, 4, {16u * count}}, {258, 3, {8, 8, 8}}, {259, 3, {6}},
+                             {262, 3, {6}}, {273, 4, std::vector<uint64_t>(count, 8)}, {277, 3, {3}},
+                             {278, 4, {16}}, {279, 4, std::vector<uint64_t>(count, 0)}, {513, 4, {8}},
+                             {514, 4, {length}}});
+    };
+    const TiffCost few = costOf(strips(4), true), many = costOf(strips(1600), true);
+    EXPECT_GT(few.work, 4 * (1 << 20) / 16);
+    EXPECT_LE(few.work, few.allowed);
+    EXPECT_GT(many.work, many.allowed);
+    EXPECT_EQ(open(strips(1600)).status, ImageFileRead::Unreadable);
 }
 
 }  // namespace
