@@ -4,7 +4,8 @@
 // tiles) and for the hostile files
 // that pass the guard closest to its limit: strips or tiles that all point
 // at one JPEG of many scans (grey, read straight into the picture, and
-// colour, through the RGBA reader), and a great many tiny strips. Each reports its
+// colour, through the RGBA reader; flat, whose scans hold little data, and
+// dense, whose scans hold much), and a great many tiny strips. Each reports its
 // CPU time per unit of work against the ordinary file's, measured in the
 // same run (the colour one's): the count holds where the ratio stays near 1.
 //
@@ -123,14 +124,20 @@ const Input kInputs[] = {
      [](const QString& scratch) {
          return written(patterned(shortRun() ? 1024 : 14080, QImage::Format_Grayscale8), scratch, 0, 256);
      }},
-    {"strips of one JPEG", false,
+    {"strips of one JPEG, flat", false,
      [](const QString&) {
          const QByteArray jpeg = reshaped(progressiveJpeg(greyPicture(2048, 1024)), 0, 99);
          return closest([&](int n) { return tiffOfOneJpeg(jpeg, TiffPieces{2048, 1024u * n, 1024, uint32_t(n)}); }, false);
      }},
-    {"colour strips of one JPEG", true,
+    {"strips of one JPEG, dense", false,
      [](const QString&) {
-         const QByteArray jpeg = reshaped(fullResolution(progressiveJpeg(gradient(1024, 1024))), 0, 99);
+         const QByteArray jpeg =
+             reshaped(progressiveJpeg(patterned(2048, QImage::Format_Grayscale8).copy(0, 0, 2048, 1024)), 0, 99);
+         return closest([&](int n) { return tiffOfOneJpeg(jpeg, TiffPieces{2048, 1024u * n, 1024, uint32_t(n)}); }, false);
+     }},
+    {"colour strips of one JPEG, dense", true,
+     [](const QString&) {
+         const QByteArray jpeg = reshaped(fullResolution(progressiveJpeg(patterned(1024, QImage::Format_RGB888))), 0, 99);
          return closest(
              [&](int n) {
                  TiffPieces strips{1024, 1024u * n, 1024, uint32_t(n)};
@@ -139,9 +146,15 @@ const Input kInputs[] = {
              },
              true);
      }},
-    {"tiles of one JPEG", false,
+    {"tiles of one JPEG, flat", false,
      [](const QString&) {
          const QByteArray jpeg = reshaped(progressiveJpeg(greyPicture(512, 512)), 0, 99);
+         return closest([&](int across) { return tiffOfOneJpeg(jpeg, TiffPieces{512u * across, 512u * across, 512, uint32_t(across * across), true}); },
+                        false);
+     }},
+    {"tiles of one JPEG, dense", false,
+     [](const QString&) {
+         const QByteArray jpeg = reshaped(progressiveJpeg(patterned(512, QImage::Format_Grayscale8)), 0, 99);
          return closest([&](int across) { return tiffOfOneJpeg(jpeg, TiffPieces{512u * across, 512u * across, 512, uint32_t(across * across), true}); },
                         false);
      }},
@@ -201,4 +214,4 @@ void BM_TiffOpen(benchmark::State& state)
 }  // namespace
 
 // Argument: the input, the ordinary file first (the others' ratio is to it).
-BENCHMARK(BM_TiffOpen)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TiffOpen)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);

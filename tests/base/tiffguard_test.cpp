@@ -39,6 +39,17 @@ TiffCost costOf(const QByteArray& tiff, bool rgba)
     return tiffCost(reinterpret_cast<const unsigned char*>(tiff.constData()), tiff.size(), workLimit(), rgba);
 }
 
+// A baseline JPEG of side x side pixels of one colour; empty when the writer fails.
+QByteArray plainJpeg(int side)
+{
+    QImage plain(side, side, QImage::Format_RGB32);
+    plain.fill(qRgb(40, 120, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    return plain.save(&buffer, "jpg") ? jpeg : QByteArray();
+}
+
 class TiffGuardTest : public ::testing::Test {
 protected:
     QString path(const char* name) const { return dir.path() + '/' + name; }
@@ -208,14 +219,8 @@ TEST_F(TiffGuardTest, OrdinaryJpegTiffsOpen)
         const QRgb centre = read.image.pixel(100, 75), expected = row.picture.pixel(100, 75);
         EXPECT_NEAR(qGreen(centre), qGreen(expected), 24) << row.name;
     }
-    QImage plain(64, 64, QImage::Format_RGB32);
-    plain.fill(qRgb(40, 120, 200));
-    QByteArray baseline;
-    {
-        QBuffer buffer(&baseline);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(plain.save(&buffer, "jpg"));
-    }
+    const QByteArray baseline = plainJpeg(64);
+    ASSERT_FALSE(baseline.isEmpty());
     const auto length = static_cast<uint64_t>(baseline.size());
     const QByteArray oldStyle = handLaidTiff(
         false, true, baseline,
@@ -232,14 +237,8 @@ TEST_F(TiffGuardTest, OrdinaryJpegTiffsOpen)
 // without its byte count), however many strips point at the same bytes.
 TEST_F(TiffGuardTest, OldStyleJpegCountsTheDataOfEveryStrip)
 {
-    QImage plain(16, 16, QImage::Format_RGB32);
-    plain.fill(qRgb(40, 120, 200));
-    QByteArray data;
-    {
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(plain.save(&buffer, "jpg"));
-    }
+    QByteArray data = plainJpeg(16);
+    ASSERT_FALSE(data.isEmpty());
     const auto length = static_cast<uint64_t>(data.size());
     data += QByteArray(1 << 20, '\0');
     const auto strips = [&](uint32_t count) {
