@@ -71,7 +71,9 @@ MainWindow::MainWindow(QWidget* parent)
 void MainWindow::attachCameraLibraries()
 {
     g_lib->Vexacam_HotPlug(&MainWindow::VexacamHotPlugCallback, this);
-    // The network library's events go to its cameras; a changed list to the panels.
+    // The network library's events go to its cameras; a changed list to the
+    // panels. Made after the control panel, it goes after it: the library
+    // is finished once the closed cameras' files are complete.
     m_netEvents = new LxNetEvents(this);
     connect(m_netEvents, &LxNetEvents::listChanged, m_ctrlPanel, &LxCtrlPanel::onEventEnum);
     m_netEvents->start();
@@ -423,7 +425,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
     m_calibrationIndex = m_measureBar->magnifyBox()->currentIndex();
     saveSettings();
-    if (m_netEvents)
+    // A closed camera still completing a file may need the library until
+    // then: the library is finished with the window instead.
+    if (m_netEvents && !m_ctrlPanel->completingRecordings())
         m_netEvents->finish();
     QMainWindow::closeEvent(event);
 }

@@ -41,8 +41,7 @@ LxCamera::~LxCamera()
     // Recordings still being completed are waited for, and said, before the
     // camera goes.
     stopRec();
-    while (!m_finishing.empty())
-        recordingFinished(m_finishing.front().get());
+    completeRecordings();
     releaseEngines();
     delete m_dfc;
     freeFrame();

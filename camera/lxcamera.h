@@ -8,7 +8,8 @@
 // Threads: the object lives on the GUI thread. Library and engine callbacks
 // only emit signals, which reach the GUI thread queued. The recording lock
 // guards the video writer against the thread that writes frames; a stopped
-// recording's file is completed on a thread of its own.
+// recording's file is completed on a thread of its own, and a closed camera
+// may be deleted once completingRecordings() is false (filesCompleted).
 #ifndef KELVRIX_LXCAMERA_H
 #define KELVRIX_LXCAMERA_H
 
@@ -210,9 +211,13 @@ public:
     // Degrees Celsius, -999 without a sensor.
     virtual float getTemp() const { return -999.0f; }
     virtual void initResList() {}
-    // Recording through the network library's video writer.
-    virtual void doRecVideo(int width, int height);
-    virtual void stopRec();
+    // The record button: starts a recording of frames of that size, or
+    // stops the one that runs. Pressed while the last recording's file is
+    // being completed, the recording starts once that file is complete (and
+    // its stop told); pressed again before, that start is called off.
+    void doRecVideo(int width, int height);
+    // Stops the recording, or calls off the one waiting to start.
+    void stopRec();
 
     // "<recording text>: hh:mm:ss" while recording, else a null text.
     QString recordInfo() const;
@@ -269,7 +274,10 @@ public:
     // time, the camera's model and the exposure in use.
     FitsKeys captureKeys() const;
 
-    bool isRecording() const { return m_recording; }
+    // Recording, or a recording waits to start.
+    bool isRecording() const { return m_recording || m_recordWaiting; }
+    // Stopped recordings whose files are still being completed.
+    bool completingRecordings() const { return !m_finishing.empty(); }
     // The still resolution is chosen on its own (as many still as preview resolutions).
     bool isSameRes() const { return m_sameRes; }
     bool isAutoCapture() const { return m_autoCapture; }
@@ -295,6 +303,12 @@ signals:
     void sendEvent(eEvent event, int value);
     void startedRecVideo(int failed);
     void stopedRecVideo(int result, QString fileName);
+    // The record button's state, isRecording(): on from the press that starts
+    // a recording (or has it wait), off from the press that stops it or once
+    // the recording could not start or go on.
+    void recordStateChanged(bool recording);
+    // The last file being completed is complete, and its stop told.
+    void filesCompleted();
     void histLevelChanged(unsigned short* low, unsigned short* high);
     void imageCaptured(QImage image);
     // A null image ends the series.
@@ -420,6 +434,18 @@ protected:
     void startFrameClock();
     // The time-lapse takes every frame (no interval timer).
     bool autoCapEveryFrame() const { return m_autoCapture && !m_autoCapTimer; }
+    // Starts recording frames of that size into the file named; says
+    // whether it started (startedRecVideo, recordStateChanged). The base
+    // records through the network library's video writer.
+    virtual void openRecording(const QString& name, const QSize& size);
+    // Ends the recording that runs (m_recording), its file completed by
+    // finishRecording.
+    virtual void endRecording();
+    // The files being completed are all complete, their stops told.
+    virtual void recordingsCompleted() {}
+    // Waits for every file being completed and tells its stop: for the
+    // destructors.
+    void completeRecordings();
     // For a device that writes its own recording (network cameras): the
     // recording runs from now into that file.
     void beginDeviceRecording(const QString& fileName);
@@ -436,6 +462,14 @@ protected:
     // Says that the recording stopped, and what became of its file (the one
     // held for the current recording, then let go).
     void emitRecordingStopped(const RecordingEnd& end);
+    // Completes a stopped recording's file, on a thread of its own, and says
+    // how the recording ended.
+    using Completion = std::function<RecordingEnd()>;
+    // The recording's file is completed by complete on a thread of its own;
+    // how the recording ended is said on this object's thread once it is
+    // complete. The window goes on meanwhile: completing a file waits for
+    // the disk.
+    void finishRecording(Completion complete);
     // The camera refused a panel's choice and keeps its own value: the entry
     // takes that value and the host is told, so that the panel shows it.
     void refuseChoice(int entry, int64_t cameraValue);
@@ -484,23 +518,21 @@ private:
     bool writeFrame(const void* frame, const QSize& size, unsigned ms);
     // Stops the recording whose writer failed, from any thread.
     void stopRecAfterFailure();
-    // A stopped recording whose file a thread of its own completes:
-    // completing it waits for the disk, which the window must not.
+    // Starts the recording asked for under a new name from the save rules.
+    void startRecording(const QSize& size);
+    // A stopped recording whose file a thread of its own completes.
     struct Finishing {
-        Finishing(HVexanamVideo writer, const QString& name, RecordedFile&& file);
-        HVexanamVideo writer;
+        Finishing(const QString& name, RecordedFile&& file, Completion complete);
         QString name;  // as the recording made it
         RecordedFile file;
+        Completion complete;
         std::thread thread;
         // The thread's findings.
         RecordingEnd end;
-        int error = 0;  // the system's reason of a failure
         RecordedFile::Place place;
     };
-    // Completes the writer's file on a thread of its own; how the recording
-    // ended is said on this object's thread once it is complete.
-    void finishRecording(HVexanamVideo writer);
-    // Says how the completed recording ended, and lets it go.
+    // Says how the completed recording ended, and lets it go; once none is
+    // left, the recording waiting to start starts.
     void recordingFinished(Finishing* job);
     // Says that the recording stopped, and what became of its file: no file
     // without a frame, the video lost when its file was removed, else what
@@ -515,6 +547,8 @@ private:
     LxCameraFrames m_liveFrames;
     HVexanamVideo m_videoWriter = nullptr;
     QSize m_videoSize;  // frames of another size are not written
+    bool m_recordWaiting = false;  // record pressed while the last file is completed
+    QSize m_waitingSize;           // ... for frames of this size
     QDateTime m_recordStart;  // read through the program's clock
     QString m_videoName;
     RecordedFile m_videoFile;  // held from the moment the recording made it

@@ -99,29 +99,46 @@ HVexanamVideo openWriterMeanwhileShowing(int width, int height, int fps, const Q
 
 void LxCamera::doRecVideo(int width, int height)
 {
-    if (m_recording) {
+    if (isRecording()) {
         stopRec();
         return;
     }
     // The next recording waits until the stop of the last one is told (its
     // file complete), so that every start is followed by its own stop.
-    if (!m_finishing.empty())
+    if (!m_finishing.empty()) {
+        m_recordWaiting = true;
+        m_waitingSize = QSize(width, height);
+        emit recordStateChanged(true);
         return;
+    }
+    startRecording(QSize(width, height));
+}
+
+void LxCamera::startRecording(const QSize& size)
+{
     const QString name = nextVideoName();
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        emit recordStateChanged(false);
         return;
+    }
+    openRecording(name, size);
+}
+
+void LxCamera::openRecording(const QString& name, const QSize& size)
+{
     {
         QMutexLocker lock(&m_recordLock);
-        m_videoSize = QSize(width, height);
+        m_videoSize = size;
         m_recordStart = currentDateTime();
         m_videoName = name;  // a failing write may stop the recording from the capture thread
         m_recording = true;  // without a writer yet: frames go into no file until it is open
     }
+    emit recordStateChanged(true);
     // A writer told 0 frames per second makes no playable file.
     const int fps = qMax(1, qRound(m_avgFps));
     QPointer<LxCamera> self(this);
     int error = 0;
-    HVexanamVideo writer = openWriterMeanwhileShowing(width, height, fps, name.toUtf8(), &error);
+    HVexanamVideo writer = openWriterMeanwhileShowing(size.width(), size.height(), fps, name.toUtf8(), &error);
     if (!self) {
         if (writer)
             g_lib->Vexanam_CloseVideo(writer);  // the camera went while the file opened
@@ -138,6 +155,7 @@ void LxCamera::doRecVideo(int width, int height)
     if (!writer) {
         logRecordingStartFailure(error);
         emit startedRecVideo(1);
+        emit recordStateChanged(false);
         return;
     }
     emit startedRecVideo(0);
@@ -145,11 +163,21 @@ void LxCamera::doRecVideo(int width, int height)
         stopRec();  // the file is completed, and the stop said, as any stop
 }
 
+void LxCamera::stopRec()
+{
+    const bool wanted = isRecording();
+    m_recordWaiting = false;
+    if (m_recording)
+        endRecording();
+    if (wanted)
+        emit recordStateChanged(false);
+}
+
 // The window goes on at once: the file is completed on a thread of its own
 // (the library's finish waits until the file is on the disk), and the stop
 // is said when it is complete. The capture threads meet no writer from now
 // on, so they never wait for the disk either.
-void LxCamera::stopRec()
+void LxCamera::endRecording()
 {
     // The frames handed over so far go into the file first.
     m_frameWriter.stop();
@@ -159,39 +187,45 @@ void LxCamera::stopRec()
         m_recording = false;
         std::swap(writer, m_videoWriter);
     }
-    if (writer)
-        finishRecording(writer);
-}
-
-LxCamera::Finishing::Finishing(HVexanamVideo writer, const QString& name, RecordedFile&& file)
-    : writer(writer)
-    , name(name)
-    , file(std::move(file))
-{
-}
-
-void LxCamera::finishRecording(HVexanamVideo writer)
-{
-    m_finishing.push_back(std::make_unique<Finishing>(writer, m_videoName, std::move(m_videoFile)));
-    Finishing* job = m_finishing.back().get();
-    const auto complete = [this, job] {
-        RecordingEnd& end = job->end;
+    if (!writer)
+        return;
+    finishRecording([writer, name = m_videoName] {
+        RecordingEnd end;
         // The file is completed first: the stop says what it then holds.
-        const VXRESULT finished = g_lib->Vexanam_FinishVideo(job->writer, &end.written, &end.dropped);
-        job->error = errno;
-        g_lib->Vexanam_CloseVideo(job->writer);
+        const VXRESULT finished = g_lib->Vexanam_FinishVideo(writer, &end.written, &end.dropped);
+        const int error = errno;
+        g_lib->Vexanam_CloseVideo(writer);
         end.counted = finished != VX_E_NOTIMPL;
         end.failed = end.counted && finished != VX_S_OK;
+        if (end.failed)
+            logRecordingFailure(name, end.written, error);
+        return end;
+    });
+}
+
+LxCamera::Finishing::Finishing(const QString& name, RecordedFile&& file, Completion complete)
+    : name(name)
+    , file(std::move(file))
+    , complete(std::move(complete))
+{
+}
+
+void LxCamera::finishRecording(Completion complete)
+{
+    m_finishing.push_back(std::make_unique<Finishing>(m_videoName, std::move(m_videoFile), std::move(complete)));
+    Finishing* job = m_finishing.back().get();
+    const auto run = [this, job] {
+        job->end = job->complete();
         job->place = job->file.placeNow();
         job->file.release();
         QMetaObject::invokeMethod(this, [this, job] { recordingFinished(job); }, Qt::QueuedConnection);
     };
     try {
-        job->thread = std::thread(complete);
+        job->thread = std::thread(run);
     } catch (const std::system_error& error) {
         qCWarning(lcCamera, "no thread to complete %s on (%s): it is completed here", qUtf8Printable(job->name),
                   error.what());
-        complete();
+        run();
     }
 }
 
@@ -206,9 +240,22 @@ void LxCamera::recordingFinished(Finishing* job)
     m_finishing.erase(listed);
     if (done->thread.joinable())
         done->thread.join();  // it has posted this, or (the destructor) is about to
-    if (done->end.failed)
-        logRecordingFailure(done->name, done->end.written, done->error);
     tellRecordingStopped(done->end, done->place, done->name);
+    if (!m_finishing.empty())
+        return;
+    recordingsCompleted();
+    emit filesCompleted();
+    if (m_recordWaiting) {
+        m_recordWaiting = false;
+        startRecording(m_waitingSize);
+    }
+}
+
+void LxCamera::completeRecordings()
+{
+    m_recordWaiting = false;  // the camera goes: nothing starts
+    while (!m_finishing.empty())
+        recordingFinished(m_finishing.front().get());
 }
 
 void LxCamera::logRecordingStartFailure(int error) const

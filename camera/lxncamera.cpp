@@ -80,7 +80,10 @@ LxNCamera::LxNCamera(const VexanamDevice& device, QObject* parent)
 
 LxNCamera::~LxNCamera()
 {
+    // A handle held by a stop under way is closed once its file is complete,
+    // while the camera is still whole.
     closeDevice();
+    completeRecordings();
 }
 
 QByteArray LxNCamera::id() const
@@ -178,10 +181,17 @@ void LxNCamera::closeDevice()
     LxNetEvents::detach(this);
     if (!m_handle)
         return;
-    if (m_recording)
-        stopRec();
+    stopRec();
     stopProcess();
-    g_lib->Vexanam_Close(m_handle);
+    if (completingRecordings()) {
+        // A stop under way uses the handle until its file is complete: the
+        // stream ends now, and with it the library's events; the handle is
+        // closed then (recordingsCompleted).
+        LIBCALL(Vexanam_Stop, m_handle);
+        m_heldHandle = m_handle;
+    } else {
+        g_lib->Vexanam_Close(m_handle);
+    }
     freeFrame();
     m_pulled = {};
     m_handle = nullptr;
@@ -317,38 +327,48 @@ void LxNCamera::onParameterChanged(unsigned id)
 // ---- recording and capture ----
 
 // Each recording takes a new name from the save rules.
-void LxNCamera::doRecVideo(int, int)
+void LxNCamera::openRecording(const QString& name, const QSize&)
 {
-    if (m_recording) {
-        stopRec();
-        return;
-    }
-    const QString name = nextVideoName();
-    if (name.isEmpty())
-        return;
     if (g_lib->Vexanam_Record(m_handle, name.toUtf8().constData()) != kOk) {
         const int error = errno;
         qCWarning(lcCamera, "cannot record %s: %s", qUtf8Printable(name),
                   error ? std::strerror(error) : "the camera refused it");
         emit startedRecVideo(1);
+        emit recordStateChanged(false);
         return;
     }
     beginDeviceRecording(name);
     emit startedRecVideo(0);
+    emit recordStateChanged(true);
 }
 
-void LxNCamera::stopRec()
+// The library's stop completes the file, which waits for the disk: it is
+// made on a thread of its own. The camera meanwhile streams, or (closed)
+// keeps its handle for it until the file is complete. No event of the
+// library tells of the stop: its recording fails (event 129) only while it
+// runs, and the camera no longer takes that as its own.
+void LxNCamera::endRecording()
 {
-    if (!m_recording)
-        return;
     m_recording = false;
-    // A file that could not be completed gets the general message; the camera
-    // counts the frames of its file only when there are none (VX_S_FALSE).
-    const VXRESULT ended = LIBCALL(Vexanam_Record, m_handle, nullptr);
-    RecordingEnd end;
-    end.failed = ended != kOk && ended != VX_S_FALSE;
-    end.counted = ended == VX_S_FALSE;
-    emitRecordingStopped(end);
+    const HVexanam handle = m_handle;
+    finishRecording([handle] {
+        // A file that could not be completed gets the general message; the
+        // camera counts the frames of its file only when there are none
+        // (VX_S_FALSE).
+        const VXRESULT ended = LIBCALL(Vexanam_Record, handle, nullptr);
+        RecordingEnd end;
+        end.failed = ended != kOk && ended != VX_S_FALSE;
+        end.counted = ended == VX_S_FALSE;
+        return end;
+    });
+}
+
+void LxNCamera::recordingsCompleted()
+{
+    if (!m_heldHandle)
+        return;
+    g_lib->Vexanam_Close(m_heldHandle);
+    m_heldHandle = nullptr;
 }
 
 // The camera ended its recording itself (a write failed) and completed the
@@ -362,6 +382,7 @@ void LxNCamera::onRecordingFailed(unsigned frames)
     end.failed = true;
     end.counted = true;
     end.written = frames;
+    emit recordStateChanged(false);
     emitRecordingStopped(end);
 }
 

@@ -4,9 +4,10 @@
 // parameter reports arriving as raw events, recording done by the device, and
 // the resolution change by closing, waiting and opening again.
 //
-// Threads: everything runs on the GUI thread. While the camera streams, the
-// network library's events reach it from LxNetEvents as eventOccurred, which
-// reaches onEventCome directly.
+// Threads: everything runs on the GUI thread but the stop of a recording,
+// which the library makes on a thread of its own (it completes the file).
+// While the camera streams, the network library's events reach it from
+// LxNetEvents as eventOccurred, which reaches onEventCome directly.
 #ifndef KELVRIX_LXNCAMERA_H
 #define KELVRIX_LXNCAMERA_H
 
@@ -38,11 +39,11 @@ public:
     // Writes only the white-balance rectangle.
     void getRects(QRect& expRect, QRect& wbRect) override;
     void initResList() override;
-    // The device records its own stream; the frame size is not used.
-    void doRecVideo(int width, int height) override;
-    void stopRec() override;
-
     bool isOpen() const { return m_handle != nullptr; }
+    // The library's handle of the device is in use: the camera is open, or a
+    // stop under way completes its file (the device cannot be opened again
+    // until then).
+    bool holdsDevice() const { return m_handle || m_heldHandle; }
     // Automatic white balance is a mode the user switches, not only the
     // means of a one-push balance.
     bool hasAutoBalanceMode() const;
@@ -90,6 +91,12 @@ public slots:
     void onAuxRectChanged(const QRect& rect, eAuxRectType type) override;
     void onEventCome(unsigned int event, unsigned int value) override;
 
+protected:
+    // The device records its own stream; the frame size is not used.
+    void openRecording(const QString& name, const QSize& size) override;
+    void endRecording() override;
+    void recordingsCompleted() override;
+
 private:
     void onImageReady();
     void onParameterChanged(unsigned id);
@@ -133,6 +140,9 @@ private:
     QByteArray name() const;
 
     HVexanam m_handle = nullptr;
+    // The handle of the closed camera, which a stop under way still uses;
+    // closed once its file is complete.
+    HVexanam m_heldHandle = nullptr;
     VexanamDevice m_device;
     QRect m_wbRect;  // image coordinates; a null rectangle until known
     QTimer m_reopenTimer;

@@ -251,8 +251,7 @@ void LxSCamera::closeDevice()
 {
     if (!m_driver)
         return;
-    if (m_recording)
-        stopRec();
+    stopRec();  // a recording waiting to start is called off too
     stopProcess();
     saveParamsCfg();
     // No frame arrives after the driver stopped.

@@ -305,8 +305,7 @@ void LxUCamera::closeDevice()
 {
     if (!m_handle)
         return;
-    if (m_recording)
-        stopRec();
+    stopRec();  // a recording waiting to start is called off too
     stopProcess();
     endSeries();
     saveParamsCfg();

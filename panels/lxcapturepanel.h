@@ -22,8 +22,6 @@ public:
     void appendSnapRes(const QString& text);
     void setPreviewBoxIndex(int index);
     void setSnapBoxIndex(int index);
-    // The record button's look: stop while recording, record otherwise.
-    void setRecordState(bool recording);
     // The camera accepts an exposure time typed as an exact value.
     void setExpTimeEditable(bool on) { m_expTimeEditable = on; }
 
@@ -58,6 +56,8 @@ signals:
     void showWatermark(const QString& text);
 
 public slots:
+    // The record button's look: stop while recording, record otherwise.
+    void setRecordState(bool recording);
     // Kinds: 0 snapshot button, 1 record button, 2 still box, 3 preview box.
     virtual void enableUI(int kind, bool enable);
     virtual void clearComBox();

@@ -97,10 +97,12 @@ LxCtrlPanel::LxCtrlPanel(LxPanelHost& host, QWidget* parent)
 
 LxCtrlPanel::~LxCtrlPanel()
 {
-    // No camera slot can run any more: whatever is left is deleted now.
+    // No camera slot can run any more: whatever is left is deleted now, its
+    // recordings told to nobody.
     if (m_camera) {
         m_histWanted = false;
         m_camera->closeDevice();
+        m_camera->disconnect();
         delete m_camera;
     }
     // Recordings the closed cameras still complete are told to nobody now.
@@ -332,6 +334,17 @@ void LxCtrlPanel::onEventEnum()
     enumCamList(false);
 }
 
+LxCamera* LxCtrlPanel::netDeviceHolder(const VexanamDevice& device) const
+{
+    const QString id = fieldText(device.id, sizeof device.id);
+    for (LxCamera* camera : m_retiring) {
+        const auto* net = qobject_cast<const LxNCamera*>(camera);
+        if (net && net->holdsDevice() && fieldText(net->device().id, sizeof net->device().id) == id)
+            return camera;
+    }
+    return nullptr;
+}
+
 void LxCtrlPanel::onShowVideoInfo()
 {
     if (!m_camera || !qobject_cast<LxVideoView*>(m_host.currentPage()))
@@ -344,8 +357,9 @@ void LxCtrlPanel::onShowVideoInfo()
 
 void LxCtrlPanel::enablePanels(bool on)
 {
-    // While the camera records, its preview size and frame speed stay fixed.
-    const bool recording = m_camera && m_camera->isRecording();
+    // While the camera records, and until its stop is told, its preview size
+    // and frame speed stay fixed.
+    const bool recording = m_camera && (m_camera->isRecording() || m_camera->completingRecordings());
     m_capturePanel->enableUI(0, on);
     m_capturePanel->enableUI(1, on);
     m_capturePanel->enableUI(2, on && m_camera && m_camera->isSameRes());

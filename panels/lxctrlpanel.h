@@ -88,8 +88,10 @@ public:
     void openCamera();
     // Closes and releases the open camera (also without one, after failures)
     // and disables the panels; the camera object is deleted once control has
-    // left its slots.
+    // left its slots and the files of its recordings are complete.
     void closeDevice();
+    // A closed camera still completes a recording's file.
+    bool completingRecordings() const;
     void savePanelsStatus();
     void loadPanelsStatus();
 
@@ -220,9 +222,13 @@ private:
     QString lapseFailureText() const;
     // Says how a recording ended: what its file holds, or why it failed.
     void tellRecordingEnd(int failed, const QString& info);
-    // Deleting a closed camera waits for the outermost event loop.
+    // Deleting a closed camera waits for its files to be complete and for
+    // the outermost event loop.
     void retireCamera(LxCamera* camera);
     void releaseRetired();
+    // The closed network camera whose stop still holds that device; null
+    // for none.
+    LxCamera* netDeviceHolder(const VexanamDevice& device) const;
 
     LxPanelHost& m_host;
     LxCamListPanel* m_camListPanel = nullptr;
@@ -273,10 +279,13 @@ private:
     QPointer<LxView> m_videoPage;
     // Set and cleared on the GUI thread; the only state the library thread reads.
     std::atomic<bool> m_histWanted {false};
-    // Closed cameras waiting for the outermost event loop, and those already
-    // handed to it; whatever is left goes with the host.
+    // Closed cameras waiting for their files to be complete and for the
+    // outermost event loop, and those already handed to it; whatever is left
+    // goes with the host.
     QList<LxCamera*> m_retiring;
     QList<QPointer<LxCamera>> m_released;
+    // A network camera clicked while its device is held opens once it is let go.
+    QMetaObject::Connection m_openWhenFree;
     QScrollArea* m_scroll = nullptr;  // the column of panels
     bool m_fitPending = false;
     QTimer* m_retireTimer = nullptr;

@@ -293,14 +293,14 @@ void LxCtrlPanel::onStartedRecVideo(int failed)
         emit errorOccured(ERR_RECORD_START);
         return;
     }
-    m_capturePanel->setRecordState(true);
     m_capturePanel->enableUI(3, false);
     m_framePanel->setEnable(false);
 }
 
+// The record button follows the camera (recordStateChanged): a recording
+// may already wait to start.
 void LxCtrlPanel::onStopedRecVideo(int failed, QString info)
 {
-    m_capturePanel->setRecordState(false);
     m_capturePanel->enableUI(3, true);
     m_framePanel->setEnable(true);
     tellRecordingEnd(failed, info);

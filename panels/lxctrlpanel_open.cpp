@@ -35,6 +35,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // The exposure-time slider of a trigger-capable camera reaches 5 s whatever it reports.
@@ -46,6 +48,7 @@ void LxCtrlPanel::onCamClicked(LXCamList entry)
 {
     if (m_camera)
         return;
+    disconnect(m_openWhenFree);  // the last click's camera is not waited for any more
     switch (entry.type) {
     case 1:
         if (entry.index < 0 || entry.index >= VEXACAM_MAX)
@@ -56,6 +59,22 @@ void LxCtrlPanel::onCamClicked(LXCamList entry)
     case 2:
         if (entry.index < 0 || entry.index >= VEXANAM_MAX)
             return;
+        // The library opens a device once: while the stop of its closed
+        // camera still completes a file, the camera opens once that is done.
+        if (LxCamera* holder = netDeviceHolder(m_netDevices[entry.index])) {
+            const VexanamDevice device = m_netDevices[entry.index];
+            m_openWhenFree = connect(
+                holder, &LxCamera::filesCompleted, this,
+                [this, device] {
+                    if (m_camera)
+                        return;
+                    m_curNetDevice = device;
+                    m_camera = new LxNCamera(m_curNetDevice);
+                    openCamera();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         m_curNetDevice = m_netDevices[entry.index];
         m_camera = new LxNCamera(m_curNetDevice);
         break;
@@ -363,14 +382,28 @@ void LxCtrlPanel::closeDevice()
     clearRefusal();
 }
 
+bool LxCtrlPanel::completingRecordings() const
+{
+    const auto completing = [](const LxCamera* camera) { return camera->completingRecordings(); };
+    return (m_camera && completing(m_camera)) || std::any_of(m_retiring.cbegin(), m_retiring.cend(), completing);
+}
+
 void LxCtrlPanel::retireCamera(LxCamera* camera)
 {
     m_retiring.append(camera);
+    // One still completing a recording's file goes once that is complete:
+    // the window does not wait for the disk.
+    connect(camera, &LxCamera::filesCompleted, this, &LxCtrlPanel::releaseRetired);
     releaseRetired();
 }
 
 void LxCtrlPanel::releaseRetired()
 {
+    const auto done = [](const LxCamera* camera) { return !camera->completingRecordings(); };
+    if (std::none_of(m_retiring.cbegin(), m_retiring.cend(), done)) {
+        m_retireTimer->stop();
+        return;
+    }
     // A deferred deletion asked for inside a nested event loop runs when that
     // loop next handles events, while a camera slot below it may still be on
     // the stack; so cameras closed there wait for the outermost loop.
@@ -379,11 +412,15 @@ void LxCtrlPanel::releaseRetired()
         return;
     }
     m_retireTimer->stop();
-    for (LxCamera* camera : qAsConst(m_retiring)) {
-        camera->deleteLater();
-        m_released.append(camera);
+    for (auto it = m_retiring.begin(); it != m_retiring.end();) {
+        if (!done(*it)) {
+            ++it;
+            continue;
+        }
+        (*it)->deleteLater();
+        m_released.append(*it);
+        it = m_retiring.erase(it);
     }
-    m_retiring.clear();
     m_released.removeAll(nullptr);
 }
 

@@ -56,6 +56,7 @@ const Wire kWires[] = {
     {CAMERA, SIGNAL(sendEvent(eEvent, int)), HOST, SLOT(handleEvent(eEvent, int))},
     {CAMERA, SIGNAL(startedRecVideo(int)), HOST, SLOT(onStartedRecVideo(int))},
     {CAMERA, SIGNAL(stopedRecVideo(int, QString)), HOST, SLOT(onStopedRecVideo(int, QString))},
+    {CAMERA, SIGNAL(recordStateChanged(bool)), CAPTURE, SLOT(setRecordState(bool))},
     {CAMERA, SIGNAL(auxRectChanged()), HOST, SLOT(onAuxRectChanged())},
     {CAMERA, SIGNAL(multiTriggerd(QImage)), HOST, SLOT(onMultiTrigger(QImage))},
     {CAMERA, SIGNAL(dfcCaptureCallback(int, int)), HOST, SLOT(onDfcCaptureCallback(int, int))},
@@ -140,7 +141,7 @@ const Wire kWires[] = {
     {GAIN, SIGNAL(clickedGain(int, bool)), CAMERA, SLOT(onGainClicked(int, bool))},
     {HOST, SIGNAL(eventTrigger(eTriggerType)), CAMERA, SLOT(onEventTrigger(eTriggerType))},
 };
-static_assert(std::size(kWires) == 88, "the wiring table has 88 rows");
+static_assert(std::size(kWires) == 89, "the wiring table has 89 rows");
 
 }  // namespace
 

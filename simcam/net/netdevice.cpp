@@ -261,20 +261,31 @@ VXRESULT NetDevice::record(const char* path)
         std::lock_guard<std::mutex> lock(m_mutex);
         fps = static_cast<int>(std::lround(1.0 / period()));
     }
-    std::lock_guard<std::mutex> record(m_recordMutex);
+    std::unique_ptr<VideoFile> ended;
     // A recording that a failed write ended is not ended well by this call either.
-    bool closed = !m_recordFailed;
+    bool closed = true;
+    {
+        std::lock_guard<std::mutex> record(m_recordMutex);
+        closed = !m_recordFailed;
+        m_recordFailed = false;
+        ended = std::move(m_recording);
+    }
+    // Completing the file waits for the disk: the stream, and the device's
+    // other calls, go on meanwhile.
     bool empty = false;
-    m_recordFailed = false;
-    if (m_recording) {
-        closed = m_recording->close() && closed;
-        empty = m_recording->frames() == 0;
-        m_recording.reset();
+    if (ended) {
+        closed = ended->close() && closed;
+        empty = ended->frames() == 0;
+        ended.reset();
     }
     if (!path)
         return !closed ? VX_E_FAIL : empty ? VX_S_FALSE : VX_S_OK;
-    m_recording = openVideoFile(path, m_size, fps, PixelOrder::BGR);
-    return m_recording ? VX_S_OK : VX_E_FAIL;
+    std::unique_ptr<VideoFile> next = openVideoFile(path, m_size, fps, PixelOrder::BGR);
+    if (!next)
+        return VX_E_FAIL;
+    std::lock_guard<std::mutex> record(m_recordMutex);
+    m_recording = std::move(next);
+    return VX_S_OK;
 }
 
 }  // namespace simcam

@@ -38,6 +38,8 @@ public:
     // Records the stream into the file (by its extension); a null path ends
     // the recording: VX_S_FALSE when it got no frame (no file is left),
     // VX_E_FAIL when completing its file failed or a failed write had ended it.
+    // The file is completed on the calling thread, which may be any; frames
+    // and the other calls do not wait for it.
     VXRESULT record(const char* path);
 
 private:

@@ -3,6 +3,7 @@
 // composition pages and engines.
 #include "camerafixture.h"
 #include "emptyrecording.h"
+#include "helddisk.h"
 #include "testenv.h"
 #include "videoprobe.h"
 
@@ -32,12 +33,9 @@
 
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <mutex>
 
 namespace {
 
@@ -382,107 +380,54 @@ TEST_F(Recording, IsLostOnlyWhenItsFileWasRemoved)
     }
 }
 
-// A disk the video writer waits for, once armed, until the test releases it
-// (or a minute has gone: a stop that waited for it fails the test rather
-// than hanging it).
-class HeldDisk {
-public:
-    HeldDisk()
-    {
-        s_current = this;
-        SimLibs::get().netSetDiskHook(&HeldDisk::waited);
-    }
-    ~HeldDisk()
-    {
-        release();
-        SimLibs::get().netSetDiskHook(nullptr);
-        s_current = nullptr;
-    }
-    HeldDisk(const HeldDisk&) = delete;
-    HeldDisk& operator=(const HeldDisk&) = delete;
-    void arm()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_armed = true;
-    }
-    // Whether the writer came to wait for the disk.
-    bool holds()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_holding; });
-    }
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    static void waited(int what, long long)
-    {
-        HeldDisk* self = s_current;
-        if (!self || what != 1)
-            return;
-        std::unique_lock<std::mutex> lock(self->m_mutex);
-        if (!self->m_armed)
-            return;
-        self->m_holding = true;
-        self->m_changed.notify_all();
-        self->m_changed.wait_for(lock, std::chrono::minutes(1), [self] { return self->m_released; });
-    }
-
-    static HeldDisk* s_current;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_armed = false;
-    bool m_holding = false;
-    bool m_released = false;
-};
-HeldDisk* HeldDisk::s_current = nullptr;
-
 // Completing a file waits for the disk, the window does not: the stop
 // returns, and the window handles its events, while the disk holds the
-// writer; the stop is told once the file is complete: its frames counted
-// in its header, their time stamps in its trailer, none beside it.
+// writer; the stop is told once the file is complete. Record pressed
+// meanwhile is kept, recording from the press: it starts once the file is
+// complete, and a second press before calls it off.
 TEST_F(Recording, TheStopLeavesTheWaitForTheDiskToTheWriter)
 {
     HeldDisk disk;
     setSaveRules(1, 1);
     BareCamera cam;
+    QSignalSpy started(&cam, &LxCamera::startedRecVideo);
     QSignalSpy stopped(&cam, &LxCamera::stopedRecVideo);
     ASSERT_NO_FATAL_FAILURE(recordThreeFrames(cam));
     const QString name = cam.videoName();
     disk.arm();
+    QSignalSpy button(&cam, &LxCamera::recordStateChanged);
     cam.doRecVideo(64, 48);  // stops
     EXPECT_FALSE(cam.isRecording());
     ASSERT_TRUE(disk.holds());
-    bool handled = false;
-    QMetaObject::invokeMethod(&cam, [&handled] { handled = true; }, Qt::QueuedConnection);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(handled) << "the window handles its events";
+    EXPECT_TRUE(handlesPostedEvents()) << "the window handles its events";
     EXPECT_TRUE(stopped.isEmpty());
-    cam.doRecVideo(64, 48);
-    EXPECT_FALSE(cam.isRecording()) << "no new recording before the last one's stop is told";
     EXPECT_TRUE(QFileInfo::exists(name + ".stamps")) << "the file is not complete yet";
+    cam.doRecVideo(64, 48);
+    cam.doRecVideo(64, 48);
+    EXPECT_FALSE(cam.isRecording()) << "called off";
+    cam.doRecVideo(64, 48);
+    EXPECT_TRUE(cam.isRecording()) << "recording from the press";
+    QList<bool> states;
+    for (const QList<QVariant>& state : button)
+        states << state[0].toBool();
+    EXPECT_EQ(states, (QList<bool> {false, true, false, true}));
+    EXPECT_EQ(started.size(), 1) << "the next recording waits";
 
     disk.release();
-    ASSERT_TRUE(testenv::waitForSignals(stopped));
+    ASSERT_TRUE(testenv::waitForSignals(started, 2));
+    ASSERT_EQ(stopped.size(), 1) << "told before the next one starts";
     EXPECT_EQ(stopped[0][0].toInt(), 0);
     EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordsaved"), {name, 3, 0}));
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
     const int frameBytes = 64 * 48 * 3;
-    ASSERT_EQ(bytes.size(), 178 + 3 * frameBytes + 3 * 8) << "the frames and their stamps";
-    int32_t counted = 0;
-    std::memcpy(&counted, bytes.constData() + 38, sizeof counted);
-    EXPECT_EQ(counted, 3);
-    EXPECT_FALSE(QFileInfo::exists(name + ".stamps"));
+    EXPECT_EQ(completeSerFrames(name, frameBytes), 3);
+    EXPECT_EQ(started[1][0].toInt(), 0);
+    const QString next = cam.videoName();
+    EXPECT_NE(next, name);
+    for (int i = 0; i < 2; ++i)
+        cam.doImageRecord(cam.frame(), 64, 48);
     cam.doRecVideo(64, 48);
-    EXPECT_TRUE(cam.isRecording()) << "the next recording starts";
+    ASSERT_TRUE(testenv::waitForSignals(stopped, 2));
+    EXPECT_EQ(completeSerFrames(next, frameBytes), 2);
 }
 
 TEST_F(Capture, AResolutionChangeInTriggerModeShowsABlackFrame)

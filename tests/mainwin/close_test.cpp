@@ -3,12 +3,15 @@
 // the network library's end come only with a close that goes through.
 #include "mainwinfixture.h"
 
+#include "helddisk.h"
+
 #include "base/filedialog.h"
 #include "base/settingsfile.h"
 #include "base/textformat.h"
 #include "views/lximageview.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <algorithm>
 
@@ -59,6 +62,34 @@ TEST_F(CloseTest, CancelKeepsTheWindowTheRemainingTabsAndTheOldSettings)
     EXPECT_EQ(window->tabWidget()->count(), 0);
     EXPECT_TRUE(settingsWritten());
     EXPECT_TRUE(networkFinished());
+}
+
+// Closing the window while a network camera records: the window does not
+// wait for the file, and the network library, which completes it, is
+// finished only once it is complete, as the window goes.
+TEST_F(CloseTest, AWindowClosedWhileANetworkCameraRecordsLeavesItsFileComplete)
+{
+    build();
+    window->m_saveParam.videoPath = scratch.path();
+    window->m_saveParam.videoSubPath = 0;
+    window->m_saveParam.videoType = 1;  // SER
+    window->ctrlPanel()->onEventEnum();
+    window->ctrlPanel()->onCamClicked({2, QString(), 0});
+    LxCamera* camera = window->ctrlPanel()->m_camera;
+    ASSERT_NE(camera, nullptr);
+    camera->onRecordVideoClicked(true);
+    const QString name = camera->videoName();
+    const int frameBytes = camera->frameWidth() * camera->frameHeight() * 3;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(name).size() > 178; }, 60000)) << "a frame is written";
+    HeldDisk disk;
+    disk.arm();
+    EXPECT_TRUE(window->close());
+    ASSERT_TRUE(disk.holds());
+    EXPECT_FALSE(networkFinished());
+    disk.release();
+    window.reset();
+    EXPECT_TRUE(networkFinished());
+    EXPECT_GT(completeSerFrames(name, frameBytes), 0);
 }
 
 TEST_F(CloseTest, TheFirstTabIsAskedWithYesNoAndCancelOnly)

@@ -4,6 +4,7 @@
 #include "netcamfixture.h"
 
 #include "emptyrecording.h"
+#include "helddisk.h"
 
 #include "base/lxmessagebox.h"
 #include "camera/LXLibLoader.h"
@@ -46,7 +47,7 @@ TEST_F(NetSession, RecordsTheStreamIntoTheFileTheSaveRulesName)
 
     step(*cam, 3);
     cam->onRecordVideoClicked(true);  // a second click stops
-    ASSERT_EQ(stopped.size(), 1);
+    ASSERT_TRUE(testenv::waitForSignals(stopped));
     EXPECT_EQ(stopped[0][0].toInt(), 0);
     const QString name = stopped[0][1].toString();
     EXPECT_TRUE(name.startsWith(folder + "/")) << name.toStdString();
@@ -67,7 +68,7 @@ TEST_F(NetSession, RecordsTheStreamIntoTheFileTheSaveRulesName)
     ASSERT_EQ(started.size(), 2);
     step(*cam);
     cam->closeDevice();
-    ASSERT_EQ(stopped.size(), 2);
+    ASSERT_TRUE(testenv::waitForSignals(stopped, 2));
     EXPECT_NE(stopped[1][1].toString(), name);
     EXPECT_TRUE(QFile::exists(stopped[1][1].toString()));
 }
@@ -122,9 +123,66 @@ TEST_F(NetSession, ARecordingWhoseFolderWasRemovedIsLost)
     step(*cam, 2);
     ASSERT_TRUE(QDir(folder).removeRecursively());
     cam->onRecordVideoClicked(true);
-    ASSERT_EQ(stopped.size(), 1);
+    ASSERT_TRUE(testenv::waitForSignals(stopped));
     EXPECT_EQ(stopped[0][0].toInt(), 1);
     EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordlost"), {cam->videoName()}));
+}
+
+// The device's stop completes the file on a thread of its own: while the
+// disk holds the writer, the window handles its events and the camera
+// streams, and the stop is told once the file is complete. Record pressed
+// meanwhile records a second file once the first is complete. Closed while
+// its file is completed, the camera keeps its handle until then.
+TEST_F(NetSession, TheStopLeavesTheWaitForTheDiskToTheLibrary)
+{
+    setSaveRules(0, 1);  // SER
+    const int frameBytes = 640 * 480 * 3;
+    auto cam = open("NC480A");
+    QSignalSpy started(cam.get(), &LxCamera::startedRecVideo);
+    QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
+    cam->onRecordVideoClicked(true);
+    step(*cam, 3);
+    const QString first = cam->videoName();
+    {
+        HeldDisk disk;
+        disk.arm();
+        cam->onRecordVideoClicked(true);  // stops
+        ASSERT_TRUE(disk.holds());
+        EXPECT_TRUE(handlesPostedEvents()) << "the window handles its events";
+        step(*cam);
+        EXPECT_TRUE(cam->fpsInfo().endsWith(": 4")) << "the camera streams";
+        EXPECT_TRUE(stopped.isEmpty());
+        cam->onRecordVideoClicked(true);
+        EXPECT_TRUE(cam->isRecording()) << "recording from the press";
+        EXPECT_EQ(started.size(), 1) << "the next recording waits";
+        disk.release();
+        ASSERT_TRUE(testenv::waitForSignals(started, 2));
+    }
+    ASSERT_EQ(stopped.size(), 1) << "told before the next one starts";
+    EXPECT_EQ(stopped[0][0].toInt(), 0);
+    EXPECT_EQ(stopped[0][1].toString(), first);
+    EXPECT_EQ(completeSerFrames(first, frameBytes), 3);
+    EXPECT_EQ(started[1][0].toInt(), 0);
+
+    step(*cam, 2);
+    const QString second = cam->videoName();
+    EXPECT_NE(second, first);
+    {
+        HeldDisk disk;
+        disk.arm();
+        clearCalls();
+        cam->closeDevice();
+        ASSERT_TRUE(disk.holds());
+        EXPECT_TRUE(handlesPostedEvents());
+        EXPECT_FALSE(cam->isOpen());
+        EXPECT_TRUE(cam->holdsDevice());
+        EXPECT_FALSE(netCalls().contains("Close")) << "the stop still uses the handle";
+        disk.release();
+        ASSERT_TRUE(testenv::waitForSignals(stopped, 2));
+    }
+    EXPECT_FALSE(cam->holdsDevice());
+    EXPECT_TRUE(netCalls().contains("Close"));
+    EXPECT_EQ(completeSerFrames(second, frameBytes), 2);
 }
 
 TEST_F(NetSession, ARecordingThatCannotStartStaysIdle)

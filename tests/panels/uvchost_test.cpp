@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QMetaMethod>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
@@ -101,12 +102,17 @@ TEST_F(UvcHost, AnUnpluggedCameraThatWasRecordingLeavesAPlayableFile)
 
     camera->onRecordVideoClicked(true);
     ASSERT_TRUE(camera->isRecording());
+    const unsigned char* shown = camera->frameData();
     for (int i = 0; i < 10; ++i) {
         uvcHub.camera(microscope)->step(1);
         deliver();
     }
+    // The capture thread records each frame before it is shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->frameData() != shown; }, 60000)) << "a frame is recorded";
     unplugUvc(microscope);
     ASSERT_EQ(host()->m_camera, nullptr);
+    // The file is completed on a thread of its own: its stop is told then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.statusTexts.filter(folder + '/').isEmpty(); }, 60000));
 
     const QStringList videos = QDir(folder).entryList({QStringLiteral("*.mp4")}, QDir::Files);
     ASSERT_EQ(videos.size(), 1);
