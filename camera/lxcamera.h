@@ -206,6 +206,9 @@ public:
     virtual double getResolutionRatio(unsigned index) { return 1.0; }
     virtual void setIOControl(const IOParam&) {}
     virtual void resetCounter() {}
+    // After a trigger time out of range: the trigger entry goes back to the
+    // time the camera uses, read back from it. Nothing without a trigger.
+    virtual void keepOwnTriggerTime() {}
     virtual void setLightStatus(const bool&) {}
     // Degrees Celsius, -999 without a sensor.
     virtual float getTemp() const { return -999.0f; }

@@ -1144,6 +1144,21 @@ void LxUCamera::onTriggerTimeChanged(unsigned long long time)
         putExpoTime(PARAM_TRIGTIME, static_cast<unsigned>(time));
 }
 
+// In trigger mode the camera's exposure time is the trigger's: the one it
+// reads back is the one its next frame takes, as a software trigger puts the
+// entry again when it fires.
+void LxUCamera::keepOwnTriggerTime()
+{
+    stParam& p = m_curParam[PARAM_TRIGTIME];
+    if (!m_handle || !p.supported)
+        return;
+    int64_t time = p.value;
+    unsigned own = 0;
+    if (m_triggerMode == 1 && LIBCALL(Vexacam_get_ExpoTime, m_handle, &own) == kOk)
+        time = own;
+    p.value = qBound(p.minimum, time, p.maximum);
+}
+
 void LxUCamera::onTriggerSourceChanged(int source)
 {
     if (!m_handle || !m_curParam[PARAM_TRIGSOURCE].supported || m_triggerMode != 1)

@@ -42,6 +42,7 @@ public:
     double getResolutionRatio(unsigned index) override;
     void setIOControl(const IOParam& io) override;
     void resetCounter() override;
+    void keepOwnTriggerTime() override;
     void setLightStatus(const bool& on) override;
     float getTemp() const override;
     void initResList() override;

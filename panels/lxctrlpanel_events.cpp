@@ -43,7 +43,10 @@ void LxCtrlPanel::handleEvent(eEvent event, int value)
         emit errorOccured(static_cast<eErrors>(value));
         break;
     case EVENT_WARNING:
-        emit warnOccured(static_cast<eWarnings>(value));
+        if (value == WARN_TRIGGER_TIME_RANGE)
+            refuseTriggerTime();
+        else
+            emit warnOccured(static_cast<eWarnings>(value));
         break;
     case EVENT_DFC_DROPPED:
         m_dfcPanel->setCheckBoxChecked(false);
