@@ -134,6 +134,7 @@ enum eEvent : int {
     // camera's own value again
     EVENT_REFUSED = 34,
     // value: the entry of a choice the camera took, which changed its value
+    // (or which the entry does not keep)
     EVENT_TAKEN = 35
 };
 Q_DECLARE_METATYPE(eEvent)
@@ -450,6 +451,9 @@ protected:
     // gives it, or keeps the one it had when that cannot be read. True when
     // the choice holds.
     bool settleChoice(int entry, int64_t chosen, VXRESULT put, const std::function<VXRESULT(int*)>& readBack);
+    // A choice after a put whose camera value cannot be read back: the entry
+    // holds it as the panel shows it, and it counts as taken when the put held.
+    void keepChoice(int entry, int64_t chosen, VXRESULT put);
 
     LxDfc* m_dfc = nullptr;
     // The current frame. From live frames it is read only: a page may share it.
