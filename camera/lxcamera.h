@@ -135,7 +135,9 @@ enum eEvent : int {
     EVENT_REFUSED = 34,
     // value: the entry of a choice the camera took, which changed its value
     // (or which the entry does not keep)
-    EVENT_TAKEN = 35
+    EVENT_TAKEN = 35,
+    // A frame of a running single or loop trigger command went down the live road.
+    EVENT_TRIGGER_FRAME = 36
 };
 Q_DECLARE_METATYPE(eEvent)
 

@@ -509,7 +509,12 @@ void LxUCamera::onImageReady()
         return;
     if (!passPulledFrame(back))
         return;
-    if (m_triggerMode != 1 || m_triggerCmd == TRIGGER_CONTINUOUS)
+    if (m_triggerMode != 1)
+        return;
+    // Single and loop frames stay on the live road: the host counts them by this.
+    if (m_triggerCmd == TRIGGER_SINGLE || m_triggerCmd == TRIGGER_CONTINUOUS)
+        emit sendEvent(EVENT_TRIGGER_FRAME, 0);
+    if (m_triggerCmd == TRIGGER_CONTINUOUS)
         return;
     if (m_triggerCmd != TRIGGER_MULTIPLE) {
         emit sendEvent(EVENT_TRIGGER_DONE, 0);

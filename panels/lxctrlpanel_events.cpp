@@ -162,6 +162,11 @@ void LxCtrlPanel::handleEvent(eEvent event, int value)
     case EVENT_DENOISE:
         m_miscPanel->setDenoiseValue(value, 0, 0);
         break;
+    case EVENT_TRIGGER_FRAME:
+        // Counted only for a command whose end the host is told.
+        if (m_triggerRunning)
+            m_host.countTriggeredFrame();
+        break;
     case EVENT_TRIGGER_DONE:
         // The trigger panel's reset sends the stop that ends the command (and
         // tells the host); a capture panel without trigger buttons sends none.
