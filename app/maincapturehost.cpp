@@ -236,6 +236,11 @@ void MainCaptureHost::showTriggeredFrame(const QImage& frame)
     m_window->onMultiTrigger(frame);
 }
 
+void MainCaptureHost::countTriggeredFrame()
+{
+    m_window->countTriggeredFrame();
+}
+
 void MainCaptureHost::triggerDone()
 {
     m_window->onTriggerDone();

@@ -54,6 +54,7 @@ public:
     void reLayoutActions() override;
     void updateStatusBar() override;
     void showTriggeredFrame(const QImage& frame) override;
+    void countTriggeredFrame() override;
     void triggerDone() override;
 
 private:

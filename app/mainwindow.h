@@ -145,6 +145,9 @@ public slots:
     // A time-lapse run ended by itself or with its camera: the action offers a new one.
     void onTimeLapseFinished();
     void onMultiTrigger(const QImage& image);
+    // One more frame for the end of the trigger command (a single or loop
+    // command's frames are shown on the live page, not handed over).
+    void countTriggeredFrame();
     // The camera ended a trigger command: the status bar tells its frames.
     void onTriggerDone();
     void handleError(eErrors error);

@@ -322,9 +322,14 @@ FitsKeys triggeredFrameKeys(const LxCamera* camera)
 
 }  // namespace
 
-void MainWindow::onMultiTrigger(const QImage& image)
+void MainWindow::countTriggeredFrame()
 {
     ++m_triggerFrames;
+}
+
+void MainWindow::onMultiTrigger(const QImage& image)
+{
+    countTriggeredFrame();
     if (m_curView && m_curView->type() == VIEW_VIDEO)
         m_fpsItem->setText(cameraFpsInfo());
     switch (m_triggerShowMode) {

@@ -137,6 +137,14 @@ bool LxCamera::settleChoice(int entry, int64_t chosen, VXRESULT put, const std::
     return false;
 }
 
+void LxCamera::keepChoice(int entry, int64_t chosen, VXRESULT put)
+{
+    if (put >= 0)
+        takeChoice(entry, chosen);
+    else
+        m_curParam[entry].value = chosen;
+}
+
 void LxCamera::startFrameClock()
 {
     m_frameClock.start();

@@ -135,7 +135,10 @@ enum eEvent : int {
     // camera's own value again
     EVENT_REFUSED = 34,
     // value: the entry of a choice the camera took, which changed its value
-    EVENT_TAKEN = 35
+    // (or which the entry does not keep)
+    EVENT_TAKEN = 35,
+    // A frame of a running single or loop trigger command went down the live road.
+    EVENT_TRIGGER_FRAME = 36
 };
 Q_DECLARE_METATYPE(eEvent)
 
@@ -207,6 +210,9 @@ public:
     virtual double getResolutionRatio(unsigned index) { return 1.0; }
     virtual void setIOControl(const IOParam&) {}
     virtual void resetCounter() {}
+    // After a trigger time out of range: the trigger entry goes back to the
+    // time the camera uses, read back from it. Nothing without a trigger.
+    virtual void keepOwnTriggerTime() {}
     virtual void setLightStatus(const bool&) {}
     // Degrees Celsius, -999 without a sensor.
     virtual float getTemp() const { return -999.0f; }
@@ -481,6 +487,9 @@ protected:
     // gives it, or keeps the one it had when that cannot be read. True when
     // the choice holds.
     bool settleChoice(int entry, int64_t chosen, VXRESULT put, const std::function<VXRESULT(int*)>& readBack);
+    // A choice after a put whose camera value cannot be read back: the entry
+    // holds it as the panel shows it, and it counts as taken when the put held.
+    void keepChoice(int entry, int64_t chosen, VXRESULT put);
 
     LxDfc* m_dfc = nullptr;
     // The current frame. From live frames it is read only: a page may share it.

@@ -408,7 +408,8 @@ void LxNCamera::onCurPreviewResIndexChanged(int index)
 {
     if (index < 0 || !m_handle || index == m_curParam[PARAM_PREVIEW_RES].value)
         return;
-    m_curParam[PARAM_PREVIEW_RES].value = m_curParam[PARAM_SNAP_RES].value = index;
+    takeChoice(PARAM_PREVIEW_RES, index);
+    m_curParam[PARAM_SNAP_RES].value = index;
     LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_RESOLUTION, index);
     // The device takes a new resolution only when it is opened again, and it
     // needs a moment before it answers; the GUI keeps running meanwhile.
@@ -439,8 +440,7 @@ void LxNCamera::reopen()
 
 void LxNCamera::putEntry(unsigned id, int entry, int value)
 {
-    LIBCALL(Vexanam_put_Para, m_handle, id, value);
-    m_curParam[entry].value = value;
+    keepChoice(entry, value, LIBCALL(Vexanam_put_Para, m_handle, id, value));
 }
 
 bool LxNCamera::putChoice(unsigned id, int entry, int value)
@@ -602,8 +602,9 @@ void LxNCamera::sendBalance(unsigned id, int value)
         return;
     const ParaLink& l = *linkOf(id);
     if (!m_curParam[PARAM_AUTOWB].value && !balancing())
-        LIBCALL(Vexanam_put_Para, m_handle, id, value);
-    m_curParam[l.entry].value = value;
+        putEntry(id, l.entry, value);
+    else
+        m_curParam[l.entry].value = value;
     emit sendEvent(static_cast<eEvent>(l.event), value);
 }
 
@@ -700,21 +701,26 @@ void LxNCamera::onHFlipClicked(bool on)
     reCalAuxRect();
 }
 
-// Sharpness and denoise are sent but not kept.
 void LxNCamera::onSharpnessValueChanged(int value)
 {
-    if (!m_handle || !m_curParam[PARAM_SHARPNESS].supported)
-        return;
-    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_SHARPNESS, value);
-    emit sendEvent(EVENT_SHARPNESS, value);
+    sendUnkept(VEXANAM_PARA_SHARPNESS, value);
 }
 
 void LxNCamera::onDenoiseValueChanged(int value)
 {
-    if (!m_handle || !m_curParam[PARAM_DENOISE].supported)
+    sendUnkept(VEXANAM_PARA_DENOISE, value);
+}
+
+// Sharpness and denoise are sent but not kept: a put that held is told as
+// taken whatever the entry holds.
+void LxNCamera::sendUnkept(unsigned id, int value)
+{
+    const ParaLink& l = *linkOf(id);
+    if (!m_handle || !m_curParam[l.entry].supported)
         return;
-    LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_DENOISE, value);
-    emit sendEvent(EVENT_DENOISE, value);
+    if (LIBCALL(Vexanam_put_Para, m_handle, id, value) >= 0)
+        emit sendEvent(EVENT_TAKEN, l.entry);
+    emit sendEvent(static_cast<eEvent>(l.event), value);
 }
 
 void LxNCamera::onMiscDftClicked()

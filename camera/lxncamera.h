@@ -113,8 +113,10 @@ private:
     void reopen();
     // Starts streaming into a new frame buffer of the device's size.
     int startStream();
-    // Sends one parameter and stores it in the current entry.
+    // Sends one parameter and keeps it in the current entry (keepChoice).
     void putEntry(unsigned id, int entry, int value);
+    // Sends a parameter of the table that the entry does not keep, and its event (open only).
+    void sendUnkept(unsigned id, int value);
     // The same for a parameter of the table, and its event to the panels (open only).
     void sendSetting(unsigned id, int value);
     // Puts a parameter the user chose and settles its entry by the answer

@@ -485,7 +485,8 @@ void LxSCamera::onCurPreviewResIndexChanged(int index)
 {
     if (index < 0 || !m_driver || index == m_curParam[PARAM_PREVIEW_RES].value)
         return;
-    m_curParam[PARAM_PREVIEW_RES].value = m_curParam[PARAM_SNAP_RES].value = index;
+    takeChoice(PARAM_PREVIEW_RES, index);
+    m_curParam[PARAM_SNAP_RES].value = index;
     // The driver restarts its capture; the buffers follow under the capture lock.
     m_driver->setPreviewResolution(index);
     allocFrames();
@@ -624,7 +625,7 @@ void LxSCamera::onAutoExpStateChanged(int state)
     if (!m_driver)
         return;
     m_driver->setAutoExposure(state != 0);
-    m_curParam[PARAM_AUTOEXP].value = state != 0;
+    takeChoice(PARAM_AUTOEXP, state != 0);
     // The device refused exposure times while its automatic exposure ran:
     // the one the panel shows reaches it now.
     if (state == 0 && m_curParam[PARAM_EXPTIME].supported)
@@ -642,7 +643,7 @@ void LxSCamera::onExpTimeValueChanged(int value)
 {
     if (!m_driver || !m_curParam[PARAM_EXPTIME].supported)
         return;
-    m_curParam[PARAM_EXPTIME].value = value;
+    takeChoice(PARAM_EXPTIME, value);
     if (!autoExposureOn())
         m_driver->setExposureTime(value);
     emit sendEvent(EVENT_EXPTIME, value);
@@ -652,7 +653,7 @@ void LxSCamera::onExpGainValueChanged(int value)
 {
     if (!m_driver || !m_curParam[PARAM_GAIN].supported)
         return;
-    m_curParam[PARAM_GAIN].value = value;
+    takeChoice(PARAM_GAIN, value);
     if (!autoExposureOn())
         m_driver->setGain(value);
     emit sendEvent(EVENT_GAIN, value);
@@ -737,7 +738,7 @@ void LxSCamera::onAWBStateChanged(int state)
     if (!m_driver)
         return;
     m_driver->setAutoWhiteBalance(state);
-    m_curParam[PARAM_AUTOWB].value = state;
+    takeChoice(PARAM_AUTOWB, state);
     emit auxRectChanged();
     emit sendEvent(EVENT_AUTOWB, state);
 }
@@ -786,7 +787,7 @@ void LxSCamera::setValue(const Link& link, int value)
 {
     if (!m_driver || !m_curParam[link.entry].supported)
         return;
-    m_curParam[link.entry].value = value;
+    takeChoice(link.entry, value);
     (m_driver.get()->*link.set)(value);
     emit sendEvent(link.event, value);
 }
@@ -897,7 +898,7 @@ void LxSCamera::onColorModeClicked(int id, bool)
 {
     if (!m_driver || !m_curParam[PARAM_MONO].supported)
         return;
-    m_curParam[PARAM_MONO].value = id;
+    takeChoice(PARAM_MONO, id);
     m_driver->setColorMode(id);
 }
 
@@ -907,7 +908,7 @@ void LxSCamera::onVFlipClicked(bool on)
 {
     if (!m_driver || !m_curParam[PARAM_VFLIP].supported)
         return;
-    m_curParam[PARAM_VFLIP].value = on;
+    takeChoice(PARAM_VFLIP, on);
     if (!m_swVFlip)
         m_driver->setFlipMode(FLIP_VERTICAL, on);
     updateSoftwareFlips();
@@ -918,7 +919,7 @@ void LxSCamera::onHFlipClicked(bool on)
 {
     if (!m_driver || !m_curParam[PARAM_HFLIP].supported)
         return;
-    m_curParam[PARAM_HFLIP].value = on;
+    takeChoice(PARAM_HFLIP, on);
     if (!m_swHFlip)
         m_driver->setFlipMode(FLIP_HORIZONTAL, on);
     updateSoftwareFlips();

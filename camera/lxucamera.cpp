@@ -508,7 +508,12 @@ void LxUCamera::onImageReady()
         return;
     if (!passPulledFrame(back))
         return;
-    if (m_triggerMode != 1 || m_triggerCmd == TRIGGER_CONTINUOUS)
+    if (m_triggerMode != 1)
+        return;
+    // Single and loop frames stay on the live road: the host counts them by this.
+    if (m_triggerCmd == TRIGGER_SINGLE || m_triggerCmd == TRIGGER_CONTINUOUS)
+        emit sendEvent(EVENT_TRIGGER_FRAME, 0);
+    if (m_triggerCmd == TRIGGER_CONTINUOUS)
         return;
     if (m_triggerCmd != TRIGGER_MULTIPLE) {
         emit sendEvent(EVENT_TRIGGER_DONE, 0);
@@ -668,14 +673,15 @@ void LxUCamera::onRecordVideoClicked(bool)
 void LxUCamera::onCurSnapResIndexChanged(int index)
 {
     if (index >= 0 && m_handle && m_sameRes)
-        m_curParam[PARAM_SNAP_RES].value = index;
+        takeChoice(PARAM_SNAP_RES, index);
 }
 
 void LxUCamera::onCurPreviewResIndexChanged(int index)
 {
     if (index < 0 || !m_handle || index == m_curParam[PARAM_PREVIEW_RES].value)
         return;
-    m_curParam[PARAM_PREVIEW_RES].value = index;
+    // A size the camera cannot start closes it with an error.
+    takeChoice(PARAM_PREVIEW_RES, index);
     if (!m_sameRes)
         m_curParam[PARAM_SNAP_RES].value = index;
 
@@ -721,8 +727,7 @@ void LxUCamera::onAutoExpStateChanged(int state)
     if (!m_handle)
         return;
     const bool on = state == 2;  // a ticked check box
-    m_curParam[PARAM_AUTOEXP].value = on;
-    LIBCALL(Vexacam_put_AutoExpoEnable, m_handle, on);
+    keepChoice(PARAM_AUTOEXP, on, LIBCALL(Vexacam_put_AutoExpoEnable, m_handle, on));
     showExposureRect(on);
 }
 
@@ -731,8 +736,8 @@ void LxUCamera::onExpTgtValueChanged(int value)
     if (!m_handle)
         return;
     emit sendEvent(EVENT_AETARGET, value);
-    LIBCALL(Vexacam_put_AutoExpoTarget, m_handle, static_cast<unsigned short>(value));
-    m_curParam[PARAM_AETARGET].value = value;
+    keepChoice(PARAM_AETARGET, value,
+               LIBCALL(Vexacam_put_AutoExpoTarget, m_handle, static_cast<unsigned short>(value)));
 }
 
 // A time the camera refuses leaves it at its own, which the panels and the
@@ -762,8 +767,7 @@ void LxUCamera::onExpGainValueChanged(int value)
     if (!m_handle)
         return;
     emit sendEvent(EVENT_GAIN, value);
-    LIBCALL(Vexacam_put_ExpoAGain, m_handle, static_cast<unsigned short>(value));
-    m_curParam[PARAM_GAIN].value = value;
+    keepChoice(PARAM_GAIN, value, LIBCALL(Vexacam_put_ExpoAGain, m_handle, static_cast<unsigned short>(value)));
 }
 
 void LxUCamera::onPanelHideStatusChanged(int status)
@@ -797,9 +801,8 @@ void LxUCamera::onWBTempValueChanged(int value)
     int temperature = static_cast<int>(m_curParam[PARAM_WBTEMP].value);
     int tint = static_cast<int>(m_curParam[PARAM_WBTINT].value);
     LIBCALL(Vexacam_get_TempTint, m_handle, &temperature, &tint);
-    LIBCALL(Vexacam_put_TempTint, m_handle, value, tint);
+    keepChoice(PARAM_WBTEMP, value, LIBCALL(Vexacam_put_TempTint, m_handle, value, tint));
     emit sendEvent(EVENT_WBTEMP, value);
-    m_curParam[PARAM_WBTEMP].value = value;
 }
 
 void LxUCamera::onWBTintValueChanged(int value)
@@ -809,9 +812,8 @@ void LxUCamera::onWBTintValueChanged(int value)
     int temperature = static_cast<int>(m_curParam[PARAM_WBTEMP].value);
     int tint = static_cast<int>(m_curParam[PARAM_WBTINT].value);
     LIBCALL(Vexacam_get_TempTint, m_handle, &temperature, &tint);
-    LIBCALL(Vexacam_put_TempTint, m_handle, temperature, value);
+    keepChoice(PARAM_WBTINT, value, LIBCALL(Vexacam_put_TempTint, m_handle, temperature, value));
     emit sendEvent(EVENT_WBTINT, value);
-    m_curParam[PARAM_WBTINT].value = value;
 }
 
 void LxUCamera::onColorDftClicked(bool)
@@ -827,43 +829,39 @@ void LxUCamera::onColorDftClicked(bool)
     emit sendEvent(EVENT_REPAINT, 3);
 }
 
-bool LxUCamera::putColour(const char* call, VXRESULT (*put)(HVexacam, int), eEvent event, int value)
+void LxUCamera::putColour(const char* call, VXRESULT (*put)(HVexacam, int), eEvent event, int value, int entry)
 {
     if (!m_handle)
-        return false;
-    checkLibResult(call, put(m_handle, value));
+        return;
+    const VXRESULT result = checkLibResult(call, put(m_handle, value));
+    if (entry >= 0)
+        keepChoice(entry, value, result);
     emit sendEvent(event, value);
-    return true;
 }
 
 void LxUCamera::onHueValueChanged(int value)
 {
-    if (putColour(LIBOP(Vexacam_put_Hue), EVENT_HUE, value))
-        m_curParam[PARAM_HUE].value = value;
+    putColour(LIBOP(Vexacam_put_Hue), EVENT_HUE, value, PARAM_HUE);
 }
 
 void LxUCamera::onSatValueChanged(int value)
 {
-    if (putColour(LIBOP(Vexacam_put_Saturation), EVENT_SATURATION, value))
-        m_curParam[PARAM_SATURATION].value = value;
+    putColour(LIBOP(Vexacam_put_Saturation), EVENT_SATURATION, value, PARAM_SATURATION);
 }
 
 void LxUCamera::onBriValueChanged(int value)
 {
-    if (putColour(LIBOP(Vexacam_put_Brightness), EVENT_BRIGHTNESS, value))
-        m_curParam[PARAM_BRIGHTNESS].value = value;
+    putColour(LIBOP(Vexacam_put_Brightness), EVENT_BRIGHTNESS, value, PARAM_BRIGHTNESS);
 }
 
 void LxUCamera::onContrastValueChanged(int value)
 {
-    if (putColour(LIBOP(Vexacam_put_Contrast), EVENT_CONTRAST, value))
-        m_curParam[PARAM_CONTRAST].value = value;
+    putColour(LIBOP(Vexacam_put_Contrast), EVENT_CONTRAST, value, PARAM_CONTRAST);
 }
 
 void LxUCamera::onGammaValueChanged(int value)
 {
-    if (putColour(LIBOP(Vexacam_put_Gamma), EVENT_GAMMA, value))
-        m_curParam[PARAM_GAMMA].value = value;
+    putColour(LIBOP(Vexacam_put_Gamma), EVENT_GAMMA, value, PARAM_GAMMA);
 }
 
 void LxUCamera::onLightFrequencyClicked(int id, bool)
@@ -902,8 +900,7 @@ void LxUCamera::onFrameSpeedLevelChanged(int level)
 {
     if (!m_handle)
         return;
-    LIBCALL(Vexacam_put_Speed, m_handle, static_cast<unsigned short>(level));
-    m_curParam[PARAM_SPEED].value = level;
+    keepChoice(PARAM_SPEED, level, LIBCALL(Vexacam_put_Speed, m_handle, static_cast<unsigned short>(level)));
 }
 
 void LxUCamera::onColorModeClicked(int, bool checked)
@@ -911,17 +908,15 @@ void LxUCamera::onColorModeClicked(int, bool checked)
     if (!m_handle)
         return;
     const int mono = checked ? 0 : 1;
-    LIBCALL(Vexacam_put_Chrome, m_handle, mono);
+    keepChoice(PARAM_MONO, mono, LIBCALL(Vexacam_put_Chrome, m_handle, mono));
     emit sendEvent(EVENT_MONO, mono);
-    m_curParam[PARAM_MONO].value = mono;
 }
 
 void LxUCamera::onVFlipClicked(bool on)
 {
     if (!m_handle)
         return;
-    m_curParam[PARAM_VFLIP].value = on;
-    LIBCALL(Vexacam_put_VFlip, m_handle, on);
+    keepChoice(PARAM_VFLIP, on, LIBCALL(Vexacam_put_VFlip, m_handle, on));
     reCalAuxRect();
 }
 
@@ -929,8 +924,7 @@ void LxUCamera::onHFlipClicked(bool on)
 {
     if (!m_handle)
         return;
-    m_curParam[PARAM_HFLIP].value = on;
-    LIBCALL(Vexacam_put_HFlip, m_handle, on);
+    keepChoice(PARAM_HFLIP, on, LIBCALL(Vexacam_put_HFlip, m_handle, on));
     reCalAuxRect();
 }
 
@@ -984,28 +978,25 @@ void LxUCamera::onTecStatusChanged(bool on, int target)
 {
     if (!m_handle || !m_curParam[PARAM_TEC].supported)
         return;
-    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_TEC, on ? 1 : 0);
-    m_curParam[PARAM_TEC].value = on;
-    if (on) {
-        LIBCALL(Vexacam_put_Temperature, m_handle, static_cast<short>(target * 10));
-        m_curParam[PARAM_TECTARGET].value = target * 10;
-    }
+    keepChoice(PARAM_TEC, on, LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_TEC, on ? 1 : 0));
+    if (on)
+        keepChoice(PARAM_TECTARGET, target * 10,
+                   LIBCALL(Vexacam_put_Temperature, m_handle, static_cast<short>(target * 10)));
 }
 
 void LxUCamera::onTecTempChanged(int target)
 {
     if (!m_handle || !m_curParam[PARAM_TECTARGET].supported)
         return;
-    LIBCALL(Vexacam_put_Temperature, m_handle, static_cast<short>(target * 10));
-    m_curParam[PARAM_TECTARGET].value = target * 10;
+    keepChoice(PARAM_TECTARGET, target * 10,
+               LIBCALL(Vexacam_put_Temperature, m_handle, static_cast<short>(target * 10)));
 }
 
 void LxUCamera::onFanSpeedLevelChanged(int level)
 {
     if (!m_handle || !m_curParam[PARAM_FAN].supported)
         return;
-    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_FAN, level);
-    m_curParam[PARAM_FAN].value = level;
+    keepChoice(PARAM_FAN, level, LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_FAN, level));
 }
 
 void LxUCamera::onFocusValueChanged(int value)
@@ -1013,8 +1004,7 @@ void LxUCamera::onFocusValueChanged(int value)
     const stParam& p = m_curParam[PARAM_FOCUS];
     if (!m_handle || value < p.minimum || value > p.maximum)
         return;
-    m_curParam[PARAM_FOCUS].value = value;
-    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_FOCUSPOS, value);
+    keepChoice(PARAM_FOCUS, value, LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_FOCUSPOS, value));
 }
 
 void LxUCamera::onLightValueChanged(int value)
@@ -1022,8 +1012,7 @@ void LxUCamera::onLightValueChanged(int value)
     const stParam& p = m_curParam[PARAM_LIGHT];
     if (!m_handle || value < p.minimum || value > p.maximum)
         return;
-    m_curParam[PARAM_LIGHT].value = value;
-    LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_LIGHT, value);
+    keepChoice(PARAM_LIGHT, value, LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_LIGHT, value));
 }
 
 void LxUCamera::setLightStatus(const bool& on)
@@ -1143,12 +1132,27 @@ void LxUCamera::onTriggerTimeChanged(unsigned long long time)
         putExpoTime(PARAM_TRIGTIME, static_cast<unsigned>(time));
 }
 
+// In trigger mode the camera's exposure time is the trigger's: the one it
+// reads back is the one its next frame takes, as a software trigger puts the
+// entry again when it fires.
+void LxUCamera::keepOwnTriggerTime()
+{
+    stParam& p = m_curParam[PARAM_TRIGTIME];
+    if (!m_handle || !p.supported)
+        return;
+    int64_t time = p.value;
+    unsigned own = 0;
+    if (m_triggerMode == 1 && LIBCALL(Vexacam_get_ExpoTime, m_handle, &own) == kOk)
+        time = own;
+    p.value = qBound(p.minimum, time, p.maximum);
+}
+
 void LxUCamera::onTriggerSourceChanged(int source)
 {
     if (!m_handle || !m_curParam[PARAM_TRIGSOURCE].supported || m_triggerMode != 1)
         return;
     endSeries();
-    m_curParam[PARAM_TRIGSOURCE].value = source;
+    takeChoice(PARAM_TRIGSOURCE, source);
     if (!ioLines()) {
         LIBCALL(Vexacam_put_Option, m_handle, VEXACAM_OPTION_TRIGGER, source ? 2 : 1);
         if (source)
@@ -1166,8 +1170,8 @@ void LxUCamera::onTriggerNumberChanged(int number)
 {
     if (!m_handle || m_triggerMode != 1)
         return;
-    stParam& p = m_curParam[PARAM_TRIGNUMBER];
-    p.value = qBound<int64_t>(p.minimum, number, p.maximum);
+    const stParam& p = m_curParam[PARAM_TRIGNUMBER];
+    takeChoice(PARAM_TRIGNUMBER, qBound<int64_t>(p.minimum, number, p.maximum));
     if (!softwareSource())
         LIBCALL(Vexacam_IoControl, m_handle, 0, VEXACAM_IOCONTROL_BURSTCOUNTER, static_cast<int>(p.value), nullptr);
 }

@@ -42,6 +42,7 @@ public:
     double getResolutionRatio(unsigned index) override;
     void setIOControl(const IOParam& io) override;
     void resetCounter() override;
+    void keepOwnTriggerTime() override;
     void setLightStatus(const bool& on) override;
     float getTemp() const override;
     void initResList() override;
@@ -112,8 +113,9 @@ private:
     void onExposureChanged();
     void onTempTintChanged();
     void onWhiteBalanced(int temperature, int tint);
-    // Puts one colour setting (the named call) and reports it; false while closed.
-    bool putColour(const char* call, VXRESULT (*put)(HVexacam, int), eEvent event, int value);
+    // Puts one colour setting (the named call) and reports it; the user's
+    // choice of an entry is kept there too. Nothing while closed.
+    void putColour(const char* call, VXRESULT (*put)(HVexacam, int), eEvent event, int value, int entry = -1);
     // Puts an exposure time, the video mode's or the trigger's (entry); a
     // time the camera refuses leaves the entry at the camera's own, which the
     // panels and the files then carry. False when refused.

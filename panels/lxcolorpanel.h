@@ -38,6 +38,7 @@ public:
     int getBriSliderPos() const;
     int getContSliderPos() const;
     int getGammaSliderPos() const;
+    QSlider* brightnessSlider() const { return m_briSlider; }
 
 signals:
     void sliderPressed();

@@ -212,6 +212,9 @@ private:
     void showExpTimeLabel(int64_t t);
     // The status bar's refusal text goes, unless another text replaced it.
     void clearRefusal();
+    // A trigger time out of the camera's range: the time boxes go back to
+    // the time the camera uses, without sending it, and the user is told.
+    void refuseTriggerTime();
     // The camera asked the user to wait: a dialog counts the seconds down.
     void waitSeconds(int seconds);
     // The end of a time-lapse run: its buttons go back to idle and the host

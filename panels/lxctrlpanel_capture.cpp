@@ -150,7 +150,7 @@ void LxCtrlPanel::onTrigger(eTriggerType type)
     if (!time.supported || time.value == 0)
         return;
     if (type != TRIGGER_STOP && (time.value < time.minimum || time.value > time.maximum)) {
-        emit warnOccured(WARN_TRIGGER_TIME_RANGE);
+        refuseTriggerTime();
         m_triggerPanel->triggerDone();
         return;
     }
@@ -178,6 +178,15 @@ void LxCtrlPanel::onTrigger(eTriggerType type)
         break;
     }
     emit eventTrigger(type);
+}
+
+void LxCtrlPanel::refuseTriggerTime()
+{
+    if (m_camera) {
+        m_camera->keepOwnTriggerTime();
+        m_capturePanel->showTriggerTime(m_camera->m_curParam[PARAM_TRIGTIME].value);
+    }
+    emit warnOccured(WARN_TRIGGER_TIME_RANGE);
 }
 
 void LxCtrlPanel::onCaptureModeChanged(bool video)

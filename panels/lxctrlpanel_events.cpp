@@ -43,7 +43,10 @@ void LxCtrlPanel::handleEvent(eEvent event, int value)
         emit errorOccured(static_cast<eErrors>(value));
         break;
     case EVENT_WARNING:
-        emit warnOccured(static_cast<eWarnings>(value));
+        if (value == WARN_TRIGGER_TIME_RANGE)
+            refuseTriggerTime();
+        else
+            emit warnOccured(static_cast<eWarnings>(value));
         break;
     case EVENT_DFC_DROPPED:
         m_dfcPanel->setCheckBoxChecked(false);
@@ -158,6 +161,11 @@ void LxCtrlPanel::handleEvent(eEvent event, int value)
         break;
     case EVENT_DENOISE:
         m_miscPanel->setDenoiseValue(value, 0, 0);
+        break;
+    case EVENT_TRIGGER_FRAME:
+        // Counted only for a command whose end the host is told.
+        if (m_triggerRunning)
+            m_host.countTriggeredFrame();
         break;
     case EVENT_TRIGGER_DONE:
         // The trigger panel's reset sends the stop that ends the command (and

@@ -42,4 +42,6 @@ void LxPanelHost::updateStatusBar() {}
 
 void LxPanelHost::showTriggeredFrame(const QImage&) {}
 
+void LxPanelHost::countTriggeredFrame() {}
+
 void LxPanelHost::triggerDone() {}

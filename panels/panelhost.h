@@ -39,6 +39,9 @@ public:
     // A frame of a triggered series: shown, saved or opened as the trigger
     // options say.
     virtual void showTriggeredFrame(const QImage& frame);
+    // A frame of a single or loop trigger command, which the live page
+    // shows: it counts for the command's end.
+    virtual void countTriggeredFrame();
     // The camera ended a trigger command: a series has all its frames.
     virtual void triggerDone();
 };

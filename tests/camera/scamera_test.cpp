@@ -339,7 +339,8 @@ TEST_F(SCamera, ExposureUnderAutomaticExposureStaysWithTheDevice)
     cam->onExpTimeValueChanged(7000);
     cam->onExpGainValueChanged(30);
     EXPECT_EQ(cam->m_curParam[PARAM_EXPTIME].value, 7000);
-    EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_EXPTIME, 7000}, {EVENT_GAIN, 30}}));
+    EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_TAKEN, PARAM_EXPTIME}, {EVENT_EXPTIME, 7000},
+                                                         {EVENT_TAKEN, PARAM_GAIN}, {EVENT_GAIN, 30}}));
     EXPECT_TRUE(withPrefix(driver().log, QStringLiteral("set")).isEmpty());
 
     // Switched to manual, the device gets the time the panel shows.
@@ -434,8 +435,10 @@ TEST_F(SCamera, PanelValuesReachTheDeviceOnlyForSupportedEntries)
     EXPECT_EQ(withPrefix(driver().log, QStringLiteral("set")),
               (QStringList {"setSaturation 8", "setWBRed 9", "setSharpness 10", "setWBMode 0", "setWBBlue 33",
                             "setWBGreen 32", "setWBRed 9", "setAutoWhiteBalance 2"}));
-    EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_SATURATION, 8}, {EVENT_WBR, 9}, {EVENT_SHARPNESS, 10},
-                                                         {EVENT_WBMODE, 0}, {EVENT_AUTOWB, 2}}));
+    EXPECT_EQ(eventsOf(events),
+              (QList<QPair<int, int>> {{EVENT_TAKEN, PARAM_SATURATION}, {EVENT_SATURATION, 8}, {EVENT_TAKEN, PARAM_WBR},
+                                       {EVENT_WBR, 9}, {EVENT_TAKEN, PARAM_SHARPNESS}, {EVENT_SHARPNESS, 10},
+                                       {EVENT_WBMODE, 0}, {EVENT_TAKEN, PARAM_AUTOWB}, {EVENT_AUTOWB, 2}}));
     EXPECT_EQ(cam->m_curParam[PARAM_AUTOWB].value, 2);
 }
 

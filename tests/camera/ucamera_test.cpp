@@ -313,7 +313,8 @@ TEST_F(UCamera, AResolutionChangeRestartsStreamingAtTheNewSize)
     cam->onCurPreviewResIndexChanged(1);
     EXPECT_EQ(calls().mid(0, 5), (QStringList {"Stop", "put_eSize 1", "get_Size", "put_Option 17 50",
                                                "StartPullModeWithCallback"}));
-    EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_DFC_DROPPED, 0}, {EVENT_PREVIEW_RES, 0}}));
+    EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_TAKEN, PARAM_PREVIEW_RES}, {EVENT_DFC_DROPPED, 0},
+                                                         {EVENT_PREVIEW_RES, 0}}));
     EXPECT_EQ(cam->dfc(), nullptr);
     EXPECT_EQ(QSize(cam->frameWidth(), cam->frameHeight()), QSize(1280, 720));
     EXPECT_EQ(cam->m_curParam[PARAM_SNAP_RES].value, 0) << "stills of the same list keep their own index";
@@ -402,7 +403,8 @@ TEST_F(UCamera, MonochromeReportsItsHistogramChannelAndNoWhiteBalance)
     cam->onColorModeClicked(0, false);  // grey
     cam->onCurHistChanneltIndexChanged(2);
     EXPECT_EQ(eventsOf(events),
-              (QList<QPair<int, int>> {{EVENT_HISTCHANNEL, 2}, {EVENT_MONO, 1}, {EVENT_HISTCHANNEL, 4}}));
+              (QList<QPair<int, int>> {{EVENT_HISTCHANNEL, 2}, {EVENT_TAKEN, PARAM_MONO}, {EVENT_MONO, 1},
+                                       {EVENT_HISTCHANNEL, 4}}));
 }
 
 TEST_F(UCamera, RegionsSurviveClosingAndOpeningUnchanged)

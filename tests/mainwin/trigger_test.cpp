@@ -1,6 +1,7 @@
 // A trigger camera in the window: the status bar ends each trigger command
-// once, on the frames it took, and the exposure controls the trigger panel
-// enables again keep to the automatic exposure.
+// (a sequence, a loop, a single frame) once, on the frames it took, and the
+// exposure controls the trigger panel enables again keep to the automatic
+// exposure.
 #include "mainwinfixture.h"
 
 #include "app/lxtriggeroptiondlg.h"
@@ -145,6 +146,30 @@ TEST_F(TriggerWindowTest, EachSequenceEndsOnceOnItsOwnCounts)
     EXPECT_EQ(prompts.size(), 1) << "the refusal is told";
     window->ctrlPanel()->closeDevice();
     EXPECT_FALSE(shown.contains(endText(0, 0))) << shown.join('|').toStdString();
+}
+
+// Loop and single commands show their frames on the live page: each ends on
+// one status text with the frames the camera gave for it, none of them saved
+// whatever the series are set to; frames between commands count for none.
+TEST_F(TriggerWindowTest, LoopAndSingleCommandsEndOnTheirOwnFrames)
+{
+    window->m_triggerShowMode = TRIGGER_SHOW_SAVE;
+    panel->loopButton()->click();
+    ASSERT_TRUE(panel->isRunning());
+    step(9);
+    panel->loopButton()->click();
+    EXPECT_FALSE(panel->isRunning());
+    EXPECT_EQ(shown, QStringList {endText(9, 0)}) << shown.join('|').toStdString();
+    step(2);
+
+    shown.clear();
+    panel->singleButton()->click();
+    ASSERT_TRUE(panel->isRunning());
+    step(1);
+    EXPECT_FALSE(panel->isRunning()) << "a single frame ends the command";
+    EXPECT_EQ(shown, QStringList {endText(1, 0)}) << shown.join('|').toStdString();
+    EXPECT_EQ(window->statusBar()->currentMessage(), endText(1, 0));
+    EXPECT_TRUE(QDir(scratch.path()).entryList(QDir::Files).isEmpty());
 }
 
 // Frames into new tabs take the live tab away and bring it back; on it, the

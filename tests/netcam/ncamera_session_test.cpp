@@ -237,7 +237,7 @@ TEST_F(NetSession, ResolutionChangeReopensAndKeepsStreaming)
     emit cam->eventOccurred(VEXANAM_EVENT_IMAGE, 0);  // a late frame is dropped
 
     ASSERT_TRUE(waitUntil([&] { return cam->isOpen(); }));
-    EXPECT_EQ(sent, (std::vector<std::pair<int, int>> {{EVENT_PREVIEW_RES, 0}}));
+    EXPECT_EQ(sent, (std::vector<std::pair<int, int>> {{EVENT_TAKEN, PARAM_PREVIEW_RES}, {EVENT_PREVIEW_RES, 0}}));
     EXPECT_EQ(cam->m_curParam[PARAM_PREVIEW_RES].value, 2);
     EXPECT_EQ(cam->m_curParam[PARAM_SNAP_RES].value, 2);
     const QStringList calls = netCalls();
@@ -289,7 +289,8 @@ TEST_F(NetSession, ReportsACameraThatWentAway)
     sent.clear();
     cam->onCurPreviewResIndexChanged(1);
     detach(waiting);
-    ASSERT_TRUE(waitUntil([&] { return !sent.empty(); }));
-    EXPECT_EQ(sent, (std::vector<std::pair<int, int>> {{EVENT_ERROR, CAMERR_RESOLUTION}}));
+    ASSERT_TRUE(waitUntil([&] { return wasSent(EVENT_ERROR, CAMERR_RESOLUTION); }));
+    EXPECT_EQ(sent,
+              (std::vector<std::pair<int, int>> {{EVENT_TAKEN, PARAM_PREVIEW_RES}, {EVENT_ERROR, CAMERR_RESOLUTION}}));
     EXPECT_FALSE(cam->isOpen());
 }

@@ -209,10 +209,8 @@ TEST_F(NetCamera, SendsEachSettingAsItsParameter)
         sent.clear();
         ((*cam).*row.slot)(value);
         EXPECT_EQ(para(*cam, row.id), value) << "id " << row.id;
-        // The exposure time is a choice the device may refuse: taken, it is told as such first.
-        std::vector<std::pair<int, int>> told = {{row.event, value}};
-        if (row.entry == PARAM_EXPTIME)
-            told.insert(told.begin(), {EVENT_TAKEN, PARAM_EXPTIME});
+        // A setting the device took is told as such first, kept in its entry or not.
+        const std::vector<std::pair<int, int>> told = {{EVENT_TAKEN, row.entry}, {row.event, value}};
         EXPECT_EQ(sent, told) << "id " << row.id;
         EXPECT_EQ(cam->m_curParam[row.entry].value, row.kept ? value : before) << "id " << row.id;
     }

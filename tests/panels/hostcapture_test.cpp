@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 
 #include <opencv2/videoio.hpp>
@@ -88,11 +89,11 @@ protected:
         EXPECT_EQ(files.size(), 3) << files.join(' ').toStdString();
         return files;
     }
-    // The trigger camera with a manual exposure of 6.2 ms, in trigger mode
+    // A trigger camera with a manual exposure of 6.2 ms, in trigger mode
     // from the source of that index; null when it did not open.
-    LxTriggerPanel* openInTriggerMode(LxUCamera*& camera, int source)
+    LxTriggerPanel* openInTriggerMode(LxUCamera*& camera, int source, const char* model = "SC2100TR")
     {
-        camera = openModel("SC2100TR");
+        camera = openModel(model);
         if (!camera)
             return nullptr;
         camera->onAutoExpStateChanged(Qt::Unchecked);
@@ -272,6 +273,58 @@ TEST_F(HostCapture, ARefusedTriggerTimeLeavesTheBoxesAndFramesAtTheCamerasOwn)
         EXPECT_DOUBLE_EQ(camera->captureKeys().exposureSeconds, own / 1e6) << row.source;
         ASSERT_FALSE(app.statusTexts.isEmpty()) << row.source;
         EXPECT_EQ(app.statusTexts.last(), formatText(g_ml->value("ids_choicerefused"), {panel->title()})) << row.source;
+        host()->closeDevice();
+    }
+}
+
+// A trigger time out of the camera's range goes no further than the panel,
+// on a camera with input lines as it is typed, on one with a software trigger
+// alone when the trigger fires: the boxes go back to the time the camera
+// uses, read back from it, with no total sent on the way, and the files carry
+// that time.
+TEST_F(HostCapture, AnOutOfRangeTriggerTimeLeavesTheBoxesAtTheCamerasOwn)
+{
+    const struct {
+        const char* model;
+        bool typed;  // refused as it is typed, else when the trigger fires
+    } rows[] = {{"SC2100TR", true}, {"SC1300T", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.model);
+        LxUCamera* camera = nullptr;
+        LxTriggerPanel* panel = openInTriggerMode(camera, 0, row.model);
+        ASSERT_NE(panel, nullptr);
+        // 1 s 5 ms, from the smallest unit up so that each total is in range.
+        panel->unitBox(4)->setValue(0);
+        panel->unitBox(3)->setValue(5);
+        panel->unitBox(2)->setValue(1);
+        deliver();
+        ASSERT_EQ(camera->m_curParam[PARAM_TRIGTIME].value, 1005000);
+        unsigned own = 0;
+        ASSERT_EQ(g_lib->Vexacam_get_ExpoTime(camera->handle(), &own), VX_S_OK);
+        if (row.typed) {
+            ASSERT_EQ(own, 1005000u) << "an input line's time reaches the camera as it is chosen";
+        }
+        QSignalSpy warnings(host(), &LxCtrlPanel::warnOccured);
+        QSignalSpy sent(panel, &LxCapturePanel::triggerTimeChange);
+        clearCalls();
+
+        QSpinBox* seconds = panel->unitBox(2);
+        seconds->selectAll();
+        QTest::keyClicks(seconds, QStringLiteral("5"));  // 5.005 s, above the 5 s the camera takes
+        if (!row.typed) {
+            ASSERT_EQ(warnings.count(), 0);
+            panel->singleButton()->click();
+        }
+        deliver();
+        ASSERT_EQ(warnings.count(), 1);
+        EXPECT_EQ(warnings.first().first().toInt(), int(WARN_TRIGGER_TIME_RANGE));
+        ASSERT_EQ(sent.count(), 1) << "the typed total only";
+        EXPECT_EQ(sent.first().first().toULongLong(), 5005000u);
+        EXPECT_EQ(panel->getTriggerTimeValue(), static_cast<long long>(own));
+        EXPECT_EQ(camera->m_curParam[PARAM_TRIGTIME].value, own);
+        EXPECT_TRUE(calls().filter(QStringLiteral("put_ExpoTime")).isEmpty()) << calls().join(", ").toStdString();
+        EXPECT_FALSE(panel->isRunning());
+        EXPECT_DOUBLE_EQ(camera->captureKeys().exposureSeconds, own / 1e6);
         host()->closeDevice();
     }
 }

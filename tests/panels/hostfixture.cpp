@@ -117,15 +117,22 @@ LxCtrlPanel* HostTest::host() const
 
 LxUCamera* HostTest::openModel(const char* model)
 {
+    return static_cast<LxUCamera*>(openListed(1, QLatin1String(model)));
+}
+
+LxCamera* HostTest::openListed(int type, const QString& name)
+{
     host()->onEventHotPlug(QString());
+    if (type == 2)
+        host()->onEventEnum();
     const QList<LXCamList> list = host()->camListPanel()->getCamList();
     for (const LXCamList& entry : list) {
-        if (entry.type == 1 && entry.name.contains(QLatin1String(model))) {
+        if (entry.type == type && entry.name.contains(name)) {
             host()->onCamClicked(entry);
-            return static_cast<LxUCamera*>(host()->m_camera);
+            return host()->m_camera;
         }
     }
-    ADD_FAILURE() << "no listed camera " << model;
+    ADD_FAILURE() << "no listed camera " << name.toStdString() << " in " << listed().join(',').toStdString();
     return nullptr;
 }
 

@@ -50,6 +50,9 @@ protected:
     // Opens the listed USB camera of that model through the host (fails the
     // test and returns null without one).
     LxUCamera* openModel(const char* model);
+    // The same for the first listed camera of that type (1 USB, 2 network,
+    // 3 UVC) whose name holds the text, after the lists are made anew.
+    LxCamera* openListed(int type, const QString& name);
     // The USB and network enumerations report these names from now on; a
     // count larger than the names claims records the arrays cannot hold.
     static void fakeUsbNames(const std::vector<std::string>& names, unsigned count = 0);
