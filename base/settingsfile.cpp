@@ -1,6 +1,7 @@
 #include "settingsfile.h"
 
 #include "base/baselog.h"
+#include "base/filekind.h"
 #include "base/wholefile.h"
 
 #include <QDateTime>
@@ -418,31 +419,23 @@ Refusal systemRefusal(const QString& why, int error)
 }
 
 // Why the file cannot be read at all, or no refusal; text receives its
-// contents when it can. Its kind and size are looked at before it is opened,
-// and again on the opened file in case the name was replaced in between: a
-// FIFO, socket or device is never opened for reading (a FIFO's open waits for
-// a writer; a device's open may act on the device), and neither a name that is
-// no regular file nor a file over the limit is read at all.
+// contents when it can. A FIFO, socket or device is never opened for reading
+// (openRegularFile), and neither a name that is no regular file nor a file
+// over the limit is read at all.
 Refusal unreadable(const QString& path, QByteArray* text)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const Refusal notRegular{QStringLiteral("is no regular file"), SettingsNotice::NotRegular};
-    const Refusal tooLarge = systemRefusal(QStringLiteral("is larger than %1 bytes").arg(kMaxSettingsFileSize), EFBIG);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return notRegular;
-    if (st.st_size > kMaxSettingsFileSize)
-        return tooLarge;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    QFile file;
+    qint64 size = 0;
+    const FileKind kind = openRegularFile(path, file, &size);
+    if (kind != FileKind::Regular)
+        return {QStringLiteral("is no regular file (%1)").arg(QLatin1String(fileKindName(kind))),
+                SettingsNotice::NotRegular};
+    if (!file.isOpen()) {
         const int error = errno;
         return systemRefusal(QStringLiteral("cannot be read: ") + errnoText(), error);
     }
-    QFile file;
-    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return notRegular;
-    if (st.st_size > kMaxSettingsFileSize)
+    const Refusal tooLarge = systemRefusal(QStringLiteral("is larger than %1 bytes").arg(kMaxSettingsFileSize), EFBIG);
+    if (size > kMaxSettingsFileSize)
         return tooLarge;
     errno = 0;
     *text = file.read(kMaxSettingsFileSize + 1);
@@ -463,9 +456,7 @@ void checkLockFile(const QString& path)
     const QString lock = path + QStringLiteral(".lock");
     const QByteArray name = QFile::encodeName(lock);
     struct stat st {};
-    if (::lstat(name.constData(), &st) != 0)
-        return;
-    if (::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
+    if (::lstat(name.constData(), &st) != 0 || fileKindOf(lock) == FileKind::Regular)
         return;
     const QString aside = moveAside(lock);
     if (aside.isEmpty())
