@@ -121,9 +121,16 @@ void MainSettings::loadSettings()
     io.counterValue = s.value(QStringLiteral("CounterValue"), 0).toInt();
     io.userValue = s.value(QStringLiteral("UserValue"), 0).toInt();
 
-    m_language = s.value(QStringLiteral("SettingLang"), QString()).toString();
-    if (m_language.isEmpty())
-        m_language = languageCodeFor(QLocale::system());
+    // The code names the language file: only the program's own are taken.
+    const QVariant language = s.value(QStringLiteral("SettingLang"));
+    m_language = language.toString();
+    if (!isOfferedLanguage(m_language)) {
+        const QString fallback = languageCodeFor(QLocale::system());
+        if (language.isValid() && (language.userType() != QMetaType::QString || !m_language.isEmpty()))
+            qCWarning(lcApp, "settings: SettingLang \"%s\" is none of the program's languages; %s is used",
+                      qUtf8Printable(m_language.left(200)), qUtf8Printable(fallback));
+        m_language = fallback;
+    }
 
     m_measureStates.clear();
     for (const QString& column : getInfoList(false))

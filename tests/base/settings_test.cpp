@@ -6,6 +6,8 @@
 #include "base/settings.h"
 #include "base/settingsfile.h"
 #include "base/shapenames.h"
+#include "testenv.h"
+#include "tests/support/fifos.h"
 #include "tests/support/logcapture.h"
 
 #include <QBuffer>
@@ -129,10 +131,37 @@ TEST_F(SettingsTest, PanelWidthIsLimited)
     }
 }
 
-TEST_F(SettingsTest, StoredLanguageIsUsedUnchecked)
+// The stored language names the language file: only the program's own codes
+// are taken, anything else gives the language of the system and is logged
+// (an empty or missing one is the first start's and is not).
+TEST_F(SettingsTest, TheStoredLanguageIsOneOfTheProgramsOwn)
 {
-    store(QStringLiteral("SettingLang"), QStringLiteral("PTBR"));
-    EXPECT_EQ(loaded().m_language, QStringLiteral("PTBR"));
+    const QString system = languageCodeFor(QLocale::system());
+    struct Case {
+        const char* name;
+        QVariant stored;  // invalid: key missing
+        QString expected;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"a code of the program", QStringLiteral("ptbr"), QStringLiteral("ptbr"), false},
+        {"another letter case", QStringLiteral("PTBR"), system, true},
+        {"a path to a FIFO", QStringLiteral("../../../../tmp/x/langfifo"), system, true},
+        {"an unknown code", QStringLiteral("xx"), system, true},
+        {"a code with the file's ending", QStringLiteral("de.xml"), system, true},
+        {"a list", QStringList{QStringLiteral("de"), QStringLiteral("fr")}, system, true},
+        {"empty", QString(), system, false},
+        {"missing", QVariant(), system, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsStore().remove(QStringLiteral("SettingLang"));
+        if (c.stored.isValid())
+            store(QStringLiteral("SettingLang"), c.stored);
+        LogCapture log("kelvrix.app");
+        EXPECT_EQ(loaded().m_language, c.expected);
+        EXPECT_EQ(log.with(QStringLiteral("SettingLang")).size(), c.logged ? 1 : 0);
+    }
 }
 
 TEST(LanguageCode, FollowsTheSystemLocale)
@@ -508,13 +537,6 @@ QString organisationFile()
     return QFileInfo(settingsPath()).absolutePath() + QStringLiteral(".conf");
 }
 
-void makeFifo(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << qPrintable(path);
-}
-
 // A sparse file of size bytes that starts with text.
 void makeLargeFile(const QString& path, const QByteArray& text, qint64 size)
 {
@@ -529,35 +551,6 @@ bool isFifo(const QString& path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
-
-// Runs work on a thread of its own and tells whether it came back. Any FIFO
-// of fifos that work still waits on after two minutes is given a writer that
-// goes at once, which ends the wait: a fault fails the test and never hangs
-// the suite. The FIFOs are reached through readers of our own opened
-// beforehand, so they are found after being renamed too.
-bool returns(const std::function<void()>& work, const QStringList& fifos)
-{
-    std::vector<int> readers;
-    for (const QString& fifo : fifos) {
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        EXPECT_GE(fd, 0) << qPrintable(fifo);
-        if (fd >= 0)
-            readers.push_back(fd);
-    }
-    std::future<void> done = std::async(std::launch::async, work);
-    const bool returned = done.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
-    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-        for (const int reader : readers) {
-            const QByteArray self = "/proc/self/fd/" + QByteArray::number(reader);
-            const int writer = ::open(self.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer >= 0)
-                ::close(writer);
-        }
-    }
-    for (const int reader : readers)
-        ::close(reader);
-    return returned;
 }
 
 class InTheWayTest : public HostileSettingsTest {
@@ -690,8 +683,7 @@ TEST_F(HostileSettingsTest, TheLargestFileTheProgramWritesIsReadBack)
     out.m_workDir = longest;
     out.m_saveParam.imagePath = out.m_saveParam.videoPath = longest;
     out.m_saveParam.imagePrefix = out.m_saveParam.videoPrefix = longest;
-    out.m_language = longest;
-    const int kLongTexts = 6;
+    const int kLongTexts = 5;
     for (int i = 0; i < MainSettings::kMaxCalibrations; ++i)
         out.m_calibrations << Calibration{QString(MainSettings::kMaxCalibrationName, QChar(0x4E00 + i)),
                                           -1.2345678901234567e-300, i % 8};
@@ -703,7 +695,6 @@ TEST_F(HostileSettingsTest, TheLargestFileTheProgramWritesIsReadBack)
     EXPECT_TRUE(setAside().isEmpty());
     EXPECT_EQ(in.m_workDir, longest);
     EXPECT_EQ(in.m_saveParam.videoPrefix, longest);
-    EXPECT_EQ(in.m_language, longest);
     ASSERT_EQ(in.m_calibrations.size(), MainSettings::kMaxCalibrations);
     for (int i = 0; i < MainSettings::kMaxCalibrations; ++i) {
         EXPECT_EQ(in.m_calibrations[i].name, out.m_calibrations[i].name);
