@@ -335,18 +335,22 @@ QString keyForLog(const Text& text, const IniLine& line, const QByteArray& secti
 }
 
 // The store's reader looks for the "]" of each line that opens a section
-// from the line's start through the rest of the text, not the line alone: a
-// text of many "[" lines without their "]" takes it a time that grows with the
-// square of the text's size (minutes for a megabyte). A text whose search would
-// look at more than this many bytes per byte of text is not handed to it.
-constexpr qint64 kReaderSearchPerByte = 8;
-constexpr qint64 kReaderSearchSlack = 1 << 16;
+// from the line's start through the rest of the text, not the line alone, a
+// byte at a time: a text of many "[" lines without their "]" takes it a time
+// that grows with the square of the text's size. The search runs at about
+// 3 GB/s on a current machine (Qt 5.15: 64 KiB of "[" lines, 1.07e9 bytes
+// searched, take it 0.34 s; 128 KiB, 4.3e9 bytes, 1.35 s; 256 KiB, 5.7 s),
+// and the rest of its reading is linear (a 4 MiB file without open sections
+// takes it up to a quarter of a second). A text whose search would look at
+// more bytes than this (0.7 s there, a second or more on a slower machine) is
+// not handed to it; a few open sections in a file of any size stay far below.
+constexpr qint64 kReaderSearchLimit = qint64(1) << 31;
 
 // What the check finds in a text.
 struct Findings {
     QByteArray kept;            // the text without the values not to be read
     bool dropped = false;       // some were
-    bool slowSections = false;  // the reader's search for section ends would take too long
+    qint64 readerSearch = 0;    // the bytes the reader would look at for section ends
 };
 
 // One pass over the text: its lines, the values not to be read (each logged)
@@ -362,7 +366,6 @@ Findings examine(const Text& text, const QString& path)
         pos = 3;
     const int n = text.size();
     int nextClose = -1;  // the first "]" at or after the last section line's start, or n
-    qint64 readerSearch = 0;
     IniLine line;
     while (nextLine(text, pos, line)) {
         if (text.at(line.start) == '[') {
@@ -371,7 +374,7 @@ Findings examine(const Text& text, const QString& path)
                 while (nextClose < n && text.at(nextClose) != ']')
                     ++nextClose;
             }
-            readerSearch += nextClose - line.start;
+            found.readerSearch += nextClose - line.start;
             const int nameEnd = qMin(nextClose, line.end);
             section = text.mid(line.start + 1, qMin(nameEnd - line.start - 1, 200)).trimmed();
             continue;
@@ -388,7 +391,6 @@ Findings examine(const Text& text, const QString& path)
         found.dropped = true;
     }
     found.kept += text.mid(copiedTo, n - copiedTo);
-    found.slowSections = readerSearch > kReaderSearchPerByte * n + kReaderSearchSlack;
     return found;
 }
 
@@ -506,15 +508,18 @@ QString checkFile(const QString& path, qint64* looks)
     if (found.dropped) {
         // What the reader is to get is the text without those values.
         const Text kept(found.kept);
-        found.slowSections = examine(kept, path).slowSections;
+        found.readerSearch = examine(kept, path).readerSearch;
         if (looks)
             *looks = kept.looks();
     }
     if (looks)
         *looks += text.looks();
-    if (found.slowSections)
-        return setAside(path, {QStringLiteral("opens sections that end far beyond their lines (it would take the "
-                                              "store's reader too long)")},
+    if (found.readerSearch > kReaderSearchLimit)
+        return setAside(path,
+                        {QStringLiteral("opens sections that end far beyond their lines (the store's reader would "
+                                        "look at %1 bytes for their ends, more than %2)")
+                             .arg(found.readerSearch)
+                             .arg(kReaderSearchLimit)},
                         " and a fresh one is made");
     if (!found.dropped)
         return path;

@@ -18,8 +18,9 @@
 // moved aside too: the store reads one it finds there when it writes, and a
 // FIFO would stall that read for good.
 // - a file whose section lines would keep the store's reader busy for long
-//   (it looks for each one's "]" through the rest of the file) is moved aside
-//   whole.
+//   (it looks for each one's "]" through the rest of the file: most of a
+//   second and more) is moved aside whole; a few such lines cost it little,
+//   in a file of any size.
 // The check makes one pass over the text, looking at each byte a bounded
 // number of times.
 // Every file moved aside and every value dropped is logged, and the user is

@@ -789,11 +789,11 @@ TEST_F(HostileSettingsTest, CommentsAndIndentationAreReadAsTheStoreReadsThem)
 }
 
 // The store's reader looks for each section line's "]" from the line on to
-// the first in the rest of the file: a file of lines opening sections that
-// never end would take it minutes. Such a file is set aside; files whose
-// sections end on their lines, or whose few open ones cost little, are kept.
-// The check itself looks at each byte a bounded number of times, whatever
-// the file holds.
+// the first in the rest of the file, a byte at a time: a file of many lines
+// opening sections that never end takes it seconds to minutes. Such a file is
+// set aside; files whose sections end on their lines, or whose open ones
+// cost it little, are kept, however large. The check itself looks at each
+// byte a bounded number of times, whatever the file holds.
 TEST_F(HostileSettingsTest, SectionsThatDoNotEndOnTheirLinesAreBoundedInOnePass)
 {
     const auto linesUpTo = [](const QByteArray& line, qint64 size) { return line.repeated(int(size / line.size())); };
@@ -806,12 +806,22 @@ TEST_F(HostileSettingsTest, SectionsThatDoNotEndOnTheirLinesAreBoundedInOnePass)
         {"1 MiB of \"[\" lines", linesUpTo("[\n", 1 << 20), true},
         {"4 MiB of \"[\" lines", linesUpTo("[\n", kMaxSettingsFileSize), true},
         {"the one \"]\" at the end", linesUpTo("[a\n", 1 << 20) + "]\n", true},
-        // Few enough for the file as it is, too many for what is left once
-        // the value is dropped.
+        // 2.4e9 bytes searched: 0.76 s of the reader's on the machine that
+        // set the limit.
+        {"96 KiB of \"[\" lines", linesUpTo("[\n", 96 << 10), true},
+        // The "]" in the value ends every open section's search in the file
+        // as it is, but the value is dropped: in what the reader gets, each
+        // search runs on through the keys that follow.
         {"behind a value that is dropped",
-         "Big=@Variant(" + QByteArray(1 << 20, 'x') + ")\n" + QByteArray("[a\n").repeated(2000), true},
+         linesUpTo("[a\n", 64 << 10) + "Big=@Variant(]" + listClaiming(1).mid(9) + "\n"
+             + linesUpTo("k=v\n", 256 << 10),
+         true},
         {"4 MiB of sections that end", linesUpTo("[Section]\nk=v\n", kMaxSettingsFileSize), false},
         {"a few open sections", "[General]\nPanelWidth=500\n" + QByteArray("[Cam\nGain=1\n").repeated(20), false},
+        // 1.07e9 bytes searched: a third of a second of the reader's.
+        {"64 KiB of \"[\" lines", linesUpTo("[\n", 64 << 10), false},
+        {"4 MiB with a few open sections",
+         QByteArray("[Cam\nGain=1\n").repeated(100) + linesUpTo("k=v\n", kMaxSettingsFileSize - 1200), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -824,6 +834,36 @@ TEST_F(HostileSettingsTest, SectionsThatDoNotEndOnTheirLinesAreBoundedInOnePass)
         EXPECT_EQ(setAside().size(), c.setAside ? 1 : 0);
         EXPECT_EQ(QFileInfo(settingsPath()).exists(), !c.setAside);
     }
+}
+
+// A settings file of 66 787 bytes whose nine sections at its top lost their
+// "]" (a hand edit): the reader looks at some 600 000 bytes for their ends,
+// which takes it milliseconds (a rule of eight bytes per byte of the file set
+// it aside). The file is kept, and so are the settings in it, those of the
+// open sections too.
+TEST_F(HostileSettingsTest, AFewSectionsWithoutTheirEndKeepTheSettings)
+{
+    const int kSize = 66787;
+    const QByteArray tail = "[General]\nSettingLang=de\nPanelWidth=500\n";
+    QByteArray text = "[PanelStatus\n1=1\n";
+    for (int i = 0; i < 7; ++i)
+        text += "[Camera " + QByteArray::number(i) + "\nGain=" + QByteArray::number(i) + "\n";
+    text += "[Calibration\nsize=1\n1\\Magnification=10X\n1\\Resolution=2.5\n";
+    for (int k = 0; text.size() + tail.size() < kSize - 80; ++k)
+        text += "Note" + QByteArray::number(k) + "=" + QByteArray(60, 'n') + "\n";
+    text += "Last=" + QByteArray(kSize - tail.size() - text.size() - 6, 'n') + "\n" + tail;
+    ASSERT_EQ(text.size(), kSize);
+    writeSettingsFile(text);
+
+    EXPECT_EQ(checkSettingsFile(settingsPath()), settingsPath());
+    const MainSettings in = loaded();
+    EXPECT_TRUE(setAside().isEmpty());
+    EXPECT_EQ(in.m_language, QStringLiteral("de"));
+    EXPECT_EQ(in.m_panelWidth, 500);
+    ASSERT_EQ(in.m_calibrations.size(), 1);
+    EXPECT_EQ(in.m_calibrations[0].name, QStringLiteral("10X"));
+    EXPECT_EQ(cfgRead("PanelStatus", "1", 0, 0, 1), 1);
+    EXPECT_EQ(cfgRead("Camera 6", "Gain", 0, 0, 10), 6);
 }
 
 // ---- What the user is told ----
