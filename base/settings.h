@@ -13,8 +13,9 @@
 // The store under the build's organisation and configuration names: that one
 // file, checked first (base/settingsfile.h), without the organisation's or
 // the system's files behind it, which are never opened. It writes when it
-// goes, through SettingsWrite; a store that could not be written is logged
-// and told (SettingsNotice).
+// goes, through SettingsWrite; a store that could not be written is told
+// (SettingsNotice), and logged with the system's reason, each reason once
+// until a write goes through again.
 class SettingsStore : public QSettings {
 public:
     SettingsStore();

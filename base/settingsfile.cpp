@@ -657,15 +657,15 @@ SettingsWrite::~SettingsWrite()
         ::close(m_fd);
 }
 
-void SettingsWrite::finish()
+bool SettingsWrite::finish()
 {
     const QByteArray name = QFile::encodeName(m_path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
+        return false;
     if (m_fd >= 0 && st.st_dev == m_device && st.st_ino == m_inode && st.st_size == m_size
         && modifiedNs(st) == m_modifiedNs)
-        return;  // not written
+        return false;  // not written
     ++fileWrites();
 
     if (st.st_size <= kMaxSettingsFileSize) {
@@ -673,7 +673,7 @@ void SettingsWrite::finish()
             qCWarning(lcBase, "settings file %s could not be flushed to disk: %s", name.constData(),
                       qUtf8Printable(errnoText()));
         syncFolderOf(m_path);
-        return;
+        return true;
     }
 
     qCWarning(lcBase, "settings file %s was written with %lld bytes, more than the %lld a start reads; it is put "
@@ -695,4 +695,5 @@ void SettingsWrite::finish()
             warnNotWritten(lcBase(), m_path, out.errorString());
     }
     syncFolderOf(m_path);
+    return true;
 }

@@ -95,7 +95,8 @@ public:
     SettingsWrite(const SettingsWrite&) = delete;
     SettingsWrite& operator=(const SettingsWrite&) = delete;
 
-    void finish();
+    // True when the store wrote the file.
+    bool finish();
 
 private:
     QString m_path;

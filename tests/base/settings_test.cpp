@@ -30,6 +30,8 @@
 #include <iterator>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -982,6 +984,101 @@ TEST_F(SettingsNoticeTest, EachFileThatCannotBeKeptIsToldWithItsReason)
             EXPECT_EQ(loaded().m_panelWidth, 420) << "a fresh file keeps the session's settings";
         }
     }
+}
+
+// Makes a folder read-only for this thread: by its modes where the system
+// heeds them ("Permission denied"), else, for root, by mounting it read-only
+// in a mount namespace of the thread's own ("Read-only file system").
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder)
+        : m_name(QFile::encodeName(folder))
+    {
+        if (::geteuid() != 0) {
+            if (::chmod(m_name.constData(), 0500) == 0)
+                m_error = EACCES;
+            return;
+        }
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(m_name.constData(), m_name.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return;
+        m_mounted = true;
+        if (::mount(nullptr, m_name.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+            m_error = EROFS;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted)
+            ::umount2(m_name.constData(), 0);
+        else
+            ::chmod(m_name.constData(), 0700);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    // What a write into it gets; 0 when it could not be made read-only.
+    int error() const { return m_error; }
+
+private:
+    QByteArray m_name;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
+// A folder that cannot be written fails every write of the session in the
+// same way: each reason is logged once, in the system's words, until a write
+// goes through again. Every failed write is told (the window's box shows its
+// kind once), with the folder or the file that refuses.
+TEST_F(SettingsNoticeTest, EachReasonTheFileCannotBeWrittenIsLoggedOnce)
+{
+    const QString folder = QFileInfo(settingsPath()).absolutePath();
+    const auto fileInFoldersPlace = [folder] {
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        QFile file(folder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    const auto writes = [] {
+        for (int i = 0; i < 5; ++i)
+            cfgWrite("Cam", "Gain", i);
+    };
+    const auto line = [](int error) {
+        return QStringLiteral("cannot write %1: %2").arg(settingsPath(), QString::fromLocal8Bit(strerror(error)));
+    };
+    ASSERT_TRUE(QDir().mkpath(folder));
+    cfgWrite("Cam", "Gain", 10);  // a write that goes through: what failed before is forgotten
+    LogCapture log("kelvrix.base");
+    int readOnly = 0;
+    {
+        ReadOnlyFolder folderReadOnly(folder);
+        readOnly = folderReadOnly.error();
+        if (readOnly == 0)
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        writes();
+    }
+    fileInFoldersPlace();
+    writes();
+    restoreFolder();
+    cfgWrite("Cam", "Gain", 9);
+    fileInFoldersPlace();
+    writes();
+    // No file can take a byte, as on a full disk: here under a file-size limit.
+    restoreFolder();
+    {
+        testenv::FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.isSet());
+        writes();
+    }
+
+    EXPECT_EQ(log.with(QStringLiteral("cannot write")).join(QLatin1Char('\n')).toStdString(),
+              QStringList({line(readOnly), line(ENOTDIR), line(ENOTDIR), line(EFBIG)})
+                  .join(QLatin1Char('\n'))
+                  .toStdString());
+    ASSERT_GE(notices.size(), 20);
+    for (const SettingsNotice& n : notices)
+        EXPECT_EQ(n.kind, SettingsNotice::NotKept);
+    EXPECT_EQ(notices.first().error, readOnly);
+    EXPECT_EQ(notices.first().file, folder);
+    EXPECT_EQ(notices.last().error, EFBIG);
+    EXPECT_EQ(notices.last().file, settingsPath());
 }
 
 // Another program that keeps the store's lock (the store would wait for it
