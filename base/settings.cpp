@@ -26,16 +26,10 @@
 
 namespace {
 
-// The store's file, checked before any store reads a value from it. Its name
-// is the one a store under the organisation's and the configuration's names
-// has, made here: such a store would open that file, the organisation's file
-// and the system's ones the moment it is made, before the check.
+// The store's file, checked before any store reads a value from it.
 QString storeFile()
 {
-    const QString name = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-                         + QString::fromUtf8(get__APP_ORG_NAME()) + QLatin1Char('/')
-                         + QString::fromUtf8(get__CFG_NAME()) + QStringLiteral(".conf");
-    return checkedSettingsFile(name);
+    return checkedSettingsFile(settingsFileName());
 }
 
 // What making a file of size bytes beside file gets from the system now (a
@@ -171,7 +165,7 @@ bool lockComesFree(const QString& file, int waitMs)
 // keeps; tells the user where they went, or that they are lost.
 void keepAside(const QSettings& values, const QString& file)
 {
-    const QString name = freeNameBeside(file, QStringLiteral("unsaved"));
+    const QString name = unsavedNameBeside(file);
     {
         QSettings aside(name, QSettings::NativeFormat);
         for (const QString& key : values.allKeys())
@@ -180,6 +174,7 @@ void keepAside(const QSettings& values, const QString& file)
         if (aside.status() == QSettings::NoError) {
             qCWarning(lcBase, "settings file %s stays locked by another program; this session's settings were "
                               "written to %s", qUtf8Printable(file), qUtf8Printable(name));
+            keepLatestUnsaved(file, name);
             tellSettingsNotice({SettingsNotice::KeptAside, SettingsNotice::Locked, 0, file, name});
             return;
         }
@@ -213,6 +208,21 @@ SettingsStore::~SettingsStore()
     }
     if (write.finish())
         notWrittenLog().forget();
+}
+
+// Made here, not by a store under the organisation's and the configuration's
+// names: such a store would open that file, the organisation's file and the
+// system's ones the moment it is made, before the check.
+QString settingsFileName()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+           + QString::fromUtf8(get__APP_ORG_NAME()) + QLatin1Char('/') + QString::fromUtf8(get__CFG_NAME())
+           + QStringLiteral(".conf");
+}
+
+QString unsavedSettingsFile()
+{
+    return keepLatestUnsaved(settingsFileName());
 }
 
 // ---- Batches ----

@@ -22,6 +22,14 @@ public:
     ~SettingsStore() override;
 };
 
+// The store's file by its name, as the store finds it (unchecked).
+QString settingsFileName();
+
+// The file an earlier session's settings were written to beside the store's
+// file while another program held its lock, the latest of them (the older
+// ones are removed), or an empty text. Nothing reads it: the user is told.
+QString unsavedSettingsFile();
+
 // The changes of one piece of work, written to the file once when it ends (a
 // close saves some sixty values through as many calls, and each write of the
 // file flushes it to the disk three times). While one lives on a thread,

@@ -11,15 +11,19 @@
 #include <QHash>
 #include <QMetaType>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -558,6 +562,52 @@ QString freeNameBeside(const QString& path, const QString& what)
     for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
         name = stem + QLatin1Char('-') + QString::number(n);
     return name;
+}
+
+QString unsavedNameBeside(const QString& path)
+{
+    return freeNameBeside(path, QStringLiteral("unsaved"));
+}
+
+QString keepLatestUnsaved(const QString& path, const QString& keep)
+{
+    const QFileInfo file(path);
+    const QDir folder = file.dir();
+    // The names unsavedNameBeside gives: the time, then a count when that
+    // second had a file already.
+    const QRegularExpression made(QStringLiteral("^%1\\.unsaved-(\\d{8}-\\d{6})(?:-(\\d{1,9}))?$")
+                                      .arg(QRegularExpression::escape(file.fileName())));
+    struct Found {
+        QString path;
+        QString time;
+        int count;
+    };
+    std::vector<Found> found;
+    for (const QString& name : folder.entryList({file.fileName() + QStringLiteral(".unsaved-*")}, QDir::Files)) {
+        const QRegularExpressionMatch match = made.match(name);
+        if (match.hasMatch())
+            found.push_back({folder.filePath(name), match.captured(1), qMax(1, match.captured(2).toInt())});
+    }
+    if (found.empty())
+        return QString();
+    QString kept = keep;
+    if (kept.isEmpty()) {
+        const auto latest = std::max_element(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            return std::tie(a.time, a.count) < std::tie(b.time, b.count);
+        });
+        kept = latest->path;
+    }
+    for (const Found& f : found) {
+        if (f.path == kept)
+            continue;
+        if (QFile::remove(f.path))
+            qCWarning(lcBase, "settings kept aside by an earlier session in %s were removed: %s holds later ones",
+                      qUtf8Printable(f.path), qUtf8Printable(kept));
+        else
+            qCWarning(lcBase, "settings kept aside by an earlier session in %s cannot be removed",
+                      qUtf8Printable(f.path));
+    }
+    return kept;
 }
 
 QString checkSettingsFile(const QString& path, qint64* looks)

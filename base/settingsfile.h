@@ -52,12 +52,23 @@ QString checkSettingsFile(const QString& path, qint64* looks = nullptr);
 // was made: "Kelvrix.conf.damaged-20240131-235959".
 QString freeNameBeside(const QString& path, const QString& what);
 
+// What a session's settings are written to beside path when another program
+// holds its lock: "Kelvrix.conf.unsaved-20240131-235959".
+QString unsavedNameBeside(const QString& path);
+// Of those files beside path, keeps keep, or when it is empty the latest by
+// the time in its name, and removes the others (each holds a whole session's
+// settings, all made from the same file: an older one only holds what a later
+// one replaced). The file kept, or an empty text when there is none. Nothing
+// else bearing such a name is touched.
+QString keepLatestUnsaved(const QString& path, const QString& keep = QString());
+
 // What the user is to be told about the settings file.
 struct SettingsNotice {
     enum Kind {
         SetAside,   // the file could not be used as it was: it was renamed to aside
         NotKept,    // the settings cannot be written: this session's changes are lost
         KeptAside,  // another program holds the file's lock: this session's settings went to aside
+        KeptAsideBefore,  // an earlier session's settings wait, unread, in aside (the lock was held then)
     };
     enum Reason {
         Damaged,      // content the store is not to read

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -875,8 +877,29 @@ protected:
     void SetUp() override
     {
         HostileSettingsTest::SetUp();
+        collectNotices();
+    }
+    void collectNotices()
+    {
         setSettingsNoticeFunction([this](const SettingsNotice& n) { notices.append(n); });
     }
+    // The window's side: its texts, and the boxes it shows over it.
+    struct Window {
+        Window()
+        {
+            LxMessageBox::setAnswerFunction([this](const QString& text, unsigned, unsigned def) {
+                shown << text;
+                return def;
+            });
+            texts.loadXML(MapLoader::kBuiltInEnglish, false);
+        }
+        ~Window() { LxMessageBox::setAnswerFunction(nullptr); }
+        Window(const Window&) = delete;
+        Window& operator=(const Window&) = delete;
+        MapLoader texts;
+        QWidget widget;
+        QStringList shown;  // the boxes' texts
+    };
     void TearDown() override
     {
         setSettingsNoticeFunction(nullptr);
@@ -897,6 +920,34 @@ protected:
         for (const QString& name : QDir(folder).entryList({QStringLiteral("*.unsaved-*")}, QDir::Files))
             QFile::remove(QDir(folder).filePath(name));
         removeSetAside();
+    }
+    // Closes a session while another program keeps the store's lock, the
+    // store waiting for it at most a moment; true when the close came back.
+    // The store's own wait ends with the lock: a fault fails, it never hangs.
+    static bool savedWhileLocked(const MainSettings& session, std::unique_ptr<QLockFile>& lock)
+    {
+        const int wait = SettingsBatch::lockWait();
+        SettingsBatch::setLockWait(100);
+        std::future<void> saved = std::async(std::launch::async, [&session] { session.saveSettings(); });
+        const bool returned = saved.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+        if (!returned)
+            lock.reset();
+        saved.wait();
+        SettingsBatch::setLockWait(wait);
+        return returned;
+    }
+    // The lock of a live owner, and fresh: never stale to the store.
+    static std::unique_ptr<QLockFile> keptLock()
+    {
+        auto lock = std::make_unique<QLockFile>(settingsPath() + QStringLiteral(".lock"));
+        EXPECT_TRUE(lock->tryLock(0));
+        return lock;
+    }
+    // The files of sessions' settings kept beside the store's file.
+    static QStringList unsaved()
+    {
+        const QFileInfo file(settingsPath());
+        return file.dir().entryList({file.fileName() + QStringLiteral(".unsaved-*")}, QDir::Files, QDir::Name);
     }
     QList<SettingsNotice> notices;
 };
@@ -1088,19 +1139,10 @@ TEST_F(SettingsNoticeTest, EachReasonTheFileCannotBeWrittenIsLoggedOnce)
 TEST_F(SettingsNoticeTest, ALockKeptByAnotherProgramHoldsTheCloseUpForALimitedTime)
 {
     writeSettingsFile("[General]\nPanelWidth=500\n");
-    const int wait = SettingsBatch::lockWait();
-    SettingsBatch::setLockWait(100);
-    auto lock = std::make_unique<QLockFile>(settingsPath() + QStringLiteral(".lock"));
-    ASSERT_TRUE(lock->tryLock(0));  // a live owner, and fresh: never stale to the store
+    auto lock = keptLock();
     MainSettings s = loaded();
     s.m_panelWidth = 420;
-    std::future<void> saved = std::async(std::launch::async, [&s] { s.saveSettings(); });
-    const bool returned = saved.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
-    if (!returned)
-        lock.reset();  // the store's own wait ends with the lock: a fault fails, it never hangs
-    saved.wait();
-    SettingsBatch::setLockWait(wait);
-    ASSERT_TRUE(returned);
+    ASSERT_TRUE(savedWhileLocked(s, lock));
 
     QFile file(settingsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -1116,23 +1158,89 @@ TEST_F(SettingsNoticeTest, ALockKeptByAnotherProgramHoldsTheCloseUpForALimitedTi
     lock.reset();
     s.saveSettings();
     EXPECT_EQ(loaded().m_panelWidth, 420);
-    EXPECT_EQ(notices.size(), 1);
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices.last().kind, SettingsNotice::KeptAsideBefore) << "the next start tells where they are";
+}
+
+// Each session whose close finds the lock kept writes its settings beside the
+// file; only the latest such file stays. The next start tells where it is,
+// once, in a box and in the log, and reads nothing of it.
+TEST_F(SettingsNoticeTest, SettingsKeptAsideAreToldAtTheNextStartAndOnlyTheLatestStays)
+{
+    writeSettingsFile("[General]\nPanelWidth=500\n");
+    auto lock = keptLock();
+    QStringList written;
+    for (const int width : {410, 420}) {
+        MainSettings session = loaded();
+        session.m_panelWidth = width;
+        ASSERT_TRUE(savedWhileLocked(session, lock));
+        ASSERT_EQ(notices.last().kind, SettingsNotice::KeptAside);
+        written << notices.last().aside;
+    }
+    lock.reset();
+    ASSERT_NE(written[0], written[1]);
+    EXPECT_EQ(unsaved(), QStringList{QFileInfo(written[1]).fileName()});
+
+    Window window;
+    const QStringList& shown = window.shown;
+    LogCapture log("kelvrix.app");
+    {
+        // The next start: the window reads its settings before its texts are
+        // loaded, and closes.
+        SettingsNoticeBox box(&window.widget);
+        const MainSettings next = loaded();
+        box.textsLoaded();
+        QElapsedTimer waited;
+        waited.start();
+        while (shown.isEmpty() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(next.m_panelWidth, 500) << "what waits aside is not read";
+        next.saveSettings();
+        // The starts after it.
+        loaded();
+        QCoreApplication::processEvents();
+    }
+    loaded();
+    collectNotices();
+
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(written[1])) << qPrintable(shown[0]);
+    EXPECT_TRUE(shown[0].contains(settingsPath())) << qPrintable(shown[0]);
+    EXPECT_EQ(log.with(written[1]).size(), 1);
+    EXPECT_EQ(unsaved(), QStringList{QFileInfo(written[1]).fileName()});
+}
+
+// At a start, of the files sessions' settings were kept in, the latest by the
+// time in its name stays and is told; a file that only looks like one is
+// left alone.
+TEST_F(SettingsNoticeTest, AtAStartOnlyTheLatestKeptAsideStays)
+{
+    const QString stem = QFileInfo(settingsPath()).fileName() + QStringLiteral(".unsaved-");
+    const QStringList older = {stem + QStringLiteral("20231231-235959"), stem + QStringLiteral("20240101-120000"),
+                               stem + QStringLiteral("20240101-120000-9")};
+    const QString latest = stem + QStringLiteral("20240101-120000-10");
+    const QString notOurs = stem + QStringLiteral("notes");
+    writeSettingsFile("[General]\nPanelWidth=500\n");
+    for (const QString& name : older + QStringList{latest, notOurs}) {
+        QFile file(QFileInfo(settingsPath()).dir().filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nPanelWidth=420\n");
+    }
+    EXPECT_EQ(loaded().m_panelWidth, 500);
+    EXPECT_EQ(unsaved(), (QStringList{latest, notOurs}));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].kind, SettingsNotice::KeptAsideBefore);
+    EXPECT_EQ(notices[0].aside, QFileInfo(settingsPath()).dir().filePath(latest));
 }
 
 // The window tells each kind of notice once, in a box; notices of the first
 // read, before the texts are loaded, wait for the event loop.
 TEST_F(SettingsNoticeTest, TheWindowTellsEachKindOnce)
 {
-    QStringList shown;
-    LxMessageBox::setAnswerFunction([&shown](const QString& text, unsigned, unsigned def) {
-        shown << text;
-        return def;
-    });
-    MapLoader texts;
-    texts.loadXML(MapLoader::kBuiltInEnglish, false);
-    QWidget window;
+    Window window;
+    const QStringList& shown = window.shown;
     {
-        SettingsNoticeBox box(&window);
+        SettingsNoticeBox box(&window.widget);
         const SettingsNotice aside{SettingsNotice::SetAside, SettingsNotice::NotRegular, 0, QStringLiteral("/c/k.conf"),
                                    QStringLiteral("/c/k.conf.damaged-1")};
         const SettingsNotice notKept{SettingsNotice::NotKept, SettingsNotice::SystemError, EROFS,
@@ -1153,8 +1261,7 @@ TEST_F(SettingsNoticeTest, TheWindowTellsEachKindOnce)
             EXPECT_TRUE(shown[0].contains(text)) << qPrintable(shown[0]);
         EXPECT_TRUE(shown[1].contains(QString::fromLocal8Bit(strerror(EROFS)))) << qPrintable(shown[1]);
     }
-    LxMessageBox::setAnswerFunction(nullptr);
-    setSettingsNoticeFunction([this](const SettingsNotice& n) { notices.append(n); });
+    collectNotices();
 }
 
 }  // namespace
