@@ -35,7 +35,7 @@
 
 // The largest file read, and so the largest the store may leave behind
 // (SettingsWrite): above the largest the program's own settings can take as
-// the store writes them (some 2.8 MB, with every text at its longest in
+// the store writes them (some 2.6 MB, with every text at its longest in
 // characters written as the longest escapes).
 constexpr qint64 kMaxSettingsFileSize = 4 << 20;
 
