@@ -56,10 +56,9 @@ QString freeNameBeside(const QString& path, const QString& what);
 // holds its lock: "Kelvrix.conf.unsaved-20240131-235959".
 QString unsavedNameBeside(const QString& path);
 // Of those files beside path, keeps keep, or when it is empty the latest by
-// the time in its name, and removes the others (each holds a whole session's
-// settings, all made from the same file: an older one only holds what a later
-// one replaced). The file kept, or an empty text when there is none. Nothing
-// else bearing such a name is touched.
+// the time in its name, and removes the others: none is read back, and the
+// user is told of the latest only. The file kept, or an empty text when there
+// is none. Nothing else bearing such a name is touched.
 QString keepLatestUnsaved(const QString& path, const QString& keep = QString());
 
 // What the user is to be told about the settings file.
