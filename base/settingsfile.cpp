@@ -684,28 +684,19 @@ void syncFolderOf(const QString& path)
 SettingsWrite::SettingsWrite(const QString& path)
     : m_path(path)
 {
-    const QByteArray name = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (openRegularFile(path, m_before) != FileKind::Regular || !m_before.isOpen()
+        || ::fstat(m_before.handle(), &st) != 0) {
+        m_before.close();
         return;
-    m_fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(m_fd);
-        m_fd = -1;
     }
-    if (m_fd < 0)
-        return;
     m_size = st.st_size;
     m_device = st.st_dev;
     m_inode = st.st_ino;
     m_modifiedNs = modifiedNs(st);
 }
 
-SettingsWrite::~SettingsWrite()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+SettingsWrite::~SettingsWrite() = default;
 
 bool SettingsWrite::finish()
 {
@@ -713,7 +704,7 @@ bool SettingsWrite::finish()
     struct stat st {};
     if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    if (m_fd >= 0 && st.st_dev == m_device && st.st_ino == m_inode && st.st_size == m_size
+    if (m_before.isOpen() && st.st_dev == m_device && st.st_ino == m_inode && st.st_size == m_size
         && modifiedNs(st) == m_modifiedNs)
         return false;  // not written
     ++fileWrites();
@@ -731,11 +722,8 @@ bool SettingsWrite::finish()
               static_cast<long long>(st.st_size), static_cast<long long>(kMaxSettingsFileSize));
     tellSettingsNotice({SettingsNotice::NotKept, SettingsNotice::SystemError, EFBIG, m_path, QString()});
     QByteArray before;
-    if (m_fd >= 0 && m_size <= kMaxSettingsFileSize) {
-        QFile old;
-        old.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-        before = old.read(m_size);
-    }
+    if (m_before.isOpen() && m_size <= kMaxSettingsFileSize)
+        before = m_before.read(m_size);
     if (before.size() != m_size) {
         if (!QFile::remove(m_path))
             qCWarning(lcBase, "settings file %s cannot be removed", name.constData());

@@ -28,6 +28,7 @@
 #ifndef KELVRIX_SETTINGSFILE_H
 #define KELVRIX_SETTINGSFILE_H
 
+#include <QFile>
 #include <QString>
 #include <QtGlobal>
 
@@ -110,7 +111,7 @@ public:
 
 private:
     QString m_path;
-    int m_fd = -1;  // the file before the write, or -1: there was none
+    QFile m_before;  // the file before the write; not open when there was none
     qint64 m_size = -1;
     quint64 m_device = 0, m_inode = 0;
     qint64 m_modifiedNs = 0;
