@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -121,9 +122,28 @@ void MainSettings::loadSettings()
     io.counterValue = s.value(QStringLiteral("CounterValue"), 0).toInt();
     io.userValue = s.value(QStringLiteral("UserValue"), 0).toInt();
 
-    m_language = s.value(QStringLiteral("SettingLang"), QString()).toString();
-    if (m_language.isEmpty())
-        m_language = languageCodeFor(QLocale::system());
+    // The code names the language file: only the program's own are taken.
+    const QVariant language = s.value(QStringLiteral("SettingLang"));
+    m_language = language.toString();
+    if (!isOfferedLanguage(m_language)) {
+        const QString fallback = languageCodeFor(QLocale::system());
+        if (language.isValid() && (language.userType() != QMetaType::QString || !m_language.isEmpty()))
+            qCWarning(lcApp, "settings: SettingLang \"%s\" is none of the program's languages; %s is used",
+                      qUtf8Printable(m_language.left(200)), qUtf8Printable(fallback));
+        m_language = fallback;
+    }
+
+    // Settings an earlier session could not write to the file wait beside it,
+    // unread: the user is told once where they are.
+    m_unsavedTold = s.value(QStringLiteral("UnsavedSettingsTold")).toString();
+    const QString unsaved = unsavedSettingsFile();
+    if (!unsaved.isEmpty() && QFileInfo(unsaved).fileName() != m_unsavedTold) {
+        qCWarning(lcApp, "settings: another program held %s when an earlier session ended; that session's "
+                         "settings were written to %s, which is not read",
+                  qUtf8Printable(settingsFileName()), qUtf8Printable(unsaved));
+        tellSettingsNotice({SettingsNotice::KeptAsideBefore, SettingsNotice::Locked, 0, settingsFileName(), unsaved});
+        m_unsavedTold = QFileInfo(unsaved).fileName();
+    }
 
     m_measureStates.clear();
     for (const QString& column : getInfoList(false))
@@ -186,6 +206,10 @@ void MainSettings::saveSettings() const
     s.setValue(QStringLiteral("UserValue"), io.userValue);
 
     s.setValue(QStringLiteral("SettingLang"), m_language);
+    if (m_unsavedTold.isEmpty())
+        s.remove(QStringLiteral("UnsavedSettingsTold"));
+    else
+        s.setValue(QStringLiteral("UnsavedSettingsTold"), m_unsavedTold);
 
     // A list of another length would shift the flags onto the wrong columns.
     const QStringList columns = getInfoList(false);
@@ -236,6 +260,7 @@ QString settingsNoticeText(const SettingsNotice& notice)
     switch (notice.kind) {
     case SettingsNotice::SetAside: return formatText(g_ml->value("ids_settingsaside"), {file, reason, aside});
     case SettingsNotice::KeptAside: return formatText(g_ml->value("ids_settingskeptaside"), {file, aside});
+    case SettingsNotice::KeptAsideBefore: return formatText(g_ml->value("ids_settingsunsaved"), {file, aside});
     case SettingsNotice::NotKept: break;
     }
     return formatText(g_ml->value("ids_settingsnotkept"), {file, reason});

@@ -38,7 +38,8 @@ public:
     int m_panelWidth = 0;           // width of the camera-panel dock
     SSParam m_saveParam;
     IOParam m_ioParam;
-    QString m_language;             // language code, names the language file
+    QString m_language;             // language code, one of the program's: names the language file
+    QString m_unsavedTold;          // the file of an earlier session's unsaved settings the user was told of
     QList<bool> m_measureStates;    // one per result-table column, true when shown
     QList<tagShapeProperty> m_shapeProps;  // 25, entry i for shape type i
     QList<Calibration> m_calibrations;

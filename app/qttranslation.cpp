@@ -7,9 +7,6 @@
 #include <QPointer>
 #include <QTranslator>
 
-#include <algorithm>
-#include <iterator>
-
 namespace {
 
 // The name of Qt's translation file for a language code of the options
@@ -39,9 +36,7 @@ bool installQtTranslation(const QString& language)
         delete installed;
     }
     // Only the codes the options offer: the stored code is read from the settings file.
-    const bool offered = std::any_of(std::begin(g_langarr), std::end(g_langarr),
-                                     [&language](const LangEntry& e) { return language == QLatin1String(e.code); });
-    if (!offered || language == QLatin1String("en"))
+    if (!isOfferedLanguage(language) || language == QLatin1String("en"))
         return false;
     auto* translator = new QTranslator(QCoreApplication::instance());
     const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);

@@ -1,5 +1,8 @@
 #include "globals.h"
 
+#include <algorithm>
+#include <iterator>
+
 const LangEntry g_langarr[19] = {
     {"en", "English"},
     {"bg", "Bulgarian (Български)"},
@@ -22,6 +25,13 @@ const LangEntry g_langarr[19] = {
     {"uk", "Ukrainian (Українська)"},
 };
 int g_langcnt = 0;
+
+bool isOfferedLanguage(const QString& code)
+{
+    return std::any_of(std::begin(g_langarr), std::end(g_langarr),
+                       [&code](const LangEntry& e) { return code == QLatin1String(e.code); });
+}
+
 int g_zoomcnt = 0;
 int g_zoom[12] = {10, 20, 25, 33, 50, 67, 75, 100, 150, 200, 300, 400};
 int TOOLBARSIZE = 22;

@@ -2,6 +2,8 @@
 #ifndef KELVRIX_GLOBALS_H
 #define KELVRIX_GLOBALS_H
 
+#include <QString>
+
 // One supported language: the code names its language file and is the
 // value of the language setting; the name is shown as it stands.
 struct LangEntry {
@@ -10,6 +12,9 @@ struct LangEntry {
 };
 extern const LangEntry g_langarr[19];  // the supported languages, in the order shown
 extern int g_langcnt;   // entries of the language table
+// Whether code is one of the supported languages' codes, exactly (letter case
+// counts): only these name language files.
+bool isOfferedLanguage(const QString& code);
 extern int g_zoomcnt;   // entries of g_zoom
 extern int g_zoom[12];  // zoom steps of the views, in percent
 extern int TOOLBARSIZE;       // icon size of the tool bars

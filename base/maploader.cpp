@@ -1,6 +1,8 @@
 #include "maploader.h"
 
 #include "base/baselog.h"
+#include "base/filekind.h"
+#include "base/globals.h"
 #include "base/resources.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,9 @@
 #include <QList>
 #include <QPair>
 #include <QXmlStreamReader>
+
+#include <cerrno>
+#include <cstring>
 
 MapLoader* g_ml = nullptr;
 
@@ -31,12 +36,20 @@ void MapLoader::init(const QString& language)
     init(language, QCoreApplication::applicationDirPath());
 }
 
-void MapLoader::init(const QString& language, const QString& programDir)
+void MapLoader::init(const QString& requested, const QString& programDir)
 {
     // Without an "i18n" folder the files are looked for beside the program.
     QDir dir(programDir);
     dir.cd(QStringLiteral("i18n"));
 
+    // The code names a file in that folder: only the program's own codes do
+    // (a stored "../../x" would name any file on the disk).
+    QString language = requested;
+    if (!isOfferedLanguage(language)) {
+        qCWarning(lcBase, "language \"%s\" is none of the program's; English texts are used",
+                  qUtf8Printable(language.left(200)));
+        language = QStringLiteral("en");
+    }
     const QString own = dir.filePath(language + QStringLiteral(".xml"));
     if (!loadXML(own, false) && !QFileInfo::exists(own))
         qCWarning(lcBase, "language file %s is missing; English texts are used", qUtf8Printable(own));
@@ -54,10 +67,21 @@ void MapLoader::init(const QString& language, const QString& programDir)
 bool MapLoader::loadXML(const QString& path, bool keepExisting)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (file.exists())
-            qCWarning(lcBase, "language file %s cannot be read: %s; English texts are used", qUtf8Printable(path),
-                      qUtf8Printable(file.errorString()));
+    // The program's resources are no files of the disk; a file of the disk is
+    // opened only when it is a regular file (a FIFO's open would wait for good).
+    const bool resource = path.startsWith(QLatin1Char(':'));
+    const FileKind kind = resource ? FileKind::Regular : openRegularFile(path, file);
+    if (kind == FileKind::Missing)
+        return false;
+    if (kind != FileKind::Regular) {
+        qCWarning(lcBase, "language file %s is %s, no regular file; it is not opened and English texts are used",
+                  qUtf8Printable(path), fileKindName(kind));
+        return false;
+    }
+    if (resource ? !file.open(QIODevice::ReadOnly) : !file.isOpen()) {
+        const QString why = resource ? file.errorString() : QString::fromLocal8Bit(std::strerror(errno));
+        qCWarning(lcBase, "language file %s cannot be read: %s; English texts are used", qUtf8Printable(path),
+                  qUtf8Printable(why));
         return false;
     }
 

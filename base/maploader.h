@@ -22,13 +22,16 @@ public:
     static const QString kBuiltInEnglish;
 
     // Loads the file of the language code, then lets "en.xml" and the
-    // built-in English texts fill the ids that language lacks.
+    // built-in English texts fill the ids that language lacks. A code that is
+    // none of the program's languages (isOfferedLanguage) loads English, and
+    // the log says so.
     void init(const QString& language);
     // The same with the program folder given; tests use their own folders.
     void init(const QString& language, const QString& programDir);
 
-    // Reads one language file; an unreadable or malformed file changes
-    // nothing and gives false, a missing one silently.
+    // Reads one language file; an unreadable or malformed file, or one that
+    // is no regular file (never opened), changes nothing and gives false, a
+    // missing one silently.
     bool loadXML(const QString& path, bool keepExisting);
     void insert(const QString& id, const QString& text, bool keepExisting);
 

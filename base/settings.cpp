@@ -2,6 +2,7 @@
 
 #include "base/baselog.h"
 #include "base/buildconfig.h"
+#include "base/filekind.h"
 #include "base/settingsfile.h"
 
 #include <QAtomicInt>
@@ -9,44 +10,116 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMap>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The store's file, checked before any store reads a value from it. Its name
-// is the one a store under the organisation's and the configuration's names
-// has, made here: such a store would open that file, the organisation's file
-// and the system's ones the moment it is made, before the check.
+// The store's file, checked before any store reads a value from it.
 QString storeFile()
 {
-    const QString name = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-                         + QString::fromUtf8(get__APP_ORG_NAME()) + QLatin1Char('/')
-                         + QString::fromUtf8(get__CFG_NAME()) + QStringLiteral(".conf");
-    return checkedSettingsFile(name);
+    return checkedSettingsFile(settingsFileName());
 }
 
-// Why the store could not write its file: the folder or the file that cannot
-// be written, and the system's reason.
+// What making a file of size bytes beside file gets from the system now (a
+// full disk, a quota, a file-size limit): 0 when it goes through. The space
+// is asked for, not written.
+int trialWrite(const QString& file, qint64 size)
+{
+    QByteArray name = QFile::encodeName(file + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = ::posix_fallocate(fd, 0, qBound<qint64>(4096, size, kMaxSettingsFileSize));
+    if (error == EINVAL || error == EOPNOTSUPP)
+        error = 0;  // a file system that cannot tell
+    ::close(fd);
+    if (::unlink(name.constData()) != 0)
+        qCWarning(lcBase, "settings: %s, made to learn why the settings cannot be written, cannot be removed: %s",
+                  name.constData(), strerror(errno));
+    return error;
+}
+
+// The system's reason the store could not write file, found by taking its
+// steps again: make the folder when missing, write into it (or into the file
+// when there is one), and make a file beside it as large as the present one.
+// The folder, or the file, that refuses, and the error number.
 SettingsNotice notWritten(const QString& file)
 {
+    const auto refused = [](const QString& what, int error) {
+        return SettingsNotice{SettingsNotice::NotKept, SettingsNotice::SystemError, error, what, QString()};
+    };
     const QString folder = QFileInfo(file).absolutePath();
-    const QByteArray folderName = QFile::encodeName(folder);
+    // The folder, or the nearest of those above it that exists: the store
+    // makes the missing ones there, as they are made here.
+    QString existing = folder;
     struct stat st {};
-    if (::stat(folderName.constData(), &st) != 0)
-        return {SettingsNotice::NotKept, SettingsNotice::SystemError, errno, folder, QString()};
+    while (::stat(QFile::encodeName(existing).constData(), &st) != 0) {
+        const QString above = QFileInfo(existing).absolutePath();
+        if (errno != ENOENT || above == existing)
+            return refused(existing, errno);
+        existing = above;
+    }
     if (!S_ISDIR(st.st_mode))
-        return {SettingsNotice::NotKept, SettingsNotice::SystemError, ENOTDIR, folder, QString()};
-    if (::access(folderName.constData(), W_OK | X_OK) != 0)
-        return {SettingsNotice::NotKept, SettingsNotice::SystemError, errno, folder, QString()};
-    const bool fileRefuses = ::access(QFile::encodeName(file).constData(), W_OK) != 0 && errno != ENOENT;
-    return {SettingsNotice::NotKept, SettingsNotice::SystemError, fileRefuses ? errno : EACCES, file, QString()};
+        return refused(existing, ENOTDIR);
+    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0)
+        return refused(existing, errno);
+    QStringList missing;
+    for (QString f = folder; f != existing; f = QFileInfo(f).absolutePath())
+        missing.prepend(f);
+    for (const QString& f : missing) {
+        if (::mkdir(QFile::encodeName(f).constData(), 0777) != 0 && errno != EEXIST)
+            return refused(f, errno);
+    }
+    qint64 size = 0;
+    if (fileKindOf(file, &size) != FileKind::Missing && ::access(QFile::encodeName(file).constData(), W_OK) != 0)
+        return refused(file, errno);
+    // A write that goes through now tells nothing of the one that failed:
+    // that is told as the write's failure.
+    const int error = trialWrite(file, size);
+    return refused(file, error != 0 ? error : EIO);
+}
+
+// The reasons the store's file could not be written that were logged since
+// a write last went through: a session whose folder is read-only fails every
+// write in the same way, and each reason is logged once.
+class NotWrittenLog {
+public:
+    void warn(const QString& file, int error)
+    {
+        const QString reason = QString::fromLocal8Bit(strerror(error));
+        QMutexLocker lock(&m_mutex);
+        if (m_logged.contains({file, reason}))
+            return;
+        m_logged.insert({file, reason});
+        warnNotWritten(lcBase(), file, reason);
+    }
+    void forget()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_logged.clear();
+    }
+
+private:
+    QMutex m_mutex;
+    QSet<std::pair<QString, QString>> m_logged;
+};
+
+NotWrittenLog& notWrittenLog()
+{
+    static NotWrittenLog log;
+    return log;
 }
 
 // A batch's store is held in memory: its format reads nothing and refuses
@@ -92,7 +165,7 @@ bool lockComesFree(const QString& file, int waitMs)
 // keeps; tells the user where they went, or that they are lost.
 void keepAside(const QSettings& values, const QString& file)
 {
-    const QString name = freeNameBeside(file, QStringLiteral("unsaved"));
+    const QString name = unsavedNameBeside(file);
     {
         QSettings aside(name, QSettings::NativeFormat);
         for (const QString& key : values.allKeys())
@@ -101,6 +174,7 @@ void keepAside(const QSettings& values, const QString& file)
         if (aside.status() == QSettings::NoError) {
             qCWarning(lcBase, "settings file %s stays locked by another program; this session's settings were "
                               "written to %s", qUtf8Printable(file), qUtf8Printable(name));
+            keepLatestUnsaved(file, name);
             tellSettingsNotice({SettingsNotice::KeptAside, SettingsNotice::Locked, 0, file, name});
             return;
         }
@@ -128,10 +202,27 @@ SettingsStore::~SettingsStore()
     SettingsWrite write(fileName());
     sync();
     if (status() == QSettings::AccessError) {
-        warnNotWritten(lcBase(), fileName(), QStringLiteral("access denied"));
-        tellSettingsNotice(notWritten(fileName()));
+        const SettingsNotice notice = notWritten(fileName());
+        notWrittenLog().warn(fileName(), notice.error);
+        tellSettingsNotice(notice);
     }
-    write.finish();
+    if (write.finish())
+        notWrittenLog().forget();
+}
+
+// Made here, not by a store under the organisation's and the configuration's
+// names: such a store would open that file, the organisation's file and the
+// system's ones the moment it is made, before the check.
+QString settingsFileName()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+           + QString::fromUtf8(get__APP_ORG_NAME()) + QLatin1Char('/') + QString::fromUtf8(get__CFG_NAME())
+           + QStringLiteral(".conf");
+}
+
+QString unsavedSettingsFile()
+{
+    return keepLatestUnsaved(settingsFileName());
 }
 
 // ---- Batches ----

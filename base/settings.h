@@ -13,13 +13,22 @@
 // The store under the build's organisation and configuration names: that one
 // file, checked first (base/settingsfile.h), without the organisation's or
 // the system's files behind it, which are never opened. It writes when it
-// goes, through SettingsWrite; a store that could not be written is logged
-// and told (SettingsNotice).
+// goes, through SettingsWrite; a store that could not be written is told
+// (SettingsNotice), and logged with the system's reason, each reason once
+// until a write goes through again.
 class SettingsStore : public QSettings {
 public:
     SettingsStore();
     ~SettingsStore() override;
 };
+
+// The store's file by its name, as the store finds it (unchecked).
+QString settingsFileName();
+
+// The file an earlier session's settings were written to beside the store's
+// file while another program held its lock, the latest of them (the older
+// ones are removed), or an empty text. Nothing reads it: the user is told.
+QString unsavedSettingsFile();
 
 // The changes of one piece of work, written to the file once when it ends (a
 // close saves some sixty values through as many calls, and each write of the

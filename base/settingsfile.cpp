@@ -1,6 +1,7 @@
 #include "settingsfile.h"
 
 #include "base/baselog.h"
+#include "base/filekind.h"
 #include "base/wholefile.h"
 
 #include <QDateTime>
@@ -10,15 +11,19 @@
 #include <QHash>
 #include <QMetaType>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -334,18 +339,22 @@ QString keyForLog(const Text& text, const IniLine& line, const QByteArray& secti
 }
 
 // The store's reader looks for the "]" of each line that opens a section
-// from the line's start through the rest of the text, not the line alone: a
-// text of many "[" lines without their "]" takes it a time that grows with the
-// square of the text's size (minutes for a megabyte). A text whose search would
-// look at more than this many bytes per byte of text is not handed to it.
-constexpr qint64 kReaderSearchPerByte = 8;
-constexpr qint64 kReaderSearchSlack = 1 << 16;
+// from the line's start through the rest of the text, not the line alone, a
+// byte at a time: a text of many "[" lines without their "]" takes it a time
+// that grows with the square of the text's size. The search runs at about
+// 3 GB/s on a current machine (Qt 5.15: 64 KiB of "[" lines, 1.07e9 bytes
+// searched, take it 0.34 s; 128 KiB, 4.3e9 bytes, 1.35 s; 256 KiB, 5.7 s),
+// and the rest of its reading is linear (a 4 MiB file without open sections
+// takes it up to a quarter of a second). A text whose search would look at
+// more bytes than this (0.7 s there, a second or more on a slower machine) is
+// not handed to it; a few open sections in a file of any size stay far below.
+constexpr qint64 kReaderSearchLimit = qint64(1) << 31;
 
 // What the check finds in a text.
 struct Findings {
     QByteArray kept;            // the text without the values not to be read
     bool dropped = false;       // some were
-    bool slowSections = false;  // the reader's search for section ends would take too long
+    qint64 readerSearch = 0;    // the bytes the reader would look at for section ends
 };
 
 // One pass over the text: its lines, the values not to be read (each logged)
@@ -361,7 +370,6 @@ Findings examine(const Text& text, const QString& path)
         pos = 3;
     const int n = text.size();
     int nextClose = -1;  // the first "]" at or after the last section line's start, or n
-    qint64 readerSearch = 0;
     IniLine line;
     while (nextLine(text, pos, line)) {
         if (text.at(line.start) == '[') {
@@ -370,7 +378,7 @@ Findings examine(const Text& text, const QString& path)
                 while (nextClose < n && text.at(nextClose) != ']')
                     ++nextClose;
             }
-            readerSearch += nextClose - line.start;
+            found.readerSearch += nextClose - line.start;
             const int nameEnd = qMin(nextClose, line.end);
             section = text.mid(line.start + 1, qMin(nameEnd - line.start - 1, 200)).trimmed();
             continue;
@@ -387,7 +395,6 @@ Findings examine(const Text& text, const QString& path)
         found.dropped = true;
     }
     found.kept += text.mid(copiedTo, n - copiedTo);
-    found.slowSections = readerSearch > kReaderSearchPerByte * n + kReaderSearchSlack;
     return found;
 }
 
@@ -418,31 +425,23 @@ Refusal systemRefusal(const QString& why, int error)
 }
 
 // Why the file cannot be read at all, or no refusal; text receives its
-// contents when it can. Its kind and size are looked at before it is opened,
-// and again on the opened file in case the name was replaced in between: a
-// FIFO, socket or device is never opened for reading (a FIFO's open waits for
-// a writer; a device's open may act on the device), and neither a name that is
-// no regular file nor a file over the limit is read at all.
+// contents when it can. A FIFO, socket or device is never opened for reading
+// (openRegularFile), and neither a name that is no regular file nor a file
+// over the limit is read at all.
 Refusal unreadable(const QString& path, QByteArray* text)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const Refusal notRegular{QStringLiteral("is no regular file"), SettingsNotice::NotRegular};
-    const Refusal tooLarge = systemRefusal(QStringLiteral("is larger than %1 bytes").arg(kMaxSettingsFileSize), EFBIG);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return notRegular;
-    if (st.st_size > kMaxSettingsFileSize)
-        return tooLarge;
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    QFile file;
+    qint64 size = 0;
+    const FileKind kind = openRegularFile(path, file, &size);
+    if (kind != FileKind::Regular)
+        return {QStringLiteral("is no regular file (%1)").arg(QLatin1String(fileKindName(kind))),
+                SettingsNotice::NotRegular};
+    if (!file.isOpen()) {
         const int error = errno;
         return systemRefusal(QStringLiteral("cannot be read: ") + errnoText(), error);
     }
-    QFile file;
-    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return notRegular;
-    if (st.st_size > kMaxSettingsFileSize)
+    const Refusal tooLarge = systemRefusal(QStringLiteral("is larger than %1 bytes").arg(kMaxSettingsFileSize), EFBIG);
+    if (size > kMaxSettingsFileSize)
         return tooLarge;
     errno = 0;
     *text = file.read(kMaxSettingsFileSize + 1);
@@ -463,9 +462,7 @@ void checkLockFile(const QString& path)
     const QString lock = path + QStringLiteral(".lock");
     const QByteArray name = QFile::encodeName(lock);
     struct stat st {};
-    if (::lstat(name.constData(), &st) != 0)
-        return;
-    if (::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode))
+    if (::lstat(name.constData(), &st) != 0 || fileKindOf(lock) == FileKind::Regular)
         return;
     const QString aside = moveAside(lock);
     if (aside.isEmpty())
@@ -515,15 +512,18 @@ QString checkFile(const QString& path, qint64* looks)
     if (found.dropped) {
         // What the reader is to get is the text without those values.
         const Text kept(found.kept);
-        found.slowSections = examine(kept, path).slowSections;
+        found.readerSearch = examine(kept, path).readerSearch;
         if (looks)
             *looks = kept.looks();
     }
     if (looks)
         *looks += text.looks();
-    if (found.slowSections)
-        return setAside(path, {QStringLiteral("opens sections that end far beyond their lines (it would take the "
-                                              "store's reader too long)")},
+    if (found.readerSearch > kReaderSearchLimit)
+        return setAside(path,
+                        {QStringLiteral("opens sections that end far beyond their lines (the store's reader would "
+                                        "look at %1 bytes for their ends, more than %2)")
+                             .arg(found.readerSearch)
+                             .arg(kReaderSearchLimit)},
                         " and a fresh one is made");
     if (!found.dropped)
         return path;
@@ -562,6 +562,52 @@ QString freeNameBeside(const QString& path, const QString& what)
     for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
         name = stem + QLatin1Char('-') + QString::number(n);
     return name;
+}
+
+QString unsavedNameBeside(const QString& path)
+{
+    return freeNameBeside(path, QStringLiteral("unsaved"));
+}
+
+QString keepLatestUnsaved(const QString& path, const QString& keep)
+{
+    const QFileInfo file(path);
+    const QDir folder = file.dir();
+    // The names unsavedNameBeside gives: the time, then a count when that
+    // second had a file already.
+    const QRegularExpression made(QStringLiteral("^%1\\.unsaved-(\\d{8}-\\d{6})(?:-(\\d{1,9}))?$")
+                                      .arg(QRegularExpression::escape(file.fileName())));
+    struct Found {
+        QString path;
+        QString time;
+        int count;
+    };
+    std::vector<Found> found;
+    for (const QString& name : folder.entryList({file.fileName() + QStringLiteral(".unsaved-*")}, QDir::Files)) {
+        const QRegularExpressionMatch match = made.match(name);
+        if (match.hasMatch())
+            found.push_back({folder.filePath(name), match.captured(1), qMax(1, match.captured(2).toInt())});
+    }
+    if (found.empty())
+        return QString();
+    QString kept = keep;
+    if (kept.isEmpty()) {
+        const auto latest = std::max_element(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            return std::tie(a.time, a.count) < std::tie(b.time, b.count);
+        });
+        kept = latest->path;
+    }
+    for (const Found& f : found) {
+        if (f.path == kept)
+            continue;
+        if (QFile::remove(f.path))
+            qCWarning(lcBase, "settings kept aside by an earlier session in %s were removed: %s holds later ones",
+                      qUtf8Printable(f.path), qUtf8Printable(kept));
+        else
+            qCWarning(lcBase, "settings kept aside by an earlier session in %s cannot be removed",
+                      qUtf8Printable(f.path));
+    }
+    return kept;
 }
 
 QString checkSettingsFile(const QString& path, qint64* looks)
@@ -638,38 +684,29 @@ void syncFolderOf(const QString& path)
 SettingsWrite::SettingsWrite(const QString& path)
     : m_path(path)
 {
-    const QByteArray name = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (openRegularFile(path, m_before) != FileKind::Regular || !m_before.isOpen()
+        || ::fstat(m_before.handle(), &st) != 0) {
+        m_before.close();
         return;
-    m_fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(m_fd);
-        m_fd = -1;
     }
-    if (m_fd < 0)
-        return;
     m_size = st.st_size;
     m_device = st.st_dev;
     m_inode = st.st_ino;
     m_modifiedNs = modifiedNs(st);
 }
 
-SettingsWrite::~SettingsWrite()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+SettingsWrite::~SettingsWrite() = default;
 
-void SettingsWrite::finish()
+bool SettingsWrite::finish()
 {
     const QByteArray name = QFile::encodeName(m_path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    if (m_fd >= 0 && st.st_dev == m_device && st.st_ino == m_inode && st.st_size == m_size
+        return false;
+    if (m_before.isOpen() && st.st_dev == m_device && st.st_ino == m_inode && st.st_size == m_size
         && modifiedNs(st) == m_modifiedNs)
-        return;  // not written
+        return false;  // not written
     ++fileWrites();
 
     if (st.st_size <= kMaxSettingsFileSize) {
@@ -677,7 +714,7 @@ void SettingsWrite::finish()
             qCWarning(lcBase, "settings file %s could not be flushed to disk: %s", name.constData(),
                       qUtf8Printable(errnoText()));
         syncFolderOf(m_path);
-        return;
+        return true;
     }
 
     qCWarning(lcBase, "settings file %s was written with %lld bytes, more than the %lld a start reads; it is put "
@@ -685,11 +722,8 @@ void SettingsWrite::finish()
               static_cast<long long>(st.st_size), static_cast<long long>(kMaxSettingsFileSize));
     tellSettingsNotice({SettingsNotice::NotKept, SettingsNotice::SystemError, EFBIG, m_path, QString()});
     QByteArray before;
-    if (m_fd >= 0 && m_size <= kMaxSettingsFileSize) {
-        QFile old;
-        old.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
-        before = old.read(m_size);
-    }
+    if (m_before.isOpen() && m_size <= kMaxSettingsFileSize)
+        before = m_before.read(m_size);
     if (before.size() != m_size) {
         if (!QFile::remove(m_path))
             qCWarning(lcBase, "settings file %s cannot be removed", name.constData());
@@ -699,4 +733,5 @@ void SettingsWrite::finish()
             warnNotWritten(lcBase(), m_path, out.errorString());
     }
     syncFolderOf(m_path);
+    return true;
 }

@@ -18,8 +18,9 @@
 // moved aside too: the store reads one it finds there when it writes, and a
 // FIFO would stall that read for good.
 // - a file whose section lines would keep the store's reader busy for long
-//   (it looks for each one's "]" through the rest of the file) is moved aside
-//   whole.
+//   (it looks for each one's "]" through the rest of the file: most of a
+//   second and more) is moved aside whole; a few such lines cost it little,
+//   in a file of any size.
 // The check makes one pass over the text, looking at each byte a bounded
 // number of times.
 // Every file moved aside and every value dropped is logged, and the user is
@@ -27,6 +28,7 @@
 #ifndef KELVRIX_SETTINGSFILE_H
 #define KELVRIX_SETTINGSFILE_H
 
+#include <QFile>
 #include <QString>
 #include <QtGlobal>
 
@@ -34,7 +36,7 @@
 
 // The largest file read, and so the largest the store may leave behind
 // (SettingsWrite): above the largest the program's own settings can take as
-// the store writes them (some 2.8 MB, with every text at its longest in
+// the store writes them (some 2.6 MB, with every text at its longest in
 // characters written as the longest escapes).
 constexpr qint64 kMaxSettingsFileSize = 4 << 20;
 
@@ -51,12 +53,22 @@ QString checkSettingsFile(const QString& path, qint64* looks = nullptr);
 // was made: "Kelvrix.conf.damaged-20240131-235959".
 QString freeNameBeside(const QString& path, const QString& what);
 
+// What a session's settings are written to beside path when another program
+// holds its lock: "Kelvrix.conf.unsaved-20240131-235959".
+QString unsavedNameBeside(const QString& path);
+// Of those files beside path, keeps keep, or when it is empty the latest by
+// the time in its name, and removes the others: none is read back, and the
+// user is told of the latest only. The file kept, or an empty text when there
+// is none. Nothing else bearing such a name is touched.
+QString keepLatestUnsaved(const QString& path, const QString& keep = QString());
+
 // What the user is to be told about the settings file.
 struct SettingsNotice {
     enum Kind {
         SetAside,   // the file could not be used as it was: it was renamed to aside
         NotKept,    // the settings cannot be written: this session's changes are lost
         KeptAside,  // another program holds the file's lock: this session's settings went to aside
+        KeptAsideBefore,  // an earlier session's settings wait, unread, in aside (the lock was held then)
     };
     enum Reason {
         Damaged,      // content the store is not to read
@@ -94,11 +106,12 @@ public:
     SettingsWrite(const SettingsWrite&) = delete;
     SettingsWrite& operator=(const SettingsWrite&) = delete;
 
-    void finish();
+    // True when the store wrote the file.
+    bool finish();
 
 private:
     QString m_path;
-    int m_fd = -1;  // the file before the write, or -1: there was none
+    QFile m_before;  // the file before the write; not open when there was none
     qint64 m_size = -1;
     quint64 m_device = 0, m_inode = 0;
     qint64 m_modifiedNs = 0;

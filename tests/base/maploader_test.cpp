@@ -4,6 +4,8 @@
 #include "base/textformat.h"
 #include "base/buildconfig.h"
 #include "testenv.h"
+#include "tests/support/fifos.h"
+#include "tests/support/logcapture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -190,6 +193,70 @@ TEST(MapLoader, BrokenFilesGiveTheBuiltInEnglish)
             EXPECT_FALSE(texts.value(id).isEmpty()) << id;
             EXPECT_EQ(texts.value(id), builtIn.value(id)) << id;
         }
+    }
+}
+
+// What is no regular file under a language file's name is not opened (the
+// open of a FIFO would wait for a writer, for good), nor is any file a code
+// that is none of the program's would name: the texts come from the files
+// that are left and the built-in English, and the log names what was passed.
+TEST(MapLoader, WhatIsNoLanguageFileIsNotOpened)
+{
+    // What stands in the program folder at a path; the FIFOs among it.
+    using Make = std::function<QStringList(const QString& dir)>;
+    const auto fifoAt = [](const char* path) -> Make {
+        return [path](const QString& dir) {
+            const QString fifo = dir + QLatin1Char('/') + QLatin1String(path);
+            makeFifo(fifo);
+            return QStringList{fifo};
+        };
+    };
+    const Make folder = [](const QString& dir) {
+        EXPECT_TRUE(QDir().mkpath(dir + QStringLiteral("/i18n/de.xml")));
+        return QStringList();
+    };
+    const Make device = [](const QString& dir) {
+        EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir + QStringLiteral("/i18n/de.xml")));
+        return QStringList();
+    };
+    const Make nothing = [](const QString&) { return QStringList(); };
+    struct Case {
+        const char* name;
+        const char* language;
+        std::map<std::string, QByteArray> files;
+        Make make;
+        const char* logged;
+        std::map<std::string, QString> expected;
+    };
+    const QByteArray en = readLangFile("en.xml");
+    const QByteArray de = readLangFile("de.xml");
+    const Case cases[] = {
+        {"a FIFO as the language's file", "de", {{"i18n/en.xml", en}}, fifoAt("i18n/de.xml"), "is a FIFO",
+         {{"ids_yes", "en-yes"}, {"ids_ok", "en-ok"}}},
+        {"a FIFO as the English file", "de", {{"i18n/de.xml", de}}, fifoAt("i18n/en.xml"), "is a FIFO",
+         {{"ids_yes", "de-ja"}, {"ids_ok", "OK"}}},
+        {"a folder as the language's file", "de", {{"i18n/en.xml", en}}, folder, "is a folder",
+         {{"ids_yes", "en-yes"}}},
+        {"a link to a device as the language's file", "de", {{"i18n/en.xml", en}}, device, "is a device",
+         {{"ids_yes", "en-yes"}}},
+        {"a code that names a FIFO outside the folder", "../langfifo", {{"i18n/en.xml", en}}, fifoAt("langfifo.xml"),
+         "none of the program's", {{"ids_yes", "en-yes"}}},
+        {"a code that names a file outside the folder", "../de", {{"i18n/en.xml", en}, {"de.xml", de}}, nothing,
+         "none of the program's", {{"ids_yes", "en-yes"}}},
+        {"a code of no language", "xx", {{"i18n/en.xml", en}, {"i18n/xx.xml", de}}, nothing, "none of the program's",
+         {{"ids_yes", "en-yes"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = makeProgramDir(c.files, true);
+        const QStringList fifos = c.make(dir);
+        LogCapture log("kelvrix.base");
+        MapLoader texts;
+        EXPECT_TRUE(returns([&] { texts.init(QString::fromLatin1(c.language), dir); }, fifos))
+            << "the start waited on a FIFO";
+        for (const auto& e : c.expected)
+            EXPECT_EQ(texts.value(e.first.c_str()), e.second) << e.first;
+        EXPECT_EQ(log.with(QString::fromLatin1(c.logged)).size(), 1) << qPrintable(log.lines().join('\n'));
     }
 }
 

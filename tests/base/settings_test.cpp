@@ -6,12 +6,15 @@
 #include "base/settings.h"
 #include "base/settingsfile.h"
 #include "base/shapenames.h"
+#include "testenv.h"
+#include "tests/support/fifos.h"
 #include "tests/support/logcapture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -26,8 +29,11 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -129,10 +135,37 @@ TEST_F(SettingsTest, PanelWidthIsLimited)
     }
 }
 
-TEST_F(SettingsTest, StoredLanguageIsUsedUnchecked)
+// The stored language names the language file: only the program's own codes
+// are taken, anything else gives the language of the system and is logged
+// (an empty or missing one is the first start's and is not).
+TEST_F(SettingsTest, TheStoredLanguageIsOneOfTheProgramsOwn)
 {
-    store(QStringLiteral("SettingLang"), QStringLiteral("PTBR"));
-    EXPECT_EQ(loaded().m_language, QStringLiteral("PTBR"));
+    const QString system = languageCodeFor(QLocale::system());
+    struct Case {
+        const char* name;
+        QVariant stored;  // invalid: key missing
+        QString expected;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"a code of the program", QStringLiteral("ptbr"), QStringLiteral("ptbr"), false},
+        {"another letter case", QStringLiteral("PTBR"), system, true},
+        {"a path to a FIFO", QStringLiteral("../../../../tmp/x/langfifo"), system, true},
+        {"an unknown code", QStringLiteral("xx"), system, true},
+        {"a code with the file's ending", QStringLiteral("de.xml"), system, true},
+        {"a list", QStringList{QStringLiteral("de"), QStringLiteral("fr")}, system, true},
+        {"empty", QString(), system, false},
+        {"missing", QVariant(), system, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsStore().remove(QStringLiteral("SettingLang"));
+        if (c.stored.isValid())
+            store(QStringLiteral("SettingLang"), c.stored);
+        LogCapture log("kelvrix.app");
+        EXPECT_EQ(loaded().m_language, c.expected);
+        EXPECT_EQ(log.with(QStringLiteral("SettingLang")).size(), c.logged ? 1 : 0);
+    }
 }
 
 TEST(LanguageCode, FollowsTheSystemLocale)
@@ -508,13 +541,6 @@ QString organisationFile()
     return QFileInfo(settingsPath()).absolutePath() + QStringLiteral(".conf");
 }
 
-void makeFifo(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << qPrintable(path);
-}
-
 // A sparse file of size bytes that starts with text.
 void makeLargeFile(const QString& path, const QByteArray& text, qint64 size)
 {
@@ -529,35 +555,6 @@ bool isFifo(const QString& path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
-
-// Runs work on a thread of its own and tells whether it came back. Any FIFO
-// of fifos that work still waits on after two minutes is given a writer that
-// goes at once, which ends the wait: a fault fails the test and never hangs
-// the suite. The FIFOs are reached through readers of our own opened
-// beforehand, so they are found after being renamed too.
-bool returns(const std::function<void()>& work, const QStringList& fifos)
-{
-    std::vector<int> readers;
-    for (const QString& fifo : fifos) {
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        EXPECT_GE(fd, 0) << qPrintable(fifo);
-        if (fd >= 0)
-            readers.push_back(fd);
-    }
-    std::future<void> done = std::async(std::launch::async, work);
-    const bool returned = done.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
-    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-        for (const int reader : readers) {
-            const QByteArray self = "/proc/self/fd/" + QByteArray::number(reader);
-            const int writer = ::open(self.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer >= 0)
-                ::close(writer);
-        }
-    }
-    for (const int reader : readers)
-        ::close(reader);
-    return returned;
 }
 
 class InTheWayTest : public HostileSettingsTest {
@@ -690,8 +687,7 @@ TEST_F(HostileSettingsTest, TheLargestFileTheProgramWritesIsReadBack)
     out.m_workDir = longest;
     out.m_saveParam.imagePath = out.m_saveParam.videoPath = longest;
     out.m_saveParam.imagePrefix = out.m_saveParam.videoPrefix = longest;
-    out.m_language = longest;
-    const int kLongTexts = 6;
+    const int kLongTexts = 5;
     for (int i = 0; i < MainSettings::kMaxCalibrations; ++i)
         out.m_calibrations << Calibration{QString(MainSettings::kMaxCalibrationName, QChar(0x4E00 + i)),
                                           -1.2345678901234567e-300, i % 8};
@@ -703,7 +699,6 @@ TEST_F(HostileSettingsTest, TheLargestFileTheProgramWritesIsReadBack)
     EXPECT_TRUE(setAside().isEmpty());
     EXPECT_EQ(in.m_workDir, longest);
     EXPECT_EQ(in.m_saveParam.videoPrefix, longest);
-    EXPECT_EQ(in.m_language, longest);
     ASSERT_EQ(in.m_calibrations.size(), MainSettings::kMaxCalibrations);
     for (int i = 0; i < MainSettings::kMaxCalibrations; ++i) {
         EXPECT_EQ(in.m_calibrations[i].name, out.m_calibrations[i].name);
@@ -798,11 +793,11 @@ TEST_F(HostileSettingsTest, CommentsAndIndentationAreReadAsTheStoreReadsThem)
 }
 
 // The store's reader looks for each section line's "]" from the line on to
-// the first in the rest of the file: a file of lines opening sections that
-// never end would take it minutes. Such a file is set aside; files whose
-// sections end on their lines, or whose few open ones cost little, are kept.
-// The check itself looks at each byte a bounded number of times, whatever
-// the file holds.
+// the first in the rest of the file, a byte at a time: a file of many lines
+// opening sections that never end takes it seconds to minutes. Such a file is
+// set aside; files whose sections end on their lines, or whose open ones
+// cost it little, are kept, however large. The check itself looks at each
+// byte a bounded number of times, whatever the file holds.
 TEST_F(HostileSettingsTest, SectionsThatDoNotEndOnTheirLinesAreBoundedInOnePass)
 {
     const auto linesUpTo = [](const QByteArray& line, qint64 size) { return line.repeated(int(size / line.size())); };
@@ -815,12 +810,22 @@ TEST_F(HostileSettingsTest, SectionsThatDoNotEndOnTheirLinesAreBoundedInOnePass)
         {"1 MiB of \"[\" lines", linesUpTo("[\n", 1 << 20), true},
         {"4 MiB of \"[\" lines", linesUpTo("[\n", kMaxSettingsFileSize), true},
         {"the one \"]\" at the end", linesUpTo("[a\n", 1 << 20) + "]\n", true},
-        // Few enough for the file as it is, too many for what is left once
-        // the value is dropped.
+        // 2.4e9 bytes searched: 0.76 s of the reader's on the machine that
+        // set the limit.
+        {"96 KiB of \"[\" lines", linesUpTo("[\n", 96 << 10), true},
+        // The "]" in the value ends every open section's search in the file
+        // as it is, but the value is dropped: in what the reader gets, each
+        // search runs on through the keys that follow.
         {"behind a value that is dropped",
-         "Big=@Variant(" + QByteArray(1 << 20, 'x') + ")\n" + QByteArray("[a\n").repeated(2000), true},
+         linesUpTo("[a\n", 64 << 10) + "Big=@Variant(]" + listClaiming(1).mid(9) + "\n"
+             + linesUpTo("k=v\n", 256 << 10),
+         true},
         {"4 MiB of sections that end", linesUpTo("[Section]\nk=v\n", kMaxSettingsFileSize), false},
         {"a few open sections", "[General]\nPanelWidth=500\n" + QByteArray("[Cam\nGain=1\n").repeated(20), false},
+        // 1.07e9 bytes searched: a third of a second of the reader's.
+        {"64 KiB of \"[\" lines", linesUpTo("[\n", 64 << 10), false},
+        {"4 MiB with a few open sections",
+         QByteArray("[Cam\nGain=1\n").repeated(100) + linesUpTo("k=v\n", kMaxSettingsFileSize - 1200), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -835,6 +840,36 @@ TEST_F(HostileSettingsTest, SectionsThatDoNotEndOnTheirLinesAreBoundedInOnePass)
     }
 }
 
+// A settings file of 66 787 bytes whose nine sections at its top lost their
+// "]" (a hand edit): the reader looks at some 600 000 bytes for their ends,
+// which takes it milliseconds (a rule of eight bytes per byte of the file set
+// it aside). The file is kept, and so are the settings in it, those of the
+// open sections too.
+TEST_F(HostileSettingsTest, AFewSectionsWithoutTheirEndKeepTheSettings)
+{
+    const int kSize = 66787;
+    const QByteArray tail = "[General]\nSettingLang=de\nPanelWidth=500\n";
+    QByteArray text = "[PanelStatus\n1=1\n";
+    for (int i = 0; i < 7; ++i)
+        text += "[Camera " + QByteArray::number(i) + "\nGain=" + QByteArray::number(i) + "\n";
+    text += "[Calibration\nsize=1\n1\\Magnification=10X\n1\\Resolution=2.5\n";
+    for (int k = 0; text.size() + tail.size() < kSize - 80; ++k)
+        text += "Note" + QByteArray::number(k) + "=" + QByteArray(60, 'n') + "\n";
+    text += "Last=" + QByteArray(kSize - tail.size() - text.size() - 6, 'n') + "\n" + tail;
+    ASSERT_EQ(text.size(), kSize);
+    writeSettingsFile(text);
+
+    EXPECT_EQ(checkSettingsFile(settingsPath()), settingsPath());
+    const MainSettings in = loaded();
+    EXPECT_TRUE(setAside().isEmpty());
+    EXPECT_EQ(in.m_language, QStringLiteral("de"));
+    EXPECT_EQ(in.m_panelWidth, 500);
+    ASSERT_EQ(in.m_calibrations.size(), 1);
+    EXPECT_EQ(in.m_calibrations[0].name, QStringLiteral("10X"));
+    EXPECT_EQ(cfgRead("PanelStatus", "1", 0, 0, 1), 1);
+    EXPECT_EQ(cfgRead("Camera 6", "Gain", 0, 0, 10), 6);
+}
+
 // ---- What the user is told ----
 
 class SettingsNoticeTest : public HostileSettingsTest {
@@ -842,8 +877,29 @@ protected:
     void SetUp() override
     {
         HostileSettingsTest::SetUp();
+        collectNotices();
+    }
+    void collectNotices()
+    {
         setSettingsNoticeFunction([this](const SettingsNotice& n) { notices.append(n); });
     }
+    // The window's side: its texts, and the boxes it shows over it.
+    struct Window {
+        Window()
+        {
+            LxMessageBox::setAnswerFunction([this](const QString& text, unsigned, unsigned def) {
+                shown << text;
+                return def;
+            });
+            texts.loadXML(MapLoader::kBuiltInEnglish, false);
+        }
+        ~Window() { LxMessageBox::setAnswerFunction(nullptr); }
+        Window(const Window&) = delete;
+        Window& operator=(const Window&) = delete;
+        MapLoader texts;
+        QWidget widget;
+        QStringList shown;  // the boxes' texts
+    };
     void TearDown() override
     {
         setSettingsNoticeFunction(nullptr);
@@ -864,6 +920,34 @@ protected:
         for (const QString& name : QDir(folder).entryList({QStringLiteral("*.unsaved-*")}, QDir::Files))
             QFile::remove(QDir(folder).filePath(name));
         removeSetAside();
+    }
+    // Closes a session while another program keeps the store's lock, the
+    // store waiting for it at most a moment; true when the close came back.
+    // The store's own wait ends with the lock: a fault fails, it never hangs.
+    static bool savedWhileLocked(const MainSettings& session, std::unique_ptr<QLockFile>& lock)
+    {
+        const int wait = SettingsBatch::lockWait();
+        SettingsBatch::setLockWait(100);
+        std::future<void> saved = std::async(std::launch::async, [&session] { session.saveSettings(); });
+        const bool returned = saved.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+        if (!returned)
+            lock.reset();
+        saved.wait();
+        SettingsBatch::setLockWait(wait);
+        return returned;
+    }
+    // The lock of a live owner, and fresh: never stale to the store.
+    static std::unique_ptr<QLockFile> keptLock()
+    {
+        auto lock = std::make_unique<QLockFile>(settingsPath() + QStringLiteral(".lock"));
+        EXPECT_TRUE(lock->tryLock(0));
+        return lock;
+    }
+    // The files of sessions' settings kept beside the store's file.
+    static QStringList unsaved()
+    {
+        const QFileInfo file(settingsPath());
+        return file.dir().entryList({file.fileName() + QStringLiteral(".unsaved-*")}, QDir::Files, QDir::Name);
     }
     QList<SettingsNotice> notices;
 };
@@ -953,6 +1037,101 @@ TEST_F(SettingsNoticeTest, EachFileThatCannotBeKeptIsToldWithItsReason)
     }
 }
 
+// Makes a folder read-only for this thread: by its modes where the system
+// heeds them ("Permission denied"), else, for root, by mounting it read-only
+// in a mount namespace of the thread's own ("Read-only file system").
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder)
+        : m_name(QFile::encodeName(folder))
+    {
+        if (::geteuid() != 0) {
+            if (::chmod(m_name.constData(), 0500) == 0)
+                m_error = EACCES;
+            return;
+        }
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(m_name.constData(), m_name.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return;
+        m_mounted = true;
+        if (::mount(nullptr, m_name.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0)
+            m_error = EROFS;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted)
+            ::umount2(m_name.constData(), 0);
+        else
+            ::chmod(m_name.constData(), 0700);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    // What a write into it gets; 0 when it could not be made read-only.
+    int error() const { return m_error; }
+
+private:
+    QByteArray m_name;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
+// A folder that cannot be written fails every write of the session in the
+// same way: each reason is logged once, in the system's words, until a write
+// goes through again. Every failed write is told (the window's box shows its
+// kind once), with the folder or the file that refuses.
+TEST_F(SettingsNoticeTest, EachReasonTheFileCannotBeWrittenIsLoggedOnce)
+{
+    const QString folder = QFileInfo(settingsPath()).absolutePath();
+    const auto fileInFoldersPlace = [folder] {
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        QFile file(folder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    const auto writes = [] {
+        for (int i = 0; i < 5; ++i)
+            cfgWrite("Cam", "Gain", i);
+    };
+    const auto line = [](int error) {
+        return QStringLiteral("cannot write %1: %2").arg(settingsPath(), QString::fromLocal8Bit(strerror(error)));
+    };
+    ASSERT_TRUE(QDir().mkpath(folder));
+    cfgWrite("Cam", "Gain", 10);  // a write that goes through: what failed before is forgotten
+    LogCapture log("kelvrix.base");
+    int readOnly = 0;
+    {
+        ReadOnlyFolder folderReadOnly(folder);
+        readOnly = folderReadOnly.error();
+        if (readOnly == 0)
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        writes();
+    }
+    fileInFoldersPlace();
+    writes();
+    restoreFolder();
+    cfgWrite("Cam", "Gain", 9);
+    fileInFoldersPlace();
+    writes();
+    // No file can take a byte, as on a full disk: here under a file-size limit.
+    restoreFolder();
+    {
+        testenv::FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.isSet());
+        writes();
+    }
+
+    EXPECT_EQ(log.with(QStringLiteral("cannot write")).join(QLatin1Char('\n')).toStdString(),
+              QStringList({line(readOnly), line(ENOTDIR), line(ENOTDIR), line(EFBIG)})
+                  .join(QLatin1Char('\n'))
+                  .toStdString());
+    ASSERT_GE(notices.size(), 20);
+    for (const SettingsNotice& n : notices)
+        EXPECT_EQ(n.kind, SettingsNotice::NotKept);
+    EXPECT_EQ(notices.first().error, readOnly);
+    EXPECT_EQ(notices.first().file, folder);
+    EXPECT_EQ(notices.last().error, EFBIG);
+    EXPECT_EQ(notices.last().file, settingsPath());
+}
+
 // Another program that keeps the store's lock (the store would wait for it
 // without end) holds the close up for the wait's limit only: the file stays
 // as it was, the session's settings are written beside it and the user is
@@ -960,19 +1139,10 @@ TEST_F(SettingsNoticeTest, EachFileThatCannotBeKeptIsToldWithItsReason)
 TEST_F(SettingsNoticeTest, ALockKeptByAnotherProgramHoldsTheCloseUpForALimitedTime)
 {
     writeSettingsFile("[General]\nPanelWidth=500\n");
-    const int wait = SettingsBatch::lockWait();
-    SettingsBatch::setLockWait(100);
-    auto lock = std::make_unique<QLockFile>(settingsPath() + QStringLiteral(".lock"));
-    ASSERT_TRUE(lock->tryLock(0));  // a live owner, and fresh: never stale to the store
+    auto lock = keptLock();
     MainSettings s = loaded();
     s.m_panelWidth = 420;
-    std::future<void> saved = std::async(std::launch::async, [&s] { s.saveSettings(); });
-    const bool returned = saved.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
-    if (!returned)
-        lock.reset();  // the store's own wait ends with the lock: a fault fails, it never hangs
-    saved.wait();
-    SettingsBatch::setLockWait(wait);
-    ASSERT_TRUE(returned);
+    ASSERT_TRUE(savedWhileLocked(s, lock));
 
     QFile file(settingsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -988,23 +1158,89 @@ TEST_F(SettingsNoticeTest, ALockKeptByAnotherProgramHoldsTheCloseUpForALimitedTi
     lock.reset();
     s.saveSettings();
     EXPECT_EQ(loaded().m_panelWidth, 420);
-    EXPECT_EQ(notices.size(), 1);
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices.last().kind, SettingsNotice::KeptAsideBefore) << "the next start tells where they are";
+}
+
+// Each session whose close finds the lock kept writes its settings beside the
+// file; only the latest such file stays. The next start tells where it is,
+// once, in a box and in the log, and reads nothing of it.
+TEST_F(SettingsNoticeTest, SettingsKeptAsideAreToldAtTheNextStartAndOnlyTheLatestStays)
+{
+    writeSettingsFile("[General]\nPanelWidth=500\n");
+    auto lock = keptLock();
+    QStringList written;
+    for (const int width : {410, 420}) {
+        MainSettings session = loaded();
+        session.m_panelWidth = width;
+        ASSERT_TRUE(savedWhileLocked(session, lock));
+        ASSERT_EQ(notices.last().kind, SettingsNotice::KeptAside);
+        written << notices.last().aside;
+    }
+    lock.reset();
+    ASSERT_NE(written[0], written[1]);
+    EXPECT_EQ(unsaved(), QStringList{QFileInfo(written[1]).fileName()});
+
+    Window window;
+    const QStringList& shown = window.shown;
+    LogCapture log("kelvrix.app");
+    {
+        // The next start: the window reads its settings before its texts are
+        // loaded, and closes.
+        SettingsNoticeBox box(&window.widget);
+        const MainSettings next = loaded();
+        box.textsLoaded();
+        QElapsedTimer waited;
+        waited.start();
+        while (shown.isEmpty() && waited.elapsed() < 60000)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(next.m_panelWidth, 500) << "what waits aside is not read";
+        next.saveSettings();
+        // The starts after it.
+        loaded();
+        QCoreApplication::processEvents();
+    }
+    loaded();
+    collectNotices();
+
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(written[1])) << qPrintable(shown[0]);
+    EXPECT_TRUE(shown[0].contains(settingsPath())) << qPrintable(shown[0]);
+    EXPECT_EQ(log.with(written[1]).size(), 1);
+    EXPECT_EQ(unsaved(), QStringList{QFileInfo(written[1]).fileName()});
+}
+
+// At a start, of the files sessions' settings were kept in, the latest by the
+// time in its name stays and is told; a file that only looks like one is
+// left alone.
+TEST_F(SettingsNoticeTest, AtAStartOnlyTheLatestKeptAsideStays)
+{
+    const QString stem = QFileInfo(settingsPath()).fileName() + QStringLiteral(".unsaved-");
+    const QStringList older = {stem + QStringLiteral("20231231-235959"), stem + QStringLiteral("20240101-120000"),
+                               stem + QStringLiteral("20240101-120000-9")};
+    const QString latest = stem + QStringLiteral("20240101-120000-10");
+    const QString notOurs = stem + QStringLiteral("notes");
+    writeSettingsFile("[General]\nPanelWidth=500\n");
+    for (const QString& name : older + QStringList{latest, notOurs}) {
+        QFile file(QFileInfo(settingsPath()).dir().filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nPanelWidth=420\n");
+    }
+    EXPECT_EQ(loaded().m_panelWidth, 500);
+    EXPECT_EQ(unsaved(), (QStringList{latest, notOurs}));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].kind, SettingsNotice::KeptAsideBefore);
+    EXPECT_EQ(notices[0].aside, QFileInfo(settingsPath()).dir().filePath(latest));
 }
 
 // The window tells each kind of notice once, in a box; notices of the first
 // read, before the texts are loaded, wait for the event loop.
 TEST_F(SettingsNoticeTest, TheWindowTellsEachKindOnce)
 {
-    QStringList shown;
-    LxMessageBox::setAnswerFunction([&shown](const QString& text, unsigned, unsigned def) {
-        shown << text;
-        return def;
-    });
-    MapLoader texts;
-    texts.loadXML(MapLoader::kBuiltInEnglish, false);
-    QWidget window;
+    Window window;
+    const QStringList& shown = window.shown;
     {
-        SettingsNoticeBox box(&window);
+        SettingsNoticeBox box(&window.widget);
         const SettingsNotice aside{SettingsNotice::SetAside, SettingsNotice::NotRegular, 0, QStringLiteral("/c/k.conf"),
                                    QStringLiteral("/c/k.conf.damaged-1")};
         const SettingsNotice notKept{SettingsNotice::NotKept, SettingsNotice::SystemError, EROFS,
@@ -1025,8 +1261,7 @@ TEST_F(SettingsNoticeTest, TheWindowTellsEachKindOnce)
             EXPECT_TRUE(shown[0].contains(text)) << qPrintable(shown[0]);
         EXPECT_TRUE(shown[1].contains(QString::fromLocal8Bit(strerror(EROFS)))) << qPrintable(shown[1]);
     }
-    LxMessageBox::setAnswerFunction(nullptr);
-    setSettingsNoticeFunction([this](const SettingsNotice& n) { notices.append(n); });
+    collectNotices();
 }
 
 }  // namespace
