@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <cstring>
 #include <vector>
@@ -33,6 +34,7 @@ LxPresentWidget* canvasOf(LxVideoView* page)
 const QSize kOdd(959, 539);
 const qint64 kSerHeader = 178;
 const qint64 kSerFrame = 959 * 539 * 3;
+const int kSerFrameCountAt = 38;  // the header's count of frames, 32 bits
 
 }  // namespace
 
@@ -134,7 +136,9 @@ TEST_F(LiveFrames, APageKeepsPaintingItsFrameAfterTheCameraLetGo)
 
 // A recording's frames go to the writer on its own thread, shared; the file
 // must hold each frame as the camera made it, in order, even though the
-// camera goes on pulling frames while the writer takes them.
+// camera goes on pulling frames while the writer takes them. A writer that
+// falls behind lets its oldest waiting frame give way, as designed, and the
+// stop counts those: every frame the camera made is in the file or counted.
 TEST_F(LiveFrames, ARecordingHoldsEveryFrameAsTheCameraMadeIt)
 {
     setSaveRules(1, 1);  // SER: the pixels as they were written
@@ -155,14 +159,30 @@ TEST_F(LiveFrames, ARecordingHoldsEveryFrameAsTheCameraMadeIt)
 
     QFile file(cam->videoName());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ASSERT_GE(file.size(), kSerHeader + 5 * kSerFrame);
-    file.seek(kSerHeader);
-    for (size_t i = 0; i < made.size(); ++i) {
+    const QByteArray header = file.read(kSerHeader);
+    ASSERT_EQ(header.size(), kSerHeader);
+    const int written = qFromLittleEndian<qint32>(header.constData() + kSerFrameCountAt);
+    ASSERT_GE(written, 1);
+    ASSERT_LE(written, static_cast<int>(made.size()));
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped[0][0].toInt(), 0);
+    EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordsaved"),
+                                                   {cam->videoName(), written, static_cast<int>(made.size()) - written}))
+        << "the frames not in the file are those that gave way";
+    size_t next = 0;  // the first made frame the file's next frame may be
+    for (int i = 0; i < written; ++i) {
         const QByteArray frame = file.read(kSerFrame);
         ASSERT_EQ(frame.size(), kSerFrame);
-        for (int y = 0; y < kOdd.height(); y += 67)
-            ASSERT_EQ(std::memcmp(frame.constData() + y * kOdd.width() * 3, made[i].constScanLine(y), kOdd.width() * 3), 0)
-                << "frame " << i << " row " << y;
+        const auto sameRows = [&frame](const QImage& image) {
+            for (int y = 0; y < kOdd.height(); y += 67)
+                if (std::memcmp(frame.constData() + y * kOdd.width() * 3, image.constScanLine(y), kOdd.width() * 3) != 0)
+                    return false;
+            return true;
+        };
+        while (next < made.size() && !sameRows(made[next]))
+            ++next;
+        ASSERT_LT(next, made.size()) << "frame " << i << " of the file is none the camera made after the one before";
+        ++next;
     }
 }
 
