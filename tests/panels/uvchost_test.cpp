@@ -103,12 +103,17 @@ TEST_F(UvcHost, AnUnpluggedCameraThatWasRecordingLeavesAPlayableFile)
     camera->onRecordVideoClicked(true);
     ASSERT_TRUE(camera->isRecording());
     const unsigned char* shown = camera->frameData();
-    for (int i = 0; i < 10; ++i) {
-        uvcHub.camera(microscope)->step(1);
-        deliver();
-    }
-    // The capture thread records each frame before it is shown.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->frameData() != shown; }, 60000)) << "a frame is recorded";
+    // The capture thread records each frame before it is shown. A frame made
+    // while every buffer is still queued is lost, so frames are made until
+    // one is shown.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            uvcHub.camera(microscope)->step(1);
+            deliver();
+            return camera->frameData() != shown;
+        },
+        60000))
+        << "a frame is recorded";
     unplugUvc(microscope);
     ASSERT_EQ(host()->m_camera, nullptr);
     // The file is completed on a thread of its own: its stop is told then.
