@@ -23,12 +23,16 @@ constexpr int64_t kBlockVisit = 40;
 // refinement; each AC coefficient of the band about 7 in a first scan (also
 // when the data is cut and filled in, so it is charged whether or not the
 // data holds it), 2 in a refinement; each byte of data about 7 (a block of
-// 318 bytes takes 3 microseconds, the largest picture's of 38 bytes 0.7).
+// 318 bytes takes 3 microseconds, the largest picture's of 38 bytes 0.7),
+// 40 in a progressive picture's scans (a grey photo of 12728 x 12728 and
+// 33 bytes a block, taken in the usual ten scans, takes 2.5 microseconds a
+// block where its baseline twin takes 0.7).
 constexpr int64_t kHuffmanDc = 8;
 constexpr int64_t kHuffmanDcRefine = 1;
 constexpr int64_t kHuffmanAcFirst = 7;
 constexpr int64_t kHuffmanAcRefine = 2;
 constexpr int64_t kHuffmanByte = 7;
+constexpr int64_t kHuffmanProgressiveByte = 40;
 // Arithmetic-coded (decoded by the program, which counts the values as it
 // goes): a block about 150 more. A DC coefficient of a first scan takes
 // from nothing more (no difference) to 120 more (the largest, its thirty
@@ -36,10 +40,10 @@ constexpr int64_t kHuffmanByte = 7;
 // scan about 1 when it is zero, and when it is not, 27 for a value of 1 up
 // to 120 for the largest. The decisions a value takes follow its size:
 // jpegDecisionWork, 20 and 7 a bit of it for an AC coefficient, 8 a bit for
-// the difference of a DC one. A refinement about 3 an AC
-// coefficient, whatever its data. Each byte of data 20 more: the decisions
-// of a photo's data are seldom certain, and take about 200 ns a byte in
-// all, of which the values and blocks count for most.
+// the difference of a DC one. A refinement about 3 an AC coefficient,
+// whatever its data. Each byte of data 20 more: the decisions of a photo's
+// data are seldom certain, and take about 200 ns a byte in all, of which
+// the values and blocks count for most.
 constexpr int64_t kArithmeticBlock = 150;
 constexpr int64_t kArithmeticDcRefine = 3;
 constexpr int64_t kArithmeticAcFirst = 1;
@@ -52,8 +56,9 @@ constexpr int64_t kScanWork = 500;
 // Turning the coefficients into pixels, once for the picture: about 300 ns
 // a block of each component (its transform, the picture's memory), 1800
 // when the decoder smooths the blocks of a progressive picture whose first
-// AC coefficients lack precision; for each 8 x 8 pixels about 200 more to make
-// RGB of three components, 2000 of four (CMYK, converted pixel by pixel).
+// AC coefficients lack precision; for each 8 x 8 pixels about 200 more to
+// make RGB of three components, 2000 of four (CMYK, converted pixel by
+// pixel).
 constexpr int64_t kOutputBlock = 300;
 constexpr int64_t kSmoothedBlock = 1800;
 constexpr int64_t kColourPixels = 200;
@@ -291,7 +296,9 @@ JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit)
     };
     const auto endScan = [&](int64_t end) {
         if (inScan)
-            add((end - scanFrom) * (frame.arithmetic ? kArithmeticByte : kHuffmanByte), 0);
+            add((end - scanFrom)
+                    * (frame.arithmetic ? kArithmeticByte : frame.progressive ? kHuffmanProgressiveByte : kHuffmanByte),
+                0);
         inScan = false;
     };
     int64_t i = 2;

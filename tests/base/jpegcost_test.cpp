@@ -32,7 +32,7 @@ constexpr int kSide = 256;
 // block, twice to six times as long with the dearest coefficients (three
 // to eight times in CMYK). Over a quarter of the frame those whose scans
 // once cost more than the largest picture are refused: CMYK, and the
-// dearest arithmetic-coded AC coefficients.
+// dearest AC coefficients of an arithmetic-coded or a progressive scan.
 TEST(JpegCostTest, TheDearestInputOfEachKindOfScanIsRefusedOrCountedWithinTheLimit)
 {
     struct Row {
@@ -47,11 +47,11 @@ TEST(JpegCostTest, TheDearestInputOfEachKindOfScanIsRefusedOrCountedWithinTheLim
         {"Huffman DC first", false, true},
         {"Huffman DC refinement", false, true},
         {"Huffman AC first, 1 coefficient", false, true},
-        {"Huffman AC first, 63 coefficients", false, true},
+        {"Huffman AC first, 63 coefficients", false, false},
         {"Huffman AC first, 63, restart each block", false, true},
-        {"Huffman AC first, 63, no end marker", false, true},
+        {"Huffman AC first, 63, no end marker", false, false},
         {"Huffman AC refinement, 1 coefficient", false, true},
-        {"Huffman AC refinement, 63 coefficients", false, true},
+        {"Huffman AC refinement, 63 coefficients", false, false},
         {"arithmetic sequential", false, true},
         {"arithmetic sequential, restart each block", true, true},
         {"arithmetic sequential CMYK", false, false},
