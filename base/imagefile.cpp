@@ -2,6 +2,7 @@
 
 #include "base/baselog.h"
 #include "base/fitsfile.h"
+#include "base/jpegdecode.h"
 #include "base/jpegscans.h"
 #include "base/maploader.h"
 #include "base/picturebudget.h"
@@ -58,6 +59,11 @@ ImageFileRead refusedAsTooLarge(qint64 limit)
 void warnIncomplete(const QString& path)
 {
     qCWarning(lcBase, "cannot read %s: the data ends before the picture", qUtf8Printable(path));
+}
+
+void warnBeyondWork(const QString& path)
+{
+    qCWarning(lcBase, "cannot read %s: its scans take more decoding than the largest picture", qUtf8Printable(path));
 }
 
 // Hands the physical values of count samples from first (undefined ones as
@@ -184,20 +190,15 @@ qint64 decodedBytesPerPixel(QImage::Format format)
     return std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
 }
 
-// The most work decoding one picture may take: what the largest picture the
-// program opens costs.
-qint64 workLimit()
-{
-    return jpegWorkLimit(pixelLimit(kCopiesShown));
-}
-
-// The work of decoding a JPEG against the limit; false when it takes more.
+// The work of decoding a JPEG against the limit (any other format passes);
+// false when it takes more. A JPEG the program decodes itself is judged by
+// what its markers tell whatever the data, the rest counted as it is decoded.
 bool withinJpegWork(const QByteArray& format, const uchar* bytes, qint64 size, JpegLayout& jpeg)
 {
-    const qint64 limit = workLimit();
+    const qint64 limit = jpegOpenWork();
     if (format == "jpeg") {
         jpeg = jpegLayout(bytes, size, limit);
-        return jpeg.work <= limit;
+        return jpeg.markedWork <= limit;
     }
     return true;
 }
@@ -216,6 +217,39 @@ bool tiffReadThroughRgba(QImage::Format format)
     case QImage::Format_RGBA64_Premultiplied: return false;
     default: return true;
     }
+}
+
+// A JPEG the program decodes itself, as Qt's reader would show it; null,
+// with the reason logged, when it is cut or takes more than the limit.
+QImage decodedJpeg(const QString& path, const uchar* bytes, qint64 size, const JpegLayout& jpeg)
+{
+    QImage image;
+    JpegPictureSink sink;
+    bool cmyk = false;
+    sink.start = [&](int width, int height, JpegPixels pixels) {
+        cmyk = pixels == JpegPixels::Cmyk;
+        image = QImage(width, height, pixels == JpegPixels::Grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        return !image.isNull();
+    };
+    sink.row = [&](int y) { return image.scanLine(y); };
+    switch (jpegDecode(bytes, size, jpeg, jpegOpenWork(), sink)) {
+    case JpegDecodeEnd::Decoded: break;
+    case JpegDecodeEnd::Cut: warnIncomplete(path); return QImage();
+    case JpegDecodeEnd::BeyondWork: warnBeyondWork(path); return QImage();
+    case JpegDecodeEnd::Refused:
+        qCWarning(lcBase, "cannot read %s: the JPEG decoder refuses it", qUtf8Printable(path));
+        return QImage();
+    }
+    // The inks are stored inverted; Qt's reader makes RGB of them so.
+    for (int y = 0; cmyk && y < image.height(); ++y) {
+        auto* pixel = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const auto* ink = reinterpret_cast<const uchar*>(pixel + x);
+            const int k = ink[3];
+            pixel[x] = qRgb(k * ink[0] / 255, k * ink[1] / 255, k * ink[2] / 255);
+        }
+    }
+    return image;
 }
 
 // An uncompressed BMP holds every row its header declares: the reader keeps
@@ -252,6 +286,11 @@ bool offeredFormat(const QByteArray& format)
 }
 
 }  // namespace
+
+qint64 jpegOpenWork()
+{
+    return jpegWorkLimit(pixelLimit(kCopiesShown));
+}
 
 bool isFitsFile(const QString& path)
 {
@@ -299,7 +338,7 @@ ImageFileRead readImageFile(const QString& path)
     if (format == "tiff") {
         // The reader's own TIFF library refuses what it refuses here, unless
         // reading the directory takes more memory at once than the budget.
-        const TiffCost tiff = tiffCost(bytes, fileSize, workLimit(), tiffReadThroughRgba(reader.imageFormat()));
+        const TiffCost tiff = tiffCost(bytes, fileSize, jpegOpenWork(), tiffReadThroughRgba(reader.imageFormat()));
         if (!tiff.readable) {
             qCWarning(lcBase, "cannot read %s: the TIFF library does not take its directory", qUtf8Printable(path));
             return result;
@@ -316,22 +355,22 @@ ImageFileRead readImageFile(const QString& path)
     if (exceeds(size.width(), size.height(), kMaxOpenPixels))
         return refusedAsTooLarge(limit);
     const qint64 rowBytes = (size.width() * bytesPerPixel + 3) / 4 * 4;
-    // Without its end marker a JPEG's last scan may be decoded before the
-    // picture is, into the coefficients of the whole picture.
-    if (peakBytes(rowBytes * size.height(), decoderBytes) > pictureMemoryBudget()
-        || (format == "jpeg" && !jpeg.ended && jpeg.frameBuffer > pictureMemoryBudget()))
+    if (peakBytes(rowBytes * size.height(), decoderBytes) > pictureMemoryBudget())
         return refusedAsTooLarge(limit);
     if (!workable) {
-        qCWarning(lcBase, "cannot read %s: its scans take more decoding than the largest picture", qUtf8Printable(path));
+        warnBeyondWork(path);
         return result;
     }
-    if ((format == "jpeg" && !jpeg.ended && !jpegScansComplete(bytes, fileSize))
-        || (format == "bmp" && !bmpComplete(bytes, fileSize))) {
+    if (format == "bmp" && !bmpComplete(bytes, fileSize)) {
         warnIncomplete(path);
         return result;
     }
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    if (format == "jpeg" && (jpeg.arithmetic || !jpeg.ended))
+        image = decodedJpeg(path, bytes, fileSize, jpeg);
+    else if (!reader.read(&image))
+        return result;
+    if (image.isNull())
         return result;
     result.status = ImageFileRead::Ok;
     result.image = image;

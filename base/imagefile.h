@@ -24,6 +24,11 @@ struct ImageFileRead {
     FitsKeys fitsKeys;      // FITS: what the header told of the capture
 };
 
+// The most work decoding a JPEG (or a JPEG-compressed TIFF, all its strips
+// together) may take to open: what the largest grey picture the memory
+// budget admits costs (jpegscans.h).
+qint64 jpegOpenWork();
+
 // True for files whose first card is a FITS one (gzip-compressed or not),
 // whatever their name.
 bool isFitsFile(const QString& path);

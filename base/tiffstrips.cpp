@@ -10,16 +10,18 @@
 
 namespace {
 
+// The work is counted in nanoseconds of the time opening the picture takes,
+// as jpegLayout counts a strip's scans (measured: bench/tiff_open.cpp).
 // A strip's own cost besides its scans: the library's reading of it and the
-// decoder's set-up for it (measured: bench/tiff_open.cpp).
-constexpr int64_t kStripWork = 96;
-// The decoder goes over each byte of a strip's data.
-constexpr int64_t kBytesPerUnit = 16;
-// Making a pixel from the decoded blocks (the inverse transform, colour
-// conversion, and the RGBA reader's packing of it into the picture), in
-// sixteenths of a unit.
-constexpr int64_t kPixelSixteenths = 8;
-constexpr int64_t kRgbaPixelSixteenths = 32;
+// decoder's set-up for it.
+constexpr int64_t kStripWork = 1500;
+// The library's reading of each byte of a strip's data, in sixteenths of a
+// nanosecond.
+constexpr int64_t kByteSixteenths = 16;
+// Making a pixel from the decoded picture (the RGBA reader's packing of it,
+// Qt's conversion into the picture), in sixteenths of a nanosecond.
+constexpr int64_t kPixelSixteenths = 32;
+constexpr int64_t kRgbaPixelSixteenths = 128;
 // The library holds each strip's offset and byte count as 64-bit numbers.
 constexpr int64_t kHeldPerStrip = 16;
 constexpr int64_t kJpegSide = 65535;
@@ -29,6 +31,12 @@ constexpr uint64_t kBeyondAll = uint64_t(1) << 56;
 int64_t saturated(uint64_t n)
 {
     return static_cast<int64_t>(std::min(n, kBeyondAll));
+}
+
+// The work of reading bytes bytes of a strip's data.
+int64_t byteWork(int64_t bytes)
+{
+    return bytes * kByteSixteenths / 16;
 }
 
 // The work of making pixels pixels.
@@ -133,7 +141,7 @@ void countJpegStrips(TIFF* tiff, const Layout& layout, const unsigned char* byte
     uint32_t tablesLength = 0;
     void* tables = nullptr;
     if (TIFFGetField(tiff, TIFFTAG_JPEGTABLES, &tablesLength, &tables))
-        cost.work += tablesLength / kBytesPerUnit;
+        cost.work += byteWork(tablesLength);
     const auto stripSize = static_cast<uint64_t>(layout.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
     int64_t coefficients = 0;
     for (uint32_t k = 0; k < layout.strips && cost.work <= cost.allowed; ++k) {
@@ -146,7 +154,7 @@ void countJpegStrips(TIFF* tiff, const Layout& layout, const unsigned char* byte
             count = stripSize * 10 + 4096;
         if (failed || count == 0 || count > static_cast<uint64_t>(size) || offset > static_cast<uint64_t>(size) - count)
             continue;  // the library does not decode it
-        cost.work += static_cast<int64_t>(count) / kBytesPerUnit + stripPixelWork(layout, k, rgba);
+        cost.work += byteWork(static_cast<int64_t>(count)) + stripPixelWork(layout, k, rgba);
         if (cost.work > cost.allowed)
             break;
         const JpegLayout jpeg = jpegLayout(bytes + offset, static_cast<int64_t>(count), cost.allowed - cost.work);
@@ -171,7 +179,10 @@ void countOldJpeg(TIFF* tiff, const Layout& layout, int64_t size, bool rgba, Tif
     uint64_t stream = 0, streamLength = 0;
     TIFFGetField(tiff, TIFFTAG_JPEGIFOFFSET, &stream);
     TIFFGetField(tiff, TIFFTAG_JPEGIFBYTECOUNT, &streamLength);
-    cost.work += rest(stream, streamLength) / kBytesPerUnit;
+    // Every byte of the stream and of the strips is Huffman-coded data but
+    // for the few of the stream's tables.
+    const auto dataWork = [&](int64_t bytes) { return byteWork(bytes) + jpegHuffmanDataWork(bytes); };
+    cost.work += dataWork(rest(stream, streamLength));
     const int64_t scan = sequentialScan(layout);
     // The RGBA reader reads the planes of a strip in turn: each starts the
     // decoder again at the plane's start and decodes up to the strip.
@@ -185,7 +196,7 @@ void countOldJpeg(TIFF* tiff, const Layout& layout, int64_t size, bool rgba, Tif
         const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, k, &failed);
         const uint64_t count = TIFFGetStrileByteCountWithErr(tiff, k, &failed);
         const int64_t strip =
-            kStripWork + scan + stripPixelWork(layout, k, rgba) + (failed ? 0 : rest(offset, count) / kBytesPerUnit);
+            kStripWork + scan + stripPixelWork(layout, k, rgba) + (failed ? 0 : dataWork(rest(offset, count)));
         sincePlaneStart = std::min(sincePlaneStart + strip, cost.allowed + 1);
         cost.work += restarts ? sincePlaneStart : strip;
     }

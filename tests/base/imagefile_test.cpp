@@ -802,9 +802,13 @@ TEST_F(ImageFileTest, JpegScansBeyondThePicturesWorkAreRefusedBeforeDecoding)
     }
 }
 
-// The work allowed lets the encoders' usual progressive scripts through at
-// the largest size the program opens, grey and in colour.
-TEST_F(ImageFileTest, ProgressiveJpegsOfTheLargestPictureAreWithinTheWork)
+// The work allowed lets the encoders' usual progressive scripts through a
+// little below the largest size the program opens, grey and in colour (at
+// full resolution, whose chroma has four times the blocks, at two thirds of
+// it); at the largest a grey one takes more than the largest picture, a
+// baseline one (each scan passes over every block, held in memory), and is
+// refused before decoding.
+TEST_F(ImageFileTest, ProgressiveJpegsNearTheLargestPictureAreWithinTheWork)
 {
     const qint64 limit = jpegWorkLimit(kMaxOpenPixels);
     const QImage picture = gradient(64, 64);
@@ -812,13 +816,26 @@ TEST_F(ImageFileTest, ProgressiveJpegsOfTheLargestPictureAreWithinTheWork)
     const QByteArray colour = progressiveJpeg(picture);
     const QByteArray full = fullResolution(colour);
     const int greySide = static_cast<int>(std::sqrt(static_cast<double>(kMaxOpenPixels)));
-    for (const QByteArray& bytes :
-         {reshaped(grey, greySide, grey.count("\xff\xda")), reshaped(colour, 11585, colour.count("\xff\xda")),
-          reshaped(full, 11585, full.count("\xff\xda"))}) {
-        const JpegLayout layout = jpegLayout(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), limit);
-        EXPECT_TRUE(layout.ended);
-        EXPECT_LE(layout.work, limit);
-        EXPECT_GT(layout.work, limit / 4);
+    const int colourSide = 11585;  // the largest 4 bytes a pixel the budget admits
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool within;
+    };
+    const Row rows[] = {
+        {"grey", reshaped(grey, greySide * 9 / 10, grey.count("\xff\xda")), true},
+        {"colour", reshaped(colour, colourSide * 9 / 10, colour.count("\xff\xda")), true},
+        {"full resolution", reshaped(full, colourSide * 2 / 3, full.count("\xff\xda")), true},
+        {"grey at the largest size", reshaped(grey, greySide, grey.count("\xff\xda")), false},
+    };
+    for (const Row& row : rows) {
+        const JpegLayout layout =
+            jpegLayout(reinterpret_cast<const uchar*>(row.bytes.constData()), row.bytes.size(), limit);
+        EXPECT_EQ(layout.markedWork <= limit, row.within) << row.name << " " << layout.markedWork;
+        if (row.within) {
+            EXPECT_TRUE(layout.ended) << row.name;
+            EXPECT_GT(layout.markedWork, limit / 2) << row.name;
+        }
     }
 }
 
@@ -863,25 +880,6 @@ TEST_F(ImageFileTest, JpegWithoutItsEndIsJudgedByItsLastScan)
     }
 }
 
-// The arithmetic decoder's time follows a scan's bytes more than its blocks:
-// a small frame whose scans hold megabytes of data is beyond the work when
-// they are arithmetic-coded, within it when the same bytes are Huffman-coded.
-TEST_F(ImageFileTest, ArithmeticCodedScansCountTheirBytes)
-{
-    const qint64 limit = jpegWorkLimit(kMaxOpenPixels);
-    QByteArray jpeg = progressiveJpeg(gradient(64, 64));
-    const int last = jpeg.lastIndexOf("\xff\xda");
-    const int data = last + 2 + qFromBigEndian<quint16>(jpeg.constData() + last + 2);
-    jpeg.insert(data, QByteArray(32 << 20, '\x55'));
-    const auto work = [&](char frameMarker) {
-        QByteArray bytes = jpeg;
-        bytes[bytes.indexOf("\xff\xc2") + 1] = frameMarker;
-        return jpegLayout(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), limit).work;
-    };
-    EXPECT_LE(work('\xc2'), limit / 100);
-    EXPECT_GT(work('\xca'), limit);
-}
-
 // A PNG of width x height black 8-bit RGB pixels, its data deflated as it is made.
 QByteArray blackPng(int width, int height)
 {
@@ -914,10 +912,22 @@ TEST_F(ImageFileTest, PicturesAtTheBudgetsEdgePeakWithinIt)
     const int colourSide = edge("probe.png"), fitsSide = edge("probe.fits");
     // A progressive JPEG whose frame header declares side x side pixels,
     // colour at full resolution (the decoder's coefficients take more than
-    // the picture): its scans hold too little data, which the decoder fills
-    // in, in the same memory.
+    // the picture), its first scan only and for its first component only
+    // (all its scans over so large a frame take more decoding than the
+    // largest picture, and so does the smoothing of blocks whose every
+    // component has its DC coefficients): it holds too little data, which
+    // the decoder fills in, in the same memory.
     const QByteArray jpeg = fullResolution(progressiveJpeg(gradient(64, 64)));
-    const auto progressive = [&](int side) { return reshaped(jpeg, side, jpeg.count("\xff\xda")); };
+    const auto progressive = [&](int side) {
+        const QByteArray all = reshaped(jpeg, side, jpeg.count("\xff\xda"));
+        const int scan = all.indexOf("\xff\xda");
+        const int data = scan + 2 + qFromBigEndian<quint16>(all.constData() + scan + 2);
+        // Its first component's identifier and tables; the first DC scan's bands.
+        const QByteArray header = QByteArray("\xff\xda\x00\x08\x01", 5) + all.mid(scan + 5, 2)
+                                  + QByteArray("\x00\x00\x01", 3);
+        return all.left(scan) + header + all.mid(data, all.indexOf("\xff\xda", data) - data)
+               + QByteArray("\xff\xd9", 2);
+    };
     // The image readers share the plain case (the picture and its copy), the
     // JPEG decoder holds the picture's coefficients besides (in a TIFF's
     // strip too), and a compressed
