@@ -271,8 +271,9 @@ bool LXKAMLOLINUX::startKAMLOCamera()
                          static_cast<int16_t>(w * 600 / 1000), bottom);
         model->put(reg::Bottom, bottom);
     }
-    m_capture->startPreview();
-    return m_capture->isCameraRunning();
+    // Started, or walking down to what the bus has room for: a walk that
+    // fails is told by its notice, however soon it ends.
+    return m_capture->startPreview();
 }
 
 void LXKAMLOLINUX::stopKAMLOCamera()

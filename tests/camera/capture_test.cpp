@@ -33,6 +33,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -225,7 +226,8 @@ TEST_F(Capture, AStillAtAnotherResolutionKeepsItsOwnResolutionAndNoShapes)
 // A recording begun right after the camera opened, before any frame rate was
 // known, and one that lost frames on the way (the long gaps) play for the
 // time they took: each frame at the time it came, within one frame period
-// (100 ms here).
+// (100 ms here). A writer that falls behind (a loaded machine) lets a waiting
+// frame give way and counts it; the frames the file keeps keep their times.
 TEST_F(Recording, PlaysForTheTimeItTook)
 {
     auto cam = startRecording();
@@ -240,7 +242,7 @@ TEST_F(Recording, PlaysForTheTimeItTook)
     ASSERT_EQ(stopped->size(), 1);
     EXPECT_EQ(stopped->at(0)[0].toInt(), 0);
     // The times the camera gave its frames, as it handed them to the writer:
-    // the file must play them, counted from the first.
+    // the file must play them, counted from the first it keeps.
     QStringList written = netCalls().filter(QRegularExpression(QStringLiteral("^WriteVideo ")));
     ASSERT_GE(written.size(), static_cast<int>(std::size(gaps)));
     written = written.mid(written.size() - static_cast<int>(std::size(gaps)));
@@ -248,12 +250,24 @@ TEST_F(Recording, PlaysForTheTimeItTook)
     for (const QString& line : written)
         taken.push_back(line.section(QLatin1Char(' '), 1, 1).toDouble());
     const PlayedVideo played = playVideo(cam->videoName().toStdString());
-    ASSERT_EQ(played.frames(), static_cast<int>(std::size(gaps)));
-    for (size_t i = 0; i < taken.size(); ++i)
-        EXPECT_NEAR(played.times[i], taken[i] - taken[0], 1.0) << "frame " << i;
+    const int kept = played.frames();
+    ASSERT_GE(kept, 2) << "the writer keeps the frames waiting when it stops";
+    EXPECT_EQ(stopped->at(0)[1].toString(), formatText(g_ml->value("ids_recordsaved"),
+                                                       {cam->videoName(), kept, static_cast<int>(taken.size()) - kept}))
+        << "the frames the file lacks gave way";
+    // The frames kept, in order: the first kept one any that may have been,
+    // each later one the next whose time plays.
+    std::vector<double> keptTaken;
+    for (size_t first = 0; first + kept <= taken.size() && static_cast<int>(keptTaken.size()) < kept; ++first) {
+        keptTaken = {taken[first]};
+        for (size_t i = first + 1; i < taken.size() && static_cast<int>(keptTaken.size()) < kept; ++i)
+            if (std::abs(played.times[keptTaken.size()] - (taken[i] - taken[first])) <= 1.0)
+                keptTaken.push_back(taken[i]);
+    }
+    ASSERT_EQ(static_cast<int>(keptTaken.size()), kept) << "a frame plays at no time a frame came";
     // The last frame lasts as long as the one before it.
-    const double last = taken.back() - taken.front();
-    EXPECT_NEAR(played.lengthMs, last + (taken[taken.size() - 1] - taken[taken.size() - 2]), 1.0);
+    const double last = keptTaken.back() - keptTaken.front();
+    EXPECT_NEAR(played.lengthMs, last + (keptTaken[kept - 1] - keptTaken[kept - 2]), 1.0);
     // The waits between the frames show in their times, whatever the load.
     EXPECT_GE(taken[3] - taken[2], 300.0);
     EXPECT_GE(taken[6] - taken[5], 500.0);

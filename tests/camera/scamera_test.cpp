@@ -1036,7 +1036,10 @@ TEST_F(SCameraModels, TheBusesRoomDecidesTheSizeTheCameraOpensAt)
     auto cam = openListed();
     ASSERT_TRUE(cam) << "the walk down is the capture thread's";
     QSignalSpy events(cam.get(), &LxCamera::sendEvent);
-    EXPECT_TRUE(waitFor([&] { return cam->frameWidth() == 640; }));
+    // The frames may have that size from the opening on, when the walk was
+    // down before it: the size is told once the walk says it is down.
+    EXPECT_TRUE(waitFor([&] { return !events.isEmpty(); }));
+    EXPECT_EQ(cam->frameWidth(), 640);
     EXPECT_EQ(cam->m_curParam[PARAM_PREVIEW_RES].value, 1);
     EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_PREVIEW_RES, 0}}));
     EXPECT_EQ(hub.camera(1)->step(1), 1);

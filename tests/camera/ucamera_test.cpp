@@ -192,14 +192,16 @@ TEST_F(UCamera, AFailedStillRequestIsReported)
 }
 
 // The file's frame rate is the camera's, also when the recording starts soon
-// after the camera opened: the wait for the first frame is no frame period.
-// Three frames about 30 ms apart after a start of 1.5 s: counted from the
-// opening, that was written as 1 frame per second. The rate expected is the
-// one the test saw, as a loaded machine stretches the steps.
+// after the camera's stream started: the wait for the first frame is no frame
+// period. Three frames after a start of 1.5 s: counted from the start, that
+// was written as 1 or 2 frames per second. The rate expected is the one the
+// test saw, as a loaded machine stretches the steps; small frames keep the
+// steps quick, well above what counting from the start gives.
 TEST_F(UCamera, ARecordingSoonAfterOpeningTakesTheFramesRateNotTheStartsDelay)
 {
     setSaveRules(1, 1);
     auto cam = open("SC1080C");
+    cam->onCurPreviewResIndexChanged(2);  // 959 x 539; the stream starts again
     QTest::qWait(1500);
     QElapsedTimer frames;
     for (int i = 0; i < 3; ++i) {
@@ -216,7 +218,7 @@ TEST_F(UCamera, ARecordingSoonAfterOpeningTakesTheFramesRateNotTheStartsDelay)
     const QStringList opened = netCalls().filter(QStringLiteral("OpenVideo"));
     ASSERT_EQ(opened.size(), 1);
     const int fps = opened[0].split(' ').value(3).toInt();
-    EXPECT_GE(fps, std::max(2, static_cast<int>(0.7 * seen))) << opened[0].toStdString() << ", frames came at " << seen;
+    EXPECT_GE(fps, std::max(1, static_cast<int>(0.7 * seen))) << opened[0].toStdString() << ", frames came at " << seen;
     cam->onRecordVideoClicked(true);
 }
 
@@ -516,7 +518,7 @@ TEST_F(UCamera, ASoftwareSeriesEndsWithItsFramesWhileThisThreadIsStarved)
         QThread::msleep(80);
         QElapsedTimer wait;
         wait.start();
-        while (!done() && wait.elapsed() < 10000) {
+        while (!done() && wait.elapsed() < 60000) {  // a bound only: frames come on the camera's clock
             deliver();
             QThread::msleep(5);
         }

@@ -62,9 +62,11 @@
 
 namespace {
 
-// Limits: the whole run, and one step waiting for the program.
-constexpr auto kRunLimit = std::chrono::seconds(150);
-constexpr int kStepLimitMs = 20000;
+// Limits: the program not coming back to the road (a hang), and one wait
+// for the program. Both only bound a failure: a loaded machine is slow
+// throughout, a hung program never comes back.
+constexpr auto kHangLimit = std::chrono::seconds(120);
+constexpr int kStepLimitMs = 60000;
 // Frames the camera delivers while it records.
 constexpr int kRecordFrames = 30;
 // Frames recorded before the camera is unplugged.
@@ -72,18 +74,29 @@ constexpr int kUnplugFrames = 10;
 
 QString g_saveDir;
 std::atomic<const char*> g_step {"start"};
+// When the road last ran: began a step, checked, or looked at a condition.
+std::atomic<std::chrono::steady_clock::rep> g_lastSeen {std::chrono::steady_clock::now().time_since_epoch().count()};
 bool g_roadPassed = false;
 QStringList g_prompts;
 int g_saveDialogs = 0;
 
+void seen()
+{
+    g_lastSeen = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
 // Ends the process when the program hangs (a modal window no seam answers, a
-// deadlock), saying at which step.
+// deadlock): the road has not run for a while. Says at which step.
 class Watchdog {
 public:
     Watchdog()
         : m_thread([this] {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_stopped.wait_for(lock, kRunLimit, [this] { return m_stop; })) {
+            while (!m_stopped.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; })) {
+                const std::chrono::steady_clock::duration quiet(std::chrono::steady_clock::now().time_since_epoch().count()
+                                                                - g_lastSeen.load());
+                if (quiet < kHangLimit)
+                    continue;
                 std::printf("FAIL time-out: the program stopped answering at step \"%s\"\n", g_step.load());
                 std::printf("0 passed, 1 failed\n");
                 std::fflush(stdout);
@@ -111,6 +124,7 @@ private:
 
 void beginStep(const char* name)
 {
+    seen();
     g_step = name;
     std::printf("-- %s\n", name);
     std::fflush(stdout);
@@ -119,6 +133,7 @@ void beginStep(const char* name)
 // Prints the outcome of a check of the current step.
 bool check(bool passed, const QString& what)
 {
+    seen();
     std::printf("   %s %s\n", passed ? "ok  " : "FAIL", qPrintable(what));
     std::fflush(stdout);
     return passed;
@@ -126,7 +141,12 @@ bool check(bool passed, const QString& what)
 
 bool waitFor(const std::function<bool()>& condition)
 {
-    return QTest::qWaitFor(condition, kStepLimitMs);
+    return QTest::qWaitFor(
+        [&condition] {
+            seen();
+            return condition();
+        },
+        kStepLimitMs);
 }
 
 // The number at the end of the frame-rate status text ("...: 123"); -1 without one.
