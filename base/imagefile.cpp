@@ -190,19 +190,6 @@ qint64 decodedBytesPerPixel(QImage::Format format)
     return std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
 }
 
-// The work of decoding a JPEG against the limit (any other format passes);
-// false when it takes more. A JPEG the program decodes itself is judged by
-// what its markers tell whatever the data, the rest counted as it is decoded.
-bool withinJpegWork(const QByteArray& format, const uchar* bytes, qint64 size, JpegLayout& jpeg)
-{
-    const qint64 limit = jpegOpenWork();
-    if (format == "jpeg") {
-        jpeg = jpegLayout(bytes, size, limit);
-        return jpeg.markedWork <= limit;
-    }
-    return true;
-}
-
 // Qt's TIFF reader reads these straight into the picture; the others
 // through the TIFF library's RGBA reader.
 bool tiffReadThroughRgba(QImage::Format format)
@@ -221,7 +208,7 @@ bool tiffReadThroughRgba(QImage::Format format)
 
 // A JPEG the program decodes itself, as Qt's reader would show it; null,
 // with the reason logged, when it is cut or takes more than the limit.
-QImage decodedJpeg(const QString& path, const uchar* bytes, qint64 size, const JpegLayout& jpeg)
+QImage decodedJpeg(const QString& path, const uchar* bytes, qint64 size, const JpegLayout& jpeg, qint64 workLimit)
 {
     QImage image;
     JpegPictureSink sink;
@@ -232,7 +219,7 @@ QImage decodedJpeg(const QString& path, const uchar* bytes, qint64 size, const J
         return !image.isNull();
     };
     sink.row = [&](int y) { return image.scanLine(y); };
-    switch (jpegDecode(bytes, size, jpeg, jpegOpenWork(), sink)) {
+    switch (jpegDecode(bytes, size, jpeg, workLimit, sink)) {
     case JpegDecodeEnd::Decoded: break;
     case JpegDecodeEnd::Cut: warnIncomplete(path); return QImage();
     case JpegDecodeEnd::BeyondWork: warnBeyondWork(path); return QImage();
@@ -332,13 +319,21 @@ ImageFileRead readImageFile(const QString& path)
     const uchar* bytes = file.open(QIODevice::ReadOnly) && fileSize > 0 ? file.map(0, fileSize) : nullptr;
     if (!bytes)
         return result;
+    // Decoding may take what the largest picture costs. A JPEG the program
+    // decodes itself is judged here by what its markers tell whatever the
+    // data, the rest counted as it is decoded.
+    const qint64 workLimit = jpegOpenWork();
     JpegLayout jpeg;
-    bool workable = withinJpegWork(format, bytes, fileSize, jpeg);
-    qint64 decoderBytes = jpeg.wholeBuffer;
-    if (format == "tiff") {
+    bool workable = true;
+    qint64 decoderBytes = 0;
+    if (format == "jpeg") {
+        jpeg = jpegLayout(bytes, fileSize, workLimit);
+        workable = jpeg.markedWork <= workLimit;
+        decoderBytes = jpeg.wholeBuffer;
+    } else if (format == "tiff") {
         // The reader's own TIFF library refuses what it refuses here, unless
         // reading the directory takes more memory at once than the budget.
-        const TiffCost tiff = tiffCost(bytes, fileSize, jpegOpenWork(), tiffReadThroughRgba(reader.imageFormat()));
+        const TiffCost tiff = tiffCost(bytes, fileSize, workLimit, tiffReadThroughRgba(reader.imageFormat()));
         if (!tiff.readable) {
             qCWarning(lcBase, "cannot read %s: the TIFF library does not take its directory", qUtf8Printable(path));
             return result;
@@ -367,7 +362,7 @@ ImageFileRead readImageFile(const QString& path)
     }
     QImage image;
     if (format == "jpeg" && (jpeg.arithmetic || !jpeg.ended))
-        image = decodedJpeg(path, bytes, fileSize, jpeg);
+        image = decodedJpeg(path, bytes, fileSize, jpeg, workLimit);
     else if (!reader.read(&image))
         return result;
     if (image.isNull())

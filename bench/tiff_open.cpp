@@ -15,8 +15,6 @@
 //
 // Counters: cpu_ms, units, ns_per_unit, ratio (ns_per_unit / the ordinary file's).
 #include "base/imagefile.h"
-#include "base/jpegscans.h"
-#include "base/picturebudget.h"
 #include "base/tiffstrips.h"
 #include "benchwindow.h"
 #include "tests/support/picturebytes.h"
@@ -47,15 +45,9 @@ double threadCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The limit readImageFile counts against.
-int64_t workLimit()
-{
-    return jpegWorkLimit(std::min<int64_t>(kMaxOpenPixels, pictureMemoryBudget() / 2));
-}
-
 TiffCost costOf(const QByteArray& tiff, bool rgba)
 {
-    return tiffCost(reinterpret_cast<const unsigned char*>(tiff.constData()), tiff.size(), workLimit(), rgba);
+    return tiffCost(reinterpret_cast<const unsigned char*>(tiff.constData()), tiff.size(), jpegOpenWork(), rgba);
 }
 
 // Whether the guard lets the file through: in the short run, within a
@@ -63,8 +55,8 @@ TiffCost costOf(const QByteArray& tiff, bool rgba)
 bool passes(const QByteArray& tiff, bool rgba)
 {
     const TiffCost cost = costOf(tiff, rgba);
-    const int64_t limit = shortRun() ? workLimit() / 32 : workLimit();
-    return cost.readable && cost.work <= cost.allowed - workLimit() + limit;
+    const int64_t limit = shortRun() ? jpegOpenWork() / 32 : jpegOpenWork();
+    return cost.readable && cost.work <= cost.allowed - jpegOpenWork() + limit;
 }
 
 // The file of the largest n from 1 that passes.

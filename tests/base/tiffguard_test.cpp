@@ -11,7 +11,6 @@
 
 #include "base/imagefile.h"
 #include "base/jpegscans.h"
-#include "base/picturebudget.h"
 #include "base/tiffstrips.h"
 
 #include <QBuffer>
@@ -28,15 +27,9 @@ namespace {
 
 using namespace picturebytes;
 
-// What readImageFile counts against.
-int64_t workLimit()
-{
-    return jpegWorkLimit(std::min<int64_t>(kMaxOpenPixels, pictureMemoryBudget() / 2));
-}
-
 TiffCost costOf(const QByteArray& tiff, bool rgba)
 {
-    return tiffCost(reinterpret_cast<const unsigned char*>(tiff.constData()), tiff.size(), workLimit(), rgba);
+    return tiffCost(reinterpret_cast<const unsigned char*>(tiff.constData()), tiff.size(), jpegOpenWork(), rgba);
 }
 
 // A baseline JPEG of side x side pixels of one colour; empty when the writer fails.
@@ -134,7 +127,7 @@ TEST_F(TiffGuardTest, JpegStripsAndTilesAreCountedWhateverTheirFieldTypes)
             EXPECT_EQ(cost.readable, row.count != NoDirectory) << name;
             if (row.count == Standard) {
                 EXPECT_EQ(cost.work, standard.work) << name;
-                EXPECT_EQ(cost.work > workLimit(), row.status != ImageFileRead::Ok) << name;
+                EXPECT_EQ(cost.work > jpegOpenWork(), row.status != ImageFileRead::Ok) << name;
             } else if (row.count == None) {
                 EXPECT_EQ(cost.work, 0) << name;
             }
@@ -187,7 +180,7 @@ TEST_F(TiffGuardTest, DecodersMemoryCountsInTheBudget)
     const TiffCost cost = costOf(rows[0].tiff, true);
     const QByteArray strip3000 = side(3000);
     const JpegLayout layout = jpegLayout(reinterpret_cast<const unsigned char*>(strip3000.constData()),
-                                         strip3000.size(), workLimit());
+                                         strip3000.size(), jpegOpenWork());
     EXPECT_GE(cost.held, layout.wholeBuffer + 3000 * 3000 * 3);
     EXPECT_LT(cost.held, layout.wholeBuffer + 3000 * 3000 * 3 + 4096);
 }
