@@ -5,7 +5,9 @@
 // strips or tiles it counts are those the decoder decodes, and a picture
 // whose decoding takes more work, or whose strips' JPEGs hold more memory,
 // than the program allows is refused before any of it is decoded; ordinary
-// JPEG-compressed TIFFs still open.
+// JPEG-compressed TIFFs still open. In the other compressions each strip is
+// counted as decoded however many share their data, and YCbCr by its
+// upsampling.
 #include "costlyjpegs.h"
 #include "picturebytes.h"
 #include "testenv.h"
@@ -259,7 +261,7 @@ namespace {
 // a file, its data as the TIFF library writes a row or made so that each
 // byte of the row costs the decoder a block of its own, is refused before
 // any of it is decoded; an ordinary file of the same compression opens.
-TEST_F(TiffGuardTest, StripsOfOneSharedRowAreCountedInEveryCompression)
+TEST_F(TiffGuardTest, StripsOfOneSharedRowAreCountedInEachCompression)
 {
     constexpr uint32_t kSide = 11584;  // the largest colour picture
     const auto rgb = [](uint16_t compression, uint16_t predictor) {
