@@ -5,6 +5,7 @@
 #include "base/picturebudget.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -28,9 +29,75 @@ constexpr int64_t kJpegSide = 65535;
 // Far beyond any budget or limit, and far from overflowing what is added to it.
 constexpr uint64_t kBeyondAll = uint64_t(1) << 56;
 
+// What the library's decoder of each other compression costs, in the
+// units of the JPEG work count and sixteenths of one. Measured with a
+// throwaway program that timed Qt's reader (thread CPU, the best of three)
+// over files the TIFF library wrote: strips of one row all of the same
+// bytes, 8 to 8192 pixels wide, for a strip's set-up; pictures of 1024 x
+// 1024 in strips of 64 rows, flat, noise, four values at random and a ramp,
+// for the rest; Deflate, ZSTD and LZMA streams flushed every 1 to 1024
+// bytes (a block's header costs the decoder far more than its bytes); and
+// a photo of 4000 x 3000 as tiffcp writes it in each compression, in
+// strips of 1 to 64 rows, opened beside the largest grey JPEG photo, whose
+// count over its time turned nanoseconds into units (1.7 on that run).
+// Each figure is about a half above the dearest measured; the decoders the
+// library has no writer for were fed the bytes of an uncompressed picture.
+// The work of a strip is its set-up, its bytes of data, the bytes it
+// decodes to and, for lossy WebP, the pixels of the 16 x 16 blocks it
+// decodes whole (a strip of one row decodes sixteen, which cost little
+// unless its data pays for them). Strips that share their data are each
+// decoded, so none of this follows from the size of the file.
+struct CodecCost {
+    uint16_t compression;
+    int64_t strip;                 // the strip's own cost
+    int64_t dataSixteenths;        // each byte of its data
+    int64_t decodedSixteenths;     // each byte it decodes to
+    int64_t blockPixelSixteenths;  // each pixel of the blocks it decodes,
+    uint32_t blockSide;            // blockSide x blockSide pixels each
+    bool predicts = false;         // the library undoes a Predictor after it
+    // What the decoder holds while it decodes the largest strip: bytes for
+    // each of its pixels, and for each byte it decodes to.
+    int64_t heldPerPixel = 0, heldPerDecoded = 0;
+};
+
+constexpr CodecCost kCodecCosts[] = {
+    {COMPRESSION_NONE, 150, 0, 8, 0, 1},
+    {COMPRESSION_LZW, 150, 192, 64, 0, 1, true},
+    {COMPRESSION_ADOBE_DEFLATE, 180, 544, 72, 0, 1, true},
+    {COMPRESSION_DEFLATE, 180, 544, 72, 0, 1, true},
+    {COMPRESSION_ZSTD, 225, 256, 32, 0, 1, true},
+    {COMPRESSION_LZMA, 1500, 2304, 192, 0, 1, true},
+    {COMPRESSION_PACKBITS, 150, 96, 84, 0, 1},
+    // The decoder holds the whole of a lossless picture, however short its rows.
+    {COMPRESSION_WEBP, 32000, 2080, 0, 128, 16, false, 4, 0},
+    {COMPRESSION_LERC, 9000, 640, 96, 0, 1, false, 1, 1},
+    {COMPRESSION_PIXARLOG, 750, 960, 408, 0, 1, false, 0, 2},
+    {COMPRESSION_SGILOG, 750, 384, 0, 1152, 1},
+    {COMPRESSION_SGILOG24, 750, 384, 0, 1152, 1},
+    {COMPRESSION_CCITTRLE, 225, 192, 192, 0, 1},
+    {COMPRESSION_CCITTRLEW, 225, 192, 192, 0, 1},
+    {COMPRESSION_CCITTFAX3, 225, 960, 2160, 0, 1},
+    {COMPRESSION_CCITTFAX4, 225, 960, 2160, 0, 1},
+    {COMPRESSION_JBIG, 3000, 480, 4200, 0, 1, false, 0, 1},
+    {COMPRESSION_NEXT, 150, 384, 432, 0, 1},
+    {COMPRESSION_THUNDERSCAN, 150, 240, 240, 0, 1},
+};
+// Undoing a Predictor, for each byte decoded.
+constexpr int64_t kPredictorSixteenths = 60;
+// The RGBA reader's making of RGB from YCbCr samples and their upsampling
+// (the JPEG decoder makes RGB itself), for each pixel.
+constexpr int64_t kYCbCrPixelSixteenths = 168;
+
 int64_t saturated(uint64_t n)
 {
     return static_cast<int64_t>(std::min(n, kBeyondAll));
+}
+
+// A strip's bytes or pixels, cut where any count of them is far beyond all
+// and a few thousand nanoseconds for each still is.
+int64_t beyondStrip(uint64_t n)
+{
+    return static_cast<int64_t>(std::min<uint64_t>(n, uint64_t(1) << 40));
 }
 
 // The work of reading bytes bytes of a strip's data.
@@ -54,6 +121,7 @@ struct Layout {
     uint16_t samples = 1;
     uint32_t strips = 0;
     uint32_t stripWidth = 0, stripRows = 0;  // pixels of one strip or tile
+    uint16_t predictor = PREDICTOR_NONE;
 };
 
 Layout layoutOf(TIFF* tiff)
@@ -63,6 +131,7 @@ Layout layoutOf(TIFF* tiff)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &layout.planar);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.samples);
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &layout.photometric);
+    TIFFGetField(tiff, TIFFTAG_PREDICTOR, &layout.predictor);
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height);
     layout.tiled = TIFFIsTiled(tiff);
@@ -84,17 +153,37 @@ bool separatePlanes(const Layout& layout)
     return layout.planar == PLANARCONFIG_SEPARATE && layout.samples > 1;
 }
 
-// The work of making the pixels of strip k: a tile's all, a strip's rows
-// within the picture; a plane's share of them when the planes lie apart.
+// The rows strip k decodes: a tile's all, a strip's within the picture.
+uint32_t decodedRows(const Layout& layout, uint32_t k)
+{
+    if (layout.tiled || layout.stripRows == 0)
+        return layout.stripRows;
+    const uint32_t perPlane = (layout.height - 1) / layout.stripRows + 1;
+    return static_cast<uint32_t>(
+        std::clamp<int64_t>(int64_t(layout.height) - int64_t(k % perPlane) * layout.stripRows, 0, layout.stripRows));
+}
+
+// The work of making the pixels of strip k: a plane's share of them when
+// the planes lie apart.
 int64_t stripPixelWork(const Layout& layout, uint32_t k, bool rgba)
 {
-    int64_t rows = layout.stripRows;
-    if (!layout.tiled && layout.stripRows > 0) {
-        const uint32_t perPlane = (layout.height - 1) / layout.stripRows + 1;
-        rows = std::min<int64_t>(rows, int64_t(layout.height) - int64_t(k % perPlane) * layout.stripRows);
-    }
-    const int64_t work = pixelWork(static_cast<uint64_t>(std::max<int64_t>(0, rows)) * layout.stripWidth, rgba);
+    const int64_t work = pixelWork(uint64_t(decodedRows(layout, k)) * layout.stripWidth, rgba);
     return separatePlanes(layout) ? work / layout.samples : work;
+}
+
+// The bytes of strip k's data the library reads: its byte count, cut as
+// the library cuts one far beyond what the strip decodes to; -1 when the
+// library does not decode it.
+int64_t stripData(TIFF* tiff, uint32_t k, int64_t size, uint64_t stripSize)
+{
+    int failed = 0;
+    const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, k, &failed);
+    uint64_t count = TIFFGetStrileByteCountWithErr(tiff, k, &failed);
+    if (count > (1u << 20) && stripSize != 0 && (count - 4096) / 10 > stripSize)
+        count = stripSize * 10 + 4096;
+    if (failed || count == 0 || count > static_cast<uint64_t>(size) || offset > static_cast<uint64_t>(size) - count)
+        return -1;
+    return static_cast<int64_t>(count);
 }
 
 // The buffers the reader decodes into besides the picture: the RGBA reader
@@ -146,18 +235,13 @@ void countJpegStrips(TIFF* tiff, const Layout& layout, const unsigned char* byte
     int64_t coefficients = 0;
     for (uint32_t k = 0; k < layout.strips && cost.work <= cost.allowed; ++k) {
         cost.work += kStripWork;
-        int failed = 0;
-        const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, k, &failed);
-        uint64_t count = TIFFGetStrileByteCountWithErr(tiff, k, &failed);
-        // The library cuts a byte count far beyond what the strip decodes to.
-        if (count > (1u << 20) && stripSize != 0 && (count - 4096) / 10 > stripSize)
-            count = stripSize * 10 + 4096;
-        if (failed || count == 0 || count > static_cast<uint64_t>(size) || offset > static_cast<uint64_t>(size) - count)
-            continue;  // the library does not decode it
-        cost.work += byteWork(static_cast<int64_t>(count)) + stripPixelWork(layout, k, rgba);
+        const int64_t count = stripData(tiff, k, size, stripSize);
+        if (count < 0)
+            continue;
+        cost.work += byteWork(count) + stripPixelWork(layout, k, rgba);
         if (cost.work > cost.allowed)
             break;
-        const JpegLayout jpeg = jpegLayout(bytes + offset, static_cast<int64_t>(count), cost.allowed - cost.work);
+        const JpegLayout jpeg = jpegLayout(bytes + TIFFGetStrileOffset(tiff, k), count, cost.allowed - cost.work);
         cost.work += jpeg.work;
         coefficients = std::max(coefficients, jpeg.wholeBuffer);
     }
@@ -202,6 +286,58 @@ void countOldJpeg(TIFF* tiff, const Layout& layout, int64_t size, bool rgba, Tif
     }
 }
 
+const CodecCost* codecCost(uint16_t compression)
+{
+    for (const CodecCost& codec : kCodecCosts) {
+        if (codec.compression == compression)
+            return &codec;
+    }
+    return nullptr;
+}
+
+// Any other compression: each strip or tile decoded by the library as the
+// codec's measured costs weigh it. One the library decodes but whose cost
+// was never measured is beyond all; one it does not decode costs nothing.
+// A lossless WebP strip decodes its own pixels only.
+bool decodesBlocks(const CodecCost& codec, const unsigned char* data, int64_t count)
+{
+    return codec.blockSide > 1
+           && !(codec.compression == COMPRESSION_WEBP && count >= 16 && std::memcmp(data + 12, "VP8L", 4) == 0);
+}
+
+void countCodedStrips(TIFF* tiff, const Layout& layout, const unsigned char* bytes, int64_t size, bool rgba,
+                      TiffCost& cost)
+{
+    const CodecCost* codec = codecCost(layout.compression);
+    if (!codec) {
+        if (TIFFIsCODECConfigured(layout.compression))
+            cost.work = saturated(kBeyondAll);
+        return;
+    }
+    const int64_t decodedSixteenths =
+        codec->decodedSixteenths + (codec->predicts && layout.predictor != PREDICTOR_NONE ? kPredictorSixteenths : 0);
+    const bool ycbcr = rgba && layout.photometric == PHOTOMETRIC_YCBCR;
+    const auto blocks = [](uint32_t n, uint32_t side) { return (uint64_t(n) + side - 1) / side * side; };
+    const auto oneSize = static_cast<uint64_t>(layout.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
+    int64_t held = 0;
+    for (uint32_t k = 0; k < layout.strips && cost.work <= cost.allowed; ++k) {
+        cost.work += codec->strip;
+        const int64_t count = stripData(tiff, k, size, oneSize);
+        if (count < 0)
+            continue;
+        const uint32_t rows = decodedRows(layout, k);
+        const int64_t decoded = beyondStrip(layout.tiled ? oneSize : TIFFVStripSize64(tiff, rows));
+        const int64_t pixels = beyondStrip(uint64_t(rows) * layout.stripWidth);
+        const uint32_t side = decodesBlocks(*codec, bytes + TIFFGetStrileOffset(tiff, k), count) ? codec->blockSide : 1;
+        const int64_t blockPixels = beyondStrip(blocks(rows, side) * blocks(layout.stripWidth, side));
+        cost.work += count * codec->dataSixteenths / 16 + decoded * decodedSixteenths / 16
+                     + blockPixels * codec->blockPixelSixteenths / 16 + stripPixelWork(layout, k, rgba)
+                     + (ycbcr ? pixels * kYCbCrPixelSixteenths / 16 : 0);
+        held = std::max(held, pixels * codec->heldPerPixel + decoded * codec->heldPerDecoded);
+    }
+    cost.held += held;
+}
+
 }  // namespace
 
 TiffCost tiffCost(const unsigned char* bytes, int64_t size, int64_t limit, bool rgba)
@@ -218,5 +354,7 @@ TiffCost tiffCost(const unsigned char* bytes, int64_t size, int64_t limit, bool 
         countJpegStrips(tiff.get(), layout, bytes, size, rgba, cost);
     else if (layout.compression == COMPRESSION_OJPEG)
         countOldJpeg(tiff.get(), layout, size, rgba, cost);
+    else
+        countCodedStrips(tiff.get(), layout, bytes, size, rgba, cost);
     return cost;
 }

@@ -1,23 +1,35 @@
-// Opening JPEG-compressed TIFFs: the thread's CPU time through readImageFile
-// against the work the TIFF guard counts for the file, for the largest
-// ordinary files (as the TIFF library writes them: colour in strips, grey in
-// tiles) and for the hostile files
+// Opening TIFFs: the thread's CPU time through readImageFile against the
+// work the TIFF guard counts for the file, and the memory the open takes at
+// its peak (in a child of its own, what it adds to what the child started
+// with), side by side with the largest legitimate picture: a grey baseline
+// JPEG photo at the largest size, the picture the work limit is made from.
+// Inputs: the largest ordinary TIFFs (as the TIFF library writes them:
+// JPEG-compressed colour in strips, grey in tiles), and the hostile files
 // that pass the guard closest to its limit: strips or tiles that all point
 // at one JPEG of many scans (grey, read straight into the picture, and
 // colour, through the RGBA reader; flat, whose scans hold little data, and
-// dense, whose scans hold much), and a great many tiny strips. Each reports its
-// CPU time per unit of work against the ordinary file's, measured in the
-// same run (the colour one's): the count holds where the ratio stays near 1.
+// dense, whose scans hold much), a great many tiny strips, and colour
+// pictures in strips of one row that all point at one row's data in WebP,
+// LZMA, Deflate (as the TIFF library writes them), ZSTD (a block for each
+// byte) and LZW (a Clear code before each byte), and in YCbCr whose chroma
+// serves 4 x 4 pixels, Deflate-compressed. The guard's count holds where
+// the ratio of CPU per unit to the photo's stays near 1; no input should
+// take more than twice the photo's CPU, nor more than 1.1 times the memory
+// of the largest legitimate input (the photo or an ordinary file).
 //
 // With KELVRIX_BENCH_SHORT set the files are made for a thirty-second of the
-// limit (besides the making of their pixels), and the ordinary one small, so
-// that the run takes a few seconds.
+// limit (besides the making of their pixels), and the ordinary ones small,
+// so that the run takes a few seconds.
 //
-// Counters: cpu_ms, units, ns_per_unit, ratio (ns_per_unit / the ordinary file's).
+// Counters: cpu_ms, units, ns_per_unit, ratio (ns_per_unit / the photo's),
+// cpu_x (cpu_ms / the photo's), peak_mb, mem_x (peak_mb / the largest
+// legitimate input's).
 #include "base/imagefile.h"
 #include "base/tiffstrips.h"
 #include "benchwindow.h"
 #include "tests/support/picturebytes.h"
+
+#include "base/jpegscans.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -25,9 +37,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -59,12 +79,14 @@ bool passes(const QByteArray& tiff, bool rgba)
     return cost.readable && cost.work <= cost.allowed - jpegOpenWork() + limit;
 }
 
-// The file of the largest n from 1 that passes.
-QByteArray closest(const std::function<QByteArray(int)>& make, bool rgba)
+// The file of the largest n from 1 (up to most) that passes.
+QByteArray closest(const std::function<QByteArray(int)>& make, bool rgba, int most = 1 << 30)
 {
     int low = 1, high = 2;
-    while (passes(make(high), rgba))
+    while (high <= most && passes(make(high), rgba))
         high *= 2;
+    if (high > most && passes(make(most), rgba))
+        return make(most);
     while (high - low > 1) {
         const int mid = (low + high) / 2;
         (passes(make(mid), rgba) ? low : high) = mid;
@@ -76,6 +98,7 @@ struct Input {
     const char* name;
     bool rgba;
     std::function<QByteArray(const QString& scratch)> make;
+    bool legitimate = false;
 };
 
 // A grey picture: the repeated scans weigh the same whatever the picture.
@@ -106,16 +129,64 @@ QByteArray written(const QImage& picture, const QString& scratch, int rowsPerStr
                                                                                                  : QByteArray();
 }
 
+// The largest grey picture, a photo of about 38 bytes a block at quality 95.
+QByteArray photo()
+{
+    const int side = shortRun() ? 1024 : 14142;
+    QImage grey(side, side, QImage::Format_Grayscale8);
+    std::mt19937 noise(7);
+    for (int y = 0; y < side; ++y) {
+        uchar* row = grey.scanLine(y);
+        for (int x = 0; x < side; ++x) {
+            const double v = 128 + 60 * std::sin(x * 0.01) * std::cos(y * 0.013) + 30 * std::sin((x + y * 0.7) * 0.13)
+                             + static_cast<int>(noise() % 41) - 20;
+            row[x] = static_cast<uchar>(std::clamp(v, 0.0, 255.0));
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    return grey.save(&buffer, "jpg", 95) ? jpeg : QByteArray();
+}
+
+// The largest colour picture's side, and that of the short run.
+int colourSide()
+{
+    return shortRun() ? 1024 : 11584;
+}
+
+// Colour in strips of one row all at data, as many rows as pass (up to a
+// square picture).
+QByteArray sharedRows(Written kind, const QByteArray& data)
+{
+    return closest([&](int rows) { return sharedStrips(kind, static_cast<uint32_t>(rows), data); }, true, colourSide());
+}
+
+Written colourRow(uint16_t compression, uint16_t predictor = PREDICTOR_NONE)
+{
+    return Written{compression, static_cast<uint32_t>(colourSide()), 1, 1, 3, PHOTOMETRIC_RGB, predictor};
+}
+
+// A row as the TIFF library writes it.
+QByteArray libraryRow(const Written& kind, const QString& scratch)
+{
+    const QString path = scratch + QStringLiteral("/row.tif");
+    return writtenTiff(kind, path).isEmpty() ? QByteArray() : firstStrip(path);
+}
+
 const Input kInputs[] = {
+    {"largest grey photo (JPEG)", false, [](const QString&) { return photo(); }, true},
     // The largest colour picture that opens: 4 bytes a pixel and the page's copy.
     {"ordinary colour strips", true,
      [](const QString& scratch) {
          return written(patterned(shortRun() ? 1024 : 11000, QImage::Format_RGB888), scratch, 16, 0);
-     }},
+     },
+     true},
     {"ordinary grey tiles", false,
      [](const QString& scratch) {
          return written(patterned(shortRun() ? 1024 : 14080, QImage::Format_Grayscale8), scratch, 0, 256);
-     }},
+     },
+     true},
     {"strips of one JPEG, flat", false,
      [](const QString&) {
          const QByteArray jpeg = reshaped(progressiveJpeg(greyPicture(2048, 1024)), 0, 99);
@@ -159,9 +230,86 @@ const Input kInputs[] = {
          greyPicture(8, 8).save(&buffer, "jpg");
          return closest([&](int n) { return tiffOfOneJpeg(jpeg, TiffPieces{8, 8u * n, 8, uint32_t(n)}); }, false);
      }},
+    {"rows of one WebP row", true,
+     [](const QString& scratch) {
+         const Written kind = colourRow(COMPRESSION_WEBP);
+         return sharedRows(kind, libraryRow(kind, scratch));
+     }},
+    {"rows of one LZMA row", true,
+     [](const QString& scratch) {
+         const Written kind = colourRow(COMPRESSION_LZMA, PREDICTOR_HORIZONTAL);
+         return sharedRows(kind, libraryRow(kind, scratch));
+     }},
+    {"rows of one Deflate row", true,
+     [](const QString& scratch) {
+         const Written kind = colourRow(COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL);
+         return sharedRows(kind, libraryRow(kind, scratch));
+     }},
+    {"rows of one ZSTD row, a block a byte", true,
+     [](const QString&) { return sharedRows(colourRow(COMPRESSION_ZSTD), zstdOneByteBlocks(colourSide() * 3)); }},
+    {"rows of one LZW row, a Clear code a byte", true,
+     [](const QString&) { return sharedRows(colourRow(COMPRESSION_LZW), lzwClearEveryByte(colourSide() * 3)); }},
+    {"YCbCr 4x4 rows of one Deflate row", true,
+     [](const QString& scratch) {
+         Written kind = colourRow(COMPRESSION_ADOBE_DEFLATE);
+         kind.photometric = PHOTOMETRIC_YCBCR;
+         kind.subsampling = 4;
+         return sharedRows(kind, libraryRow(kind, scratch));
+     }},
 };
 
-double g_ordinaryNsPerUnit = 0;
+constexpr int kInputCount = static_cast<int>(sizeof kInputs / sizeof kInputs[0]);
+
+// What opening the file adds to the memory at its peak, in a child of its
+// own; negative when that fails.
+double peakMegabytes(const QString& path)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const auto kilobytes = [](const char* field) {
+            FILE* status = std::fopen("/proc/self/status", "r");
+            long value = -1;
+            char line[256];
+            while (status && std::fgets(line, sizeof line, status)) {
+                if (std::strncmp(line, field, std::strlen(field)) == 0)
+                    value = std::atol(line + std::strlen(field));
+            }
+            if (status)
+                std::fclose(status);
+            return value;
+        };
+        const long before = kilobytes("VmRSS:");
+        const bool opened = readImageFile(path).status == ImageFileRead::Ok;
+        const double added = opened ? static_cast<double>(kilobytes("VmHWM:") - before) / 1024 : -1;
+        const bool sent = write(ends[1], &added, sizeof added) == static_cast<ssize_t>(sizeof added);
+        _exit(sent ? 0 : 1);
+    }
+    close(ends[1]);
+    double added = -1;
+    if (child < 0 || read(ends[0], &added, sizeof added) != static_cast<ssize_t>(sizeof added))
+        added = -1;
+    close(ends[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return added;
+}
+
+struct Reference {
+    double nsPerUnit = 0, cpuMs = 0, peakMb = 0;
+};
+Reference g_reference;
+
+// The work the program counts for the file.
+int64_t unitsOf(const QByteArray& bytes, bool rgba, bool jpeg)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    return jpeg ? jpegLayout(data, bytes.size(), jpegOpenWork()).markedWork : costOf(bytes, rgba).work;
+}
 
 void BM_TiffOpen(benchmark::State& state)
 {
@@ -169,14 +317,14 @@ void BM_TiffOpen(benchmark::State& state)
     const Input& input = kInputs[state.range(0)];
     QTemporaryDir scratch;
     const QByteArray bytes = input.make(scratch.path());
-    const QString path = scratch.path() + QStringLiteral("/input.tif");
+    const QString path = scratch.path() + QStringLiteral("/input");
     QFile file(path);
     if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         state.SkipWithError("the file was not made");
         return;
     }
     file.close();
-    const int64_t units = costOf(bytes, input.rgba).work;
+    const int64_t units = unitsOf(bytes, input.rgba, state.range(0) == 0);
     // The image format plugins load on the first open.
     static const bool warm = writeJpegTiff(gradient(16, 16), scratch.path() + QStringLiteral("/warm.tif"), 16)
                              && readImageFile(scratch.path() + QStringLiteral("/warm.tif")).status == ImageFileRead::Ok;
@@ -191,19 +339,32 @@ void BM_TiffOpen(benchmark::State& state)
             return;
         }
     }
+    const double peak = peakMegabytes(path);
+    if (peak < 0) {
+        state.SkipWithError("the child's open failed");
+        return;
+    }
     const double n = static_cast<double>(state.iterations());
-    const double nsPerUnit = cpu / n * 1e9 / static_cast<double>(std::max<int64_t>(1, units));
+    const double cpuMs = cpu / n * 1e3;
+    const double nsPerUnit = cpuMs * 1e6 / static_cast<double>(std::max<int64_t>(1, units));
     if (state.range(0) == 0)
-        g_ordinaryNsPerUnit = nsPerUnit;
-    state.counters["cpu_ms"] = cpu / n * 1e3;
+        g_reference = Reference{nsPerUnit, cpuMs, peak};
+    if (input.legitimate)
+        g_reference.peakMb = std::max(g_reference.peakMb, peak);
+    state.counters["cpu_ms"] = cpuMs;
     state.counters["units"] = static_cast<double>(units);
     state.counters["ns_per_unit"] = nsPerUnit;
-    if (g_ordinaryNsPerUnit > 0)
-        state.counters["ratio"] = nsPerUnit / g_ordinaryNsPerUnit;
+    state.counters["peak_mb"] = peak;
+    if (g_reference.cpuMs > 0) {
+        state.counters["ratio"] = nsPerUnit / g_reference.nsPerUnit;
+        state.counters["cpu_x"] = cpuMs / g_reference.cpuMs;
+        state.counters["mem_x"] = peak / g_reference.peakMb;
+    }
     state.SetLabel(input.name);
 }
 
 }  // namespace
 
-// Argument: the input, the ordinary file first (the others' ratio is to it).
-BENCHMARK(BM_TiffOpen)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Argument: the input, the photo first and the ordinary files next (the
+// others' ratios are to them).
+BENCHMARK(BM_TiffOpen)->DenseRange(0, kInputCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);

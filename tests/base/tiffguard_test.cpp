@@ -5,7 +5,10 @@
 // strips or tiles it counts are those the decoder decodes, and a picture
 // whose decoding takes more work, or whose strips' JPEGs hold more memory,
 // than the program allows is refused before any of it is decoded; ordinary
-// JPEG-compressed TIFFs still open.
+// JPEG-compressed TIFFs still open. In the other compressions each strip is
+// counted as decoded however many share their data, and YCbCr by its
+// upsampling.
+#include "costlyjpegs.h"
 #include "picturebytes.h"
 #include "testenv.h"
 
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,7 +84,7 @@ TEST_F(TiffGuardTest, JpegStripsAndTilesAreCountedWhateverTheirFieldTypes)
         p.compressions = std::move(values);
         return p;
     };
-    enum Count { Standard, None, NoDirectory };
+    enum Count { Standard, Raw, NoDirectory };
     struct Row {
         std::string name;
         TiffPieces pieces;
@@ -94,7 +98,7 @@ TEST_F(TiffGuardTest, JpegStripsAndTilesAreCountedWhateverTheirFieldTypes)
         {"4 tiles, offsets SLONG", typed(tiles(2), 3, 9, 4), ImageFileRead::Ok},
         {"28 strips, Compression 7 then 1", compressed(strips(28), {7, 1}), ImageFileRead::Unreadable},
         // The library keeps the first: strips of raw grey far shorter than their rows.
-        {"28 strips, Compression 1 then 7", compressed(strips(28), {1, 7}), ImageFileRead::Unreadable, None},
+        {"28 strips, Compression 1 then 7", compressed(strips(28), {1, 7}), ImageFileRead::Unreadable, Raw},
         {"28 strips, Compression FLOAT", typed(strips(28), 11, 4, 4), ImageFileRead::Unreadable, NoDirectory},
         {"28 strips, offsets IFD", typed(strips(28), 3, 13, 4), ImageFileRead::Unreadable, NoDirectory},
         {"169 tiles", tiles(13), ImageFileRead::Unreadable},
@@ -128,8 +132,8 @@ TEST_F(TiffGuardTest, JpegStripsAndTilesAreCountedWhateverTheirFieldTypes)
             if (row.count == Standard) {
                 EXPECT_EQ(cost.work, standard.work) << name;
                 EXPECT_EQ(cost.work > jpegOpenWork(), row.status != ImageFileRead::Ok) << name;
-            } else if (row.count == None) {
-                EXPECT_EQ(cost.work, 0) << name;
+            } else if (row.count == Raw) {
+                EXPECT_LE(cost.work, cost.allowed) << name;
             }
             const ImageFileRead read = open(tiff);
             EXPECT_EQ(read.status, row.status) << name;
@@ -246,6 +250,141 @@ TEST_F(TiffGuardTest, OldStyleJpegCountsTheDataOfEveryStrip)
     EXPECT_LE(few.work, few.allowed);
     EXPECT_GT(many.work, many.allowed);
     EXPECT_EQ(open(strips(1600)).status, ImageFileRead::Unreadable);
+}
+
+}  // namespace
+
+namespace {
+
+// Strips of one row that all point at the same data cost the decoder its
+// set-up, its data and its pixels each: at the largest colour picture such
+// a file, its data as the TIFF library writes a row or made so that each
+// byte of the row costs the decoder a block of its own, is refused before
+// any of it is decoded; an ordinary file of the same compression opens.
+TEST_F(TiffGuardTest, StripsOfOneSharedRowAreCountedInEachCompression)
+{
+    constexpr uint32_t kSide = 11584;  // the largest colour picture
+    const auto rgb = [](uint16_t compression, uint16_t predictor) {
+        Written w{compression, kSide, 1, 1, 3, PHOTOMETRIC_RGB, predictor};
+        return w;
+    };
+    struct Row {
+        const char* name;
+        Written kind;
+        std::function<QByteArray(const Written&)> data;
+    };
+    const auto written = [&](const Written& w) {
+        return writtenTiff(w, path("row.tif")).isEmpty() ? QByteArray() : firstStrip(path("row.tif"));
+    };
+    const Row rows[] = {
+        {"WebP", rgb(COMPRESSION_WEBP, PREDICTOR_NONE), written},
+        {"LZMA", rgb(COMPRESSION_LZMA, PREDICTOR_HORIZONTAL), written},
+        {"Deflate", rgb(COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL), written},
+        {"ZSTD", rgb(COMPRESSION_ZSTD, PREDICTOR_NONE), [](const Written&) { return zstdOneByteBlocks(kSide * 3); }},
+        {"LZW", rgb(COMPRESSION_LZW, PREDICTOR_NONE), [](const Written&) { return lzwClearEveryByte(kSide * 3); }},
+    };
+    for (const Row& row : rows) {
+        const QByteArray data = row.data(row.kind);
+        ASSERT_FALSE(data.isEmpty()) << row.name;
+        // The row itself decodes as the library decodes it.
+        const ImageFileRead one = open(sharedStrips(row.kind, 1, data));
+        EXPECT_EQ(one.status, ImageFileRead::Ok) << row.name;
+        const QByteArray tiff = sharedStrips(row.kind, kSide, data);
+        const TiffCost cost = costOf(tiff, true);
+        EXPECT_GT(cost.work, cost.allowed) << row.name;
+        EXPECT_EQ(open(tiff).status, ImageFileRead::Unreadable) << row.name;
+        // An ordinary file: 400 x 300 in strips of 16 rows.
+        Written ordinary = row.kind;
+        ordinary.width = 400;
+        ordinary.height = 300;
+        ordinary.rowsPerStrip = 16;
+        ASSERT_FALSE(writtenTiff(ordinary, path("ordinary.tif")).isEmpty()) << row.name;
+        const ImageFileRead read = readImageFile(path("ordinary.tif"));
+        EXPECT_EQ(read.status, ImageFileRead::Ok) << row.name;
+        EXPECT_EQ(read.image.size(), QSize(400, 300)) << row.name;
+    }
+}
+
+// The RGBA reader makes RGB of YCbCr samples itself unless JPEG does: with
+// each chroma sample for 4 x 4 pixels an uncompressed picture holds less
+// than half the bytes of its RGB twin, and costs more. The library decodes
+// whole blocks of rows, so a strip of one row decodes the samples of four:
+// at the largest colour size, in such strips sharing their Deflate data,
+// the picture is refused; an ordinary one opens.
+TEST_F(TiffGuardTest, YCbCrCountsItsUpsampling)
+{
+    Written ycbcr{COMPRESSION_NONE, 1024, 1024, 16, 3, PHOTOMETRIC_YCBCR};
+    ycbcr.subsampling = 4;
+    Written rgb = ycbcr;
+    rgb.photometric = PHOTOMETRIC_RGB;
+    rgb.subsampling = 0;
+    const QByteArray small = writtenTiff(ycbcr, path("ycbcr.tif")), twin = writtenTiff(rgb, path("rgb.tif"));
+    ASSERT_FALSE(small.isEmpty() || twin.isEmpty());
+    EXPECT_LT(small.size() * 2, twin.size());
+    EXPECT_GT(costOf(small, true).work, costOf(twin, true).work);
+
+    Written rows{COMPRESSION_ADOBE_DEFLATE, 11584, 1, 1, 3, PHOTOMETRIC_YCBCR};
+    rows.subsampling = 4;
+    ASSERT_FALSE(writtenTiff(rows, path("row.tif")).isEmpty());
+    const QByteArray row = firstStrip(path("row.tif"));
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_EQ(open(sharedStrips(rows, 11584, row)).status, ImageFileRead::Unreadable);
+
+    Written ordinary = rows;
+    ordinary.width = 400;
+    ordinary.height = 300;
+    ordinary.rowsPerStrip = 16;
+    ASSERT_FALSE(writtenTiff(ordinary, path("ordinary.tif")).isEmpty());
+    const ImageFileRead read = readImageFile(path("ordinary.tif"));
+    EXPECT_EQ(read.status, ImageFileRead::Ok);
+    EXPECT_EQ(read.image.size(), QSize(400, 300));
+}
+
+// The TIFF library's JPEG decoder cannot be watched as it decodes, so each
+// strip of arithmetic-coded JPEG is charged the dearest values its
+// coefficients may have: strips whose JPEG costs little with the values it
+// holds but much at their dearest are refused at a count that the values
+// they hold would let through.
+TEST_F(TiffGuardTest, ArithmeticJpegStripsAreChargedTheirDearestValues)
+{
+    costly::Recipe recipe;
+    recipe.arithmetic = true;
+    const costly::Bytes bytes = costly::written(recipe, 512);
+    const QByteArray jpeg(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+    const JpegLayout layout = jpegLayout(bytes.data(), static_cast<int64_t>(bytes.size()), jpegOpenWork());
+    ASSERT_TRUE(layout.arithmetic);
+    ASSERT_GT(layout.work, 2 * layout.markedWork);
+    // Enough strips that their dearest is past the limit; their values
+    // alone, with all else each strip costs, are within it.
+    const auto strips = static_cast<uint32_t>(jpegOpenWork() / layout.work + 1);
+    const TiffPieces pieces{512, 512 * strips, 512, strips};
+    const TiffCost cost = costOf(tiffOfOneJpeg(jpeg, pieces), false);
+    EXPECT_GE(cost.work, int64_t(strips) * layout.work);
+    EXPECT_LT(int64_t(strips) * (layout.markedWork + 2 * 512 * 512), jpegOpenWork());
+    EXPECT_EQ(open(tiffOfOneJpeg(jpeg, pieces)).status, ImageFileRead::Unreadable);
+}
+
+// An old-style JPEG picture whose planes lie apart: the RGBA reader reads
+// a strip's planes in turn, and the decoder starts again at each plane's
+// start and decodes up to the strip, so the work grows with the square of
+// the strips. Read straight (a plane at a time, in order) the same file is
+// well within the limit; through the RGBA reader it is refused.
+TEST_F(TiffGuardTest, OldStyleJpegPlanesAreDecodedAgainForEachStrip)
+{
+    QByteArray data = plainJpeg(16);
+    ASSERT_FALSE(data.isEmpty());
+    const auto length = static_cast<uint64_t>(data.size());
+    data += QByteArray(1 << 16, '\0');
+    constexpr uint32_t kPerPlane = 120;
+    const QByteArray tiff = handLaidTiff(
+        false, true, data,
+        {{256, 4, {16}}, {257, 4, {16u * kPerPlane}}, {258, 3, {8, 8, 8}}, {259, 3, {6}}, {262, 3, {2}},
+         {273, 4, std::vector<uint64_t>(3 * kPerPlane, 8)}, {277, 3, {3}}, {278, 4, {16}},
+         {279, 4, std::vector<uint64_t>(3 * kPerPlane, 0)}, {284, 3, {2}}, {513, 4, {8}}, {514, 4, {length}}});
+    const TiffCost straight = costOf(tiff, false), rgba = costOf(tiff, true);
+    EXPECT_LE(straight.work * 4, straight.allowed);
+    EXPECT_GT(rgba.work, rgba.allowed);
+    EXPECT_EQ(open(tiff).status, ImageFileRead::Unreadable);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Pictures made byte by byte for the tests and benchmarks of opening files:
 // JPEGs of many scans, TIFFs laid out field by field (any type, a tag
-// twice) and TIFFs as the TIFF library writes them. Header only: the
+// twice), TIFFs as the TIFF library writes them, and strips of data that
+// cost the decoders most. Header only: the
 // benchmarks use it too.
 #ifndef KELVRIX_PICTUREBYTES_H
 #define KELVRIX_PICTUREBYTES_H
@@ -218,6 +219,123 @@ inline bool writeJpegTiff(const QImage& picture, const QString& path, int rowsPe
     }
     TIFFClose(tiff);
     return written;
+}
+
+// A picture the TIFF library writes as told: rows of two values in turn
+// and at random, which cost the decoders more than flat or noise.
+struct Written {
+    uint16_t compression;
+    uint32_t width, height, rowsPerStrip;
+    uint16_t samples = 1;                      // 1 grey, 3 RGB or YCbCr
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    uint16_t predictor = PREDICTOR_NONE;
+    uint16_t subsampling = 0;                  // YCbCr: each chroma sample for n x n pixels
+};
+
+inline QByteArray writtenTiff(const Written& w, const QString& path)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return {};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, w.height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, w.samples);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, w.photometric);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, w.compression);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, w.rowsPerStrip);
+    if (w.predictor != PREDICTOR_NONE)
+        TIFFSetField(tiff, TIFFTAG_PREDICTOR, w.predictor);
+    if (w.subsampling)
+        TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, w.subsampling, w.subsampling);
+    uint32_t seed = 7;
+    bool written = true;
+    for (uint32_t k = 0; k < TIFFNumberOfStrips(tiff) && written; ++k) {
+        const uint32_t rows = std::min(w.rowsPerStrip, w.height - k * w.rowsPerStrip);
+        std::vector<uint8_t> strip(static_cast<size_t>(TIFFVStripSize(tiff, rows)));
+        for (uint8_t& v : strip) {
+            seed = seed * 1103515245 + 12345;
+            v = (seed >> 16) & 1 ? 0x55 : 0xaa;
+        }
+        written = TIFFWriteEncodedStrip(tiff, k, strip.data(), static_cast<tmsize_t>(strip.size())) >= 0;
+    }
+    TIFFClose(tiff);
+    QFile file(path);
+    return written && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The data of the first strip of a TIFF the library reads.
+inline QByteArray firstStrip(const QString& path)
+{
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tiff)
+        return {};
+    QByteArray data(static_cast<int>(TIFFGetStrileByteCount(tiff, 0)), '\0');
+    if (TIFFReadRawStrip(tiff, 0, data.data(), data.size()) != data.size())
+        data.clear();
+    TIFFClose(tiff);
+    return data;
+}
+
+// A picture of w's kind, height rows, in strips of w.rowsPerStrip rows that
+// all point at data.
+inline QByteArray sharedStrips(const Written& w, uint32_t height, const QByteArray& data)
+{
+    const uint32_t strips = (height + w.rowsPerStrip - 1) / w.rowsPerStrip;
+    std::vector<TiffField> fields = {{256, 4, {w.width}},
+                                     {257, 4, {height}},
+                                     {258, 3, std::vector<uint64_t>(w.samples, 8)},
+                                     {259, 3, {w.compression}},
+                                     {262, 3, {w.photometric}},
+                                     {273, 4, std::vector<uint64_t>(strips, tiffDataOffset(false))},
+                                     {277, 3, {w.samples}},
+                                     {278, 4, {w.rowsPerStrip}},
+                                     {279, 4, std::vector<uint64_t>(strips, static_cast<uint64_t>(data.size()))}};
+    if (w.predictor != PREDICTOR_NONE)
+        fields.push_back({317, 3, {w.predictor}});
+    if (w.subsampling)
+        fields.push_back({530, 3, {w.subsampling, w.subsampling}});
+    return handLaidTiff(false, true, data, fields);
+}
+
+// ZSTD data of one block of one byte for each byte of the row: each block
+// costs the decoder far more than its four bytes.
+inline QByteArray zstdOneByteBlocks(int bytes)
+{
+    QByteArray data("\x28\xb5\x2f\xfd\x00\x58", 6);  // a frame, its window 1 MiB
+    for (int k = 0; k < bytes; ++k) {
+        const char last = k + 1 == bytes ? 1 : 0;
+        data += QByteArray(1, static_cast<char>(last | 2 | (1 << 3)));  // an RLE block of 1 byte
+        data += QByteArray(2, '\0');
+        data += static_cast<char>(0x55);
+    }
+    return data;
+}
+
+// LZW data of a Clear code before each byte of the row: nine bits each, and
+// the decoder starts its table again for each.
+inline QByteArray lzwClearEveryByte(int bytes)
+{
+    QByteArray data;
+    uint32_t bits = 0;
+    int held = 0;
+    const auto put = [&](uint32_t code) {
+        bits = (bits << 9) | code;
+        held += 9;
+        while (held >= 8) {
+            data += static_cast<char>((bits >> (held - 8)) & 0xff);
+            held -= 8;
+        }
+    };
+    for (int k = 0; k < bytes; ++k) {
+        put(256);
+        put(0x55);
+    }
+    put(257);
+    if (held > 0)
+        data += static_cast<char>((bits << (8 - held)) & 0xff);
+    return data;
 }
 
 }  // namespace picturebytes
