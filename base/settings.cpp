@@ -55,7 +55,7 @@ int trialWrite(const QString& file, qint64 size)
 // The system's reason the store could not write file, found by taking its
 // steps again: make the folder when missing, write into it (or into the file
 // when there is one), and make a file beside it as large as the present one,
-// or as atLeast bytes (what a write that was cut short needed at least).
+// or as atLeast bytes (what a write that was cut short needed).
 // The folder, or the file, that refuses, and the error number: 0 when every
 // step goes through now.
 SettingsNotice notWritten(const QString& file, qint64 atLeast = 0)
@@ -275,20 +275,21 @@ void keepAside(const QSettings& values, const QString& file, const Changes& chan
     kept.add(changes);
     const QString name = kept.file(file);
     int error = 0;
-    qint64 reached = -1;
+    QString why;  // the rename's or the flush's, when it was they that failed
     const bool written = writeWholeFile(name, [&](const QString& path) {
         SettingsWrite write(path);
         QSettings aside(path, QSettings::NativeFormat);
         for (const QString& key : values.allKeys())
             aside.setValue(key, values.value(key));
         aside.sync();
-        const SettingsWrite::Outcome outcome = write.finish(aside.allKeys().size());
-        if (outcome == SettingsWrite::NotWritten) {
-            error = write.error();
-            reached = write.reached();
-        }
+        const SettingsWrite::Outcome outcome = write.judge(aside.allKeys().size());
+        if (outcome == SettingsWrite::NotWritten)
+            error = write.error() != 0 ? write.error() : notWritten(path, write.needed()).error;
+        else if (aside.status() != QSettings::NoError)
+            error = notWritten(path).error;
+        write.finish();
         return aside.status() == QSettings::NoError && outcome == SettingsWrite::Written;
-    });
+    }, &why);
     if (written) {
         kept.setWritten();
         qCWarning(lcBase, "settings file %s stays locked by another program; this session's settings were "
@@ -297,11 +298,9 @@ void keepAside(const QSettings& values, const QString& file, const Changes& chan
         tellSettingsNotice({SettingsNotice::KeptAside, SettingsNotice::Locked, 0, file, name});
         return;
     }
-    if (error == 0)
-        error = notWritten(name, reached + 1).error;
     const QString earlier = kept.writtenFile();
     qCWarning(lcBase, "settings file %s stays locked by another program, and %s cannot be written (%s); %s",
-              qUtf8Printable(file), qUtf8Printable(name), qUtf8Printable(systemReason(error)),
+              qUtf8Printable(file), qUtf8Printable(name), qUtf8Printable(why.isEmpty() ? systemReason(error) : why),
               earlier.isEmpty() ? "this session's settings are not kept"
                                 : "it holds this session's settings as they were when it was last written");
     tellSettingsNotice({SettingsNotice::NotKept, SettingsNotice::Locked, 0, file, QString()});
@@ -326,20 +325,23 @@ bool SettingsStore::write()
     // The keys of the whole store, whatever group it was left in.
     while (!group().isEmpty())
         endGroup();
-    const SettingsWrite::Outcome outcome = write.finish(allKeys().size());
+    const SettingsWrite::Outcome outcome = write.judge(allKeys().size());
     // The store's status stays at its first error: a later write of the same
     // store tells only a new failure.
     const bool refused = status() == QSettings::AccessError && !m_refusalTold;
     if (!refused && outcome != SettingsWrite::NotWritten) {
+        write.finish();
         if (outcome == SettingsWrite::Written)
             notWrittenLog().forget();
         return status() == QSettings::NoError;
     }
     m_refusalTold = m_refusalTold || refused;
+    // Asked with the disk as the write left it, before the file is put back.
     const SettingsNotice notice =
         write.error() != 0
             ? SettingsNotice{SettingsNotice::NotKept, SettingsNotice::SystemError, write.error(), fileName(), QString()}
-            : notWritten(fileName(), write.reached() + 1);
+            : notWritten(fileName(), write.needed());
+    write.finish();
     notWrittenLog().warn(fileName(), notice.error);
     tellSettingsNotice(notice);
     return false;

@@ -795,23 +795,31 @@ SettingsWrite::SettingsWrite(const QString& path)
 
 SettingsWrite::~SettingsWrite()
 {
+    finish();
     if (!m_kept.isEmpty() && ::unlink(QFile::encodeName(m_kept).constData()) != 0)
         qCWarning(lcBase, "settings: %s cannot be removed: %s", qUtf8Printable(m_kept), qUtf8Printable(errnoText()));
 }
 
-SettingsWrite::Outcome SettingsWrite::finish(int keys)
+SettingsWrite::Outcome SettingsWrite::judge(int keys)
 {
-    const Outcome outcome = judge(keys);
-    if (outcome == NotWritten)
+    m_outcome = check(keys);
+    return m_outcome;
+}
+
+void SettingsWrite::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_outcome == NotWritten)
         putBack();
-    if (outcome != Unchanged) {
+    if (m_outcome != Unchanged) {
         syncFolderOf(m_target);
         removeLeftLinks(m_target);
     }
-    return outcome;
 }
 
-SettingsWrite::Outcome SettingsWrite::judge(int keys)
+SettingsWrite::Outcome SettingsWrite::check(int keys)
 {
     const QByteArray name = QFile::encodeName(m_target);
     struct stat st {};

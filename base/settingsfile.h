@@ -107,7 +107,9 @@ QString systemReason(int error);
 //   it wrote whole ends with a line break (or is empty, for no keys) and
 //   holds as many keys as the store, where a cut one lacks either;
 // - a file whose flush to the disk fails.
-// Such a file is replaced with the one kept: the link renamed back over it,
+// finish() then replaces such a file with the one kept (in between, the
+// system can be asked why, with the disk as the write left it): the link
+// renamed back over it,
 // or, where no link could be made, its bytes written back; a file that was
 // not there before is removed. A file written whole is flushed to the disk,
 // and its folder too, so that its new name is kept. Links that writes of
@@ -125,16 +127,21 @@ public:
         Written,     // it wrote the file whole
         NotWritten,  // it wrote the file, which is as it was again; the caller tells why
     };
-    // keys: how many keys the store holds after its sync.
-    Outcome finish(int keys);
+    // After the store's sync; keys: how many keys the store holds then.
+    Outcome judge(int keys);
     // For NotWritten: the system's error number when it told one (the
-    // flush's, or EFBIG for a file over the limit), else 0; and the size the
-    // write reached, which it did not get beyond.
+    // flush's, or EFBIG for a file over the limit), else 0; and the least
+    // size the write needed: a byte beyond where it was cut, or the size of
+    // the file as it was when that is larger (the store writes much the same
+    // text again).
     int error() const { return m_error; }
-    qint64 reached() const { return m_reached; }
+    qint64 needed() const { return qMax(m_size, m_reached + 1); }
+    // Puts a file not written back as it was, or flushes the folder of one
+    // written; done when the write goes, if not before.
+    void finish();
 
 private:
-    Outcome judge(int keys);
+    Outcome check(int keys);
     void putBack();
 
     QString m_target;  // the file path names (links followed), which the store replaces
@@ -146,6 +153,8 @@ private:
     qint64 m_modifiedNs = 0;
     int m_error = 0;
     qint64 m_reached = 0;
+    Outcome m_outcome = Unchanged;
+    bool m_finished = false;
 };
 
 #endif

@@ -1158,11 +1158,16 @@ QByteArray fileBytes(const QString& path)
 TEST_F(SettingsNoticeTest, AWriteTheDiskCannotTakeWholeLeavesTheFileAsItWas)
 {
     const QByteArray before = "[General]\nPanelWidth=500\n";
-    // The close below writes this text when it goes through.
+    // A session's close, larger than a page; when it goes through, it writes
+    // the text whole.
+    const auto session = [] {
+        MainSettings s = loaded();
+        s.m_panelWidth = 420;
+        s.m_workDir = QString(8000, QLatin1Char('w'));
+        return s;
+    };
     writeSettingsFile(before);
-    MainSettings session = loaded();
-    session.m_panelWidth = 420;
-    session.saveSettings();
+    session().saveSettings();
     const QByteArray whole = fileBytes(settingsPath());
     const int lineEnd = whole.indexOf('\n', whole.size() / 2) + 1;
     ASSERT_GT(lineEnd, before.size());
@@ -1176,6 +1181,7 @@ TEST_F(SettingsNoticeTest, AWriteTheDiskCannotTakeWholeLeavesTheFileAsItWas)
     const Case cases[] = {
         {"cut inside a line", true, rlim_t(lineEnd - 3), false},
         {"cut at a line's end", true, rlim_t(lineEnd), false},
+        {"cut at its last byte", true, rlim_t(whole.size() - 1), false},
         {"cut, no file before", false, rlim_t(lineEnd - 3), false},
         {"as large as the limit allows", true, rlim_t(whole.size()), true},
     };
@@ -1187,8 +1193,7 @@ TEST_F(SettingsNoticeTest, AWriteTheDiskCannotTakeWholeLeavesTheFileAsItWas)
             writeSettingsFile(before);
         else
             ASSERT_TRUE(QFile::remove(settingsPath()));
-        MainSettings s = loaded();
-        s.m_panelWidth = 420;
+        const MainSettings s = session();
         notices.clear();
         LogCapture log("kelvrix.base");
         {
