@@ -252,7 +252,10 @@ QString settingsNoticeText(const SettingsNotice& notice)
     switch (notice.reason) {
     case SettingsNotice::Damaged: reason = g_ml->value("ids_settingsdamaged"); break;
     case SettingsNotice::NotRegular: reason = g_ml->value("ids_settingsnotfile"); break;
-    case SettingsNotice::SystemError: reason = QString::fromLocal8Bit(std::strerror(notice.error)); break;
+    case SettingsNotice::SystemError:
+        reason = notice.error != 0 ? QString::fromLocal8Bit(std::strerror(notice.error))
+                                   : g_ml->value("ids_settingsunknown");
+        break;
     case SettingsNotice::Locked: reason = g_ml->value("ids_settingslocked"); break;
     }
     const QString file = QDir::toNativeSeparators(notice.file);

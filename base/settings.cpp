@@ -4,6 +4,7 @@
 #include "base/buildconfig.h"
 #include "base/filekind.h"
 #include "base/settingsfile.h"
+#include "base/wholefile.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -53,9 +54,11 @@ int trialWrite(const QString& file, qint64 size)
 
 // The system's reason the store could not write file, found by taking its
 // steps again: make the folder when missing, write into it (or into the file
-// when there is one), and make a file beside it as large as the present one.
-// The folder, or the file, that refuses, and the error number.
-SettingsNotice notWritten(const QString& file)
+// when there is one), and make a file beside it as large as the present one,
+// or as atLeast bytes (what a write that was cut short needed).
+// The folder, or the file, that refuses, and the error number: 0 when every
+// step goes through now.
+SettingsNotice notWritten(const QString& file, qint64 atLeast = 0)
 {
     const auto refused = [](const QString& what, int error) {
         return SettingsNotice{SettingsNotice::NotKept, SettingsNotice::SystemError, error, what, QString()};
@@ -85,10 +88,8 @@ SettingsNotice notWritten(const QString& file)
     qint64 size = 0;
     if (fileKindOf(file, &size) != FileKind::Missing && ::access(QFile::encodeName(file).constData(), W_OK) != 0)
         return refused(file, errno);
-    // A write that goes through now tells nothing of the one that failed:
-    // that is told as the write's failure.
-    const int error = trialWrite(file, size);
-    return refused(file, error != 0 ? error : EIO);
+    // A write that goes through now tells nothing of the one that failed.
+    return refused(file, trialWrite(file, qMax(size, atLeast)));
 }
 
 // The reasons the store's file could not be written that were logged since
@@ -98,7 +99,7 @@ class NotWrittenLog {
 public:
     void warn(const QString& file, int error)
     {
-        const QString reason = QString::fromLocal8Bit(strerror(error));
+        const QString reason = systemReason(error);
         QMutexLocker lock(&m_mutex);
         if (m_logged.contains({file, reason}))
             return;
@@ -161,33 +162,148 @@ bool lockComesFree(const QString& file, int waitMs)
     return lock.error() != QLockFile::LockFailedError;
 }
 
-// Writes every value of the batch beside the file whose lock another program
-// keeps; tells the user where they went, or that they are lost.
-void keepAside(const QSettings& values, const QString& file)
-{
-    const QString name = unsavedNameBeside(file);
-    {
-        QSettings aside(name, QSettings::NativeFormat);
-        for (const QString& key : values.allKeys())
-            aside.setValue(key, values.value(key));
-        aside.sync();
-        if (aside.status() == QSettings::NoError) {
-            qCWarning(lcBase, "settings file %s stays locked by another program; this session's settings were "
-                              "written to %s", qUtf8Printable(file), qUtf8Printable(name));
-            keepLatestUnsaved(file, name);
-            tellSettingsNotice({SettingsNotice::KeptAside, SettingsNotice::Locked, 0, file, name});
-            return;
-        }
-    }
-    QFile::remove(name);
-    qCWarning(lcBase, "settings file %s stays locked by another program, and %s cannot be written; this "
-                      "session's settings are not kept", qUtf8Printable(file), qUtf8Printable(name));
-    tellSettingsNotice({SettingsNotice::NotKept, SettingsNotice::Locked, 0, file, QString()});
-}
-
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     return a.userType() == b.userType() && a == b;
+}
+
+// What a batch changed in the values it began with: keys set, keys removed.
+struct Changes {
+    QMap<QString, QVariant> set;
+    QSet<QString> removed;
+
+    bool isEmpty() const { return set.isEmpty() && removed.isEmpty(); }
+    // The later changes over these.
+    void add(const Changes& later)
+    {
+        for (auto it = later.set.constBegin(); it != later.set.constEnd(); ++it) {
+            set.insert(it.key(), it.value());
+            removed.remove(it.key());
+        }
+        for (const QString& key : later.removed) {
+            set.remove(key);
+            removed.insert(key);
+        }
+    }
+    void applyTo(QSettings& store) const
+    {
+        for (const QString& key : removed)
+            store.remove(key);
+        for (auto it = set.constBegin(); it != set.constEnd(); ++it)
+            store.setValue(it.key(), it.value());
+    }
+    void applyTo(QMap<QString, QVariant>& values) const
+    {
+        for (const QString& key : removed)
+            values.remove(key);
+        for (auto it = set.constBegin(); it != set.constEnd(); ++it)
+            values.insert(it.key(), it.value());
+    }
+};
+
+// This session's changes that went beside the store's file while another
+// program held its lock and have not reached the file since, and the one
+// file beside it they go to. Each batch starts from the file's values with
+// these over them; each later set-aside writes them again, with its own,
+// over the same file; a batch that reaches the file takes them there.
+class KeptAside {
+public:
+    Changes changes() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_changes;
+    }
+    void add(const Changes& changes)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_changes.add(changes);
+    }
+    // Those of written that are as they were written reached the file.
+    void reached(const Changes& written)
+    {
+        QMutexLocker lock(&m_mutex);
+        for (auto it = written.set.constBegin(); it != written.set.constEnd(); ++it) {
+            const auto held = m_changes.set.constFind(it.key());
+            if (held != m_changes.set.constEnd() && sameValue(*held, it.value()))
+                m_changes.set.remove(it.key());
+        }
+        for (const QString& key : written.removed)
+            m_changes.removed.remove(key);
+    }
+    // This session's file beside settingsFile, named when first asked for.
+    QString file(const QString& settingsFile)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_file.isEmpty())
+            m_file = unsavedNameBeside(settingsFile);
+        return m_file;
+    }
+    // The same, once it was written and while it is there.
+    QString writtenFile() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_written && QFileInfo::exists(m_file) ? m_file : QString();
+    }
+    void setWritten()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_written = true;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    Changes m_changes;
+    QString m_file;
+    bool m_written = false;
+};
+
+KeptAside& keptAside()
+{
+    static KeptAside kept;
+    return kept;
+}
+
+// Writes values (the file's with this session's changes over them) beside
+// the file whose lock another program keeps, over this session's earlier
+// set-aside when there is one; tells the user where they went, or that they
+// are not kept. The new file is made under a name of its own and renamed
+// into place whole: the one there before is never read, and stays as it was
+// when the write fails.
+void keepAside(const QSettings& values, const QString& file, const Changes& changes)
+{
+    KeptAside& kept = keptAside();
+    kept.add(changes);
+    const QString name = kept.file(file);
+    int error = 0;
+    QString why;  // the rename's or the flush's, when it was they that failed
+    const bool written = writeWholeFile(name, [&](const QString& path) {
+        SettingsWrite write(path);
+        QSettings aside(path, QSettings::NativeFormat);
+        for (const QString& key : values.allKeys())
+            aside.setValue(key, values.value(key));
+        aside.sync();
+        const SettingsWrite::Outcome outcome = write.judge(aside.allKeys().size());
+        if (outcome == SettingsWrite::NotWritten)
+            error = write.error() != 0 ? write.error() : notWritten(path, write.needed()).error;
+        else if (aside.status() != QSettings::NoError)
+            error = notWritten(path).error;
+        write.finish();
+        return aside.status() == QSettings::NoError && outcome == SettingsWrite::Written;
+    }, &why);
+    if (written) {
+        kept.setWritten();
+        qCWarning(lcBase, "settings file %s stays locked by another program; this session's settings were "
+                          "written to %s", qUtf8Printable(file), qUtf8Printable(name));
+        keepLatestUnsaved(file, name);
+        tellSettingsNotice({SettingsNotice::KeptAside, SettingsNotice::Locked, 0, file, name});
+        return;
+    }
+    const QString earlier = kept.writtenFile();
+    qCWarning(lcBase, "settings file %s stays locked by another program, and %s cannot be written (%s); %s",
+              qUtf8Printable(file), qUtf8Printable(name), qUtf8Printable(why.isEmpty() ? systemReason(error) : why),
+              earlier.isEmpty() ? "this session's settings are not kept"
+                                : "it holds this session's settings as they were when it was last written");
+    tellSettingsNotice({SettingsNotice::NotKept, SettingsNotice::Locked, 0, file, QString()});
 }
 
 }  // namespace
@@ -199,15 +315,36 @@ SettingsStore::SettingsStore()
 
 SettingsStore::~SettingsStore()
 {
+    write();
+}
+
+bool SettingsStore::write()
+{
     SettingsWrite write(fileName());
     sync();
-    if (status() == QSettings::AccessError) {
-        const SettingsNotice notice = notWritten(fileName());
-        notWrittenLog().warn(fileName(), notice.error);
-        tellSettingsNotice(notice);
+    // The keys of the whole store, whatever group it was left in.
+    while (!group().isEmpty())
+        endGroup();
+    const SettingsWrite::Outcome outcome = write.judge(allKeys().size());
+    // The store's status stays at its first error: a later write of the same
+    // store tells only a new failure.
+    const bool refused = status() == QSettings::AccessError && !m_refusalTold;
+    if (!refused && outcome != SettingsWrite::NotWritten) {
+        write.finish();
+        if (outcome == SettingsWrite::Written)
+            notWrittenLog().forget();
+        return status() == QSettings::NoError;
     }
-    if (write.finish())
-        notWrittenLog().forget();
+    m_refusalTold = m_refusalTold || refused;
+    // Asked with the disk as the write left it, before the file is put back.
+    const SettingsNotice notice =
+        write.error() != 0
+            ? SettingsNotice{SettingsNotice::NotKept, SettingsNotice::SystemError, write.error(), fileName(), QString()}
+            : notWritten(fileName(), write.needed());
+    write.finish();
+    notWrittenLog().warn(fileName(), notice.error);
+    tellSettingsNotice(notice);
+    return false;
 }
 
 // Made here, not by a store under the organisation's and the configuration's
@@ -222,14 +359,14 @@ QString settingsFileName()
 
 QString unsavedSettingsFile()
 {
-    return keepLatestUnsaved(settingsFileName());
+    return keepLatestUnsaved(settingsFileName(), keptAside().writtenFile());
 }
 
 // ---- Batches ----
 
 struct SettingsBatch::State {
     QSettings store{memoryName(), memoryFormat()};
-    QMap<QString, QVariant> before;  // the file's values when the batch began
+    QMap<QString, QVariant> before;  // the values when the batch began: the file's, this session's kept aside over them
 };
 
 namespace {
@@ -245,12 +382,14 @@ SettingsBatch::SettingsBatch()
     if (!m_outermost)
         return;
     m_state = new State;
-    const SettingsStore file;
-    for (const QString& key : file.allKeys()) {
-        const QVariant value = file.value(key);
-        m_state->before.insert(key, value);
-        m_state->store.setValue(key, value);
+    {
+        const SettingsStore file;
+        for (const QString& key : file.allKeys())
+            m_state->before.insert(key, file.value(key));
     }
+    keptAside().changes().applyTo(m_state->before);
+    for (auto it = m_state->before.constBegin(); it != m_state->before.constEnd(); ++it)
+        m_state->store.setValue(it.key(), it.value());
     t_batch = m_state;
 }
 
@@ -261,30 +400,33 @@ SettingsBatch::~SettingsBatch()
     t_batch = nullptr;
     const std::unique_ptr<State> state(m_state);
     const QSettings& now = state->store;
-    QMap<QString, QVariant> changed;
-    QStringList removed;
+    Changes changes;
     for (const QString& key : now.allKeys()) {
         const QVariant value = now.value(key);
         const auto was = state->before.constFind(key);
         if (was == state->before.constEnd() || !sameValue(*was, value))
-            changed.insert(key, value);
+            changes.set.insert(key, value);
     }
     for (auto it = state->before.constBegin(); it != state->before.constEnd(); ++it) {
         if (!now.contains(it.key()))
-            removed << it.key();
+            changes.removed.insert(it.key());
     }
-    if (changed.isEmpty() && removed.isEmpty())
+    // What this session kept aside goes to the file with the batch's own;
+    // a batch without changes of its own takes it there only when the lock
+    // is free at once (nothing new is to be kept aside).
+    Changes written = keptAside().changes();
+    if (changes.isEmpty() && written.isEmpty())
         return;
-
     SettingsStore file;
-    if (!lockComesFree(file.fileName(), lockWait())) {
-        keepAside(now, file.fileName());
+    if (!lockComesFree(file.fileName(), changes.isEmpty() ? 0 : lockWait())) {
+        if (!changes.isEmpty())
+            keepAside(now, file.fileName(), changes);
         return;
     }
-    for (const QString& key : removed)
-        file.remove(key);
-    for (auto it = changed.constBegin(); it != changed.constEnd(); ++it)
-        file.setValue(it.key(), it.value());
+    written.add(changes);
+    written.applyTo(file);
+    if (file.write())
+        keptAside().reached(written);
 }
 
 QSettings& SettingsBatch::store()

@@ -20,6 +20,13 @@ class SettingsStore : public QSettings {
 public:
     SettingsStore();
     ~SettingsStore() override;
+
+    // Writes the store's changes now, as it does when it goes, and leaves it
+    // at the top level of its groups; false when they are not kept.
+    bool write();
+
+private:
+    bool m_refusalTold = false;
 };
 
 // The store's file by its name, as the store finds it (unchecked).
@@ -27,7 +34,8 @@ QString settingsFileName();
 
 // The file an earlier session's settings were written to beside the store's
 // file while another program held its lock, the latest of them (the older
-// ones are removed), or an empty text. Nothing reads it: the user is told.
+// ones are removed; this session's own is kept), or an empty text. Nothing
+// reads it: the user is told.
 QString unsavedSettingsFile();
 
 // The changes of one piece of work, written to the file once when it ends (a
@@ -39,8 +47,12 @@ QString unsavedSettingsFile();
 // changes; at its end only what it changed goes to the file, through one
 // SettingsStore. Before that write it waits for the store's lock at most
 // lockWait(): another program that keeps the lock (the store's own wait has
-// no end) gets the batch's settings written beside the file instead, under
-// a name of their own, and the user is told.
+// no end) gets the batch's settings written beside the file instead, and the
+// user is told. That file is the session's one: each later batch that finds
+// the lock kept writes it again, whole, with every change of the session
+// that has not reached the store's file. Until they reach it, those changes
+// are part of what every batch begins with, and the next batch that writes
+// the store's file takes them there.
 class SettingsBatch {
 public:
     SettingsBatch();

@@ -12,13 +12,13 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <tuple>
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -530,12 +531,10 @@ QString checkFile(const QString& path, qint64* looks)
     const QString use = setAside(path, {QStringLiteral("holds values that are not read")}, "");
     if (use != path)
         return use;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(found.kept) != found.kept.size() || !out.commit()) {
+    const QString why = saveBytes(path, found.kept);
+    if (!why.isEmpty())
         qCWarning(lcBase, "settings file %s: the values read could not be written back (%s); a fresh one is made",
-                  qUtf8Printable(path), qUtf8Printable(out.errorString()));
-        return path;
-    }
+                  qUtf8Printable(path), qUtf8Printable(why));
     return path;
 }
 
@@ -601,10 +600,10 @@ QString keepLatestUnsaved(const QString& path, const QString& keep)
         if (f.path == kept)
             continue;
         if (QFile::remove(f.path))
-            qCWarning(lcBase, "settings kept aside by an earlier session in %s were removed: %s holds later ones",
+            qCWarning(lcBase, "settings kept aside by another session in %s were removed: %s holds later ones",
                       qUtf8Printable(f.path), qUtf8Printable(kept));
         else
-            qCWarning(lcBase, "settings kept aside by an earlier session in %s cannot be removed",
+            qCWarning(lcBase, "settings kept aside by another session in %s cannot be removed",
                       qUtf8Printable(f.path));
     }
     return kept;
@@ -663,6 +662,13 @@ int settingsFileWrites()
 
 // ---- A write of the store ----
 
+QString systemReason(int error)
+{
+    if (error == 0)
+        return QStringLiteral("the system gave no reason (the same write tried again went through)");
+    return QString::fromLocal8Bit(strerror(error));
+}
+
 namespace {
 
 qint64 modifiedNs(const struct stat& st)
@@ -679,10 +685,72 @@ void syncFolderOf(const QString& path)
                   qUtf8Printable(errnoText()));
 }
 
+// The hidden name a write keeps file under while the store replaces it:
+// ".Kelvrix.conf.before-<process>-<count>". No pattern of the files set
+// beside the store's takes it, and nothing reads it.
+const QLatin1String kKeptInfix(".before-");
+
+QString keptNameFor(const QString& file)
+{
+    static std::atomic<int> count{0};
+    const QFileInfo info(file);
+    return QStringLiteral("%1/.%2%3%4-%5")
+        .arg(info.absolutePath(), info.fileName(), kKeptInfix)
+        .arg(qint64(::getpid()))
+        .arg(++count);
+}
+
+// Removes the links that writes of processes which are gone left beside
+// file (a crash between a store's write and its check).
+void removeLeftLinks(const QString& file)
+{
+    const QFileInfo info(file);
+    const QDir folder = info.dir();
+    const QString stem = QLatin1Char('.') + info.fileName() + kKeptInfix;
+    const QRegularExpression made(QStringLiteral("^%1(\\d{1,9})-\\d{1,9}$").arg(QRegularExpression::escape(stem)));
+    for (const QString& name : folder.entryList({stem + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = made.match(name);
+        if (!match.hasMatch())
+            continue;
+        const pid_t pid = pid_t(match.captured(1).toLongLong());
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;  // a live process's, or one that cannot be told
+        const QString path = folder.filePath(name);
+        if (QFile::remove(path))
+            qCWarning(lcBase, "settings: %s, left by a write that did not end, was removed", qUtf8Printable(path));
+        else
+            qCWarning(lcBase, "settings: %s, left by a write that did not end, cannot be removed",
+                      qUtf8Printable(path));
+    }
+}
+
+// The keys of an INI text, counted by the store's reader's rules: every line
+// with a "=" that opens no section.
+int keysIn(const QByteArray& bytes)
+{
+    const Text text(bytes);
+    int keys = 0;
+    int pos = 0;
+    IniLine line;
+    while (nextLine(text, pos, line)) {
+        if (line.equals >= 0 && text.at(line.start) != '[')
+            ++keys;
+    }
+    return keys;
+}
+
+// Whether the text is one the store's writer completed for that many keys.
+bool writtenWhole(const QByteArray& text, int keys)
+{
+    if (text.isEmpty())
+        return keys == 0;
+    return text.endsWith('\n') && keysIn(text) == keys;
+}
+
 }  // namespace
 
 SettingsWrite::SettingsWrite(const QString& path)
-    : m_path(path)
+    : m_target(path)
 {
     struct stat st {};
     if (openRegularFile(path, m_before) != FileKind::Regular || !m_before.isOpen()
@@ -691,47 +759,146 @@ SettingsWrite::SettingsWrite(const QString& path)
         return;
     }
     m_size = st.st_size;
+    m_mode = st.st_mode;
     m_device = st.st_dev;
     m_inode = st.st_ino;
     m_modifiedNs = modifiedNs(st);
+    // The store replaces the file a link names, in its own folder.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty())
+        m_target = canonical;
+
+    // A name a process of the same number left (a crash) is passed over.
+    QString kept;
+    QByteArray keptName;
+    int linked = -1;
+    for (int attempt = 0; attempt < 8 && linked != 0 && (attempt == 0 || errno == EEXIST); ++attempt) {
+        kept = keptNameFor(m_target);
+        keptName = QFile::encodeName(kept);
+        linked = ::link(QFile::encodeName(m_target).constData(), keptName.constData());
+    }
+    if (linked != 0) {
+        // A read-only folder, or a file system without hard links: the file
+        // open is what can be put back.
+        qCDebug(lcBase, "settings file %s: no link %s: %s", qUtf8Printable(m_target), keptName.constData(),
+                qUtf8Printable(errnoText()));
+        return;
+    }
+    struct stat made {};
+    if (::lstat(keptName.constData(), &made) != 0 || made.st_dev != st.st_dev || made.st_ino != st.st_ino) {
+        // The name was replaced in between: that is not the file kept open.
+        ::unlink(keptName.constData());
+        return;
+    }
+    m_kept = kept;
 }
 
-SettingsWrite::~SettingsWrite() = default;
-
-bool SettingsWrite::finish()
+SettingsWrite::~SettingsWrite()
 {
-    const QByteArray name = QFile::encodeName(m_path);
+    finish();
+    if (!m_kept.isEmpty() && ::unlink(QFile::encodeName(m_kept).constData()) != 0)
+        qCWarning(lcBase, "settings: %s cannot be removed: %s", qUtf8Printable(m_kept), qUtf8Printable(errnoText()));
+}
+
+SettingsWrite::Outcome SettingsWrite::judge(int keys)
+{
+    m_outcome = check(keys);
+    return m_outcome;
+}
+
+void SettingsWrite::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_outcome == NotWritten)
+        putBack();
+    if (m_outcome != Unchanged) {
+        syncFolderOf(m_target);
+        removeLeftLinks(m_target);
+    }
+}
+
+SettingsWrite::Outcome SettingsWrite::check(int keys)
+{
+    const QByteArray name = QFile::encodeName(m_target);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+        return Unchanged;
     if (m_before.isOpen() && st.st_dev == m_device && st.st_ino == m_inode && st.st_size == m_size
         && modifiedNs(st) == m_modifiedNs)
-        return false;  // not written
+        return Unchanged;
     ++fileWrites();
 
-    if (st.st_size <= kMaxSettingsFileSize) {
-        if (!syncPath(m_path, O_RDONLY | O_NONBLOCK | O_NOCTTY))
-            qCWarning(lcBase, "settings file %s could not be flushed to disk: %s", name.constData(),
-                      qUtf8Printable(errnoText()));
-        syncFolderOf(m_path);
-        return true;
+    if (st.st_size > kMaxSettingsFileSize) {
+        qCWarning(lcBase, "settings file %s was written with %lld bytes, more than the %lld a start reads; it is put "
+                          "back as it was and the settings of this change are not kept", name.constData(),
+                  static_cast<long long>(st.st_size), static_cast<long long>(kMaxSettingsFileSize));
+        m_error = EFBIG;
+        m_reached = st.st_size;
+        return NotWritten;
     }
+    QFile file;
+    if (openRegularFile(m_target, file) != FileKind::Regular || !file.isOpen()) {
+        m_error = errno;
+        qCWarning(lcBase, "settings file %s, just written, cannot be read back (%s); it is put back as it was",
+                  name.constData(), qUtf8Printable(errnoText()));
+        return NotWritten;
+    }
+    errno = 0;
+    const QByteArray text = file.read(kMaxSettingsFileSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        m_error = errno != 0 ? errno : EIO;
+        qCWarning(lcBase, "settings file %s, just written, cannot be read back (%s); it is put back as it was",
+                  name.constData(), qUtf8Printable(file.errorString()));
+        return NotWritten;
+    }
+    if (!writtenWhole(text, keys)) {
+        m_reached = text.size();
+        qCDebug(lcBase, "settings file %s was cut short at %lld bytes (its writer missed the failure); it is put "
+                        "back as it was", name.constData(), static_cast<long long>(text.size()));
+        return NotWritten;
+    }
+    if (!syncPath(m_target, O_RDONLY | O_NONBLOCK | O_NOCTTY)) {
+        m_error = errno;
+        qCDebug(lcBase, "settings file %s could not be flushed to disk (%s); it is put back as it was",
+                name.constData(), qUtf8Printable(errnoText()));
+        return NotWritten;
+    }
+    return Written;
+}
 
-    qCWarning(lcBase, "settings file %s was written with %lld bytes, more than the %lld a start reads; it is put "
-                      "back as it was and the settings of this change are not kept", name.constData(),
-              static_cast<long long>(st.st_size), static_cast<long long>(kMaxSettingsFileSize));
-    tellSettingsNotice({SettingsNotice::NotKept, SettingsNotice::SystemError, EFBIG, m_path, QString()});
-    QByteArray before;
-    if (m_before.isOpen() && m_size <= kMaxSettingsFileSize)
-        before = m_before.read(m_size);
-    if (before.size() != m_size) {
-        if (!QFile::remove(m_path))
+void SettingsWrite::putBack()
+{
+    const QByteArray name = QFile::encodeName(m_target);
+    if (!m_before.isOpen()) {
+        if (!QFile::remove(m_target))
             qCWarning(lcBase, "settings file %s cannot be removed", name.constData());
-    } else {
-        QSaveFile out(m_path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(before) != before.size() || !out.commit())
-            warnNotWritten(lcBase(), m_path, out.errorString());
+        return;
     }
-    syncFolderOf(m_path);
-    return true;
+    if (!m_kept.isEmpty()) {
+        if (std::rename(QFile::encodeName(m_kept).constData(), name.constData()) == 0) {
+            m_kept.clear();
+            return;
+        }
+        qCWarning(lcBase, "settings file %s cannot be put back from %s: %s", name.constData(),
+                  qUtf8Printable(m_kept), qUtf8Printable(errnoText()));
+    }
+    // No link: the bytes of the file kept open are written back. The space
+    // of the new file and of the old one (open still) is given back first, so
+    // that a disk the new file filled takes them.
+    QByteArray before;
+    if (m_size <= kMaxSettingsFileSize)
+        before = m_before.read(m_size);
+    m_before.close();
+    if (!QFile::remove(m_target))
+        qCWarning(lcBase, "settings file %s cannot be removed", name.constData());
+    if (before.size() != m_size)
+        return;
+    const QString why = saveBytes(m_target, before);
+    if (!why.isEmpty())
+        warnNotWritten(lcBase(), m_target, why);
+    else if (::chmod(name.constData(), m_mode & 07777) != 0)
+        qCWarning(lcBase, "settings file %s: its mode could not be given back: %s", name.constData(),
+                  qUtf8Printable(errnoText()));
 }

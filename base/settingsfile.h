@@ -73,7 +73,7 @@ struct SettingsNotice {
     enum Reason {
         Damaged,      // content the store is not to read
         NotRegular,   // no regular file
-        SystemError,  // error holds the system's error number
+        SystemError,  // error holds the system's error number, 0 when the system gave none
         Locked,       // another program holds the lock
     };
     Kind kind;
@@ -90,15 +90,31 @@ void tellSettingsNotice(const SettingsNotice& notice);
 // Writes of the settings file by the store since the program started.
 int settingsFileWrites();
 
-// One write of the store to its file, around the store's sync: made before
-// it, it keeps the file as it is open; finish() after it then
-// - puts the file back as it was when the store wrote it larger than
-//   kMaxSettingsFileSize (the next start would not read it, and all settings
-//   would go), logging that this write's settings are not kept;
-// - otherwise flushes a file the store replaced to disk, and its folder,
-//   so that the new name is kept too (the store flushes the file's data
-//   before it renames it into place, but not the folder).
-// A change that is not kept is told (SettingsNotice).
+// The reason of a system error number as the log gives it; for 0, that the
+// system gave none.
+QString systemReason(int error);
+
+// One write of a store to its file, around the store's sync. Made before it,
+// it keeps the file as it is: open, and under a second name beside it, a
+// hidden hard link (which takes no data blocks, so a full disk allows it).
+// finish() after the sync then judges what the store left, and takes as not
+// written
+// - a file larger than kMaxSettingsFileSize (the next start would not read it,
+//   and all settings would go);
+// - a file cut short: the store's writer does not look at the error of the
+//   last flush it makes, and renames what reached the disk into place. It
+//   ends every line with a line break and writes one key a line, so a file
+//   it wrote whole ends with a line break (or is empty, for no keys) and
+//   holds as many keys as the store, where a cut one lacks either;
+// - a file whose flush to the disk fails.
+// finish() then replaces such a file with the one kept (in between, the
+// system can be asked why, with the disk as the write left it): the link
+// renamed back over it,
+// or, where no link could be made, its bytes written back; a file that was
+// not there before is removed. A file written whole is flushed to the disk,
+// and its folder too, so that its new name is kept. Links that writes of
+// processes which are gone left behind (a crash in between) are removed at
+// the next write.
 class SettingsWrite {
 public:
     explicit SettingsWrite(const QString& path);
@@ -106,15 +122,39 @@ public:
     SettingsWrite(const SettingsWrite&) = delete;
     SettingsWrite& operator=(const SettingsWrite&) = delete;
 
-    // True when the store wrote the file.
-    bool finish();
+    enum Outcome {
+        Unchanged,   // the store did not write the file
+        Written,     // it wrote the file whole
+        NotWritten,  // it wrote the file, which is as it was again; the caller tells why
+    };
+    // After the store's sync; keys: how many keys the store holds then.
+    Outcome judge(int keys);
+    // For NotWritten: the system's error number when it told one (the
+    // flush's, or EFBIG for a file over the limit), else 0; and the least
+    // size the write needed: a byte beyond where it was cut, or the size of
+    // the file as it was when that is larger (the store writes much the same
+    // text again).
+    int error() const { return m_error; }
+    qint64 needed() const { return qMax(m_size, m_reached + 1); }
+    // Puts a file not written back as it was, or flushes the folder of one
+    // written; done when the write goes, if not before.
+    void finish();
 
 private:
-    QString m_path;
-    QFile m_before;  // the file before the write; not open when there was none
+    Outcome check(int keys);
+    void putBack();
+
+    QString m_target;  // the file path names (links followed), which the store replaces
+    QString m_kept;    // the hidden link to the file as it was; empty when none was made
+    QFile m_before;    // the file as it was; not open when there was none
     qint64 m_size = -1;
+    unsigned m_mode = 0;
     quint64 m_device = 0, m_inode = 0;
     qint64 m_modifiedNs = 0;
+    int m_error = 0;
+    qint64 m_reached = 0;
+    Outcome m_outcome = Unchanged;
+    bool m_finished = false;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -73,21 +74,46 @@ bool writeWholeFile(const QString& fileName, const std::function<bool(const QStr
     return true;
 }
 
-QString writeAllBytes(QFileDevice& file, const QByteArray& bytes)
+namespace {
+
+QString writeAll(QFileDevice& file, const char* data, qint64 size)
 {
     errno = 0;
     qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+    while (done < size) {
+        const qint64 written = file.write(data + done, size - done);
         if (written <= 0)
             break;
         done += written;
     }
-    if (done == bytes.size() && file.flush())
+    if (done == size && file.flush())
         return QString();
     // The system's reason first: a write that Qt saw cut short, not failed,
     // leaves the file's own text at "Unknown error".
     if (errno != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     return file.error() != QFileDevice::NoError ? file.errorString() : QString::fromLocal8Bit(std::strerror(EIO));
+}
+
+}  // namespace
+
+QString writeAllBytes(QFileDevice& file, const QByteArray& bytes)
+{
+    return writeAll(file, bytes.constData(), bytes.size());
+}
+
+QString saveBytes(const QString& fileName, const char* data, qint64 size)
+{
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    QString why = writeAll(out, data, size);
+    if (why.isEmpty() && ::fsync(out.handle()) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    if (!why.isEmpty()) {
+        // Not committed: the temporary file goes with out.
+        out.cancelWriting();
+        return why;
+    }
+    return out.commit() ? QString() : out.errorString();
 }

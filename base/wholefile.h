@@ -33,4 +33,16 @@ bool syncPath(const QString& path, int flags);
 // goes on with the remainder, whose failure tells why it was cut.
 QString writeAllBytes(QFileDevice& file, const QByteArray& bytes);
 
+// Replaces fileName with bytes through a QSaveFile (the file's permissions,
+// and a link's target, are kept), committed only once every byte reached the
+// system and the disk: QSaveFile's commit() does not look at the error of the
+// flush it makes itself, and would put a file cut short by a full disk in
+// place. An empty text when fileName holds bytes, else the system's reason;
+// the file is then as it was.
+QString saveBytes(const QString& fileName, const char* data, qint64 size);
+inline QString saveBytes(const QString& fileName, const QByteArray& bytes)
+{
+    return saveBytes(fileName, bytes.constData(), bytes.size());
+}
+
 #endif

@@ -1,12 +1,13 @@
 #include "lxexiv2manager.h"
 
+#include "base/baselog.h"
+#include "base/wholefile.h"
 #include "measure/exifblock.h"
 #include "measure/lxmarks.h"
 #include "measure/lxshapefactory.h"
 #include "measure/measurelog.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <exiv2/exiv2.hpp>
 
@@ -130,13 +131,19 @@ Metadata metadataOf(const QString& path)
     return m;
 }
 
+enum class Stored {
+    Done,
+    NoRoom,  // the file's format cannot carry the entries with the block
+    Failed,  // the file could not be written (logged), or Exiv2 could not give it
+};
+
 // Gives the image file (held in memory) the entries and the block (none when
 // block is null) and writes it back to path. With a block the result is read
 // back before the file is replaced: Exiv2 drops a tag that overflows a JPEG
 // or PNG EXIF segment without an error, and writes some PNG blocks just below
 // that size in a form it cannot read again. Exiv2 errors pass to the caller.
-bool storeBlock(const QString& path, const uchar* file, qint64 size, Metadata entries, const uchar* block,
-                qint64 length)
+Stored storeBlock(const QString& path, const uchar* file, qint64 size, Metadata entries, const uchar* block,
+                  qint64 length)
 {
     if (block) {
         Exiv2::DataValue value(Exiv2::undefined);
@@ -151,16 +158,18 @@ bool storeBlock(const QString& path, const uchar* file, qint64 size, Metadata en
     image->writeMetadata();
     Exiv2::BasicIo& io = image->io();
     if (io.open() != 0)
-        return false;
+        return Stored::Failed;
     const long written = io.size();
     const Exiv2::byte* bytes = io.mmap();
     if (block && !holdsBlock(bytes, written, block, length))
-        return false;
+        return Stored::NoRoom;
 
     // Written aside and renamed, so that a failed write leaves the image.
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(reinterpret_cast<const char*>(bytes), written) == written
-        && out.commit();
+    const QString why = saveBytes(path, reinterpret_cast<const char*>(bytes), written);
+    if (why.isEmpty())
+        return Stored::Done;
+    warnNotWritten(lcMeasure(), path, why);
+    return Stored::Failed;
 }
 
 }  // namespace
@@ -199,14 +208,13 @@ bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<L
     if (!bytes)
         return false;
     try {
-        if (storeBlock(path, bytes, size, kept, block.get(), length))
-            return true;
-        if (!block || kept.empty())
-            return false;
+        const Stored stored = storeBlock(path, bytes, size, kept, block.get(), length);
+        if (stored != Stored::NoRoom || kept.empty())
+            return stored == Stored::Done;
         // The measurements are what this save is for.
         qCWarning(lcMeasure, "EXIF: the entries of %s leave no room for the measurements in %s; they are not kept",
                   qUtf8Printable(keepFrom), qUtf8Printable(path));
-        return storeBlock(path, bytes, size, Metadata(), block.get(), length);
+        return storeBlock(path, bytes, size, Metadata(), block.get(), length) == Stored::Done;
     } catch (const std::exception& e) {
         qCWarning(lcMeasure, "EXIF: %s", e.what());
         return false;

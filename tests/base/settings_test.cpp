@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -926,13 +927,17 @@ protected:
     // The store's own wait ends with the lock: a fault fails, it never hangs.
     static bool savedWhileLocked(const MainSettings& session, std::unique_ptr<QLockFile>& lock)
     {
+        return doneWhileLocked([&session] { session.saveSettings(); }, lock);
+    }
+    static bool doneWhileLocked(const std::function<void()>& work, std::unique_ptr<QLockFile>& lock)
+    {
         const int wait = SettingsBatch::lockWait();
         SettingsBatch::setLockWait(100);
-        std::future<void> saved = std::async(std::launch::async, [&session] { session.saveSettings(); });
-        const bool returned = saved.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+        std::future<void> done = std::async(std::launch::async, work);
+        const bool returned = done.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
         if (!returned)
             lock.reset();
-        saved.wait();
+        done.wait();
         SettingsBatch::setLockWait(wait);
         return returned;
     }
@@ -948,6 +953,12 @@ protected:
     {
         const QFileInfo file(settingsPath());
         return file.dir().entryList({file.fileName() + QStringLiteral(".unsaved-*")}, QDir::Files, QDir::Name);
+    }
+    // Every name in the store's folder, hidden ones too.
+    static QStringList folderNames()
+    {
+        return QFileInfo(settingsPath()).dir().entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     QList<SettingsNotice> notices;
 };
@@ -1132,6 +1143,164 @@ TEST_F(SettingsNoticeTest, EachReasonTheFileCannotBeWrittenIsLoggedOnce)
     EXPECT_EQ(notices.last().file, settingsPath());
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A write the disk cannot take whole (here one that meets a file-size limit)
+// leaves the file as it was, byte for byte, or none where there was none,
+// and nothing beside it; it is told once, with the system's reason. The
+// store's writer misses the failure of its last flush and would put the cut
+// file in place, cut inside a line or at a line's end. Within the limit the
+// same write goes through.
+TEST_F(SettingsNoticeTest, AWriteTheDiskCannotTakeWholeLeavesTheFileAsItWas)
+{
+    const QByteArray before = "[General]\nPanelWidth=500\n";
+    // A session's close, larger than a page; when it goes through, it writes
+    // the text whole.
+    const auto session = [] {
+        MainSettings s = loaded();
+        s.m_panelWidth = 420;
+        s.m_workDir = QString(8000, QLatin1Char('w'));
+        return s;
+    };
+    writeSettingsFile(before);
+    session().saveSettings();
+    const QByteArray whole = fileBytes(settingsPath());
+    const int lineEnd = whole.indexOf('\n', whole.size() / 2) + 1;
+    ASSERT_GT(lineEnd, before.size());
+
+    struct Case {
+        const char* name;
+        bool fileBefore;
+        rlim_t limit;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"cut inside a line", true, rlim_t(lineEnd - 3), false},
+        {"cut at a line's end", true, rlim_t(lineEnd), false},
+        {"cut at its last byte", true, rlim_t(whole.size() - 1), false},
+        {"cut, no file before", false, rlim_t(lineEnd - 3), false},
+        {"as large as the limit allows", true, rlim_t(whole.size()), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restoreFolder();
+        cfgWrite("Cam", "Gain", 1);  // a write that goes through: what failed before is forgotten
+        if (c.fileBefore)
+            writeSettingsFile(before);
+        else
+            ASSERT_TRUE(QFile::remove(settingsPath()));
+        const MainSettings s = session();
+        notices.clear();
+        LogCapture log("kelvrix.base");
+        {
+            testenv::FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.isSet());
+            s.saveSettings();
+        }
+        if (c.kept) {
+            EXPECT_EQ(fileBytes(settingsPath()), whole);
+            EXPECT_TRUE(notices.isEmpty());
+            continue;
+        }
+        if (c.fileBefore) {
+            EXPECT_EQ(fileBytes(settingsPath()), before);
+        }
+        EXPECT_EQ(folderNames(), c.fileBefore ? QStringList{QFileInfo(settingsPath()).fileName()} : QStringList());
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices[0].kind, SettingsNotice::NotKept);
+        EXPECT_EQ(notices[0].reason, SettingsNotice::SystemError);
+        EXPECT_EQ(notices[0].error, EFBIG);
+        EXPECT_EQ(notices[0].file, settingsPath());
+        EXPECT_EQ(log.with(QStringLiteral("cannot write")),
+                  QStringList{QStringLiteral("cannot write %1: %2").arg(settingsPath(), strerror(EFBIG))});
+    }
+}
+
+// The link a write keeps to the file while the store replaces it, left behind
+// by a process that is gone (a crash in between), is removed at the next
+// write; one of a process that runs may be a write under way, and stays.
+TEST_F(SettingsNoticeTest, LinksLeftByWritesThatDidNotEndAreRemoved)
+{
+    writeSettingsFile("[General]\nPanelWidth=500\n");
+    const QFileInfo file(settingsPath());
+    const QString stem = QLatin1Char('.') + file.fileName() + QStringLiteral(".before-");
+    const QString gone = stem + QStringLiteral("999999999-1");  // above any process number the system gives
+    const QString running = stem + QStringLiteral("1-1");       // the first process runs as long as the system
+    for (const QString& name : {gone, running})
+        ASSERT_EQ(::link(QFile::encodeName(settingsPath()).constData(),
+                         QFile::encodeName(file.dir().filePath(name)).constData()),
+                  0);
+    cfgWrite("Cam", "Gain", 3);
+    EXPECT_EQ(folderNames(), (QStringList{running, file.fileName()}));
+    EXPECT_EQ(cfgRead("Cam", "Gain", 0, 0, 10), 3);
+    QFile::remove(file.dir().filePath(running));
+}
+
+// While another program holds the lock for the whole session, every change
+// of the session that did not reach the file is kept aside, in the one file
+// every notice names; a set-aside the disk cannot take whole leaves that
+// file as it was, and once the lock is free the next write takes all of
+// them to the file.
+TEST_F(SettingsNoticeTest, SettingsKeptAsideHoldEveryChangeOfTheSession)
+{
+    writeSettingsFile("[General]\nPanelWidth=500\n");
+    LogCapture log("kelvrix.base");
+    auto lock = keptLock();
+    ASSERT_TRUE(doneWhileLocked(
+        [] {
+            {
+                // A camera's close: its section in one batch.
+                SettingsBatch camera;
+                camera.store().setValue(QStringLiteral("Camera A/VFlip"), 1);
+                camera.store().setValue(QStringLiteral("Camera A/Gain"), 7);
+            }
+            cfgWrite("PanelStatus", "1", 1);
+        },
+        lock));
+    ASSERT_EQ(notices.size(), 2);
+    for (const SettingsNotice& n : notices) {
+        EXPECT_EQ(n.kind, SettingsNotice::KeptAside);
+        EXPECT_TRUE(QFileInfo::exists(n.aside)) << qPrintable(n.aside);
+    }
+    const QString aside = notices.last().aside;
+    {
+        const QSettings kept(aside, QSettings::IniFormat);
+        EXPECT_EQ(kept.value(QStringLiteral("Camera A/VFlip")).toInt(), 1);
+        EXPECT_EQ(kept.value(QStringLiteral("Camera A/Gain")).toInt(), 7);
+        EXPECT_EQ(kept.value(QStringLiteral("PanelStatus/1")).toInt(), 1);
+        EXPECT_EQ(kept.value(QStringLiteral("PanelWidth")).toInt(), 500) << "the file's values too";
+    }
+    EXPECT_EQ(unsaved(), QStringList{QFileInfo(aside).fileName()});
+    EXPECT_TRUE(log.with(QStringLiteral("removed")).isEmpty()) << qPrintable(log.lines().join('\n'));
+
+    const QByteArray keptBytes = fileBytes(aside);
+    const QStringList names = folderNames();
+    notices.clear();
+    ASSERT_TRUE(doneWhileLocked(
+        [&keptBytes] {
+            testenv::FileSizeLimit limit(rlim_t(keptBytes.size()));
+            ASSERT_TRUE(limit.isSet());
+            cfgWrite("PanelStatus", "2", 1);
+        },
+        lock));
+    EXPECT_EQ(fileBytes(aside), keptBytes);
+    EXPECT_EQ(folderNames(), names);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].kind, SettingsNotice::NotKept);
+
+    lock.reset();
+    cfgWrite("PanelStatus", "3", 1);
+    EXPECT_EQ(cfgRead("Camera A", "VFlip", 0, 0, 1), 1);
+    EXPECT_EQ(cfgRead("Camera A", "Gain", 0, 0, 10), 7);
+    EXPECT_EQ(cfgRead("PanelStatus", "1", 0, 0, 1), 1);
+    EXPECT_EQ(cfgRead("PanelStatus", "2", 0, 0, 1), 1) << "a change that could not be kept aside is not lost";
+    EXPECT_EQ(cfgRead("PanelStatus", "3", 0, 0, 1), 1);
+}
+
 // Another program that keeps the store's lock (the store would wait for it
 // without end) holds the close up for the wait's limit only: the file stays
 // as it was, the session's settings are written beside it and the user is
@@ -1168,15 +1337,20 @@ TEST_F(SettingsNoticeTest, ALockKeptByAnotherProgramHoldsTheCloseUpForALimitedTi
 TEST_F(SettingsNoticeTest, SettingsKeptAsideAreToldAtTheNextStartAndOnlyTheLatestStays)
 {
     writeSettingsFile("[General]\nPanelWidth=500\n");
-    auto lock = keptLock();
-    QStringList written;
-    for (const int width : {410, 420}) {
-        MainSettings session = loaded();
-        session.m_panelWidth = width;
-        ASSERT_TRUE(savedWhileLocked(session, lock));
-        ASSERT_EQ(notices.last().kind, SettingsNotice::KeptAside);
-        written << notices.last().aside;
+    // An earlier session's, whose close found the lock kept too.
+    const QString earlier =
+        QFileInfo(settingsPath()).dir().filePath(QFileInfo(settingsPath()).fileName() + ".unsaved-20240101-120000");
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nPanelWidth=410\n");
     }
+    auto lock = keptLock();
+    MainSettings session = loaded();
+    session.m_panelWidth = 420;
+    ASSERT_TRUE(savedWhileLocked(session, lock));
+    ASSERT_EQ(notices.last().kind, SettingsNotice::KeptAside);
+    const QStringList written = {earlier, notices.last().aside};
     lock.reset();
     ASSERT_NE(written[0], written[1]);
     EXPECT_EQ(unsaved(), QStringList{QFileInfo(written[1]).fileName()});
@@ -1231,6 +1405,18 @@ TEST_F(SettingsNoticeTest, AtAStartOnlyTheLatestKeptAsideStays)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices[0].kind, SettingsNotice::KeptAsideBefore);
     EXPECT_EQ(notices[0].aside, QFileInfo(settingsPath()).dir().filePath(latest));
+}
+
+// A failure whose reason the system no longer gives (the same write tried
+// again went through) is told so, not as an error number's text.
+TEST_F(SettingsNoticeTest, AReasonTheSystemDidNotGiveIsToldSo)
+{
+    Window window;
+    const QString text = settingsNoticeText(
+        {SettingsNotice::NotKept, SettingsNotice::SystemError, 0, QStringLiteral("/c/k.conf"), QString()});
+    EXPECT_TRUE(text.contains(g_ml->value("ids_settingsunknown"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QString::fromLocal8Bit(strerror(0)))) << qPrintable(text);
+    EXPECT_FALSE(systemReason(0).contains(QString::fromLocal8Bit(strerror(0))));
 }
 
 // The window tells each kind of notice once, in a box; notices of the first

@@ -8,14 +8,18 @@
 #include "measure/lxshapefactory.h"
 #include "shapefixture.h"
 #include "testenv.h"
+#include "tests/support/logcapture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <exiv2/exiv2.hpp>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -277,6 +281,36 @@ TEST_F(ExifFileTest, FilesThatCannotCarryTheBlockStayAsTheyWere)
     }
     EXPECT_FALSE(exiv2().save(QDir(testenv::scratchDir()).filePath("missing.png"), 1000, {&point}));
     EXPECT_FALSE(QFile::exists(QDir(testenv::scratchDir()).filePath("missing.png")));
+}
+
+// A rewrite the disk cannot take whole (here one that meets a file-size
+// limit) fails and says so, and the picture stays as it was, byte for byte:
+// a small one, written in one flush when the new file is put in place, and
+// one larger than the writer's buffer.
+TEST_F(ExifFileTest, ARewriteTheDiskCannotTakeLeavesThePictureAsItWas)
+{
+    LxPoint point;
+    point.setPt(0, {5, 5});
+    QImage small(8, 8, QImage::Format_RGB888);
+    small.fill(Qt::darkCyan);
+    const QString paths[] = {QDir(testenv::scratchDir()).filePath("small.png"), writeImage("large.tif")};
+    ASSERT_TRUE(small.save(paths[0]));
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray before = fileBytes(path);
+        LogCapture log("kelvrix.measure");
+        {
+            testenv::FileSizeLimit limit(rlim_t(before.size()));
+            ASSERT_TRUE(limit.isSet());
+            EXPECT_FALSE(exiv2().save(path, 1000, {&point}));
+        }
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(log.with(QStringLiteral("cannot write %1: %2").arg(path, strerror(EFBIG))).size(), 1)
+            << qPrintable(log.lines().join('\n'));
+        const QFileInfo file(path);
+        EXPECT_EQ(file.dir().entryList({file.fileName() + '*'}, QDir::Files | QDir::Hidden),
+                  QStringList{file.fileName()});
+    }
 }
 
 TEST_F(ExifFileTest, FilesWithoutABlockGiveNothing)
