@@ -425,9 +425,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
     m_calibrationIndex = m_measureBar->magnifyBox()->currentIndex();
     saveSettings();
-    // A closed camera still completing a file may need the library until
-    // then: the library is finished with the window instead.
-    if (m_netEvents && !m_ctrlPanel->completingRecordings())
+    // A closed camera still completing a file or closing its device needs
+    // the library until then: the library is finished with the window instead.
+    if (m_netEvents && !m_ctrlPanel->camerasAtWork())
         m_netEvents->finish();
     QMainWindow::closeEvent(event);
 }

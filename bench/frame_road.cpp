@@ -298,15 +298,7 @@ struct Program {
 
     // Made at the first run and ended once all have run, before the
     // process's statics (the camera libraries' among them) go.
-    static Program& get()
-    {
-        static Program* program = [] {
-            auto* made = new Program;
-            atBenchEnd([made] { delete made; });
-            return made;
-        }();
-        return *program;
-    }
+    static Program& get() { return keptUntilBenchEnd<Program>(); }
 
     // An open camera of the model, its frames stepped by hand or made by its
     // own thread, with a dark frame collected and in use.

@@ -38,10 +38,10 @@ LxCamera::LxCamera(QObject* parent)
 LxCamera::~LxCamera()
 {
     // The owner closes the device first; whatever is left is released here.
-    // Recordings still being completed are waited for, and said, before the
-    // camera goes.
+    // The jobs under way are waited for, and recordings' stops said, before
+    // the camera goes.
     stopRec();
-    completeRecordings();
+    finishJobs();
     releaseEngines();
     delete m_dfc;
     freeFrame();

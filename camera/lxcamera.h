@@ -7,15 +7,17 @@
 //
 // Threads: the object lives on the GUI thread. Library and engine callbacks
 // only emit signals, which reach the GUI thread queued. The recording lock
-// guards the video writer against the thread that writes frames; a stopped
-// recording's file is completed on a thread of its own, and a closed camera
-// may be deleted once completingRecordings() is false (filesCompleted).
+// guards the video writer against the thread that writes frames. Work that
+// waits (a stopped recording's file completed, a device closed) runs on the
+// camera's job thread; a closed camera may be deleted once hasJobs() is
+// false (jobsDone).
 #ifndef KELVRIX_LXCAMERA_H
 #define KELVRIX_LXCAMERA_H
 
 #include "base/cfits.h"
 #include "base/records.h"
 #include "camera/auxrecttype.h"
+#include "camera/camerajobs.h"
 #include "camera/framehandover.h"
 #include "camera/framerate.h"
 #include "camera/lxcameraframes.h"
@@ -42,7 +44,6 @@
 #include <functional>
 #include <list>
 #include <memory>
-#include <thread>
 
 struct ImageMarkup;
 class CEdfPro;
@@ -152,6 +153,15 @@ enum eCameraError : int {
     CAMERR_BANDWIDTH = 7
 };
 
+// What startedRecVideo says.
+enum eRecordStart : int {
+    RECORD_STARTED = 0,
+    RECORD_FAILED = 1,
+    // Not started: the device still completes the last recording's file and
+    // takes no other call meanwhile.
+    RECORD_BUSY = 2
+};
+
 // The 40-byte bitmap information header of the frame buffer.
 struct FrameHeader {
     uint32_t size = 40;
@@ -218,12 +228,13 @@ public:
     virtual float getTemp() const { return -999.0f; }
     virtual void initResList() {}
     // The record button: starts a recording of frames of that size, or
-    // stops the one that runs. Pressed while the last recording's file is
-    // being completed, the recording starts once that file is complete (and
-    // its stop told); pressed again before, that start is called off.
-    void doRecVideo(int width, int height);
-    // Stops the recording, or calls off the one waiting to start.
-    void stopRec();
+    // stops the one that runs. The video writer makes each file on its own,
+    // so a recording starts at once while the last one's file is still being
+    // completed.
+    virtual void doRecVideo(int width, int height);
+    // Stops the recording; its file is completed on the job thread and the
+    // stop told then (stopedRecVideo).
+    virtual void stopRec();
 
     // "<recording text>: hh:mm:ss" while recording, else a null text.
     QString recordInfo() const;
@@ -280,10 +291,12 @@ public:
     // time, the camera's model and the exposure in use.
     FitsKeys captureKeys() const;
 
-    // Recording, or a recording waits to start.
-    bool isRecording() const { return m_recording || m_recordWaiting; }
+    bool isRecording() const { return m_recording; }
     // Stopped recordings whose files are still being completed.
     bool completingRecordings() const { return !m_finishing.empty(); }
+    // Work of the camera under way on its job thread: a file being
+    // completed, the device being closed.
+    bool hasJobs() const { return m_jobs.pending(); }
     // The still resolution is chosen on its own (as many still as preview resolutions).
     bool isSameRes() const { return m_sameRes; }
     bool isAutoCapture() const { return m_autoCapture; }
@@ -307,14 +320,15 @@ public:
 
 signals:
     void sendEvent(eEvent event, int value);
-    void startedRecVideo(int failed);
+    void startedRecVideo(int failed);  // eRecordStart
     void stopedRecVideo(int result, QString fileName);
     // The record button's state, isRecording(): on from the press that starts
-    // a recording (or has it wait), off from the press that stops it or once
-    // the recording could not start or go on.
+    // a recording, off from the press that stops it or once the recording
+    // could not start or go on.
     void recordStateChanged(bool recording);
-    // The last file being completed is complete, and its stop told.
-    void filesCompleted();
+    // The camera's jobs are all done (hasJobs() is false): the files being
+    // completed are complete, their stops told, and a closed device is closed.
+    void jobsDone();
     void histLevelChanged(unsigned short* low, unsigned short* high);
     void imageCaptured(QImage image);
     // A null image ends the series.
@@ -440,18 +454,15 @@ protected:
     void startFrameClock();
     // The time-lapse takes every frame (no interval timer).
     bool autoCapEveryFrame() const { return m_autoCapture && !m_autoCapTimer; }
-    // Starts recording frames of that size into the file named; says
-    // whether it started (startedRecVideo, recordStateChanged). The base
-    // records through the network library's video writer.
-    virtual void openRecording(const QString& name, const QSize& size);
-    // Ends the recording that runs (m_recording), its file completed by
-    // finishRecording.
-    virtual void endRecording();
-    // The files being completed are all complete, their stops told.
-    virtual void recordingsCompleted() {}
-    // Waits for every file being completed and tells its stop: for the
+    // Runs work that waits (for the disk, for a library's thread) on the
+    // camera's job thread, after the jobs posted before it; then followUp on
+    // this object's thread. The window goes on meanwhile.
+    void postJob(std::function<void()> job, std::function<void()> followUp = {});
+    // The last job's follow-up has run and no job is left; then jobsDone.
+    virtual void onJobsDone() {}
+    // Waits for every job, running what follows each (a stop told): for the
     // destructors.
-    void completeRecordings();
+    void finishJobs();
     // For a device that writes its own recording (network cameras): the
     // recording runs from now into that file.
     void beginDeviceRecording(const QString& fileName);
@@ -468,11 +479,11 @@ protected:
     // Says that the recording stopped, and what became of its file (the one
     // held for the current recording, then let go).
     void emitRecordingStopped(const RecordingEnd& end);
-    // Completes a stopped recording's file, on a thread of its own, and says
-    // how the recording ended.
+    // Completes a stopped recording's file, on the job thread, and says how
+    // the recording ended.
     using Completion = std::function<RecordingEnd()>;
-    // The recording's file is completed by complete on a thread of its own;
-    // how the recording ended is said on this object's thread once it is
+    // The recording's file is completed by complete on the job thread; how
+    // the recording ended is said on this object's thread once it is
     // complete. The window goes on meanwhile: completing a file waits for
     // the disk.
     void finishRecording(Completion complete);
@@ -527,21 +538,23 @@ private:
     bool writeFrame(const void* frame, const QSize& size, unsigned ms);
     // Stops the recording whose writer failed, from any thread.
     void stopRecAfterFailure();
-    // Starts the recording asked for under a new name from the save rules.
-    void startRecording(const QSize& size);
-    // A stopped recording whose file a thread of its own completes.
+    // Starts recording frames of that size into the file named through the
+    // network library's video writer; says whether it started
+    // (startedRecVideo, recordStateChanged).
+    void openRecording(const QString& name, const QSize& size);
+    // Ends the recording that runs, its file completed by finishRecording.
+    void endRecording();
+    // A stopped recording whose file the job thread completes.
     struct Finishing {
         Finishing(const QString& name, RecordedFile&& file, Completion complete);
         QString name;  // as the recording made it
         RecordedFile file;
         Completion complete;
-        std::thread thread;
-        // The thread's findings.
+        // The job's findings.
         RecordingEnd end;
         RecordedFile::Place place;
     };
-    // Says how the completed recording ended, and lets it go; once none is
-    // left, the recording waiting to start starts.
+    // Says how the completed recording ended, and lets it go.
     void recordingFinished(Finishing* job);
     // Says that the recording stopped, and what became of its file: no file
     // without a frame, the video lost when its file was removed, else what
@@ -556,8 +569,6 @@ private:
     LxCameraFrames m_liveFrames;
     HVexanamVideo m_videoWriter = nullptr;
     QSize m_videoSize;  // frames of another size are not written
-    bool m_recordWaiting = false;  // record pressed while the last file is completed
-    QSize m_waitingSize;           // ... for frames of this size
     QDateTime m_recordStart;  // read through the program's clock
     QString m_videoName;
     RecordedFile m_videoFile;  // held from the moment the recording made it
@@ -570,6 +581,7 @@ private:
     unsigned char* m_edfResult = nullptr;
     size_t m_edfResultBytes = 0;
     std::list<std::unique_ptr<Finishing>> m_finishing;  // the stopped recordings being completed
+    CameraJobs m_jobs {this};  // after what its jobs use, so that its thread ends first
     LxCameraWriter m_frameWriter;  // last: its thread ends before the recording's members go
 };
 

@@ -22,11 +22,9 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -103,25 +101,12 @@ void LxCamera::doRecVideo(int width, int height)
         stopRec();
         return;
     }
-    // The next recording waits until the stop of the last one is told (its
-    // file complete), so that every start is followed by its own stop.
-    if (!m_finishing.empty()) {
-        m_recordWaiting = true;
-        m_waitingSize = QSize(width, height);
-        emit recordStateChanged(true);
-        return;
-    }
-    startRecording(QSize(width, height));
-}
-
-void LxCamera::startRecording(const QSize& size)
-{
     const QString name = nextVideoName();
     if (name.isEmpty()) {
         emit recordStateChanged(false);
         return;
     }
-    openRecording(name, size);
+    openRecording(name, QSize(width, height));
 }
 
 void LxCamera::openRecording(const QString& name, const QSize& size)
@@ -165,18 +150,16 @@ void LxCamera::openRecording(const QString& name, const QSize& size)
 
 void LxCamera::stopRec()
 {
-    const bool wanted = isRecording();
-    m_recordWaiting = false;
-    if (m_recording)
-        endRecording();
-    if (wanted)
-        emit recordStateChanged(false);
+    if (!m_recording)
+        return;
+    endRecording();
+    emit recordStateChanged(false);
 }
 
-// The window goes on at once: the file is completed on a thread of its own
-// (the library's finish waits until the file is on the disk), and the stop
-// is said when it is complete. The capture threads meet no writer from now
-// on, so they never wait for the disk either.
+// The window goes on at once: the file is completed on the job thread (the
+// library's finish waits until the file is on the disk), and the stop is
+// said when it is complete. The capture threads meet no writer from now on,
+// so they never wait for the disk either.
 void LxCamera::endRecording()
 {
     // The frames handed over so far go into the file first.
@@ -214,48 +197,41 @@ void LxCamera::finishRecording(Completion complete)
 {
     m_finishing.push_back(std::make_unique<Finishing>(m_videoName, std::move(m_videoFile), std::move(complete)));
     Finishing* job = m_finishing.back().get();
-    const auto run = [this, job] {
-        job->end = job->complete();
-        job->place = job->file.placeNow();
-        job->file.release();
-        QMetaObject::invokeMethod(this, [this, job] { recordingFinished(job); }, Qt::QueuedConnection);
-    };
-    try {
-        job->thread = std::thread(run);
-    } catch (const std::system_error& error) {
-        qCWarning(lcCamera, "no thread to complete %s on (%s): it is completed here", qUtf8Printable(job->name),
-                  error.what());
-        run();
-    }
+    postJob(
+        [job] {
+            job->end = job->complete();
+            job->place = job->file.placeNow();
+            job->file.release();
+        },
+        [this, job] { recordingFinished(job); });
 }
 
+// Jobs end in order, so the first listed is the one done.
 void LxCamera::recordingFinished(Finishing* job)
 {
-    // A job the destructor has said already is no longer listed.
-    const auto listed = std::find_if(m_finishing.begin(), m_finishing.end(),
-                                     [job](const std::unique_ptr<Finishing>& held) { return held.get() == job; });
-    if (listed == m_finishing.end())
-        return;
-    const std::unique_ptr<Finishing> done = std::move(*listed);
-    m_finishing.erase(listed);
-    if (done->thread.joinable())
-        done->thread.join();  // it has posted this, or (the destructor) is about to
+    const std::unique_ptr<Finishing> done = std::move(m_finishing.front());
+    m_finishing.pop_front();
+    Q_ASSERT(done.get() == job);
     tellRecordingStopped(done->end, done->place, done->name);
-    if (!m_finishing.empty())
-        return;
-    recordingsCompleted();
-    emit filesCompleted();
-    if (m_recordWaiting) {
-        m_recordWaiting = false;
-        startRecording(m_waitingSize);
-    }
 }
 
-void LxCamera::completeRecordings()
+void LxCamera::postJob(std::function<void()> job, std::function<void()> followUp)
 {
-    m_recordWaiting = false;  // the camera goes: nothing starts
-    while (!m_finishing.empty())
-        recordingFinished(m_finishing.front().get());
+    m_jobs.post(std::move(job), [this, followUp = std::move(followUp)] {
+        if (followUp)
+            followUp();
+        if (m_jobs.pending())
+            return;
+        onJobsDone();
+        // What runs once the jobs are done may post another.
+        if (!m_jobs.pending())
+            emit jobsDone();
+    });
+}
+
+void LxCamera::finishJobs()
+{
+    m_jobs.finishAll();
 }
 
 void LxCamera::logRecordingStartFailure(int error) const

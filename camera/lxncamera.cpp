@@ -80,10 +80,9 @@ LxNCamera::LxNCamera(const VexanamDevice& device, QObject* parent)
 
 LxNCamera::~LxNCamera()
 {
-    // A handle held by a stop under way is closed once its file is complete,
-    // while the camera is still whole.
+    // The stop and the close under way end while the camera is still whole.
     closeDevice();
-    completeRecordings();
+    finishJobs();
 }
 
 QByteArray LxNCamera::id() const
@@ -138,7 +137,10 @@ bool LxNCamera::isWBSupp() const
 
 int LxNCamera::openDevice()
 {
+    // The device opens once its last close is done. The host opens each
+    // camera object once, so only a camera opened again waits here.
     closeDevice();
+    finishJobs();
     m_handle = g_lib->Vexanam_Open(id().constData());
     if (!m_handle)
         return 1;
@@ -176,22 +178,19 @@ int LxNCamera::startStream()
 
 void LxNCamera::closeDevice()
 {
-    // A resolution change that waits to reopen is called off.
+    // A resolution change that waits to reopen is called off, and so are the
+    // calls that wait for the jobs: they were for this handle.
     m_reopenTimer.stop();
+    m_waiting.clear();
+    // No event of the library reaches the camera from now on.
     LxNetEvents::detach(this);
     if (!m_handle)
         return;
     stopRec();
     stopProcess();
-    if (completingRecordings()) {
-        // A stop under way uses the handle until its file is complete: the
-        // stream ends now, and with it the library's events; the handle is
-        // closed then (recordingsCompleted).
-        LIBCALL(Vexanam_Stop, m_handle);
-        m_heldHandle = m_handle;
-    } else {
-        g_lib->Vexanam_Close(m_handle);
-    }
+    // The close waits for the library's thread to end the stream; after a
+    // stop, it comes once the file is complete.
+    postJob([handle = m_handle] { g_lib->Vexanam_Close(handle); });
     freeFrame();
     m_pulled = {};
     m_handle = nullptr;
@@ -252,7 +251,7 @@ void LxNCamera::readPresent(CameraParam& p) const
 // Nothing calls it: the values live in the device and are read at opening.
 void LxNCamera::saveParamsCfg()
 {
-    if (!m_handle)
+    if (!ready([this] { saveParamsCfg(); }))
         return;
     readPresent(m_curParam);
     saveParams(name().constData());
@@ -272,7 +271,7 @@ void LxNCamera::initResList()
 void LxNCamera::onEventCome(unsigned int event, unsigned int value)
 {
     switch (event) {
-    case VEXANAM_EVENT_ERROR: emit sendEvent(EVENT_ERROR, CAMERR_DEVICE); break;
+    case VEXANAM_EVENT_ERROR: onDeviceError(); break;
     case VEXANAM_EVENT_IMAGE: onImageReady(); break;
     case VEXANAM_EVENT_PARACHANGED: onParameterChanged(value); break;
     case VEXANAM_EVENT_RECORDFAIL: onRecordingFailed(value); break;
@@ -280,12 +279,24 @@ void LxNCamera::onEventCome(unsigned int event, unsigned int value)
     }
 }
 
+// An unplugged camera reports an error and leaves the library's list, in
+// either order: a camera that is no longer listed went away.
+void LxNCamera::onDeviceError()
+{
+    std::vector<VexanamDevice> devices(VEXANAM_MAX);
+    const int listed = qBound(0, g_lib->Vexanam_Enum(devices.data(), VEXANAM_MAX), VEXANAM_MAX);
+    const bool present = std::any_of(devices.begin(), devices.begin() + listed,
+                                     [this](const VexanamDevice& d) { return text(d.id, sizeof d.id) == id(); });
+    emit sendEvent(EVENT_ERROR, present ? CAMERR_DEVICE : CAMERR_DISCONNECTED);
+}
+
 // The road of a live frame: the library gives B,G,R, the program's frames
 // are R,G,B; the pixels are reordered on their way from the pulled frame into
 // a buffer of their own, which becomes the current frame (see LxCameraFrames).
 void LxNCamera::onImageReady()
 {
-    unsigned char* back = m_handle ? liveBack() : nullptr;
+    // While a job holds the device the frame is skipped; the next one shows.
+    unsigned char* back = m_handle && !hasJobs() ? liveBack() : nullptr;
     if (!back)
         return;
     const size_t bytes = m_header.sizeImage;
@@ -308,7 +319,7 @@ void LxNCamera::onImageReady()
 
 void LxNCamera::onParameterChanged(unsigned id)
 {
-    if (!m_handle)
+    if (!ready([this, id] { onParameterChanged(id); }))
         return;
     const std::vector<unsigned>& balance = balanceIds();
     if (balancing() && std::find(balance.begin(), balance.end(), id) != balance.end())
@@ -327,31 +338,49 @@ void LxNCamera::onParameterChanged(unsigned id)
 // ---- recording and capture ----
 
 // Each recording takes a new name from the save rules.
-void LxNCamera::openRecording(const QString& name, const QSize&)
+void LxNCamera::doRecVideo(int, int)
 {
+    if (isRecording()) {
+        stopRec();
+        return;
+    }
+    if (!m_handle)
+        return;
+    if (hasJobs()) {
+        qCInfo(lcCamera, "no recording while the last one's file is completed");
+        emit startedRecVideo(RECORD_BUSY);
+        emit recordStateChanged(false);
+        return;
+    }
+    const QString name = nextVideoName();
+    if (name.isEmpty()) {
+        emit recordStateChanged(false);
+        return;
+    }
     if (g_lib->Vexanam_Record(m_handle, name.toUtf8().constData()) != kOk) {
         const int error = errno;
         qCWarning(lcCamera, "cannot record %s: %s", qUtf8Printable(name),
                   error ? std::strerror(error) : "the camera refused it");
-        emit startedRecVideo(1);
+        emit startedRecVideo(RECORD_FAILED);
         emit recordStateChanged(false);
         return;
     }
     beginDeviceRecording(name);
-    emit startedRecVideo(0);
+    emit startedRecVideo(RECORD_STARTED);
     emit recordStateChanged(true);
 }
 
 // The library's stop completes the file, which waits for the disk: it is
-// made on a thread of its own. The camera meanwhile streams, or (closed)
-// keeps its handle for it until the file is complete. No event of the
-// library tells of the stop: its recording fails (event 129) only while it
-// runs, and the camera no longer takes that as its own.
-void LxNCamera::endRecording()
+// made on the job thread, and until it is done the window calls nothing of
+// the device. No event of the library tells of the stop: its recording
+// fails (event 129) only while it runs, and the camera no longer takes that
+// as its own.
+void LxNCamera::stopRec()
 {
+    if (!m_recording)
+        return;
     m_recording = false;
-    const HVexanam handle = m_handle;
-    finishRecording([handle] {
+    finishRecording([handle = m_handle] {
         // A file that could not be completed gets the general message; the
         // camera counts the frames of its file only when there are none
         // (VX_S_FALSE).
@@ -361,14 +390,30 @@ void LxNCamera::endRecording()
         end.counted = ended == VX_S_FALSE;
         return end;
     });
+    emit recordStateChanged(false);
 }
 
-void LxNCamera::recordingsCompleted()
+bool LxNCamera::ready(std::function<void()> call)
 {
-    if (!m_heldHandle)
-        return;
-    g_lib->Vexanam_Close(m_heldHandle);
-    m_heldHandle = nullptr;
+    return m_handle && !later(std::move(call));
+}
+
+bool LxNCamera::later(std::function<void()> call)
+{
+    if (!hasJobs())
+        return false;
+    m_waiting.push_back(std::move(call));
+    return true;
+}
+
+void LxNCamera::onJobsDone()
+{
+    // A call may post a job again: the rest wait for that one too.
+    while (!m_waiting.empty() && !hasJobs()) {
+        const std::function<void()> call = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        call();
+    }
 }
 
 // The camera ended its recording itself (a write failed) and completed the
@@ -391,7 +436,8 @@ void LxNCamera::onRecordVideoClicked(bool)
     if (!m_handle)
         return;
     int width = m_header.width, height = m_header.height;
-    LIBCALL(Vexanam_get_Size, m_handle, &width, &height);
+    if (!hasJobs())
+        LIBCALL(Vexanam_get_Size, m_handle, &width, &height);
     doRecVideo(width, height);
     emit sendEvent(EVENT_REPAINT, 0);
 }
@@ -406,7 +452,8 @@ void LxNCamera::onCaptureImageClicked(bool)
 
 void LxNCamera::onCurPreviewResIndexChanged(int index)
 {
-    if (index < 0 || !m_handle || index == m_curParam[PARAM_PREVIEW_RES].value)
+    if (index < 0 || !ready([this, index] { onCurPreviewResIndexChanged(index); })
+        || index == m_curParam[PARAM_PREVIEW_RES].value)
         return;
     takeChoice(PARAM_PREVIEW_RES, index);
     m_curParam[PARAM_SNAP_RES].value = index;
@@ -417,8 +464,11 @@ void LxNCamera::onCurPreviewResIndexChanged(int index)
     m_reopenTimer.start();
 }
 
+// After the close is done: the device opens once it is let go.
 void LxNCamera::reopen()
 {
+    if (later([this] { reopen(); }))
+        return;
     m_handle = g_lib->Vexanam_Open(id().constData());
     if (!m_handle) {
         emit sendEvent(EVENT_ERROR, CAMERR_RESOLUTION);
@@ -451,7 +501,7 @@ bool LxNCamera::putChoice(unsigned id, int entry, int value)
 
 void LxNCamera::sendSetting(unsigned id, int value)
 {
-    if (!m_handle)
+    if (!ready([=] { sendSetting(id, value); }))
         return;
     const ParaLink& l = *linkOf(id);
     putEntry(id, l.entry, value);
@@ -468,19 +518,19 @@ void LxNCamera::sendDefault(unsigned id)
 
 void LxNCamera::onAutoExpStateChanged(int state)
 {
-    if (m_handle)
+    if (ready([=] { onAutoExpStateChanged(state); }))
         putEntry(VEXANAM_PARA_AEXPO, PARAM_AUTOEXP, state == Qt::Checked);
 }
 
 void LxNCamera::onLowLightCompStateChanged(int state)
 {
-    if (m_handle)
+    if (ready([=] { onLowLightCompStateChanged(state); }))
         putEntry(VEXANAM_PARA_LOWLIGHTCOMPENSATION, PARAM_EXPCOMP, state == Qt::Checked);
 }
 
-void LxNCamera::onExpDftClicked(bool)
+void LxNCamera::onExpDftClicked(bool on)
 {
-    if (!m_handle)
+    if (!ready([=] { onExpDftClicked(on); }))
         return;
     if (m_curParam[PARAM_AUTOEXP].value) {
         sendDefault(VEXANAM_PARA_AEXPOTARGET);
@@ -502,13 +552,13 @@ void LxNCamera::onExpTgtValueChanged(int value)
 // then carry.
 void LxNCamera::onExpTimeValueChanged(int value)
 {
-    if (m_handle && putChoice(VEXANAM_PARA_EXPOTIME, PARAM_EXPTIME, value))
+    if (ready([=] { onExpTimeValueChanged(value); }) && putChoice(VEXANAM_PARA_EXPOTIME, PARAM_EXPTIME, value))
         emit sendEvent(EVENT_EXPTIME, value);
 }
 
 void LxNCamera::onExpGainValueChanged(int value)
 {
-    if (!m_handle)
+    if (!ready([=] { onExpGainValueChanged(value); }))
         return;
     putEntry(VEXANAM_PARA_AGAIN, PARAM_GAIN, value);
     emit sendEvent(EVENT_GAIN, value);
@@ -516,13 +566,13 @@ void LxNCamera::onExpGainValueChanged(int value)
 
 void LxNCamera::onPanelHideStatusChanged(int status)
 {
-    if (status == 2 && m_handle)
+    if (status == 2 && ready([=] { onPanelHideStatusChanged(status); }))
         reCalAuxRect();
 }
 
 void LxNCamera::onAWBStateChanged(int state)
 {
-    if (!m_handle || state == m_curParam[PARAM_AUTOWB].value)
+    if (!ready([=] { onAWBStateChanged(state); }) || state == m_curParam[PARAM_AUTOWB].value)
         return;
     m_onePushFrames = -1;
     sendSetting(VEXANAM_PARA_AWB, state);
@@ -538,9 +588,9 @@ const std::vector<unsigned>& LxNCamera::balanceIds() const
 }
 
 // The device balances on its own frames; the result is taken once it settled.
-void LxNCamera::onWBClicked(bool)
+void LxNCamera::onWBClicked(bool on)
 {
-    if (!m_handle || m_curParam[PARAM_AUTOWB].value != 0)
+    if (!ready([=] { onWBClicked(on); }) || m_curParam[PARAM_AUTOWB].value != 0)
         return;
     if (LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_AWB, 1) != kOk)
         return;
@@ -575,9 +625,9 @@ void LxNCamera::endOnePush()
 
 // The defaults are manual ones: automatic balance, and a one push under
 // way, end first.
-void LxNCamera::onWBDftClicked(bool)
+void LxNCamera::onWBDftClicked(bool on)
 {
-    if (!m_handle)
+    if (!ready([=] { onWBDftClicked(on); }))
         return;
     m_onePushFrames = -1;
     int autoWB = 0;
@@ -598,7 +648,7 @@ void LxNCamera::onWBDftClicked(bool)
 // own balance: the panel's values are only kept.
 void LxNCamera::sendBalance(unsigned id, int value)
 {
-    if (!m_handle)
+    if (!ready([=] { sendBalance(id, value); }))
         return;
     const ParaLink& l = *linkOf(id);
     if (!m_curParam[PARAM_AUTOWB].value && !balancing())
@@ -633,9 +683,9 @@ void LxNCamera::onWBBValueChanged(int value)
     sendBalance(VEXANAM_PARA_WBBLUEGAIN, value);
 }
 
-void LxNCamera::onColorDftClicked(bool)
+void LxNCamera::onColorDftClicked(bool on)
 {
-    if (!m_handle)
+    if (!ready([=] { onColorDftClicked(on); }))
         return;
     for (const unsigned id : {VEXANAM_PARA_HUE, VEXANAM_PARA_SATURATION, VEXANAM_PARA_BRIGHTNESS,
                               VEXANAM_PARA_CONTRAST, VEXANAM_PARA_GAMMA})
@@ -670,24 +720,24 @@ void LxNCamera::onGammaValueChanged(int value)
 
 // Under mains light the exposure has to follow the flicker, so automatic
 // exposure goes on; under DC light it stays as it is.
-void LxNCamera::onLightFrequencyClicked(int id, bool)
+void LxNCamera::onLightFrequencyClicked(int id, bool checked)
 {
-    if (!m_handle || id == -1)
+    if (id == -1 || !ready([=] { onLightFrequencyClicked(id, checked); }))
         return;
     if (putChoice(VEXANAM_PARA_HZ, PARAM_LIGHTFREQ, id) && id != 2)
         LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_AEXPO, 1);
 }
 
 // The flag says whether the colour button is checked.
-void LxNCamera::onColorModeClicked(int, bool checked)
+void LxNCamera::onColorModeClicked(int id, bool checked)
 {
-    if (m_handle)
+    if (ready([=] { onColorModeClicked(id, checked); }))
         putEntry(VEXANAM_PARA_CHROME, PARAM_MONO, !checked);
 }
 
 void LxNCamera::onVFlipClicked(bool on)
 {
-    if (!m_handle)
+    if (!ready([=] { onVFlipClicked(on); }))
         return;
     putEntry(vflipId(), PARAM_VFLIP, on);
     reCalAuxRect();
@@ -695,7 +745,7 @@ void LxNCamera::onVFlipClicked(bool on)
 
 void LxNCamera::onHFlipClicked(bool on)
 {
-    if (!m_handle)
+    if (!ready([=] { onHFlipClicked(on); }))
         return;
     putEntry(hflipId(), PARAM_HFLIP, on);
     reCalAuxRect();
@@ -716,7 +766,7 @@ void LxNCamera::onDenoiseValueChanged(int value)
 void LxNCamera::sendUnkept(unsigned id, int value)
 {
     const ParaLink& l = *linkOf(id);
-    if (!m_handle || !m_curParam[l.entry].supported)
+    if (!m_curParam[l.entry].supported || !ready([=] { sendUnkept(id, value); }))
         return;
     if (LIBCALL(Vexanam_put_Para, m_handle, id, value) >= 0)
         emit sendEvent(EVENT_TAKEN, l.entry);
@@ -725,7 +775,7 @@ void LxNCamera::sendUnkept(unsigned id, int value)
 
 void LxNCamera::onMiscDftClicked()
 {
-    if (!m_handle)
+    if (!ready([this] { onMiscDftClicked(); }))
         return;
     if (m_curParam[PARAM_DENOISE].supported)
         sendDefault(VEXANAM_PARA_DENOISE);
@@ -764,7 +814,7 @@ void LxNCamera::loadAuxRect()
 // a region keeps its size through any number of sends and reads.
 void LxNCamera::onAuxRectChanged(const QRect& rect, eAuxRectType type)
 {
-    if (!m_handle || type != AUXRECT_WB)
+    if (type != AUXRECT_WB || !ready([=] { onAuxRectChanged(rect, type); }))
         return;
     m_wbRect = rect;
     const QRect r = mirrored(rect);

@@ -4,10 +4,13 @@
 // parameter reports arriving as raw events, recording done by the device, and
 // the resolution change by closing, waiting and opening again.
 //
-// Threads: everything runs on the GUI thread but the stop of a recording,
-// which the library makes on a thread of its own (it completes the file).
-// While the camera streams, the network library's events reach it from
-// LxNetEvents as eventOccurred, which reaches onEventCome directly.
+// Threads: everything runs on the GUI thread but the calls that wait: the
+// stop of a recording (the library completes the file) and the close run on
+// the camera's job thread. The library is called for the device from one
+// thread at a time: while a job runs, the window makes no call of its own (a
+// frame is skipped; anything else waits until the jobs are done). While the
+// camera streams, the network library's events reach it from LxNetEvents as
+// eventOccurred, which reaches onEventCome directly.
 #ifndef KELVRIX_LXNCAMERA_H
 #define KELVRIX_LXNCAMERA_H
 
@@ -18,6 +21,8 @@
 #include <QRect>
 #include <QTimer>
 
+#include <deque>
+#include <functional>
 #include <vector>
 
 class LxNCamera : public LxCamera {
@@ -35,15 +40,23 @@ public:
     // One push is automatic balance for a moment, where it is not a mode.
     bool isWBOnePushSupp() const override;
     void enableQuickSave(bool on) override { m_quickSavePending = on; }
+    // The device records its own stream; the frame size is not used. While
+    // the last recording's file is completed the device takes no call, so no
+    // recording starts then: the user is told (RECORD_BUSY).
+    void doRecVideo(int width, int height) override;
+    // The device completes the file on the job thread; the stop is told then.
+    void stopRec() override;
+    // The close waits for the library's thread to end the stream: it runs on
+    // the job thread, after a recording's stop.
     void closeDevice() override;
     // Writes only the white-balance rectangle.
     void getRects(QRect& expRect, QRect& wbRect) override;
     void initResList() override;
     bool isOpen() const { return m_handle != nullptr; }
-    // The library's handle of the device is in use: the camera is open, or a
-    // stop under way completes its file (the device cannot be opened again
-    // until then).
-    bool holdsDevice() const { return m_handle || m_heldHandle; }
+    // The library's handle of the device is in use: the camera is open, or
+    // its jobs (a recording's stop, the close) are under way (the device
+    // cannot be opened again until then).
+    bool holdsDevice() const { return m_handle || hasJobs(); }
     // Automatic white balance is a mode the user switches, not only the
     // means of a one-push balance.
     bool hasAutoBalanceMode() const;
@@ -92,12 +105,18 @@ public slots:
     void onEventCome(unsigned int event, unsigned int value) override;
 
 protected:
-    // The device records its own stream; the frame size is not used.
-    void openRecording(const QString& name, const QSize& size) override;
-    void endRecording() override;
-    void recordingsCompleted() override;
+    // Makes the calls that waited for the jobs.
+    void onJobsDone() override;
 
 private:
+    // While a job holds the device, a call of the window's waits for it: the
+    // call is kept, to be made once the jobs are done. True when kept.
+    bool later(std::function<void()> call);
+    // Open, and the device free for a call now; else false, and a slot's own
+    // call is kept (later) while the camera is open.
+    bool ready(std::function<void()> call);
+    // The device reported an error (event 128).
+    void onDeviceError();
     void onImageReady();
     void onParameterChanged(unsigned id);
     // One-push balance: the device balances automatically until its values
@@ -142,9 +161,7 @@ private:
     QByteArray name() const;
 
     HVexanam m_handle = nullptr;
-    // The handle of the closed camera, which a stop under way still uses;
-    // closed once its file is complete.
-    HVexanam m_heldHandle = nullptr;
+    std::deque<std::function<void()>> m_waiting;  // calls kept until the jobs are done
     VexanamDevice m_device;
     QRect m_wbRect;  // image coordinates; a null rectangle until known
     QTimer m_reopenTimer;

@@ -251,7 +251,7 @@ void LxSCamera::closeDevice()
 {
     if (!m_driver)
         return;
-    stopRec();  // a recording waiting to start is called off too
+    stopRec();
     stopProcess();
     saveParamsCfg();
     // No frame arrives after the driver stopped.

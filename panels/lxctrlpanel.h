@@ -88,10 +88,11 @@ public:
     void openCamera();
     // Closes and releases the open camera (also without one, after failures)
     // and disables the panels; the camera object is deleted once control has
-    // left its slots and the files of its recordings are complete.
+    // left its slots and its jobs are done (its recordings' files complete,
+    // its device closed).
     void closeDevice();
-    // A closed camera still completes a recording's file.
-    bool completingRecordings() const;
+    // A camera, open or closed, still has jobs under way.
+    bool camerasAtWork() const;
     void savePanelsStatus();
     void loadPanelsStatus();
 

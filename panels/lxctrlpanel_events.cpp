@@ -297,6 +297,10 @@ void LxCtrlPanel::curPreviewResChanged()
 
 void LxCtrlPanel::onStartedRecVideo(int failed)
 {
+    if (failed == RECORD_BUSY) {
+        m_host.tell(g_ml->value("ids_recordbusy"));
+        return;
+    }
     if (failed) {
         emit errorOccured(ERR_RECORD_START);
         return;
@@ -305,12 +309,13 @@ void LxCtrlPanel::onStartedRecVideo(int failed)
     m_framePanel->setEnable(false);
 }
 
-// The record button follows the camera (recordStateChanged): a recording
-// may already wait to start.
+// The record button follows the camera (recordStateChanged): the next
+// recording may have started while this one's file was completed.
 void LxCtrlPanel::onStopedRecVideo(int failed, QString info)
 {
-    m_capturePanel->enableUI(3, true);
-    m_framePanel->setEnable(true);
+    const bool recording = m_camera && m_camera->isRecording();
+    m_capturePanel->enableUI(3, !recording);
+    m_framePanel->setEnable(!recording);
     tellRecordingEnd(failed, info);
 }
 

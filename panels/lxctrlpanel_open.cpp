@@ -59,12 +59,12 @@ void LxCtrlPanel::onCamClicked(LXCamList entry)
     case 2:
         if (entry.index < 0 || entry.index >= VEXANAM_MAX)
             return;
-        // The library opens a device once: while the stop of its closed
-        // camera still completes a file, the camera opens once that is done.
+        // The library opens a device once: while its closed camera still
+        // completes a file or closes it, the camera opens once that is done.
         if (LxCamera* holder = netDeviceHolder(m_netDevices[entry.index])) {
             const VexanamDevice device = m_netDevices[entry.index];
             m_openWhenFree = connect(
-                holder, &LxCamera::filesCompleted, this,
+                holder, &LxCamera::jobsDone, this,
                 [this, device] {
                     if (m_camera)
                         return;
@@ -382,24 +382,24 @@ void LxCtrlPanel::closeDevice()
     clearRefusal();
 }
 
-bool LxCtrlPanel::completingRecordings() const
+bool LxCtrlPanel::camerasAtWork() const
 {
-    const auto completing = [](const LxCamera* camera) { return camera->completingRecordings(); };
-    return (m_camera && completing(m_camera)) || std::any_of(m_retiring.cbegin(), m_retiring.cend(), completing);
+    const auto working = [](const LxCamera* camera) { return camera->hasJobs(); };
+    return (m_camera && working(m_camera)) || std::any_of(m_retiring.cbegin(), m_retiring.cend(), working);
 }
 
 void LxCtrlPanel::retireCamera(LxCamera* camera)
 {
     m_retiring.append(camera);
-    // One still completing a recording's file goes once that is complete:
-    // the window does not wait for the disk.
-    connect(camera, &LxCamera::filesCompleted, this, &LxCtrlPanel::releaseRetired);
+    // One still completing a recording's file, or closing its device, goes
+    // once that is done: the window does not wait for the disk.
+    connect(camera, &LxCamera::jobsDone, this, &LxCtrlPanel::releaseRetired);
     releaseRetired();
 }
 
 void LxCtrlPanel::releaseRetired()
 {
-    const auto done = [](const LxCamera* camera) { return !camera->completingRecordings(); };
+    const auto done = [](const LxCamera* camera) { return !camera->hasJobs(); };
     if (std::none_of(m_retiring.cbegin(), m_retiring.cend(), done)) {
         m_retireTimer->stop();
         return;

@@ -48,6 +48,10 @@ typedef void (*PSimcamNet_Refuse)(const char* call);
  * sleeps makes a slower disk. Null for none. */
 typedef void (*PSimcamNetDiskHook)(int what, long long bytes);
 typedef void (*PSimcamNet_SetDiskHook)(PSimcamNetDiskHook hook);
+/* The program's calls that came while another call on the same handle was
+ * under way, since the last take, one a line ("Close during Record"); they
+ * are forgotten. Returns the full length, copies what fits (NUL-terminated). */
+typedef int (*PSimcamNet_TakeOverlaps)(char* buf, int capacity);
 
 #ifdef __cplusplus
 }

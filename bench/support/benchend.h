@@ -9,4 +9,16 @@
 
 void atBenchEnd(std::function<void()> work);
 
+// One object for the whole run: made at the first call, deleted at the end.
+template <typename T>
+T& keptUntilBenchEnd()
+{
+    static T* const kept = [] {
+        auto* made = new T;
+        atBenchEnd([made] { delete made; });
+        return made;
+    }();
+    return *kept;
+}
+
 #endif

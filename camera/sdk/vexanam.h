@@ -138,8 +138,9 @@ typedef void (*PVexanam_PriFlag)(unsigned flag, unsigned mask);
  * Vexanam_OpenVideo sets it when the file cannot be made); a null path ends
  * the recording: VX_S_FALSE when it got no frame and so left no file,
  * VX_E_FAIL when completing the file failed or a failed write had ended it
- * (event 129). Any thread may call it; the stop completes the file on the
- * calling thread, while the camera's frames, events and other calls go on. */
+ * (event 129). The stop completes the file on the calling thread before it
+ * returns (the camera's frames and events go on meanwhile); what the library
+ * allows of other calls on the handle meanwhile is not known. */
 typedef VXRESULT (*PVexanam_Record)(HVexanam h, const char* utf8Path);
 
 typedef HVexanamMjpg (*PMJPGDecoderOpen)(void);

@@ -39,7 +39,8 @@ public:
     // the recording: VX_S_FALSE when it got no frame (no file is left),
     // VX_E_FAIL when completing its file failed or a failed write had ended it.
     // The file is completed on the calling thread, which may be any; frames
-    // and the other calls do not wait for it.
+    // do not wait for it (a call on the handle meanwhile is an overlap the
+    // library records, see HandleCalls).
     VXRESULT record(const char* path);
 
 private:

@@ -2,6 +2,8 @@
 // names, each forwarding to the open device of its handle (a handle that is
 // not open answers VX_E_INVALIDARG), and the video writer that every
 // recording of the program goes through, on an encoder thread of its own.
+// Every call on a handle is one of the program's calls on it (HandleCalls):
+// two that meet are recorded.
 #include "netlibrary.h"
 #include "videorecorder.h"
 
@@ -26,7 +28,12 @@ NetLibrary& lib()
 {
     return NetLibrary::instance();
 }
-const auto onDevice = [](HVexanam h, auto&& f) { return simcam::onDeviceOf<NetLibrary>(h, f); };
+template <typename F>
+VXRESULT onDevice(HVexanam h, const char* call, F&& f)
+{
+    const simcam::HandleCalls::Scope scope(lib().calls(), h, call);
+    return simcam::onDeviceOf<NetLibrary>(h, f);
+}
 }  // namespace
 
 #define LOG(...) lib().log().add(__VA_ARGS__)
@@ -64,6 +71,7 @@ SIMCAM_EXPORT HVexanam Vexanam_Open(const char* id)
 SIMCAM_EXPORT void Vexanam_Close(HVexanam h)
 {
     LOG("Close");
+    const simcam::HandleCalls::Scope scope(lib().calls(), h, "Close");
     lib().close(h);
 }
 
@@ -71,37 +79,38 @@ SIMCAM_EXPORT void Vexanam_Close(HVexanam h)
 SIMCAM_EXPORT VXRESULT Vexanam_StartPullModeWithCallback(HVexanam h, void* ctx)
 {
     LOG("StartPullModeWithCallback");
-    return onDevice(h, [](NetDevice& d) { return d.start(); });
+    return onDevice(h, "StartPullModeWithCallback", [](NetDevice& d) { return d.start(); });
 }
 
 SIMCAM_EXPORT VXRESULT Vexanam_Stop(HVexanam h)
 {
     LOG("Stop");
-    return onDevice(h, [](NetDevice& d) { return d.stop(); });
+    return onDevice(h, "Stop", [](NetDevice& d) { return d.stop(); });
 }
 
 SIMCAM_EXPORT VXRESULT Vexanam_get_Para(HVexanam h, unsigned id, int* value)
 {
     LOG("get_Para", id);
-    return onDevice(h, [&](NetDevice& d) { return d.getPara(id, value); });
+    return onDevice(h, "get_Para", [&](NetDevice& d) { return d.getPara(id, value); });
 }
 
 SIMCAM_EXPORT VXRESULT Vexanam_put_Para(HVexanam h, unsigned id, int value)
 {
     SIMCAM_PUT(lib(), "put_Para", id, value);
-    return onDevice(h, [&](NetDevice& d) { return d.putPara(id, value); });
+    return onDevice(h, "put_Para", [&](NetDevice& d) { return d.putPara(id, value); });
 }
 
 SIMCAM_EXPORT VXRESULT Vexanam_get_Device(HVexanam h, VexanamDevice* dev)
 {
     LOG("get_Device");
+    const simcam::HandleCalls::Scope scope(lib().calls(), h, "get_Device");
     return lib().describe(h, dev);
 }
 
 SIMCAM_EXPORT VXRESULT Vexanam_get_Size(HVexanam h, int* w, int* hgt)
 {
     LOG("get_Size");
-    return onDevice(h, [&](NetDevice& d) { return d.size(w, hgt); });
+    return onDevice(h, "get_Size", [&](NetDevice& d) { return d.size(w, hgt); });
 }
 
 SIMCAM_EXPORT int Vexanam_get_Resolution(const char* id, VexanamResolution* res)
@@ -113,13 +122,13 @@ SIMCAM_EXPORT int Vexanam_get_Resolution(const char* id, VexanamResolution* res)
 SIMCAM_EXPORT VXRESULT Vexanam_PullImage(HVexanam h, void* buf, int bits, int* w, int* hgt)
 {
     LOG("PullImage", bits);
-    return onDevice(h, [&](NetDevice& d) { return d.pullImage(buf, bits, w, hgt); });
+    return onDevice(h, "PullImage", [&](NetDevice& d) { return d.pullImage(buf, bits, w, hgt); });
 }
 
 SIMCAM_EXPORT VXRESULT Vexanam_Record(HVexanam h, const char* utf8Path)
 {
     LOG("Record", utf8Path ? 1 : 0);
-    return onDevice(h, [&](NetDevice& d) { return d.record(utf8Path); });
+    return onDevice(h, "Record", [&](NetDevice& d) { return d.record(utf8Path); });
 }
 
 // The bit rate and quality are the encoder's own business here.

@@ -6,6 +6,7 @@
 
 #include "netdevice.h"
 
+#include "simcam/common/handlecalls.h"
 #include "simcam/common/simlibrary.h"
 
 #include <map>
@@ -28,6 +29,8 @@ public:
     int resolutions(const char* id, VexanamResolution* res);
     HVexanam open(const char* id);
     VXRESULT describe(HVexanam h, VexanamDevice* record) const;
+    // The program's calls on each handle (test-visible overlaps).
+    HandleCalls& calls() { return m_calls; }
 
 private:
     NetLibrary();
@@ -45,6 +48,7 @@ private:
     PVEXANAM_EVENT_CALLBACK m_callback = nullptr;
     void* m_callbackCtx = nullptr;
     unsigned m_flags = ~0u;
+    HandleCalls m_calls;
 };
 
 }  // namespace simcam

@@ -28,6 +28,7 @@ void CameraTest::SetUp()
     for (const QString& group : store.childGroups())
         store.remove(group);
     clearCalls();
+    takeNetOverlaps();
 }
 
 void CameraTest::TearDown()
@@ -36,6 +37,9 @@ void CameraTest::TearDown()
     sim.usbRefuse(nullptr);
     sim.netRefuse(nullptr);
     deliver();
+    const QStringList overlaps = takeNetOverlaps();
+    EXPECT_TRUE(overlaps.isEmpty()) << "a network camera's handle called from two threads at once: "
+                                    << overlaps.join(QStringLiteral(", ")).toStdString();
     app.clearPages();
     LxCaptureHost::install(nullptr);
 }
@@ -105,6 +109,14 @@ void CameraTest::clearCalls() const
 {
     sim.usbClearLog();
     sim.netClearLog();
+}
+
+QStringList CameraTest::takeNetOverlaps() const
+{
+    // Taking forgets them: one look, with room for far more than a test makes.
+    std::vector<char> text(1 << 16);
+    sim.netTakeOverlaps(text.data(), static_cast<int>(text.size()));
+    return QString::fromLatin1(text.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QString CameraTest::setSaveRules(int imageType, int videoType)

@@ -25,7 +25,8 @@ struct CameraTexts {
 class CameraTest : public ::testing::Test {
 protected:
     // Installs the test host; forgets every camera's stored settings and the
-    // library's call log. Pages go at the end.
+    // library's call log. Pages go at the end, and the test fails where the
+    // network library was called for one handle from two threads at once.
     void SetUp() override;
     void TearDown() override;
 
@@ -42,6 +43,9 @@ protected:
     QStringList calls() const;
     QStringList netCalls() const;
     void clearCalls() const;
+    // The calls on a network camera's handle that came while another on it
+    // was under way, since the last look ("Close during Record").
+    QStringList takeNetOverlaps() const;
     // Pictures of the image type and videos of the video type go into a
     // fresh folder, named by a running counter.
     QString setSaveRules(int imageType, int videoType);

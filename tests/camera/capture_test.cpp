@@ -396,9 +396,10 @@ TEST_F(Recording, IsLostOnlyWhenItsFileWasRemoved)
 
 // Completing a file waits for the disk, the window does not: the stop
 // returns, and the window handles its events, while the disk holds the
-// writer; the stop is told once the file is complete. Record pressed
-// meanwhile is kept, recording from the press: it starts once the file is
-// complete, and a second press before calls it off.
+// writer; the stop is told once the file is complete. The writer makes each
+// file on its own, so record pressed meanwhile starts at once: stopped before
+// a frame came, that recording says it made no file; given frames, its file
+// is complete as well.
 TEST_F(Recording, TheStopLeavesTheWaitForTheDiskToTheWriter)
 {
     HeldDisk disk;
@@ -417,30 +418,33 @@ TEST_F(Recording, TheStopLeavesTheWaitForTheDiskToTheWriter)
     EXPECT_TRUE(stopped.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(name + ".stamps")) << "the file is not complete yet";
     cam.doRecVideo(64, 48);
+    EXPECT_TRUE(cam.isRecording()) << "recording at once";
+    const QString empty = cam.videoName();
+    cam.doRecVideo(64, 48);  // stopped before a frame came
     cam.doRecVideo(64, 48);
-    EXPECT_FALSE(cam.isRecording()) << "called off";
-    cam.doRecVideo(64, 48);
-    EXPECT_TRUE(cam.isRecording()) << "recording from the press";
-    QList<bool> states;
-    for (const QList<QVariant>& state : button)
-        states << state[0].toBool();
-    EXPECT_EQ(states, (QList<bool> {false, true, false, true}));
-    EXPECT_EQ(started.size(), 1) << "the next recording waits";
-
-    disk.release();
-    ASSERT_TRUE(testenv::waitForSignals(started, 2));
-    ASSERT_EQ(stopped.size(), 1) << "told before the next one starts";
-    EXPECT_EQ(stopped[0][0].toInt(), 0);
-    EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordsaved"), {name, 3, 0}));
-    const int frameBytes = 64 * 48 * 3;
-    EXPECT_EQ(completeSerFrames(name, frameBytes), 3);
-    EXPECT_EQ(started[1][0].toInt(), 0);
     const QString next = cam.videoName();
-    EXPECT_NE(next, name);
     for (int i = 0; i < 2; ++i)
         cam.doImageRecord(cam.frame(), 64, 48);
     cam.doRecVideo(64, 48);
-    ASSERT_TRUE(testenv::waitForSignals(stopped, 2));
+    QList<bool> states;
+    for (const QList<QVariant>& state : button)
+        states << state[0].toBool();
+    EXPECT_EQ(states, (QList<bool> {false, true, false, true, false}));
+    ASSERT_EQ(started.size(), 3);
+    EXPECT_EQ(started[1][0].toInt(), 0);
+    EXPECT_EQ(started[2][0].toInt(), 0);
+    EXPECT_TRUE(stopped.isEmpty()) << "each stop waits for the one before";
+
+    disk.release();
+    ASSERT_TRUE(testenv::waitForSignals(stopped, 3));
+    const int frameBytes = 64 * 48 * 3;
+    EXPECT_EQ(stopped[0][0].toInt(), 0);
+    EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordsaved"), {name, 3, 0}));
+    EXPECT_EQ(completeSerFrames(name, frameBytes), 3);
+    EXPECT_EQ(stopped[1][0].toInt(), 1);
+    EXPECT_EQ(stopped[1][1].toString(), formatText(g_ml->value("ids_recordempty"), {empty}));
+    EXPECT_FALSE(QFileInfo::exists(empty));
+    EXPECT_EQ(stopped[2][1].toString(), formatText(g_ml->value("ids_recordsaved"), {next, 2, 0}));
     EXPECT_EQ(completeSerFrames(next, frameBytes), 2);
 }
 

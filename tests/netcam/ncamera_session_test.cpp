@@ -13,9 +13,11 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <cstring>
 
@@ -128,42 +130,58 @@ TEST_F(NetSession, ARecordingWhoseFolderWasRemovedIsLost)
     EXPECT_EQ(stopped[0][1].toString(), formatText(g_ml->value("ids_recordlost"), {cam->videoName()}));
 }
 
-// The device's stop completes the file on a thread of its own: while the
-// disk holds the writer, the window handles its events and the camera
-// streams, and the stop is told once the file is complete. Record pressed
-// meanwhile records a second file once the first is complete. Closed while
-// its file is completed, the camera keeps its handle until then.
-TEST_F(NetSession, TheStopLeavesTheWaitForTheDiskToTheLibrary)
+// The device's stop completes the file on the camera's job thread, and the
+// library is called for the device from one thread at a time: while the disk
+// holds the stop, the window handles its events but calls nothing of the
+// device. A frame is skipped, a setting waits and is sent once the stop is
+// done, and record pressed meanwhile is refused at once. Closed while its
+// file is completed, the camera closes the device after the stop.
+TEST_F(NetSession, WhileTheStopCompletesItsFileTheWindowCallsNothingOfTheDevice)
 {
     setSaveRules(0, 1);  // SER
     const int frameBytes = 640 * 480 * 3;
     auto cam = open("NC480A");
     QSignalSpy started(cam.get(), &LxCamera::startedRecVideo);
     QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
+    QSignalSpy button(cam.get(), &LxCamera::recordStateChanged);
+    QSignalSpy done(cam.get(), &LxCamera::jobsDone);
     cam->onRecordVideoClicked(true);
     step(*cam, 3);
     const QString first = cam->videoName();
+    const int hue = otherThanDefault(*cam, VEXANAM_PARA_HUE);
     {
         HeldDisk disk;
         disk.arm();
         cam->onRecordVideoClicked(true);  // stops
         ASSERT_TRUE(disk.holds());
+        clearCalls();
         EXPECT_TRUE(handlesPostedEvents()) << "the window handles its events";
         step(*cam);
-        EXPECT_TRUE(cam->fpsInfo().endsWith(": 4")) << "the camera streams";
-        EXPECT_TRUE(stopped.isEmpty());
+        EXPECT_TRUE(cam->fpsInfo().endsWith(": 3")) << "the frame is skipped";
+        cam->onHueValueChanged(hue);
         cam->onRecordVideoClicked(true);
-        EXPECT_TRUE(cam->isRecording()) << "recording from the press";
-        EXPECT_EQ(started.size(), 1) << "the next recording waits";
+        EXPECT_FALSE(cam->isRecording()) << "no recording while the device is busy";
+        ASSERT_EQ(started.size(), 2);
+        EXPECT_EQ(started[1][0].toInt(), int(RECORD_BUSY)) << "the user is told at once";
+        EXPECT_TRUE(netCalls().isEmpty()) << netCalls().join(", ").toStdString();
+        EXPECT_TRUE(stopped.isEmpty());
         disk.release();
-        ASSERT_TRUE(testenv::waitForSignals(started, 2));
+        ASSERT_TRUE(testenv::waitForSignals(done));
     }
-    ASSERT_EQ(stopped.size(), 1) << "told before the next one starts";
+    ASSERT_EQ(stopped.size(), 1);
     EXPECT_EQ(stopped[0][0].toInt(), 0);
     EXPECT_EQ(stopped[0][1].toString(), first);
     EXPECT_EQ(completeSerFrames(first, frameBytes), 3);
-    EXPECT_EQ(started[1][0].toInt(), 0);
+    EXPECT_TRUE(netCalls().contains(QStringLiteral("put_Para 7 %1").arg(hue))) << "the setting, once the stop is done";
+    EXPECT_EQ(para(*cam, VEXANAM_PARA_HUE), hue);
+    QList<bool> states;
+    for (const QList<QVariant>& state : button)
+        states << state[0].toBool();
+    EXPECT_EQ(states, (QList<bool> {true, false, false}));
 
+    cam->onRecordVideoClicked(true);
+    ASSERT_EQ(started.size(), 3);
+    EXPECT_EQ(started[2][0].toInt(), int(RECORD_STARTED));
     step(*cam, 2);
     const QString second = cam->videoName();
     EXPECT_NE(second, first);
@@ -176,13 +194,58 @@ TEST_F(NetSession, TheStopLeavesTheWaitForTheDiskToTheLibrary)
         EXPECT_TRUE(handlesPostedEvents());
         EXPECT_FALSE(cam->isOpen());
         EXPECT_TRUE(cam->holdsDevice());
-        EXPECT_FALSE(netCalls().contains("Close")) << "the stop still uses the handle";
+        EXPECT_FALSE(netCalls().contains("Close")) << "the close waits for the stop";
         disk.release();
-        ASSERT_TRUE(testenv::waitForSignals(stopped, 2));
+        ASSERT_TRUE(testenv::waitForSignals(done, 2));
     }
     EXPECT_FALSE(cam->holdsDevice());
-    EXPECT_TRUE(netCalls().contains("Close"));
+    EXPECT_EQ(netCalls(), (QStringList {"Record 0", "Close"}));
+    ASSERT_EQ(stopped.size(), 2);
     EXPECT_EQ(completeSerFrames(second, frameBytes), 2);
+}
+
+// With a disk that takes 2 s for each wait, a camera streaming from its
+// library's thread is closed right after its stop: the window handles its
+// events while the file is completed and the device closed, until the close
+// is done, and no call meets another on the device.
+TEST_F(NetSession, ClosedRightAfterAStopTheWindowGoesOnUntilTheCloseIsDone)
+{
+    setSaveRules(0, 1);  // SER: the slow disk is the SER writer's
+    sim.netSetManualClock(0);
+    const VexanamDevice device = attach("NC480A");
+    auto cam = open(device);
+    sim.netSetManualClock(1);
+    QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
+    QSignalSpy done(cam.get(), &LxCamera::jobsDone);
+    cam->onRecordVideoClicked(true);
+    ASSERT_TRUE(waitUntil([&] { return !cam->fpsInfo().endsWith(": 0"); })) << "frames come";
+    const QString name = cam->videoName();
+
+    SlowDisk disk(2000);
+    QElapsedTimer clock;
+    int ticks = 0;
+    qint64 last = 0, longest = 0;
+    QTimer zero;
+    zero.setInterval(0);
+    QObject::connect(&zero, &QTimer::timeout, [&] {
+        ++ticks;
+        longest = qMax(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    cam->onRecordVideoClicked(true);
+    cam->closeDevice();
+    EXPECT_TRUE(stopped.isEmpty()) << "the close did not wait for the file";
+    zero.start();
+    ASSERT_TRUE(testenv::waitForSignals(done));
+    zero.stop();
+    EXPECT_GT(ticks, 0) << "the window handled events while the close was under way";
+    RecordProperty("longest_pause_ms", static_cast<int>(longest));
+    EXPECT_FALSE(cam->holdsDevice());
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped[0][0].toInt(), 0);
+    EXPECT_GT(completeSerFrames(name, 640 * 480 * 3), 0);
+    EXPECT_TRUE(takeNetOverlaps().isEmpty());
 }
 
 TEST_F(NetSession, ARecordingThatCannotStartStaysIdle)
@@ -272,19 +335,50 @@ TEST_F(NetSession, ClosingWhileItWaitsCallsOffTheReopening)
     EXPECT_FALSE(wasSent(EVENT_PREVIEW_RES));
 }
 
+// An unplugged camera reports an error and leaves the library's list, in
+// either order; a device error of a camera still listed is one.
 TEST_F(NetSession, ReportsACameraThatWentAway)
 {
-    // While streaming: the device reports an error.
-    const VexanamDevice streaming = attach("NC1080");
-    auto cam = open(streaming);
-    step(*cam);
-    detach(streaming);
-    step(*cam);
-    EXPECT_TRUE(wasSent(EVENT_ERROR, CAMERR_DEVICE));
+    const struct {
+        const char* what;
+        bool unplugged;
+        bool errorFirst;  // the error reaches the camera before the list change
+        int error;
+    } rows[] = {{"unplugged, the list first", true, false, CAMERR_DISCONNECTED},
+                {"unplugged, the error first", true, true, CAMERR_DISCONNECTED},
+                {"a device error", false, false, CAMERR_DEVICE}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const VexanamDevice streaming = attach("NC1080");
+        auto cam = open(streaming);
+        chooseTimeLapse(0, 0);
+        cam->enableAutoCapture(true);
+        step(*cam);
+        sent.clear();
+        if (!row.unplugged) {
+            ASSERT_EQ(sim.netInjectError(cam->handle()), 0);
+            step(*cam);
+        } else if (row.errorFirst) {
+            ASSERT_EQ(sim.netDetach(streaming.id), 0);
+            emit cam->eventOccurred(VEXANAM_EVENT_ERROR, 0);
+            deliver();
+        } else {
+            detach(streaming);
+            step(*cam);
+        }
+        std::vector<int> errors;
+        for (const auto& [event, value] : sent) {
+            if (event == EVENT_ERROR)
+                errors.push_back(value);
+        }
+        EXPECT_EQ(errors, std::vector<int> {row.error});
+        cam->enableAutoCapture(false);
+    }
 
     // While a resolution change waits: the camera does not come back.
     const VexanamDevice waiting = attach("NC1080");
-    cam = open(waiting);
+    auto cam = open(waiting);
+
     cam->setReopenWait(0);
     sent.clear();
     cam->onCurPreviewResIndexChanged(1);

@@ -1,11 +1,13 @@
-// Recordings through the host while the disk holds the video writer: the
-// record button follows the presses, and a closed camera goes only once its
-// file is complete, a network camera clicked again meanwhile opening then.
+// Recordings through the host while the disk holds the video writer: record
+// pressed while the network camera completes the last file is refused at
+// once, and a closed camera goes only once its file is complete and its
+// device closed, a network camera clicked again meanwhile opening then.
 #include "hostfixture.h"
 
 #include "helddisk.h"
 #include "testenv.h"
 
+#include "base/lxmessagebox.h"
 #include "base/maploader.h"
 #include "camera/lxncamera.h"
 #include "camera/netevents.h"
@@ -77,11 +79,16 @@ protected:
     LxNetEvents m_events;
 };
 
-TEST_F(HostRecording, TheRecordButtonFollowsThePressesWhileTheLastFileIsCompleted)
+TEST_F(HostRecording, RecordPressedWhileTheLastFileIsCompletedIsRefusedAtOnce)
 {
     const QString folder = recordTwoFrames();
     ASSERT_TRUE(net() && net()->isRecording() && !HasFailure());
-    QSignalSpy started(net(), &LxCamera::startedRecVideo);
+    QStringList told;
+    LxMessageBox::setAnswerFunction([&told](const QString& text, unsigned, unsigned) {
+        told << text;
+        return MSG_OK;
+    });
+    QSignalSpy done(net(), &LxCamera::jobsDone);
     {
         HeldDisk disk;
         disk.arm();
@@ -89,18 +96,20 @@ TEST_F(HostRecording, TheRecordButtonFollowsThePressesWhileTheLastFileIsComplete
         EXPECT_EQ(recordButton()->text(), g_ml->value("ids_reco")) << "stopped from the press";
         ASSERT_TRUE(disk.holds());
         recordButton()->click();
-        EXPECT_EQ(recordButton()->text(), g_ml->value("ids_stop")) << "recording from the press";
-        EXPECT_FALSE(host()->capturePanel()->previewBox()->isEnabled());
+        EXPECT_EQ(recordButton()->text(), g_ml->value("ids_reco")) << "not recording";
+        EXPECT_EQ(told, QStringList {g_ml->value("ids_recordbusy")}) << "told at once";
+        EXPECT_FALSE(host()->capturePanel()->previewBox()->isEnabled()) << "until the stop is told";
         disk.release();
-        ASSERT_TRUE(testenv::waitForSignals(started));
+        ASSERT_TRUE(testenv::waitForSignals(done));
     }
-    EXPECT_EQ(started[0][0].toInt(), 0);
-    EXPECT_EQ(recordButton()->text(), g_ml->value("ids_stop")) << "the last stop told leaves it";
+    LxMessageBox::setAnswerFunction({});
+    EXPECT_TRUE(host()->capturePanel()->previewBox()->isEnabled());
+    recordButton()->click();
+    EXPECT_EQ(recordButton()->text(), g_ml->value("ids_stop")) << "recording once the device is free";
     ASSERT_NO_FATAL_FAILURE(frames(1));
     QSignalSpy stopped(net(), &LxCamera::stopedRecVideo);
     recordButton()->click();
     ASSERT_TRUE(testenv::waitForSignals(stopped));
-    EXPECT_TRUE(host()->capturePanel()->previewBox()->isEnabled());
 
     const QStringList files = videos(folder);
     ASSERT_EQ(files.size(), 2);
@@ -109,9 +118,9 @@ TEST_F(HostRecording, TheRecordButtonFollowsThePressesWhileTheLastFileIsComplete
 }
 
 // Closing the camera while it records: the window goes on while the file is
-// completed, the camera object stays until then and goes after its stop is
-// told; the network camera clicked again meanwhile opens once its device is
-// let go.
+// completed and the device closed, the camera object stays until then and
+// goes after its stop is told; the network camera clicked again meanwhile
+// opens once its device is let go.
 TEST_F(HostRecording, AClosedCameraGoesOnceItsFileIsCompleteAndOpensAgainThen)
 {
     const QString folder = recordTwoFrames();
@@ -125,7 +134,7 @@ TEST_F(HostRecording, AClosedCameraGoesOnceItsFileIsCompleteAndOpensAgainThen)
         EXPECT_TRUE(handlesPostedEvents()) << "the window handles its events";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(closed.isNull()) << "kept while its file is completed";
-        EXPECT_TRUE(host()->completingRecordings());
+        EXPECT_TRUE(host()->camerasAtWork());
         clickNet();
         EXPECT_EQ(host()->m_camera, nullptr) << "its device is still held";
         disk.release();
@@ -133,7 +142,7 @@ TEST_F(HostRecording, AClosedCameraGoesOnceItsFileIsCompleteAndOpensAgainThen)
     }
     ASSERT_NE(net(), nullptr);
     EXPECT_TRUE(net()->isOpen());
-    EXPECT_FALSE(host()->completingRecordings());
+    EXPECT_FALSE(host()->camerasAtWork());
     ASSERT_NO_FATAL_FAILURE(frames(1));
     const QStringList files = videos(folder);
     ASSERT_EQ(files.size(), 1);

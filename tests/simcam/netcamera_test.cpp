@@ -1,8 +1,8 @@
 // The network camera library as the program uses it: the list and its
 // events, opening, frames through the Init callback, parameters and their
 // ranges, recording a camera's stream.
+#include "helddisk.h"
 #include "simlibs.h"
-
 #include "testenv.h"
 
 #include "simcam/scene/picture.h"
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -288,6 +289,41 @@ TEST_F(NetCamera, AFullDiskEndsItsRecordingWithAnEvent)
     EXPECT_EQ(lib.Vexanam_Record(cam, nullptr), VX_E_FAIL);
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     EXPECT_EQ(static_cast<size_t>(in.tellg()), 178 + 2 * frameBytes) << "whole frames, no torn trailer";
+}
+
+// What the library allows of calls on one handle from two threads at once is
+// not known: the simulation records a call that meets another on its handle,
+// for the tests to find; calls on two handles do not meet.
+TEST_F(NetCamera, RecordsCallsThatMeetOnOneHandle)
+{
+    const auto take = [this] {
+        char text[256] = {};
+        sim.netTakeOverlaps(text, sizeof text);
+        return std::string(text);
+    };
+    ASSERT_NE(attach("NC480A"), nullptr);
+    const HVexanam first = cam;
+    ASSERT_NE(attach("NC480A"), nullptr);
+    const HVexanam second = cam;
+    cam = first;
+    ASSERT_EQ(lib.Vexanam_StartPullModeWithCallback(cam, nullptr), 0);
+    ASSERT_EQ(lib.Vexanam_Record(cam, (testenv::scratchDir().toStdString() + "/met.ser").c_str()), 0);
+    step(2);
+    take();
+    int value = 0;
+    {
+        HeldDisk disk;
+        disk.arm();
+        std::thread stop([&] { lib.Vexanam_Record(cam, nullptr); });
+        EXPECT_TRUE(disk.holds());
+        lib.Vexanam_get_Para(second, VEXANAM_PARA_HUE, &value);
+        lib.Vexanam_get_Para(first, VEXANAM_PARA_HUE, &value);
+        disk.release();
+        stop.join();
+    }
+    EXPECT_EQ(take(), "get_Para during Record\n");
+    EXPECT_EQ(take(), "") << "taken once";
+    lib.Vexanam_Close(second);
 }
 
 TEST_F(NetCamera, NoCallbackAndNoCameraAfterFini)

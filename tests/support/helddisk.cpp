@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -76,6 +78,28 @@ void HeldDisk::waited(int what, long long)
     self->m_holding = true;
     self->m_changed.notify_all();
     self->m_changed.wait_for(lock, std::chrono::minutes(1), [self] { return self->m_released; });
+}
+
+namespace {
+std::atomic<int> g_slowDiskMs {0};
+}  // namespace
+
+SlowDisk::SlowDisk(int waitMs)
+{
+    g_slowDiskMs = waitMs;
+    setDiskHook(&SlowDisk::waited);
+}
+
+SlowDisk::~SlowDisk()
+{
+    setDiskHook(nullptr);
+    g_slowDiskMs = 0;
+}
+
+void SlowDisk::waited(int what, long long)
+{
+    if (what == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_slowDiskMs.load()));
 }
 
 bool handlesPostedEvents()

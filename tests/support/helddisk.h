@@ -35,6 +35,20 @@ private:
     bool m_released = false;
 };
 
+// While it lives, every wait of the network library's SER files for the disk
+// takes that long: a slow disk, for what the window feels of it. One at a
+// time, and not with a HeldDisk.
+class SlowDisk {
+public:
+    explicit SlowDisk(int waitMs);
+    ~SlowDisk();
+    SlowDisk(const SlowDisk&) = delete;
+    SlowDisk& operator=(const SlowDisk&) = delete;
+
+private:
+    static void waited(int what, long long bytes);
+};
+
 // Posts an event to this thread and handles what is there: whether the event
 // was handled, that is whether the thread (the window's) is free.
 bool handlesPostedEvents();

@@ -64,12 +64,14 @@ SimLibs::SimLibs()
     RESOLVE(m_vexacamLib, usbRefuse, "SimcamUsb_Refuse");
     RESOLVE(m_vexanamLib, netAttach, "SimcamNet_Attach");
     RESOLVE(m_vexanamLib, netDetach, "SimcamNet_Detach");
+    RESOLVE(m_vexanamLib, netInjectError, "SimcamNet_InjectError");
     RESOLVE(m_vexanamLib, netSetManualClock, "SimcamNet_SetManualClock");
     RESOLVE(m_vexanamLib, netStep, "SimcamNet_Step");
     RESOLVE(m_vexanamLib, netReadLog, "SimcamNet_ReadLog");
     RESOLVE(m_vexanamLib, netClearLog, "SimcamNet_ClearLog");
     RESOLVE(m_vexanamLib, netRefuse, "SimcamNet_Refuse");
     RESOLVE(m_vexanamLib, netSetDiskHook, "SimcamNet_SetDiskHook");
+    RESOLVE(m_vexanamLib, netTakeOverlaps, "SimcamNet_TakeOverlaps");
 #undef RESOLVE
     usbSetManualClock(1);
     netSetManualClock(1);

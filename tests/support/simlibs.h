@@ -29,12 +29,14 @@ struct SimLibs {
     PSimcamUsb_Refuse usbRefuse = nullptr;
     PSimcamNet_Attach netAttach = nullptr;
     PSimcamNet_Detach netDetach = nullptr;
+    PSimcamNet_InjectError netInjectError = nullptr;
     PSimcamNet_SetManualClock netSetManualClock = nullptr;
     PSimcamNet_Step netStep = nullptr;
     PSimcamNet_ReadLog netReadLog = nullptr;
     PSimcamNet_ClearLog netClearLog = nullptr;
     PSimcamNet_Refuse netRefuse = nullptr;
     PSimcamNet_SetDiskHook netSetDiskHook = nullptr;
+    PSimcamNet_TakeOverlaps netTakeOverlaps = nullptr;
 
 private:
     SimLibs();
