@@ -5,9 +5,10 @@
 // until the count is near the limit), and for the largest legitimate
 // picture: a grey baseline photo at the largest size the budget admits,
 // about 38 bytes a block. Each input's CPU per unit of count is given
-// against the legitimate picture's, measured in the same run: the count
-// follows the decoder when the ratio stays near 1; cpu_x and peak_x are its
-// CPU and peak memory against the legitimate picture's. The input without
+// against the legitimate picture's, opened in turn with it (the fastest of
+// three of each): the count follows the decoder when the ratio stays near
+// 1; cpu_x and peak_x are its CPU and peak memory against the legitimate
+// picture's. The input without
 // its end marker that is arithmetic-coded is told as cut once its data runs
 // out, as it is expected to be.
 //
@@ -188,53 +189,55 @@ costly::Bytes photo(int side)
     return writer.finish();
 }
 
-// The legitimate picture's CPU per unit and peak memory, once a run.
+// The legitimate picture: its file and count, made once a run.
 struct Reference {
-    double cpuMs = 0;
-    double peakMb = 0;
+    QString path;
     int64_t count = 0;
-    double perUnit = 0;
-    bool ok = true;
 };
 
 const Reference& reference()
 {
     static const Reference r = [] {
         ensureApplication();
-        const QString path = [] {
-            const costly::Bytes jpeg = photo(largestSide(1));
-            return written(jpeg, "photo.jpg");
-        }();
-        QFile file(path);
-        costly::Bytes jpeg(static_cast<size_t>(file.size()));
-        if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char*>(jpeg.data()), file.size()) != file.size())
-            return Reference{0, 0, 0, 0, false};
-        Reference ref;
-        ref.count = countOf(jpeg);
-        jpeg = {};
-        ref.cpuMs = 1e30;
-        ref.peakMb = 1e30;
-        for (int i = 0; i < (shortRun() ? 1 : 3); ++i) {
-            const Opened o = open(path);
-            ref.ok = ref.ok && o.ok;
-            ref.cpuMs = std::min(ref.cpuMs, o.cpuMs);
-            ref.peakMb = std::min(ref.peakMb, o.peakMb);
-        }
-        ref.perUnit = ref.cpuMs / static_cast<double>(ref.count);
-        return ref;
+        const costly::Bytes jpeg = photo(largestSide(1));
+        return Reference{written(jpeg, "photo.jpg"), countOf(jpeg)};
     }();
     return r;
+}
+
+// The fastest of a few opens of the file, each after one of the legitimate
+// picture, which the machine's load at the time weighs on alike, and the
+// fastest of those.
+struct Pair {
+    Opened input, legitimate;
+};
+
+Pair openedBeside(const QString& path)
+{
+    Pair p;
+    p.input.cpuMs = p.legitimate.cpuMs = 1e30;
+    p.input.measured = p.legitimate.measured = p.input.ok = p.legitimate.ok = true;
+    for (int round = 0; round < (shortRun() ? 1 : 3); ++round) {
+        for (auto [file, best] : {std::pair{reference().path, &p.legitimate}, std::pair{path, &p.input}}) {
+            const Opened o = open(file);
+            best->measured = best->measured && o.measured;
+            best->ok = best->ok && o.ok;
+            best->cpuMs = std::min(best->cpuMs, o.cpuMs);
+            best->peakMb = std::max(best->peakMb, o.peakMb);
+        }
+    }
+    return p;
 }
 
 void BM_Legitimate(benchmark::State& state)
 {
     for (auto _ : state) {
-        const Reference& ref = reference();
-        state.counters["cpu_ms"] = ref.cpuMs;
-        state.counters["peak_MB"] = ref.peakMb;
-        state.counters["count_M"] = static_cast<double>(ref.count) / 1e6;
+        const Opened o = openedBeside(reference().path).input;
+        state.counters["cpu_ms"] = o.cpuMs;
+        state.counters["peak_MB"] = o.peakMb;
+        state.counters["count_M"] = static_cast<double>(reference().count) / 1e6;
         state.counters["ratio"] = 1;
-        if (!ref.ok)
+        if (!o.measured || !o.ok)
             state.SkipWithError("not opened");
     }
 }
@@ -264,18 +267,19 @@ void BM_Costly(benchmark::State& state, const costly::Recipe& recipe)
     // The file ends inside an arithmetic-coded scan without its end marker:
     // told as cut, once its data runs out.
     const bool opens = recipe.ended || !recipe.arithmetic;
-    const Reference& ref = reference();
+    const double refCount = static_cast<double>(reference().count);
     for (auto _ : state) {
-        const Opened o = open(path);
+        const Pair p = openedBeside(path);
+        const Opened& o = p.input;
         state.counters["cpu_ms"] = o.cpuMs;
         state.counters["peak_MB"] = o.peakMb;
         state.counters["count_M"] = static_cast<double>(count) / 1e6;
         state.counters["scans"] = scans;
         state.counters["side"] = side;
-        state.counters["ratio"] = o.cpuMs / static_cast<double>(count) / ref.perUnit;
-        state.counters["cpu_x"] = o.cpuMs / ref.cpuMs;
-        state.counters["peak_x"] = o.peakMb / ref.peakMb;
-        if (!o.measured || o.ok != opens)
+        state.counters["ratio"] = o.cpuMs / static_cast<double>(count) / (p.legitimate.cpuMs / refCount);
+        state.counters["cpu_x"] = o.cpuMs / p.legitimate.cpuMs;
+        state.counters["peak_x"] = o.peakMb / p.legitimate.peakMb;
+        if (!o.measured || !p.legitimate.measured || o.ok != opens || !p.legitimate.ok)
             state.SkipWithError(opens ? "not opened" : "opened, though cut");
     }
     QFile::remove(path);
