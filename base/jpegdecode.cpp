@@ -8,30 +8,51 @@
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h: the decoder's messages depend on its configuration.
+#include <jerror.h>
 // The entropy decoder's entry for each unit of blocks, which the metering
 // wraps; the header comes with the library the program and Qt's reader use.
 #include <jpegint.h>
 
 namespace {
 
-// A value the arithmetic decoder never writes: it stops before a magnitude
-// of 32768.
-constexpr JCOEF kUnwritten = -32768;
+// The work of each value an AC coefficient can take, by its 16 bits, 0 for
+// 0 (nothing written): a look-up takes less of the decoding's time than
+// working it out.
+const uint8_t* acWork()
+{
+    static const struct Table {
+        Table()
+        {
+            for (int v = -32768; v < 32768; ++v)
+                of[static_cast<uint16_t>(v)] = v == 0 ? 0 : static_cast<uint8_t>(jpegDecisionWork(v, false));
+        }
+        uint8_t of[65536];
+    } table;
+    return table.of;
+}
 
 struct Decoding {
     jpeg_error_mgr manager;  // first: the decoder hands its callbacks this member's address
     std::jmp_buf failed;
     jpeg_progress_mgr progress{};
+    const JpegLayout* layout = nullptr;
     JpegDecodeEnd end = JpegDecodeEnd::Refused;  // where a jump ends
     int cutScan = 0;                             // the first scan whose data ran out
     boolean (*decodeUnit)(j_decompress_ptr, JBLOCKROW*) = nullptr;
-    int scan = 0;                          // the scan being metered
-    unsigned units = 0;                    // its units decoded so far
-    JCOEF lastDc[MAX_COMPS_IN_SCAN] = {};  // each component's last DC coefficient
-    int brought[DCTSIZE2] = {};            // the coefficients the scan brings, in natural order
-    int broughtCount = 0;
+    bool inUnit = false;   // an arithmetic-coded unit is being decoded
+    bool badCode = false;  // the data turned out bad: the decoder writes nothing more
+                           // until the next restart or scan
+    // The scan being metered, as the decoder takes it.
+    int scan = 0;
+    unsigned units = 0;     // its units decoded so far
+    bool metered = false;   // a first scan of its coefficients (or a sequential one)
+    bool dc = false;        // it brings the DC coefficient
+    int first = 0, last = 0;  // the AC coefficients it brings, in zigzag order; none when last < first
+    int shift = 0;          // the point transform the decoder applies to what it brings
+    bool cleared = false;   // the decoder clears the blocks before each unit
+    JCOEF lastDc[MAX_COMPS_IN_SCAN] = {};  // each component's last DC coefficient, unshifted
     int64_t work = 0;
     int64_t limit = 0;
 };
@@ -46,83 +67,135 @@ Decoding& decoding(j_common_ptr info)
     std::longjmp(decoding(info).failed, 1);
 }
 
-// The decoder warns once a scan that it ran out of data inside it, and
-// fills the rest with zeros.
+// A scan's data runs out: the Huffman decoder warns once a scan that it
+// met a marker inside it, the source that the file ends (an arithmetic
+// decoder takes a marker for the end of its data, and decodes zeros
+// past it). Either fills the rest with zeros. Unless all it can take is
+// precision (the last scan, refining coefficients every one of which was
+// brought before), the picture is cut, and nothing more is decoded.
 void warn(j_common_ptr info, int level)
 {
     Decoding& d = decoding(info);
-    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER && d.cutScan == 0)
-        d.cutScan = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+    const int code = info->err->msg_code;
+    if (level >= 0)
+        return;
+    if (code == JWRN_ARITH_BAD_CODE)
+        d.badCode = true;
+    if (d.cutScan != 0 || !(code == JWRN_HIT_MARKER || (code == JWRN_JPEG_EOF && d.inUnit)))
+        return;
+    d.cutScan = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+    if (d.cutScan != d.layout->scans || !d.layout->lastRefinesAll) {
+        d.end = JpegDecodeEnd::Cut;
+        std::longjmp(d.failed, 1);
+    }
+}
+
+// What the decoder does with the scan just begun: a sequential scan brings
+// every coefficient unshifted whatever its header says; a progressive one
+// the band its header gives, shifted by its point transform.
+void startScan(j_decompress_ptr info, Decoding& d)
+{
+    d.scan = info->input_scan_number;
+    d.units = 0;
+    d.badCode = false;
+    if (!info->progressive_mode) {
+        d.metered = d.dc = true;
+        d.first = 1;
+        d.last = DCTSIZE2 - 1;
+        d.shift = 0;
+    } else {
+        d.metered = info->Ah == 0;
+        d.dc = info->Ss == 0;
+        d.first = std::max(info->Ss, 1);
+        d.last = info->Se;
+        d.shift = info->Al;
+    }
+    d.cleared = info->coef->coef_arrays == nullptr;
+}
+
+// The unit's decoding, watched for its data running out.
+boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks, Decoding& d)
+{
+    d.inUnit = true;
+    const boolean done = d.decodeUnit(info, blocks);
+    d.inUnit = false;
+    return done;
 }
 
 // Decodes a unit of blocks of an arithmetic-coded scan, and counts the
 // decisions its first scans of coefficients took from the values they
-// brought. The decoder shifts each value by the scan's point transform into
-// 16 bits, which can lose its high bits, so it is decoded unshifted (the
-// transform plays no part in the decisions) and shifted here; a
-// coefficient the scan leaves alone (an AC one it codes as zero, any after
-// an error) keeps what it held.
+// wrote. The decoder shifts each value by a progressive scan's point
+// transform into 16 bits, which can lose its high bits, so such a scan is
+// decoded unshifted (the transform plays no part in the decisions) and
+// shifted here.
+//
+// What the unit wrote: an AC coefficient is written only when it is not 0
+// (the decoder leaves the rest as they are), so the band is cleared first
+// where the blocks may hold earlier values and put back where nothing was
+// written. A DC coefficient is written in every block, unless the data
+// turns out bad: then the decoder stops at a block and writes nothing more
+// until the next restart, so the blocks written are those up to the last
+// whose DC changed.
 boolean meteredUnit(j_decompress_ptr info, JBLOCKROW* blocks)
 {
     Decoding& d = decoding(reinterpret_cast<j_common_ptr>(info));
-    const bool dc = info->Ss == 0 && info->Ah == 0;
-    const bool ac = info->Se > 0 && info->Ah == 0;
-    if (!dc && !ac)
-        return d.decodeUnit(info, blocks);  // refinements: the markers tell their work
+    if (info->input_scan_number != d.scan)
+        startScan(info, d);
+    if (!d.metered)
+        return decodeWatched(info, blocks, d);  // refinements: the markers tell their work
     // A DC coefficient is coded as its difference from the one before in
-    // its component, from 0 at the start of each scan and restart interval.
-    if (info->input_scan_number != d.scan) {
-        d.scan = info->input_scan_number;
-        d.units = 0;
-        // The coefficients the scan brings, in the blocks' own order; a
-        // sequential one codes every AC coefficient whatever its header says.
-        d.broughtCount = 0;
-        if (dc)
-            d.brought[d.broughtCount++] = 0;
-        for (int k = info->progressive_mode ? std::max(info->Ss, 1) : 1;
-             ac && k <= (info->progressive_mode ? info->Se : DCTSIZE2 - 1); ++k)
-            d.brought[d.broughtCount++] = jpeg_natural_order[k];
-    }
-    if (d.units == 0 || (info->restart_interval > 0 && d.units % info->restart_interval == 0))
+    // its component, from 0 at the start of each scan and restart interval;
+    // a restart also takes the decoder past bad data.
+    if (d.units == 0 || (info->restart_interval > 0 && d.units % info->restart_interval == 0)) {
         std::fill(std::begin(d.lastDc), std::end(d.lastDc), 0);
+        d.badCode = false;
+    }
     ++d.units;
     const int count = std::min(info->blocks_in_MCU, D_MAX_BLOCKS_IN_MCU);
-    const int* const brought = d.brought;
-    const int* const broughtEnd = d.brought + d.broughtCount;
+    const bool keep = !d.cleared || d.shift != 0;
     JBLOCK kept[D_MAX_BLOCKS_IN_MCU];
-    for (int b = 0; b < count; ++b) {
+    for (int b = 0; b < count && keep; ++b) {
         JCOEF* block = blocks[b][0];
-        for (const int* n = brought; n != broughtEnd; ++n) {
-            kept[b][*n] = block[*n];
-            block[*n] = kUnwritten;
+        kept[b][0] = block[0];
+        for (int k = d.first; k <= d.last; ++k) {
+            const int n = jpeg_natural_order[k];
+            kept[b][n] = block[n];
+            block[n] = 0;
         }
     }
     const int shift = info->Al;
     info->Al = 0;
-    const boolean done = d.decodeUnit(info, blocks);
+    const boolean done = decodeWatched(info, blocks, d);
     info->Al = shift;
+    int dcWritten = count;
+    while (d.badCode && d.dc && d.shift != 0 && dcWritten > 0 && blocks[dcWritten - 1][0][0] == kept[dcWritten - 1][0])
+        --dcWritten;
+    const uint8_t* const costs = acWork();
+    int64_t work = 0;
     for (int b = 0; b < count; ++b) {
         JCOEF* block = blocks[b][0];
-        for (const int* at = brought; at != broughtEnd; ++at) {
-            const int n = *at;
+        if (d.dc) {
+            const JCOEF c = block[0];
+            JCOEF& lastDc = d.lastDc[std::min(info->MCU_membership[b], MAX_COMPS_IN_SCAN - 1)];
+            work += jpegDecisionWork(static_cast<int16_t>(static_cast<uint16_t>(c - lastDc)), true);
+            lastDc = c;
+            if (b < dcWritten)
+                block[0] = static_cast<JCOEF>(static_cast<unsigned>(c) << d.shift);
+        }
+        if (!keep) {
+            // Sequential: every AC coefficient, unshifted, the blocks cleared before.
+            for (int n = 1; n < DCTSIZE2; ++n)
+                work += costs[static_cast<uint16_t>(block[n])];
+            continue;
+        }
+        for (int k = d.first; k <= d.last; ++k) {
+            const int n = jpeg_natural_order[k];
             const JCOEF c = block[n];
-            if (c == kUnwritten) {
-                // A DC coefficient is always written but after an error; one
-                // that comes out as this value is charged its dearest.
-                d.work += n == 0 ? jpegDecisionWork(kUnwritten + 1, true) : 0;
-                block[n] = kept[b][n];
-                continue;
-            }
-            if (n == 0) {
-                JCOEF& last = d.lastDc[std::min(info->MCU_membership[b], MAX_COMPS_IN_SCAN - 1)];
-                d.work += jpegDecisionWork(static_cast<int16_t>(static_cast<uint16_t>(c - last)), true);
-                last = c;
-            } else if (c != 0) {
-                d.work += jpegDecisionWork(c, false);
-            }
-            block[n] = static_cast<JCOEF>(static_cast<unsigned>(c) << shift);
+            work += costs[static_cast<uint16_t>(c)];
+            block[n] = c != 0 ? static_cast<JCOEF>(static_cast<unsigned>(c) << d.shift) : kept[b][n];
         }
     }
+    d.work += work;
     if (d.work > d.limit) {
         d.end = JpegDecodeEnd::BeyondWork;
         std::longjmp(d.failed, 1);
@@ -149,6 +222,7 @@ JpegDecodeEnd jpegDecode(const unsigned char* bytes, int64_t size, const JpegLay
 {
     jpeg_decompress_struct info{};
     Decoding d;
+    d.layout = &layout;
     d.work = layout.markedWork;
     d.limit = limit;
     info.err = jpeg_std_error(&d.manager);
@@ -193,9 +267,5 @@ JpegDecodeEnd jpegDecode(const unsigned char* bytes, int64_t size, const JpegLay
     jpeg_destroy_decompress(&info);
     if (work)
         *work = d.work;
-    // Only the last scan can be cut by the file's end; when it refines
-    // coefficients every one of which an earlier scan brought, what the cut
-    // leaves out is precision, never part of the picture.
-    const bool precisionOnly = d.cutScan == layout.scans && layout.lastRefinesAll;
-    return d.cutScan != 0 && !precisionOnly ? JpegDecodeEnd::Cut : JpegDecodeEnd::Decoded;
+    return JpegDecodeEnd::Decoded;
 }

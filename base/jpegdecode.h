@@ -3,7 +3,13 @@
 // counted as it is decoded, and stopped past the limit), and one without its
 // end-of-image marker, which decoders show whole (a writer that stopped just
 // before the marker) but whose last scan may be cut: the rest of a cut scan
-// would show grey, without an error. Either is decoded once.
+// would show grey, without an error. Either is decoded once, as libjpeg
+// decodes it.
+//
+// An arithmetic-coded scan the file ends in counts as cut: its coder leaves
+// out the zero bytes its data would end with, and the decoder takes zeros
+// past the end of the data, so where a whole scan's data ends cannot be
+// told from a cut.
 #ifndef KELVRIX_JPEGDECODE_H
 #define KELVRIX_JPEGDECODE_H
 
@@ -19,9 +25,10 @@ enum class JpegPixels { Grey, Colour, Cmyk };
 
 enum class JpegDecodeEnd {
     Decoded,
-    Cut,         // a scan's data ends before its last block, and more than
-                 // precision is missing (any but a last scan refining
-                 // coefficients all brought before)
+    Cut,         // a scan's data ends before its last block (a Huffman-coded
+                 // one), or the file inside an arithmetic-coded one, and more
+                 // than precision is missing (any but a last scan refining
+                 // coefficients all brought before); decoding stops there
     BeyondWork,  // its decoding would take more than the limit
     Refused,     // the decoder refuses it, or start returned false
 };

@@ -69,7 +69,9 @@ constexpr int kSmoothingCoefficients = 10;
 // A photo at the highest quality takes up to about 6 bits a pixel.
 constexpr int64_t kPhotoBytesPerBlock = 48;
 constexpr int64_t kBlockSide = 8;
-constexpr int kLargestValue = 32767;  // the decoder stops beyond
+// The largest magnitude the decoder writes: its category stops at 2^14,
+// which with every bit below it set is 2^15 - 1, and the value is one more.
+constexpr int kLargestValue = 32768;
 
 struct Component {
     int id = 0;
@@ -381,12 +383,3 @@ int64_t jpegHuffmanDataWork(int64_t bytes)
     return bytes * kHuffmanByte;
 }
 
-int64_t jpegDecisionWork(int v, bool dc)
-{
-    int64_t bits = 0;
-    for (unsigned magnitude = static_cast<unsigned>(v < 0 ? -v : v); magnitude; magnitude >>= 1)
-        ++bits;
-    if (dc)
-        return bits * 8;
-    return 20 + bits * 7;
-}

@@ -55,7 +55,15 @@ int64_t jpegHuffmanDataWork(int64_t bytes);
 
 // The work an arithmetic-coded coefficient adds to markedWork, from what its
 // decoding found: an AC coefficient of value v (before its scan's shift), or
-// the difference v of a DC coefficient from the one before it.
-int64_t jpegDecisionWork(int v, bool dc);
+// the difference v of a DC coefficient from the one before it. Its
+// decisions follow the bits of its magnitude (at most 32768, 16 bits):
+// about 7 ns a bit and 20 for the coefficient, 8 a bit of a DC difference.
+// Inline: the decoding counts every coefficient.
+inline int64_t jpegDecisionWork(int v, bool dc)
+{
+    const unsigned magnitude = static_cast<unsigned>(v < 0 ? -v : v);
+    const int64_t bits = magnitude == 0 ? 0 : 32 - __builtin_clz(magnitude);
+    return dc ? bits * 8 : 20 + bits * 7;
+}
 
 #endif

@@ -61,6 +61,7 @@ TEST(JpegCostTest, TheDearestInputOfEachKindOfScanIsRefusedOrCountedWithinTheLim
         {"arithmetic AC first, 63 coefficients", false, false},
         {"arithmetic AC first, 63, restart each block", false, true},
         {"arithmetic AC first, 63, no end marker", false, false},
+        {"arithmetic AC first, 63 at -32768", false, false},
         {"arithmetic AC refinement, 1 coefficient", false, true},
         {"arithmetic AC refinement, 63 coefficients", false, false},
     };
@@ -111,19 +112,37 @@ TEST(JpegCostTest, TheLargestPictureIsWithinTheLimit)
 }
 
 // A JPEG without its end marker is decoded once, by the program's own
-// decoder, and counted as the same JPEG with it.
+// decoder, and counted as the same JPEG with it. Unless the file ends
+// inside an arithmetic-coded scan, whose data the decoder fills in with
+// zeros past the file's end: that scan is cut, and its decoding stopped
+// (when it is a last refinement of every coefficient, only precision is
+// missing, and the JPEG is decoded).
 TEST(JpegCostTest, AJpegWithoutItsEndIsCountedAsWithIt)
 {
     const int64_t limit = jpegWorkLimit(int64_t(kSide) * kSide);
-    for (const bool arithmetic : {false, true}) {
+    const struct {
+        bool arithmetic;
+        costly::Scan scan;
+        JpegDecodeEnd end;
+    } rows[] = {
+        {false, costly::Scan::AcFirst, JpegDecodeEnd::Decoded},
+        {false, costly::Scan::AcRefine, JpegDecodeEnd::Decoded},
+        {true, costly::Scan::AcFirst, JpegDecodeEnd::Cut},
+        {true, costly::Scan::AcRefine, JpegDecodeEnd::Decoded},
+    };
+    for (const auto& row : rows) {
         costly::Recipe recipe;
-        recipe.arithmetic = arithmetic;
-        recipe.scan = costly::Scan::AcFirst;
-        recipe.lastCoefficient = 1;
-        const costly::Count ended = costly::counted(costly::costly(recipe, kSide, 3), limit);
+        recipe.arithmetic = row.arithmetic;
+        recipe.scan = row.scan;
+        const int scans = static_cast<int>(costly::script(recipe).size());
+        const costly::Count ended = costly::counted(costly::costly(recipe, kSide / 4, scans), limit);
         recipe.ended = false;
-        const costly::Count open = costly::counted(costly::costly(recipe, kSide, 3), limit);
-        EXPECT_EQ(open.end, JpegDecodeEnd::Decoded) << arithmetic;
-        EXPECT_EQ(open.work, ended.work) << arithmetic;
+        const costly::Count open = costly::counted(costly::costly(recipe, kSide / 4, scans), limit);
+        ASSERT_EQ(ended.end, JpegDecodeEnd::Decoded) << row.arithmetic << " " << scans;
+        ASSERT_LE(ended.work, limit) << row.arithmetic << " " << scans;
+        EXPECT_EQ(open.end, row.end) << row.arithmetic << " " << scans;
+        if (row.end == JpegDecodeEnd::Decoded) {
+            EXPECT_EQ(open.work, ended.work) << row.arithmetic << " " << scans;
+        }
     }
 }

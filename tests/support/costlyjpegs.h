@@ -35,6 +35,7 @@ struct Recipe {
     int components = 1;        // 1, or 4 (CMYK)
     bool restartEachBlock = false;  // with the data between the restarts cut out
     bool ended = true;
+    bool lowest = false;  // AC coefficients at -32768, a magnitude only arithmetic coding takes
 };
 
 // The progression before the repeated scan, and the scan itself, last.
@@ -133,7 +134,7 @@ inline Bytes written(const Recipe& r, int side)
     // the longest Huffman codes; all 1 (the shortest code, which cut data
     // decodes to) where the data is cut. The DC coefficient alternates.
     const bool shortest = r.restartEachBlock && !r.arithmetic;
-    const JCOEF ac = shortest ? 1 : r.arithmetic ? 8192 : 1023;
+    const JCOEF ac = r.lowest ? JCOEF(-32768) : shortest ? 1 : r.arithmetic ? 8192 : 1023;
     const JCOEF dc = shortest ? 1 : r.arithmetic ? 8192 : 1023;
     for (jvirt_barray_ptr plane : planes) {
         for (JDIMENSION y = 0; y < blocks; ++y) {
@@ -226,7 +227,8 @@ inline Bytes costly(const Recipe& r, int side, int scans)
 }
 
 // The recipes: each kind of scan, Huffman- and arithmetic-coded, one
-// coefficient a scan and all sixty-three, restarts, CMYK, no end marker.
+// coefficient a scan and all sixty-three, restarts, CMYK, no end marker,
+// and the one magnitude only arithmetic coding takes.
 inline std::vector<Recipe> recipes()
 {
     std::vector<Recipe> all;
@@ -251,6 +253,8 @@ inline std::vector<Recipe> recipes()
         add("AC first, 63 coefficients", Scan::AcFirst);
         add("AC first, 63, restart each block", Scan::AcFirst)->restartEachBlock = true;
         add("AC first, 63, no end marker", Scan::AcFirst)->ended = false;
+        if (arithmetic)
+            add("AC first, 63 at -32768", Scan::AcFirst)->lowest = true;
         add("AC refinement, 1 coefficient", Scan::AcRefine, 1);
         add("AC refinement, 63 coefficients", Scan::AcRefine);
     }
@@ -260,7 +264,8 @@ inline std::vector<Recipe> recipes()
 // The count the program makes of a JPEG against limit: refused from its
 // markers, or decoded as the program decodes it (an arithmetic-coded one,
 // or one without its end marker, by its own decoder, which counts as it
-// goes).
+// goes). Refused: not opened, from its markers or as decoded (past the
+// limit, or cut).
 struct Count {
     bool refused = false;
     int64_t work = 0;
@@ -285,7 +290,7 @@ inline Count counted(const Bytes& jpeg, int64_t limit)
     };
     sink.row = [&](int y) { return rows.data() + static_cast<size_t>(y) * stride; };
     c.end = jpegDecode(jpeg.data(), static_cast<int64_t>(jpeg.size()), layout, limit, sink, &c.work);
-    c.refused = c.end == JpegDecodeEnd::BeyondWork;
+    c.refused = c.end != JpegDecodeEnd::Decoded;
     return c;
 }
 
