@@ -1,7 +1,8 @@
 // The composition pages fed by a simulated camera through its processing
 // road: the stitching page shows the engine's canvas with the live frame on
 // it and keeps the mosaic when stitching stops; the depth-of-field page shows
-// the fused result with the live frame in its inset.
+// the fused result with the live frame in its inset. Trigger commands end on
+// the frames that fed a composition.
 #include "camerafixture.h"
 
 #include "base/lxmessagebox.h"
@@ -12,6 +13,7 @@
 #include "views/lxstitchwidget.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 class ComposeRoad : public CameraTest {
@@ -27,6 +29,18 @@ protected:
             step(cam);
             QTest::qWait(5);
         }
+        return done();
+    }
+
+    // Handles events, without a new frame, until the condition holds (at most
+    // 20 s): for what the engines do with frames they have.
+    template <typename Condition>
+    static bool handleUntil(Condition done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 20000)
+            QTest::qWait(5);
         return done();
     }
 
@@ -99,4 +113,73 @@ TEST_F(ComposeRoad, DepthOfFieldPageShowsTheResultAndTheLiveInset)
     EXPECT_FALSE(page->isProcessing());
     EXPECT_TRUE(canvas->inset()->isHidden());
     EXPECT_NE(canvas->image(), grey) << "the result stays";
+}
+
+namespace {
+
+int eventCount(const QSignalSpy& spy, eEvent event)
+{
+    int n = 0;
+    for (const QList<QVariant>& e : spy)
+        n += e[0].value<eEvent>() == event ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+// Trigger commands while composing: each frame the camera gives feeds the
+// engine and counts for the command as a frame of the live road does, so a
+// single frame or a series ends on its frames and a loop counts all of them.
+TEST_F(ComposeRoad, TriggerCommandsEndOnTheFramesThatFedTheComposition)
+{
+    struct Row {
+        eAdvMode mode;
+        eTriggerType command;
+        int liveFrames;    // told to the host, which counts them (a loop runs for as many)
+        int seriesFrames;  // a series of two
+    };
+    const Row rows[] = {
+        {ADV_STITCH, TRIGGER_SINGLE, 1, 0},
+        {ADV_EDF, TRIGGER_SINGLE, 1, 0},
+        {ADV_STITCH, TRIGGER_MULTIPLE, 0, 2},
+        {ADV_EDF, TRIGGER_CONTINUOUS, 3, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "mode " << row.mode << ", command " << row.command);
+        auto cam = open("SC2100TR");
+        addLiveTab(1280, 800);
+        cam->onCaptureModeChanged(false);
+        cam->onCurPreviewResIndexChanged(1);  // 960 x 600
+        cam->onTriggerSourceChanged(5);       // software
+        cam->onTriggerNumberChanged(2);
+        cam->doProcess(row.mode);
+        ASSERT_TRUE(cam->isProcessing());
+        QSignalSpy events(cam.get(), &LxCamera::sendEvent);
+        QSignalSpy series(cam.get(), &LxCamera::multiTriggerd);
+
+        cam->onEventTrigger(row.command);
+        if (row.command == TRIGGER_CONTINUOUS) {
+            step(*cam, row.liveFrames);
+            cam->onEventTrigger(TRIGGER_STOP);
+        } else {
+            ASSERT_TRUE(stepUntil(*cam, [&] { return eventCount(events, EVENT_TRIGGER_DONE) > 0; }));
+            step(*cam, 2);  // nothing more comes
+        }
+        EXPECT_EQ(eventCount(events, EVENT_TRIGGER_FRAME), row.liveFrames);
+        EXPECT_EQ(series.size(), row.seriesFrames);
+        EXPECT_EQ(eventCount(events, EVENT_TRIGGER_DONE), row.command == TRIGGER_CONTINUOUS ? 0 : 1);
+
+        // The engine had the frames: only triggered frames came.
+        if (row.mode == ADV_STITCH) {
+            auto* page = qobject_cast<LxStitchView*>(app.currentPage());
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(handleUntil([&] { return page->canvas()->isStarted(); }));
+        } else {
+            auto* page = qobject_cast<LxEdfView*>(app.currentPage());
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(handleUntil([&] { return !page->getCurImage().isNull(); }));
+        }
+        cam->doProcess(row.mode);
+        app.clearPages();
+    }
 }
