@@ -441,8 +441,9 @@ protected:
     // (not while composing; not here when the capture thread records it),
     // shown, taken by a time-lapse of every frame, then given to the
     // composition engine, or, where stills come from live frames, to a
-    // pending snapshot and quick save. False while composing.
-    bool passLiveFrame(bool stillsFromFrames, bool recordHere = true);
+    // pending snapshot and quick save. A frame that fed the engine is a
+    // frame like any other to what comes after (a trigger counts it).
+    void passLiveFrame(bool stillsFromFrames, bool recordHere = true);
     // Frames per second since the first frame after the frame clock started:
     // the time a camera takes to deliver its first frame is not a frame
     // period (counted from the clock's start, a recording begun soon after

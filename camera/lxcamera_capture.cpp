@@ -37,7 +37,7 @@ void LxCamera::doImageShow(void* frame, int width, int height)
         LxCaptureHost::current().showFrame(frame, width, height);
 }
 
-bool LxCamera::passLiveFrame(bool stillsFromFrames, bool recordHere)
+void LxCamera::passLiveFrame(bool stillsFromFrames, bool recordHere)
 {
     const int width = m_header.width, height = m_header.height;
     const bool composing = isProcessing();
@@ -48,13 +48,12 @@ bool LxCamera::passLiveFrame(bool stillsFromFrames, bool recordHere)
         doImageAutoCap();
     if (composing) {
         doImageProcess(m_data, width, height, 8);
-        return false;
+        return;
     }
     if (stillsFromFrames) {
         doQuickSave(m_data, width, height);
         doImageSnap(m_data, width, height);
     }
-    return true;
 }
 
 void LxCamera::doImageSnap(void* frame, int width, int height)

@@ -506,8 +506,9 @@ void LxUCamera::onImageReady()
         return;
     if (static_cast<int64_t>(w) != m_header.width || static_cast<int64_t>(h) != m_header.height)
         return;
-    if (!passPulledFrame(back))
-        return;
+    passPulledFrame(back);
+    // A frame that fed a composition counts for the trigger like any other: a
+    // single command ends on it.
     if (m_triggerMode != 1)
         return;
     // Single and loop frames stay on the live road: the host counts them by this.
@@ -525,7 +526,7 @@ void LxUCamera::onImageReady()
     }
 }
 
-bool LxUCamera::passPulledFrame(unsigned char* back)
+void LxUCamera::passPulledFrame(unsigned char* back)
 {
     unsigned frames = 0, ms = 0, total = 0;
     if (g_lib->Vexacam_get_FrameRate(m_handle, &frames, &ms, &total) == kOk)
@@ -534,7 +535,7 @@ bool LxUCamera::passPulledFrame(unsigned char* back)
     updateAverageFps(m_framesSinceStart);
     correctFrame(back);
     publishLiveFrame();
-    return passLiveFrame(sameIndices());
+    passLiveFrame(sameIndices());
 }
 
 void LxUCamera::correctFrame(unsigned char* frame)

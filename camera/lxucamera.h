@@ -128,8 +128,8 @@ private:
     bool externalTrigger() const;
     void killTriggerTimer();
     // The rest of the road of a frame pulled into the live back buffer:
-    // counted, corrected, the current frame, passed on; false while composing.
-    bool passPulledFrame(unsigned char* back);
+    // counted, corrected, the current frame, passed on.
+    void passPulledFrame(unsigned char* back);
     // Dark-field correction of a frame of the live size, in place (or the
     // frame goes into a running dark-field collection).
     void correctFrame(unsigned char* frame);

@@ -178,6 +178,13 @@ Figures runLockStep(const simscene::Pan& pan, size_t frames, unsigned seed, bool
     recorder.attach(&engine);
     engine.setSeedSource([seed] { return 20240601u + seed - 1234u; });
     engine.startProcess();
+    // Making the canvas is the start's, not the frames' work; the blending
+    // thread runs from then on.
+    if (!recorder.waitStarted()) {
+        fig.ok = false;
+        fig.failure = "the canvas was not made";
+        return fig;
+    }
 
     const CpuMark cpu;
     const double worker0 = threadCpuSeconds(engine.workerThread());
@@ -244,6 +251,8 @@ Figures runStream(const simscene::Pan& pan, size_t frames, double rate)
     recorder.attach(&engine);
     engine.setSeedSource([] { return 20240601u; });
     engine.startProcess();
+    if (!recorder.waitStarted())
+        return fig;
     const Clock::time_point start = Clock::now();
     for (size_t i = 0; i < frames; ++i) {
         std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(

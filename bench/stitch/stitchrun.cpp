@@ -27,7 +27,10 @@ void Recorder::onEvent(void* user, eImageproStitchEvent event)
 {
     auto* self = static_cast<Recorder*>(user);
     std::lock_guard<std::mutex> lock(self->m_mutex);
-    self->m_events.push_back(event);
+    if (event == eStitchStarted)
+        self->m_started = true;
+    else
+        self->m_events.push_back(event);
     if (event == eStitchError || event == eStitchNoMemory)
         self->m_failed = true;
     self->m_changed.notify_all();
@@ -37,6 +40,12 @@ bool Recorder::waitFor(size_t count, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, timeout, [&] { return m_reports.size() >= count || m_failed; }) && !m_failed;
+}
+
+bool Recorder::waitStarted(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_started || m_failed; }) && !m_failed;
 }
 
 std::vector<Report> Recorder::reports() const
@@ -49,6 +58,12 @@ std::vector<eImageproStitchEvent> Recorder::events() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_events;
+}
+
+bool Recorder::started() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_started;
 }
 
 std::vector<cv::Point2d> placedOffsets(const std::vector<Report>& reports)

@@ -40,7 +40,11 @@ public:
     // Waits until count reports arrived; false on time-out or after event 1 or 2.
     bool waitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     std::vector<Report> reports() const;
+    // Every event but the start's (6), which started() tells.
     std::vector<eImageproStitchEvent> events() const;
+    bool started() const;
+    // Waits until the engine has made its canvas; false on time-out or after event 1 or 2.
+    bool waitStarted(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 private:
     CLxProcessor* m_engine = nullptr;
@@ -49,6 +53,7 @@ private:
     std::vector<Report> m_reports;
     std::vector<eImageproStitchEvent> m_events;
     bool m_failed = false;
+    bool m_started = false;
 };
 
 // Offsets of the placed frames; NaN for frames reported otherwise.

@@ -23,11 +23,12 @@ void CLxFrameQueue::drop(Entry& entry)
         m_pool->recycle(entry.frame);
 }
 
-void CLxFrameQueue::push(const cv::Mat& frame)
+void CLxFrameQueue::push(const cv::Mat& frame, size_t keep)
 {
+    keep = std::max<size_t>(1, std::min(keep, kCapacity));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_queue.size() >= kCapacity) {
+        while (m_queue.size() >= keep) {
             drop(m_queue.front());
             m_queue.pop_front();
             ++m_dropped;

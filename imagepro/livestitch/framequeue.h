@@ -27,8 +27,8 @@ public:
 
     explicit CLxFrameQueue(CFramePool* pool = nullptr) : m_pool(pool) {}
 
-    // Appends, dropping the oldest frame when the queue is full.
-    void push(const cv::Mat& frame);
+    // Appends, dropping the oldest frames beyond keep (at most the capacity).
+    void push(const cv::Mat& frame, size_t keep = kCapacity);
     // Removes and returns the sharpest of the oldest frames (by the focus value
     // at 1/10 scale, worked out once per frame; the older one wins a tie) and
     // drops every older frame. An empty image when nothing is queued.

@@ -8,6 +8,9 @@
 
 namespace {
 
+// Rows of the canvas made at a time: a stop meanwhile waits for one band at most.
+const int kFillBand = 64;
+
 int maxLevelsFor(int fw, int fh)
 {
     const int side = std::max(std::min(fw, fh), 1);
@@ -39,20 +42,40 @@ CLxBlend::CLxBlend(eImageproFormat format, const int& fw, const int& fh, const i
       m_overlap(m_maxLevels),
       m_frames(frames)
 {
+}
+
+bool CLxBlend::start(const std::atomic<bool>* carryOn)
+{
+    if (m_running)
+        return true;
     // The pictures exist before the thread does, so a failed allocation leaves
-    // nothing running.
+    // nothing running. Allocating takes no time; writing every page does.
     try {
-        m_mask = cv::Mat::zeros(ch, cw, CV_8U);
-        m_canvas.create(ch, cw, format == eFmtRgb24 ? CV_8UC3 : CV_8UC4);
-        fillPattern(m_canvas);
+        cv::Mat mask(m_canvasH, m_canvasW, CV_8U);
+        cv::Mat canvas(m_canvasH, m_canvasW, m_format == eFmtRgb24 ? CV_8UC3 : CV_8UC4);
+        for (int top = 0; top < m_canvasH; top += kFillBand) {
+            if (carryOn && !*carryOn)
+                return false;
+            const int end = std::min(top + kFillBand, m_canvasH);
+            mask.rowRange(top, end).setTo(0);
+            fillPattern(canvas, top, end);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_canvas = canvas;
+            m_mask = mask;
+        }
         m_running = true;
         m_thread = std::thread(&CLxBlend::sthreadProcess, this);
     } catch (const std::exception& e) {
         m_running = false;
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_canvas.release();
         m_mask.release();
         m_startError = isOutOfMemory(e) ? eStitchNoMemory : eStitchError;
+        return false;
     }
+    return true;
 }
 
 CLxBlend::~CLxBlend()
@@ -342,16 +365,20 @@ void CLxBlend::waitIdle()
     m_changed.wait(lock, [this] { return !m_running || (m_queue.empty() && !m_busy); });
 }
 
-void CLxBlend::fillPattern(cv::Mat& img) const
+void CLxBlend::fillPattern(cv::Mat& img, int firstRow, int endRow) const
 {
-    if (img.empty())
+    if (endRow < 0)
+        endRow = img.rows;
+    if (img.empty() || firstRow >= endRow)
         return;
-    img.setTo(cv::Scalar::all(255));
+    img.rowRange(firstRow, endRow).setTo(cv::Scalar::all(255));
     // Grey squares of 128 pixels, counted from the bottom-left corner.
     const int side = 128;
     for (int band = 0; side * band < img.rows; ++band) {
-        const int bottom = img.rows - side * band;  // exclusive
-        const int top = std::max(bottom - side, 0);
+        const int bottom = std::min(img.rows - side * band, endRow);  // exclusive
+        const int top = std::max({img.rows - side * (band + 1), 0, firstRow});
+        if (top >= bottom)
+            continue;
         for (int left = (band % 2) * side; left < img.cols; left += 2 * side) {
             const int width = std::min(side, img.cols - left);
             img(cv::Rect(left, top, width, bottom - top)).setTo(cv::Scalar::all(204));

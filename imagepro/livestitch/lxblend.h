@@ -2,13 +2,19 @@
 // that writes queued frames into it.
 //
 // Threading contract:
-// - The engine's worker thread (one thread) calls offsetToView, offsetFromView,
-//   setSharp, pushFrameToBlend, expandImg, jumpTo and coveredOverview; it alone
-//   writes the coordinate fields (shift, canvas size, bounding box, last
-//   positions). Once the worker has stopped, offsetFromView may be called from
-//   any thread. getRoiImg and viewToOffset work on any thread, under the lock.
-// - The blending thread, started by the constructor, takes queued frames and
-//   blends them; it is the only caller of blend and readAndWrite.
+// - The engine's worker thread (one thread) calls start, offsetToView,
+//   offsetFromView, setSharp, pushFrameToBlend, expandImg, jumpTo and
+//   coveredOverview; it alone writes the coordinate fields (shift, canvas
+//   size, bounding box, last positions). Once the worker has stopped,
+//   offsetFromView may be called from any thread. getRoiImg and viewToOffset
+//   work on any thread, under the lock.
+// - The constructor makes nothing. start() makes the canvas and the mask
+//   (many frames large: the slow part of starting, kept off the thread that
+//   built the engine) and then starts the blending thread. Until the canvas
+//   exists the readers find nothing: getData, getCoverage, getRoiImg and
+//   coveredOverview fail and canvasInfo gives a null canvas.
+// - The blending thread takes queued frames and blends them; it is the only
+//   caller of blend and readAndWrite.
 // - Any thread may call getData, canvasInfo, waitIdle and the counters; they
 //   take the canvas lock. getCropParams reads the bounding box without the lock:
 //   call it after the engine's worker has stopped.
@@ -39,17 +45,22 @@ class CLxBlend
 public:
     typedef void (*Relay)(void* user, eImageproStitchEvent event);
 
-    // Allocates the canvas and the mask, then starts the blending thread. On
-    // failure nothing runs and startError() tells why. Frames blended or
-    // dropped from the queue go back to frames, when given.
+    // A canvas of cw x ch for frames of fw x fh, made by start(). Frames
+    // blended or dropped from the queue go back to frames, when given.
     CLxBlend(eImageproFormat format, const int& fw, const int& fh, const int& cw, const int& ch,
              cv::Point origin, Relay relay, void* user, CFramePool* frames = nullptr);
     ~CLxBlend();
     CLxBlend(const CLxBlend&) = delete;
     CLxBlend& operator=(const CLxBlend&) = delete;
 
-    // 0 when the canvas exists and the blending thread runs; otherwise the
-    // event that reports the failure (eStitchNoMemory or eStitchError).
+    // Worker thread: allocates the canvas and the mask and fills them band by
+    // band, then starts the blending thread; true once it runs (at once when
+    // it already does). False when carryOn, looked at between bands, went
+    // false (nothing is kept, startError() stays 0), or on a failure, which
+    // startError() tells.
+    bool start(const std::atomic<bool>* carryOn = nullptr);
+    // 0 unless start() failed; then the event that reports the failure
+    // (eStitchNoMemory or eStitchError).
     eImageproStitchEvent startError() const { return m_startError; }
 
     // Worker thread. Turns an offset from the first frame into canvas
@@ -131,7 +142,9 @@ private:
     static void sthreadProcess(CLxBlend* self);
     void threadProcess();
     bool isValidFrame(const int& x, const int& y);
-    void fillPattern(cv::Mat& img) const;
+    // The background pattern on the rows firstRow up to endRow (all rows
+    // when endRow is -1).
+    void fillPattern(cv::Mat& img, int firstRow = 0, int endRow = -1) const;
     bool fitsCanvas(int x, int y, const cv::Mat& canvas) const;
     // Blends a frame at a shift-free position (canvas position minus shift).
     bool blend(const cv::Mat& frame, int& x, int& y);
@@ -173,7 +186,7 @@ private:
     std::atomic<bool> m_expanding{false};
     std::atomic<int> m_blended{0};
     std::atomic<int> m_failedBlends{0};
-    eImageproStitchEvent m_startError = eStitchBlendDone;
+    std::atomic<eImageproStitchEvent> m_startError{eStitchBlendDone};
     CFramePool* m_frames;
     // The blending thread's canvas part, its coverage and the composed result,
     // kept so that blends of one size allocate nothing.

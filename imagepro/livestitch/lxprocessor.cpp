@@ -43,9 +43,6 @@ CLxProcessor::CLxProcessor(int frameW, int frameH, long long canvasW, long long 
       m_eventCallback(eventCallback),
       m_user(user)
 {
-    // Without a canvas the engine stays inert: startProcess and pushBack do nothing.
-    if (m_blend.startError() != eStitchBlendDone)
-        doEventCallBack(m_blend.startError());
 }
 
 CLxProcessor::~CLxProcessor()
@@ -58,10 +55,13 @@ CLxProcessor::~CLxProcessor()
 
 void CLxProcessor::startProcess()
 {
-    if (m_blend.startError() != eStitchBlendDone || m_running)
+    if (m_running)
         return;
     if (m_thread.joinable())
         m_thread.join();  // a worker that ended on a failure
+    // Without a canvas the engine stays inert: startProcess and pushBack do nothing.
+    if (m_blend.startError() != eStitchBlendDone)
+        return;
     m_running = true;
     m_mode = 1;
     try {
@@ -88,7 +88,9 @@ void CLxProcessor::pushBack(void* buffer, int width, int height, int bits, int s
         ++m_badFrames;
         return;
     }
-    m_queue.push(frame);
+    // Until the canvas is made the worker takes no frame: only the newest
+    // waits, so that the caller does not fill the queue with fresh buffers.
+    m_queue.push(frame, m_canvasMade ? CLxFrameQueue::kCapacity : 1);
 }
 
 void CLxProcessor::stopProcess()
@@ -130,8 +132,23 @@ void CLxProcessor::sthreadProcess(CLxProcessor* self)
     self->threadProcess();
 }
 
+bool CLxProcessor::makeCanvas()
+{
+    if (m_blend.start(&m_running)) {
+        m_canvasMade = true;
+        doEventCallBack(eStitchStarted);
+        return true;
+    }
+    // A failure leaves the engine inert; a stop meanwhile has nothing to tell.
+    if (m_running.exchange(false))
+        doEventCallBack(m_blend.startError());
+    return false;
+}
+
 void CLxProcessor::threadProcess()
 {
+    if (!makeCanvas())
+        return;
     while (m_running) {
         try {
             double sharpness = 0.0;

@@ -5,8 +5,12 @@
 //
 // Threading contract:
 // - Construct, startProcess, stopProcess and destroy from one controlling
-//   thread. The constructor starts the canvas's blending thread; startProcess
-//   starts the worker.
+//   thread. The constructor makes nothing large and starts no thread.
+//   startProcess starts the worker, which first makes the canvas (many
+//   frames large: the controlling thread, a window's, goes on meanwhile) and
+//   starts the canvas's blending thread, then reports event 6 and takes
+//   frames. Until then m_blend has no canvas to read, and of the frames
+//   pushed only the newest waits.
 // - pushBack may be called from any one frame thread at any time; it copies the
 //   frame before it returns, so the caller may reuse its buffer at once. Frames
 //   are ignored before startProcess, after stopProcess and after a failure.
@@ -15,15 +19,17 @@
 //   any time; their events (9, 10, 13, 14, 22, 23, 25) arrive on that thread.
 //   A reference set by setRefPos takes effect with the worker's next frame.
 // - The stitch callback runs on the worker after every processed frame; the
-//   event callback runs on the worker (events 1 to 5, 7, 8, 10, 24), on the blending
-//   thread (1 and 2 for a failed blend), or on the controlling thread inside
-//   the constructor (2 or 1: no canvas) and startProcess (1: no thread). Both
-//   get the user pointer and are called with no engine lock held. Receivers
-//   read pixels only through m_blend.getData (any thread), never through the
-//   canvas pointer.
+//   event callback runs on the worker (events 1 to 8, 10, 24; 2 or 1 when the
+//   canvas cannot be made, after which the engine stays inert), on the
+//   blending thread (1 and 2 for a failed blend), or on the controlling thread
+//   inside startProcess (1: no thread). Both get the user pointer and are
+//   called with no engine lock held. Receivers read pixels only through
+//   m_blend.getData (any thread), never through the canvas pointer.
 // - stopProcess joins the worker and returns once every frame already queued
 //   for blending is on the canvas; then getCropParams and getData give the
 //   final mosaic. The destructor joins both threads, dropping what is queued.
+//   Either, while the canvas is being made, ends that within a band of rows:
+//   nothing is kept and no callback follows.
 // - No exception leaves the engine's threads: a failure ends the worker with
 //   event 2 (out of memory) or 1.
 #ifndef KELVRIX_LIVESTITCH_LXPROCESSOR_H
@@ -47,8 +53,7 @@ class CLxProcessor
 {
 public:
     // Frames of frameW x frameH on a canvas of canvasW x canvasH whose centre
-    // holds the first frame's top-left corner. When the canvas cannot be made
-    // the engine stays inert and reports event 2 (or 1) at once.
+    // holds the first frame's top-left corner, made once started.
     CLxProcessor(int frameW, int frameH, long long canvasW, long long canvasH, StitchCallback stitchCallback,
                  StitchEventCallback eventCallback, void* user, eImageproFormat format);
     virtual ~CLxProcessor();
@@ -105,6 +110,9 @@ public:
 private:
 
     static void sthreadProcess(CLxProcessor* self);
+    // Worker: makes the canvas unless stopped meanwhile; reports the start, or
+    // the failure that leaves the engine inert.
+    bool makeCanvas();
     static void blendCallBack(void* user, eImageproStitchEvent event);
     void threadProcess();
     void processBuffer(const cv::Mat& frame);
@@ -157,6 +165,7 @@ private:
     cv::Mat m_overviewCoverage;         // 1 where that area is wholly covered, 32-bit float
     cv::Point m_overviewCorner;         // its top-left corner as an offset
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_canvasMade{false};
     std::atomic<bool> m_sizeChanged{true};
     std::atomic<bool> m_canvasUpdated{false};
     std::atomic<int> m_badFrames{0};

@@ -22,6 +22,7 @@ enum eImageproStitchEvent : int {
     eStitchGrowing = 3,
     eStitchGrowFailed = 4,
     eStitchGrown = 5,
+    eStitchStarted = 6,      // the canvas is made: the worker takes frames
     eStitchTrackLost = 7,
     eStitchTrackRegained = 8,
     eStitchRepairOn = 9,

@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -27,6 +28,7 @@ cv::Mat readCanvas(CLxBlend& blend, int w, int h)
 TEST(Canvas, StartsAsAPatternWithNothingStitched)
 {
     CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
+    ASSERT_TRUE(blend.start());
     const cv::Mat canvas = readCanvas(blend, 640, 480);
     EXPECT_EQ(canvas.at<cv::Vec3b>(479, 0), cv::Vec3b(204, 204, 204));  // bottom-left square grey
     EXPECT_EQ(canvas.at<cv::Vec3b>(479, 128), cv::Vec3b(255, 255, 255));
@@ -44,9 +46,43 @@ TEST(Canvas, StartsAsAPatternWithNothingStitched)
     EXPECT_FALSE(outside);
 }
 
+// The canvas is made in bands of rows: the pattern of grey and white
+// squares, counted from the bottom-left corner, runs on across them whatever
+// the height; before start() there is nothing to read, and a start called off
+// keeps nothing.
+TEST(Canvas, IsMadeByStartWithItsPatternWhole)
+{
+    for (const int height : {480, 451}) {
+        SCOPED_TRACE(height);
+        CLxBlend blend(eFmtRgb24, kFw, kFh, 600, height, cv::Point(300, height / 2), ignoreEvents, nullptr);
+        std::vector<unsigned char> bytes(static_cast<size_t>(paddedStride(600, 24)) * height);
+        void* data = &blend;
+        int step = -1, w = -1, h = -1;
+        blend.canvasInfo(data, step, w, h);
+        EXPECT_EQ(data, nullptr);
+        EXPECT_FALSE(blend.getData(bytes.data(), 600, height));
+        cv::Mat patch;
+        EXPECT_FALSE(blend.getRoiImg(0, 0, patch));
+
+        const std::atomic<bool> stopped{false};
+        EXPECT_FALSE(blend.start(&stopped));
+        EXPECT_EQ(blend.startError(), eStitchBlendDone);
+        EXPECT_FALSE(blend.getData(bytes.data(), 600, height));
+
+        ASSERT_TRUE(blend.start());
+        const cv::Mat canvas = readCanvas(blend, 600, height);
+        cv::Mat expected(height, 600, CV_8UC3);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 600; ++x)
+                expected.at<cv::Vec3b>(y, x) = cv::Vec3b::all((x / 128 + (height - 1 - y) / 128) % 2 ? 255 : 204);
+        EXPECT_EQ(cv::norm(canvas, expected, cv::NORM_INF), 0.0);
+    }
+}
+
 TEST(Canvas, GetDataRefusesEmptyOrOutsideRequests)
 {
     CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
+    ASSERT_TRUE(blend.start());
     std::vector<unsigned char> bytes(paddedStride(100, 24) * 100);
     struct Row { void* dst; int w, h, x, y, rw, rh; bool ok; };
     const Row rows[] = {
@@ -65,6 +101,7 @@ TEST(Canvas, GrowingWhileFramesAreQueuedKeepsThemWhereTheyBelong)
 {
     const cv::Mat scene = simscene::Specimen({8, cv::Size(640, 480)}).allInFocus();
     CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
+    ASSERT_TRUE(blend.start());
     const cv::Point corner(20, 20);
     for (int row = 0; row < 2; ++row) {
         for (int col = 0; col < 3; ++col) {
@@ -94,6 +131,7 @@ TEST(Canvas, CoverageMarksWhereFramesWereBlended)
 {
     const cv::Mat frame = simscene::Specimen({5, cv::Size(kFw, kFh)}).allInFocus();
     CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
+    ASSERT_TRUE(blend.start());
     int x = 100, y = 60;
     ASSERT_TRUE(blend.pushFrameToBlend(frame, x, y));
     blend.waitIdle();
@@ -118,6 +156,7 @@ TEST(Canvas, SmallMovesAreNotQueuedTwice)
 {
     const cv::Mat frame = simscene::Specimen({9, cv::Size(kFw, kFh)}).allInFocus();
     CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
+    ASSERT_TRUE(blend.start());
     int x = 100, y = 100;
     EXPECT_TRUE(blend.pushFrameToBlend(frame, x, y));
     int nearX = 100 + kFw / 20, nearY = 100;
@@ -129,6 +168,7 @@ TEST(Canvas, SmallMovesAreNotQueuedTwice)
 TEST(Canvas, PatchesForAReferenceComeOnlyFromInsideTheCanvas)
 {
     CLxBlend blend(eFmtRgb24, kFw, kFh, 640, 480, cv::Point(320, 240), ignoreEvents, nullptr);
+    ASSERT_TRUE(blend.start());
     // A frame must keep a pixel to spare on the right and at the bottom.
     struct Row { int x, y; bool fits; };
     const Row rows[] = {{0, 0, true}, {639 - kFw, 479 - kFh, true}, {640 - kFw, 0, false},

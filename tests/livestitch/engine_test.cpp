@@ -252,15 +252,51 @@ TEST(Engine, CanvasThatCannotBeMadeLeavesTheEngineInert)
     CLxProcessor engine(640, 480, 400000, 400000, &stitchrun::Recorder::onStitch, &stitchrun::Recorder::onEvent,
                         &recorder, eFmtRgb24);
     recorder.attach(&engine);
-    EXPECT_EQ(recorder.events(), std::vector<eImageproStitchEvent>{eStitchNoMemory});
+    EXPECT_TRUE(recorder.events().empty()) << "the canvas is made once started";
     engine.startProcess();
     std::vector<unsigned char> frame(static_cast<size_t>(paddedStride(640, 24)) * 480, 90);
     engine.pushBack(frame.data(), 640, 480, 8, 0);
+    EXPECT_FALSE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.events(), std::vector<eImageproStitchEvent>{eStitchNoMemory});
+    EXPECT_FALSE(recorder.started());
+    engine.startProcess();  // stays inert
+    engine.pushBack(frame.data(), 640, 480, 8, 0);
     engine.stopProcess();
     EXPECT_TRUE(recorder.reports().empty());
+    EXPECT_EQ(recorder.events(), std::vector<eImageproStitchEvent>{eStitchNoMemory});
     int x, y, w, h;
     engine.getCropParams(x, y, w, h);
     EXPECT_EQ(w * h, 0);
+}
+
+// A 1080p camera's canvas, eight frames wide and high, is made on the
+// worker: stopping or destroying the engine right after the start (most
+// likely while it is still being made) ends it without an event; an engine
+// stopped before its canvas was made reported nothing and keeps nothing.
+TEST(Engine, StoppedRightAfterTheStartTheEngineEndsCleanly)
+{
+    std::vector<unsigned char> frame(static_cast<size_t>(paddedStride(1920, 24)) * 1080, 90);
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "stopped");
+        stitchrun::Recorder recorder;
+        auto engine = std::make_unique<CLxProcessor>(1920, 1080, 8 * 1920, 8 * 1080, &stitchrun::Recorder::onStitch,
+                                                     &stitchrun::Recorder::onEvent, &recorder, eFmtRgb24);
+        recorder.attach(engine.get());
+        engine->startProcess();
+        for (int i = 0; i < 3; ++i)
+            engine->pushBack(frame.data(), 1920, 1080, 8, 0);
+        int x = 0, y = 0, w = 0, h = 0;
+        if (!destroy) {
+            engine->stopProcess();
+            engine->getCropParams(x, y, w, h);
+        }
+        engine.reset();
+        EXPECT_TRUE(recorder.events().empty());
+        if (!recorder.started()) {
+            EXPECT_TRUE(recorder.reports().empty());
+            EXPECT_EQ(w * h, 0);
+        }
+    }
 }
 
 TEST(Engine, DestructionJoinsWhileFramesAreQueued)

@@ -27,15 +27,21 @@
 
 namespace {
 
-// Counts the engine's stitch reports; the page gets them from the test.
+// Counts the engine's stitch reports and notes its start; the page gets them
+// from the test.
 struct Reports {
     std::atomic<int> count{0};
+    std::atomic<bool> started{false};
     static void onStitch(void* user, void*, int, int, int, int, int, int, int, int, eImageproStitchQuality, float,
                          bool, bool)
     {
         ++static_cast<Reports*>(user)->count;
     }
-    static void onEvent(void*, eImageproStitchEvent) {}
+    static void onEvent(void* user, eImageproStitchEvent event)
+    {
+        if (event == eStitchStarted)
+            static_cast<Reports*>(user)->started = true;
+    }
 };
 
 // While it lives, the property dialog of a shape is always cancelled.
@@ -139,10 +145,18 @@ TEST_F(StitchTest, TrackModeKeepsTheVisibleRectangleOnTheFrameAndInsideTheCanvas
 
 TEST_F(StitchTest, VisiblePartIsFetchedScaledToScreenPixels)
 {
-    // The engine has not blended yet: its canvas is the empty background.
+    // Before the engine has made its canvas there is nothing to show.
     layOut({100, 80}, 0.5, {256, 192});
     view.present(kCanvas, 256, 192, 64, 48, 128, 96, eStitchPlaced, 0.f, false, false);
     EXPECT_EQ(canvas()->roiRect(), QRect(56, 32, 200, 160));
+    EXPECT_TRUE(canvas()->roiImage().isNull());
+
+    // Made, and nothing blended yet: its canvas is the empty background.
+    engine.startProcess();
+    for (int i = 0; i < 2000 && !reports.started; ++i)
+        QTest::qWait(5);
+    ASSERT_TRUE(reports.started);
+    view.present(kCanvas, 256, 192, 64, 48, 128, 96, eStitchPlaced, 0.f, false, false);
     EXPECT_EQ(canvas()->roiImage().size(), QSize(100, 80));
 }
 
@@ -326,6 +340,7 @@ TEST_F(StitchTest, EndingKeepsTheStitchedAreaAndDropsTheShapes)
 TEST(Mosaic, UncoveredAreasAreTransparentBlackNotThePattern)
 {
     CLxBlend blend(eFmtRgb24, 64, 48, 320, 240, cv::Point(160, 120), [](void*, eImageproStitchEvent) {}, nullptr);
+    ASSERT_TRUE(blend.start());
     cv::Mat frame(48, 64, CV_8UC3, cv::Scalar(40, 90, 200));
     int x = 100, y = 80;
     ASSERT_TRUE(blend.pushFrameToBlend(frame, x, y));
