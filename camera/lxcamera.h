@@ -282,8 +282,9 @@ public:
 
     // Recording, or a recording waits to start.
     bool isRecording() const { return m_recording || m_recordWaiting; }
-    // Stopped recordings whose files are still being completed.
-    bool completingRecordings() const { return !m_finishing.empty(); }
+    // Stopped recordings whose files are still being completed, or the rest
+    // of a close that a camera does off the window thread (the USB camera's).
+    virtual bool completingRecordings() const { return !m_finishing.empty(); }
     // The still resolution is chosen on its own (as many still as preview resolutions).
     bool isSameRes() const { return m_sameRes; }
     bool isAutoCapture() const { return m_autoCapture; }
@@ -313,7 +314,8 @@ signals:
     // a recording (or has it wait), off from the press that stops it or once
     // the recording could not start or go on.
     void recordStateChanged(bool recording);
-    // The last file being completed is complete, and its stop told.
+    // The last file being completed is complete, and its stop told; a
+    // camera that closes off the window thread says so too once that is done.
     void filesCompleted();
     void histLevelChanged(unsigned short* low, unsigned short* high);
     void imageCaptured(QImage image);

@@ -7,10 +7,14 @@
 // Threads: the library calls vexaCamCallback and whiteBalanceCallback on its
 // own thread; both only hand their news to the GUI thread, where everything
 // else runs, except that the callback pulls the frames of a software series
-// itself (see takeSeriesFrame).
+// itself (see takeSeriesFrame), and that the library's close runs on a
+// thread of its own (DeviceClose): the closed camera stays until
+// completingRecordings() is false (filesCompleted), and the camera opened
+// again meanwhile waits for that close.
 #ifndef KELVRIX_LXUCAMERA_H
 #define KELVRIX_LXUCAMERA_H
 
+#include "camera/deviceclose.h"
 #include "camera/lxcamera.h"
 #include "camera/sdk/vexacam.h"
 
@@ -46,6 +50,7 @@ public:
     void setLightStatus(const bool& on) override;
     float getTemp() const override;
     void initResList() override;
+    bool completingRecordings() const override;
 
     bool isOpen() const { return m_handle != nullptr; }
     HVexacam handle() const { return m_handle; }
@@ -151,6 +156,9 @@ private:
     QSize maxStillSize();
     // The device's display name: the camera's settings group.
     QByteArray section() const;
+    // The library's id of the device, and the device's name for DeviceClose.
+    QByteArray deviceId() const;
+    QByteArray closeKey() const;
     // On the live tab: the black buffer after a resolution change in trigger
     // mode, and the exposure rectangle following automatic exposure.
     void showBlackFrame();
@@ -158,6 +166,11 @@ private:
     bool sameIndices() const;
 
     HVexacam m_handle = nullptr;
+    // The handle the library's thread pulls a series' frames with: set before
+    // streaming starts and left alone by the close, which does not wait for
+    // that thread.
+    HVexacam m_streamHandle = nullptr;
+    DeviceClose m_close;
     VexacamDeviceV2 m_device;
     QRect m_wbRect;  // image coordinates; a null rectangle until known
     QRect m_expRect;
