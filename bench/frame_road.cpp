@@ -46,7 +46,24 @@
 //   disk_ms     (slow disk) the reference: the time that disk takes to write
 //               the whole file, what a stop that found all of it waiting
 //               for the disk would wait
-// With KELVRIX_BENCH_SHORT the recording run takes 5 frames, at 1080p only.
+// BM_CloseAfterStop/<height>: a camera of the library's own pace records
+// into SER with its live tab shown; the stop is clicked and the camera
+// closed at once, as a tab closed right after a stop, while the file's
+// completion waits 2 s for the disk (the writer's disk hook). The window
+// handles its events until the camera may go (its close done and its file
+// complete). A zero timer ticks at every turn of the window's event loop;
+// the longest gap between two ticks is the window's longest pause. Counters:
+//   pause_ms       the longest pause, from the stop click until the camera may go
+//   live_pause_ms  the reference: the longest pause while the camera streams
+//                  and records, over 1.5 s just before the stop
+//   ratio          pause_ms / live_pause_ms
+//   close_ms       the window thread's time in the stop click and the close
+//   done_ms        from the stop click until the camera may go
+//   cpu_ms         CPU of every thread of the process over that time but the
+//                  window's, which the zero timer keeps busy
+//   frames         frames the completed file holds (none fails the run)
+// With KELVRIX_BENCH_SHORT the recording run takes 5 frames, at 1080p only,
+// and the close after a stop runs at 1080p only.
 #include "benchend.h"
 
 #include "app/lxtabwidget.h"
@@ -61,6 +78,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLibrary>
 #include <QSettings>
@@ -76,9 +94,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -438,6 +458,56 @@ struct SlowDisk {
 };
 double SlowDisk::bytesPerMs = 0;
 
+// A disk whose waits take their time once armed: each wait of the SER
+// writer for bytes to reach the disk (the completion's among them) lasts
+// that long.
+struct SlowWaits {
+    static std::atomic<int> ms;  // 0: no slower than this machine's disk
+    static void hook(int what, long long)
+    {
+        if (what == 1 && ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms.load()));
+    }
+};
+std::atomic<int> SlowWaits::ms {0};
+
+// The window thread's turns of its event loop: a zero timer ticks at each
+// turn, and the longest gap between two ticks is the longest pause.
+class Pauses {
+public:
+    // Handles events until done is true (asked at every turn) or ten minutes
+    // have gone, counting from the last turn, or from now when there was
+    // none: the longest pause meanwhile. False when done never came.
+    bool until(const std::function<bool()>& done, double* longestMs)
+    {
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setInterval(0);
+        double longest = 0;
+        Clock::time_point last = m_last == Clock::time_point {} ? Clock::now() : m_last;
+        const auto t0 = last;
+        bool came = false;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            came = done();
+            if (came || now - t0 > std::chrono::minutes(10))
+                loop.quit();
+        });
+        ticker.start();
+        loop.exec();
+        m_last = last;
+        *longestMs = longest;
+        return came;
+    }
+    // The next count starts from now: what the window does meanwhile is its pause.
+    void mark() { m_last = Clock::now(); }
+
+private:
+    Clock::time_point m_last {};
+};
+
 // Counts the paints of a widget.
 struct PaintCounter : QObject {
     explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
@@ -681,6 +751,69 @@ void BM_Recording(benchmark::State& state)
     program.window->m_saveParam.videoType = 0;
 }
 
+void BM_CloseAfterStop(benchmark::State& state)
+{
+    Program& program = Program::get();
+    if (!program.window) {
+        state.SkipWithError("the simulated camera libraries did not load");
+        return;
+    }
+    if (!program.setDiskHook) {
+        state.SkipWithError("the network library has no disk hook");
+        return;
+    }
+    program.closeStepped();  // the same models open here with their own clock
+    program.window->m_saveParam.videoType = 1;
+    program.setDiskHook(&SlowWaits::hook);
+    for (auto _ : state) {
+        std::unique_ptr<LxUCamera> cam = program.open(modelOf(state.range(0)), false);
+        if (!cam) {
+            state.SkipWithError("the camera did not open");
+            break;
+        }
+        LxVideoView* live = program.showLive(*cam);
+        cam->onRecordVideoClicked(true);
+        if (!cam->isRecording()) {
+            state.SkipWithError("the recording did not start");
+            break;
+        }
+        Pauses pauses;
+        double livePause = 0, pause = 0;
+        const auto streamed = Clock::now() + std::chrono::milliseconds(1500);
+        pauses.until([&] { return Clock::now() >= streamed; }, &livePause);
+
+        SlowWaits::ms = 2000;
+        const double others0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const auto t0 = Clock::now();
+        pauses.mark();
+        cam->onRecordVideoClicked(true);
+        cam->closeDevice();
+        const double closeMs = msSince(t0);
+        const bool done = pauses.until([&] { return !cam->hasJobs(); }, &pause);
+        const double doneMs = msSince(t0);
+        const double othersMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuMs(CLOCK_THREAD_CPUTIME_ID) - others0;
+        SlowWaits::ms = 0;
+        cam.reset();
+        delete live;
+        QCoreApplication::sendPostedEvents();
+        const int frames = framesInNewestVideo(program.scratch.path());
+        if (!done || frames <= 0) {
+            state.SkipWithError(done ? "the completed file holds no frame" : "the camera was never done");
+            break;
+        }
+        state.counters["pause_ms"] = pause;
+        state.counters["live_pause_ms"] = livePause;
+        state.counters["ratio"] = livePause > 0 ? pause / livePause : 0.0;
+        state.counters["close_ms"] = closeMs;
+        state.counters["done_ms"] = doneMs;
+        state.counters["cpu_ms"] = othersMs;
+        state.counters["frames"] = frames;
+    }
+    SlowWaits::ms = 0;
+    program.setDiskHook(nullptr);
+    program.window->m_saveParam.videoType = 0;
+}
+
 }  // namespace
 
 // Arguments: frame height (1080: 1920 x 1080, 2160: 3840 x 2160), kind (0 road, 1 recording, 2 painted).
@@ -702,6 +835,15 @@ BENCHMARK(BM_Recording)
             b->Args({2160, 0, 0});
             b->Args({2160, 1, 0});
         }
+    })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+// Arguments: frame height.
+BENCHMARK(BM_CloseAfterStop)
+    ->Arg(1080)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (!qEnvironmentVariableIsSet("KELVRIX_BENCH_SHORT"))
+            b->Arg(2160);
     })
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -37,6 +38,13 @@ LxUCamera::LxUCamera(const VexacamDeviceV2& device, QObject* parent)
 LxUCamera::~LxUCamera()
 {
     closeDevice();
+    // The library's callbacks name this camera until its close is done.
+    finishJobs();
+}
+
+QByteArray LxUCamera::deviceId() const
+{
+    return QByteArray(m_device.id, static_cast<int>(qstrnlen(m_device.id, sizeof m_device.id)));
 }
 
 QByteArray LxUCamera::section() const
@@ -94,10 +102,14 @@ void LxUCamera::putFrameRateLimit()
 int LxUCamera::openDevice()
 {
     closeDevice();
-    const QByteArray id(m_device.id, static_cast<int>(qstrnlen(m_device.id, sizeof m_device.id)));
-    m_handle = g_lib->Vexacam_Open(id.constData());
+    // The library opens a device once: this camera's last close is done
+    // first (the host opens a camera whose closed one still closes it once
+    // that is done).
+    finishJobs();
+    m_handle = g_lib->Vexacam_Open(deviceId().constData());
     if (!m_handle)
         return 1;
+    m_streamHandle = m_handle;
     setParams(loadParamsCfg());
 
     int width = 0, height = 0;
@@ -305,13 +317,15 @@ void LxUCamera::closeDevice()
 {
     if (!m_handle)
         return;
-    stopRec();  // a recording waiting to start is called off too
+    stopRec();
     stopProcess();
     endSeries();
     saveParamsCfg();
-    g_lib->Vexacam_Close(m_handle);
+    // Nothing here calls the library for the handle from now on; its
+    // callbacks may still come until the close is done, and only hand news on.
+    const HVexacam handle = std::exchange(m_handle, nullptr);
+    postJob([handle] { g_lib->Vexacam_Close(handle); });
     freeFrame();
-    m_handle = nullptr;
     m_frameCount = 0;
     m_framesSinceStart = 0;
 }
@@ -443,6 +457,8 @@ void LxUCamera::whiteBalanceCallback(const int temperature, const int tint, void
 
 void LxUCamera::onWhiteBalanced(int temperature, int tint)
 {
+    if (!m_handle)
+        return;  // news from before the close was done
     emit sendEvent(EVENT_WBTINT, tint);
     emit sendEvent(EVENT_WBTEMP, temperature);
     m_curParam[PARAM_WBTINT].value = tint;
@@ -451,6 +467,9 @@ void LxUCamera::onWhiteBalanced(int temperature, int tint)
 
 void LxUCamera::onEventCome(unsigned int event, unsigned int)
 {
+    // The library's news from before its close was done is news of nothing.
+    if (!m_handle)
+        return;
     switch (event) {
     case VEXACAM_EVENT_EXPOSURE: onExposureChanged(); break;
     case VEXACAM_EVENT_TEMPTINT: onTempTintChanged(); break;
@@ -550,10 +569,10 @@ void LxUCamera::correctFrame(unsigned char* frame)
 void LxUCamera::takeSeriesFrame()
 {
     unsigned w = 0, h = 0;
-    if (g_lib->Vexacam_PullImage(m_handle, nullptr, 24, &w, &h) != kOk || w == 0 || h == 0)
+    if (g_lib->Vexacam_PullImage(m_streamHandle, nullptr, 24, &w, &h) != kOk || w == 0 || h == 0)
         return;
     QImage frame(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB888);  // rows padded to 4 bytes
-    if (frame.isNull() || g_lib->Vexacam_PullImage(m_handle, frame.bits(), 24, &w, &h) != kOk
+    if (frame.isNull() || g_lib->Vexacam_PullImage(m_streamHandle, frame.bits(), 24, &w, &h) != kOk
         || QSize(static_cast<int>(w), static_cast<int>(h)) != frame.size())
         return;
     int left = m_seriesLeft.load();

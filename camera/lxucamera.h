@@ -7,7 +7,9 @@
 // Threads: the library calls vexaCamCallback and whiteBalanceCallback on its
 // own thread; both only hand their news to the GUI thread, where everything
 // else runs, except that the callback pulls the frames of a software series
-// itself (see takeSeriesFrame).
+// itself (see takeSeriesFrame), and that the library's close runs on the
+// camera's job thread: the closed camera stays until hasJobs() is false
+// (jobsDone).
 #ifndef KELVRIX_LXUCAMERA_H
 #define KELVRIX_LXUCAMERA_H
 
@@ -151,6 +153,8 @@ private:
     QSize maxStillSize();
     // The device's display name: the camera's settings group.
     QByteArray section() const;
+    // The library's id of the device.
+    QByteArray deviceId() const;
     // On the live tab: the black buffer after a resolution change in trigger
     // mode, and the exposure rectangle following automatic exposure.
     void showBlackFrame();
@@ -158,6 +162,10 @@ private:
     bool sameIndices() const;
 
     HVexacam m_handle = nullptr;
+    // The handle the library's thread pulls a series' frames with: set before
+    // streaming starts and left alone by the close, which does not wait for
+    // that thread.
+    HVexacam m_streamHandle = nullptr;
     VexacamDeviceV2 m_device;
     QRect m_wbRect;  // image coordinates; a null rectangle until known
     QRect m_expRect;

@@ -7,6 +7,7 @@
 #include "base/timeconv.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxncamera.h"
+#include "camera/lxucamera.h"
 #include "camera/lxscameraf.h"
 #include "panels/dockwheel.h"
 #include "panels/lxawbpanel.h"
@@ -340,6 +341,17 @@ LxCamera* LxCtrlPanel::netDeviceHolder(const VexanamDevice& device) const
     for (LxCamera* camera : m_retiring) {
         const auto* net = qobject_cast<const LxNCamera*>(camera);
         if (net && net->holdsDevice() && fieldText(net->device().id, sizeof net->device().id) == id)
+            return camera;
+    }
+    return nullptr;
+}
+
+LxCamera* LxCtrlPanel::usbDeviceHolder(const VexacamDeviceV2& device) const
+{
+    const QString id = fieldText(device.id, sizeof device.id);
+    for (LxCamera* camera : m_retiring) {
+        const auto* usb = qobject_cast<const LxUCamera*>(camera);
+        if (usb && usb->hasJobs() && fieldText(usb->device().id, sizeof usb->device().id) == id)
             return camera;
     }
     return nullptr;

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 class LxAWBPanel;
 class LxBitdepthPanel;
@@ -233,6 +234,11 @@ private:
     // The closed network camera whose stop still holds that device; null
     // for none.
     LxCamera* netDeviceHolder(const VexanamDevice& device) const;
+    // The closed USB camera whose close still holds that device; null for none.
+    LxCamera* usbDeviceHolder(const VexacamDeviceV2& device) const;
+    // Opens the camera make() gives once holder's jobs are done, unless a
+    // camera is open by then.
+    void openWhenFree(LxCamera* holder, std::function<LxCamera*()> make);
 
     LxPanelHost& m_host;
     LxCamListPanel* m_camListPanel = nullptr;

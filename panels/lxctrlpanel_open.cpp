@@ -44,6 +44,19 @@ constexpr long kTriggerExpMax = 5000000;
 
 }  // namespace
 
+void LxCtrlPanel::openWhenFree(LxCamera* holder, std::function<LxCamera*()> make)
+{
+    m_openWhenFree = connect(
+        holder, &LxCamera::jobsDone, this,
+        [this, make = std::move(make)] {
+            if (m_camera)
+                return;
+            m_camera = make();
+            openCamera();
+        },
+        Qt::QueuedConnection);
+}
+
 void LxCtrlPanel::onCamClicked(LXCamList entry)
 {
     if (m_camera)
@@ -53,6 +66,16 @@ void LxCtrlPanel::onCamClicked(LXCamList entry)
     case 1:
         if (entry.index < 0 || entry.index >= VEXACAM_MAX)
             return;
+        // As for network cameras below: the device opens once its closed
+        // camera has closed it.
+        if (LxCamera* holder = usbDeviceHolder(m_usbDevices[entry.index])) {
+            const VexacamDeviceV2 device = m_usbDevices[entry.index];
+            openWhenFree(holder, [this, device] {
+                m_curUsbDevice = device;
+                return new LxUCamera(m_curUsbDevice);
+            });
+            return;
+        }
         m_curUsbDevice = m_usbDevices[entry.index];
         m_camera = new LxUCamera(m_curUsbDevice);
         break;
@@ -63,16 +86,10 @@ void LxCtrlPanel::onCamClicked(LXCamList entry)
         // completes a file or closes it, the camera opens once that is done.
         if (LxCamera* holder = netDeviceHolder(m_netDevices[entry.index])) {
             const VexanamDevice device = m_netDevices[entry.index];
-            m_openWhenFree = connect(
-                holder, &LxCamera::jobsDone, this,
-                [this, device] {
-                    if (m_camera)
-                        return;
-                    m_curNetDevice = device;
-                    m_camera = new LxNCamera(m_curNetDevice);
-                    openCamera();
-                },
-                Qt::QueuedConnection);
+            openWhenFree(holder, [this, device] {
+                m_curNetDevice = device;
+                return new LxNCamera(m_curNetDevice);
+            });
             return;
         }
         m_curNetDevice = m_netDevices[entry.index];

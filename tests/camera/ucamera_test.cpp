@@ -4,6 +4,7 @@
 // Frames come only when a test steps the camera; each is handled on this
 // thread before the next.
 #include "camerafixture.h"
+#include "helddisk.h"
 #include "testenv.h"
 
 #include "base/settings.h"
@@ -20,8 +21,12 @@
 #include <opencv2/videoio.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -62,6 +67,47 @@ QList<QPair<int, int>> eventsOf(const QSignalSpy& spy)
     }
     return events;
 }
+
+// Holds the library's thread in the middle of a frame: the histogram of the
+// next frame waits in its callback until the test lets it go (or a minute
+// has gone: a window that waited for it fails the test rather than hanging).
+class HeldFrame {
+public:
+    static void histogram(const float*, const float*, const float*, const float*, void* context)
+    {
+        auto* self = static_cast<HeldFrame*>(context);
+        std::unique_lock<std::mutex> lock(self->m_mutex);
+        self->m_holding = true;
+        self->m_changed.notify_all();
+        self->m_changed.wait_for(lock, std::chrono::minutes(1), [self] { return self->m_released; });
+        self->m_holding = false;
+    }
+    // Whether the library's thread came to wait.
+    bool holds()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_holding; });
+    }
+    bool holdsNow()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_holding;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_released = false;
+};
 
 }  // namespace
 
@@ -287,6 +333,56 @@ TEST_F(UCamera, ClosingStopsTheRecordingAndSavesTheSettings)
     const QByteArray group(cam->device().displayname);
     EXPECT_EQ(cfgRead(group.constData(), "Gamma", 0, 0, 1000), 150);
     EXPECT_EQ(cfgRead(group.constData(), "HFlip", 0, 0, 1), 1);
+}
+
+// A camera closed right after a stop: its file waits for the disk, and the
+// library's close waits for the frame its thread is making. The window goes
+// on through both; the camera says it may go (jobsDone, with no job
+// left) once both are done, whichever ends first, and its file
+// is complete.
+TEST_F(UCamera, TheWindowGoesOnWhileAClosedCameraCompletesItsFileAndItsClose)
+{
+    for (const bool diskFirst : {true, false}) {
+        SCOPED_TRACE(diskFirst ? "the file completes first" : "the close ends first");
+        QList<bool> completing;  // hasJobs() at each jobsDone
+        setSaveRules(1, 1);
+        auto cam = open("SC1080C");
+        cam->onCurPreviewResIndexChanged(2);  // 959 x 539
+        cam->onRecordVideoClicked(true);
+        step(*cam, 2);
+        const QString name = cam->videoName();
+        HeldDisk disk;
+        disk.arm();
+        cam->onRecordVideoClicked(true);
+        ASSERT_TRUE(disk.holds());
+
+        HeldFrame frame;
+        cam->installHistCb(&HeldFrame::histogram, &frame);
+        const HVexacam handle = cam->handle();
+        std::thread library([this, handle] { sim.usbStep(handle, 1); });
+        ASSERT_TRUE(frame.holds());
+        QObject::connect(cam.get(), &LxCamera::jobsDone, [&] { completing << cam->hasJobs(); });
+        clearCalls();
+        cam->closeDevice();
+        EXPECT_TRUE(frame.holdsNow()) << "the close waited for the library's thread";
+        EXPECT_TRUE(handlesPostedEvents()) << "the window handles its events";
+        EXPECT_TRUE(cam->hasJobs());
+
+        if (diskFirst)
+            disk.release();
+        else
+            frame.release();
+        EXPECT_TRUE(handlesPostedEvents());
+        frame.release();
+        disk.release();
+        library.join();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completing.contains(false); }, 60000));
+        EXPECT_EQ(completing.last(), false);
+        EXPECT_EQ(completing.count(false), 1);
+        EXPECT_FALSE(cam->hasJobs());
+        EXPECT_EQ(calls().filter(QStringLiteral("Close")), QStringList {"Close"});
+        EXPECT_EQ(completeSerFrames(name, 959 * 3 * 539), 2);
+    }
 }
 
 TEST_F(UCamera, ATimeLapseOnEveryFrameStopsAfterItsCount)

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <cstring>
 
@@ -128,12 +129,19 @@ LxCamera* HostTest::openListed(int type, const QString& name)
     const QList<LXCamList> list = host()->camListPanel()->getCamList();
     for (const LXCamList& entry : list) {
         if (entry.type == type && entry.name.contains(name)) {
-            host()->onCamClicked(entry);
+            clickCamera(entry);
             return host()->m_camera;
         }
     }
     ADD_FAILURE() << "no listed camera " << name.toStdString() << " in " << listed().join(',').toStdString();
     return nullptr;
+}
+
+void HostTest::clickCamera(const LXCamList& entry)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host()->camerasAtWork(); }, 60000))
+        << "a closed camera never let its device go";
+    host()->onCamClicked(entry);
 }
 
 void HostTest::fakeUsbNames(const std::vector<std::string>& names, unsigned count)

@@ -50,6 +50,9 @@ protected:
     // Opens the listed USB camera of that model through the host (fails the
     // test and returns null without one).
     LxUCamera* openModel(const char* model);
+    // Clicks the camera in the list once every closed camera has let its
+    // device go (a camera clicked before opens only then).
+    void clickCamera(const LXCamList& entry);
     // The same for the first listed camera of that type (1 USB, 2 network,
     // 3 UVC) whose name holds the text, after the lists are made anew.
     LxCamera* openListed(int type, const QString& name);

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -57,7 +58,7 @@ protected:
     LxCamera* openUsb()
     {
         host()->onEventHotPlug(QString());
-        host()->onCamClicked({1, QString(), 0});
+        clickCamera({1, QString(), 0});
         return host()->m_camera;
     }
     // Closes the live tab as its close button does.
@@ -130,7 +131,8 @@ TEST_F(OpenClose, FiftyOpensLeaveOneConnectionPerRowAndNoCameraBehind)
             EXPECT_EQ(receiverCounts(host()), first);
         }
         closeLiveTab();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A closed camera goes once the library's close, on a thread of its own, is done.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cameras.last().isNull(); }, 60000)) << "close " << i;
     }
     EXPECT_EQ(cameras.count(nullptr), 51);
     // A closed host keeps nothing wired from the panels.
