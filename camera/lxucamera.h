@@ -52,6 +52,8 @@ public:
     bool isOpen() const { return m_handle != nullptr; }
     HVexacam handle() const { return m_handle; }
     const VexacamDeviceV2& device() const { return m_device; }
+    // The library's device is still this camera's: open, or its close under way.
+    bool holdsDevice() const { return m_handle || hasJobs(); }
     // Option 17 by pixel count: larger frames come slower.
     static int frameRateLimit(int64_t pixels);
 

@@ -335,26 +335,32 @@ void LxCtrlPanel::onEventEnum()
     enumCamList(false);
 }
 
-LxCamera* LxCtrlPanel::netDeviceHolder(const VexanamDevice& device) const
+namespace {
+
+// The closed camera of that kind among those retiring whose device, of that
+// id, it still holds; null for none.
+template <class Camera, class Device>
+LxCamera* deviceHolder(const QList<LxCamera*>& retiring, const Device& device)
 {
     const QString id = fieldText(device.id, sizeof device.id);
-    for (LxCamera* camera : m_retiring) {
-        const auto* net = qobject_cast<const LxNCamera*>(camera);
-        if (net && net->holdsDevice() && fieldText(net->device().id, sizeof net->device().id) == id)
+    for (LxCamera* camera : retiring) {
+        const auto* held = qobject_cast<const Camera*>(camera);
+        if (held && held->holdsDevice() && fieldText(held->device().id, sizeof held->device().id) == id)
             return camera;
     }
     return nullptr;
 }
 
+}  // namespace
+
+LxCamera* LxCtrlPanel::netDeviceHolder(const VexanamDevice& device) const
+{
+    return deviceHolder<LxNCamera>(m_retiring, device);
+}
+
 LxCamera* LxCtrlPanel::usbDeviceHolder(const VexacamDeviceV2& device) const
 {
-    const QString id = fieldText(device.id, sizeof device.id);
-    for (LxCamera* camera : m_retiring) {
-        const auto* usb = qobject_cast<const LxUCamera*>(camera);
-        if (usb && usb->hasJobs() && fieldText(usb->device().id, sizeof usb->device().id) == id)
-            return camera;
-    }
-    return nullptr;
+    return deviceHolder<LxUCamera>(m_retiring, device);
 }
 
 void LxCtrlPanel::onShowVideoInfo()
