@@ -24,6 +24,7 @@
 //   cpu_ms         CPU of every thread of the process over that time (the
 //                  camera library's, the engine's, the window's)
 #include "benchwindow.h"
+#include "windowpause.h"
 
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
@@ -48,20 +49,6 @@
 #include <memory>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double msBetween(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double cpuMs(clockid_t clock)
-{
-    timespec t {};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 // The simulated cameras of the run: one colour camera at 1080p on the raster.
 // Named once, before the libraries load.
@@ -116,47 +103,6 @@ struct Program {
     }
 };
 
-// Ticks on the window thread every millisecond while its event loop turns;
-// keeps the longest gap between two ticks since the last reset.
-class Ticker {
-public:
-    Ticker()
-    {
-        m_timer.setInterval(1); m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const Clock::time_point now = Clock::now();
-            m_longest = std::max(m_longest, msBetween(m_last, now));
-            m_last = now;
-        });
-        reset();
-        m_timer.start();
-    }
-    void reset()
-    {
-        m_last = Clock::now();
-        m_longest = 0;
-    }
-    double longestMs() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    Clock::time_point m_last;
-    double m_longest = 0;
-};
-
-// Handles events until done() holds or ms have passed; false on the bound.
-template <typename Done>
-bool handleEventsUntil(Done done, double ms)
-{
-    const Clock::time_point t0 = Clock::now();
-    while (!done()) {
-        if (msBetween(t0, Clock::now()) > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // Closes the composition pages left by the runs before.
 void closeCompositionPages(MainWindow& window)
 {
@@ -181,16 +127,16 @@ void BM_CompositionStart(benchmark::State& state)
     QObject context;
     QObject::connect(camera, &LxCamera::showStitchImage, &context, [&shown] { shown = true; });
     QObject::connect(camera, &LxCamera::showEdfImage, &context, [&shown] { shown = true; });
-    Ticker ticker;
+    PauseMeter meter;
     // Live frames flowing before the first start.
-    handleEventsUntil([] { return false; }, 500);
+    handleEventsFor(500);
 
     double pauses = 0, afterPauses = 0, livePauses = 0, starts = 0, windowCpu = 0, cpu = 0;
     for (auto _ : state) {
         shown = false;
         const double windowCpu0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         const double cpu0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
-        ticker.reset();
+        meter.start();
         const Clock::time_point t0 = Clock::now();
         QTimer::singleShot(0, host, [host, mode] { host->onProcess(mode); });
         if (!handleEventsUntil([&shown] { return shown; }, 60000)) {
@@ -198,15 +144,15 @@ void BM_CompositionStart(benchmark::State& state)
             break;
         }
         const double startMs = msBetween(t0, Clock::now());
-        const double pauseMs = ticker.longestMs();
+        const double pauseMs = meter.stop();
         state.SetIterationTime(pauseMs / 1e3);
         pauses += pauseMs;
         starts += startMs;
         windowCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - windowCpu0;
         cpu += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-        ticker.reset();
-        handleEventsUntil([] { return false; }, 1000);
-        afterPauses += ticker.longestMs();
+        meter.start();
+        handleEventsFor(1000);
+        afterPauses += meter.stop();
 
         if (!camera->isProcessing()) {
             state.SkipWithError("the composition stopped by itself");
@@ -214,10 +160,10 @@ void BM_CompositionStart(benchmark::State& state)
         }
         host->onProcess(mode);
         closeCompositionPages(*program.window);
-        handleEventsUntil([] { return false; }, 200);
-        ticker.reset();
-        handleEventsUntil([] { return false; }, startMs + 1000);
-        livePauses += ticker.longestMs();
+        handleEventsFor(200);
+        meter.start();
+        handleEventsFor(startMs + 1000);
+        livePauses += meter.stop();
     }
     const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["pause_ms"] = pauses / n;

@@ -65,6 +65,7 @@
 // With KELVRIX_BENCH_SHORT the recording run takes 5 frames, at 1080p only,
 // and the close after a stop runs at 1080p only.
 #include "benchend.h"
+#include "windowpause.h"
 
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
@@ -108,20 +109,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 double msSince(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-// -1 when the clock cannot be read (a thread that has just ended).
-double cpuMs(clockid_t clock)
-{
-    timespec t {};
-    if (clock_gettime(clock, &t) != 0)
-        return -1;
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // The CPU clock of every thread of this process now, by thread id.

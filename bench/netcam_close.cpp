@@ -4,7 +4,7 @@
 // video file while it is recorded (the network library's disk hook): the
 // library's thread waits so at each second's write-back, and completing the
 // file takes that long. What the window feels of it is the longest pause of a
-// zero timer on the window thread, from the stop click until the closed
+// 1 ms timer on the window thread, from the stop click until the closed
 // camera is let go (its file complete, its device closed).
 //
 // Counters (each run records about 1 s of a 640 x 480 camera into SER):
@@ -18,11 +18,12 @@
 //   released_ms    from the stop click until the camera is let go (mean)
 //   cpu_ms         CPU of every thread of the process from the stop click
 //                  until the release (mean); window_cpu_ms the window
-//                  thread's share (it spins on the zero timer)
+//                  thread's share
 // Each run checks that the camera was let go and that its file is complete
 // with the frames its header counts. KELVRIX_BENCH_SHORT makes one run.
 #include "benchend.h"
 #include "benchwindow.h"
+#include "windowpause.h"
 
 #include "app/mainwindow.h"
 #include "base/maploader.h"
@@ -54,20 +55,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double cpuMs(clockid_t clock)
-{
-    timespec t {};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // A disk that takes 2 s for every wait of the video file while armed.
 struct TwoSecondDisk {
     static std::atomic<bool> armed;
@@ -78,55 +65,6 @@ struct TwoSecondDisk {
     }
 };
 std::atomic<bool> TwoSecondDisk::armed {false};
-
-// The longest gap between the ticks of a zero timer on this thread, from start().
-class PauseMeter {
-public:
-    PauseMeter()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_last = Clock::now();
-        m_longest = 0;
-        m_timer.start();
-    }
-    // The longest gap, the one still open included.
-    double stop()
-    {
-        tick();
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    void tick()
-    {
-        const auto now = Clock::now();
-        m_longest = std::max(m_longest, msBetween(m_last, now));
-        m_last = now;
-    }
-    QTimer m_timer;
-    Clock::time_point m_last;
-    double m_longest = 0;
-};
-
-// Handles events until the condition holds or the time is up; whether it held.
-template <typename Done>
-bool runEventsUntil(Done done, int ms)
-{
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && Clock::now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-void runEventsFor(int ms)
-{
-    runEventsUntil([] { return false; }, ms);
-}
 
 // The frames a SER file holds when it is complete: the count in its header
 // matches its length and no time stamps wait beside it; -1 otherwise.
@@ -173,7 +111,7 @@ struct Program {
         window->attachCameraLibraries();
         window->resize(1200, 800);
         window->show();
-        runEventsFor(200);
+        handleEventsFor(200);
     }
     ~Program() { delete window; }
 
@@ -186,7 +124,7 @@ struct Program {
     LxCamera* openNetCamera()
     {
         host()->onCamClicked({2, QString(), 0});
-        runEventsUntil([this] { return host()->m_camera != nullptr; }, 5000);
+        handleEventsUntil([this] { return host()->m_camera != nullptr; }, 5000);
         return host()->m_camera;
     }
 
@@ -217,7 +155,7 @@ void BM_NetCameraClosedAfterStop(benchmark::State& state)
                 return;
             }
             meter.start();
-            runEventsFor(500);
+            handleEventsFor(500);
             idle = std::max(idle, meter.stop());
             QPushButton* record = program.host()->capturePanel()->recordButton();
             TwoSecondDisk::armed = true;
@@ -226,7 +164,7 @@ void BM_NetCameraClosedAfterStop(benchmark::State& state)
                 state.SkipWithError("the recording did not start");
                 return;
             }
-            runEventsFor(1000);
+            handleEventsFor(1000);
 
             const QPointer<LxCamera> closed(cam);
             const double cpu0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID), windowCpu0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
@@ -236,7 +174,7 @@ void BM_NetCameraClosedAfterStop(benchmark::State& state)
             const auto t1 = Clock::now();
             program.host()->closeDevice();
             const auto t2 = Clock::now();
-            const bool released = runEventsUntil([&closed] { return closed.isNull(); }, 60000);
+            const bool released = handleEventsUntil([&closed] { return closed.isNull(); }, 60000);
             const auto t3 = Clock::now();
             const double pause = meter.stop();
             cpuSum += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
