@@ -16,6 +16,9 @@
 
 #include <fitsio.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -206,9 +209,62 @@ bool tiffReadThroughRgba(QImage::Format format)
     }
 }
 
+// The file's bytes, mapped. The pages a pass reads stay in the process's
+// memory as long as the mapping lasts, so a pass over a large JPEG's data
+// would hold the whole file beside the picture: each pass drops the pages
+// it has passed (read again, they come back from the file).
+class MappedBytes {
+public:
+    explicit MappedBytes(const QString& path)
+        : m_file(path)
+    {
+        const qint64 size = m_file.size();
+        if (size > 0 && m_file.open(QIODevice::ReadOnly))
+            m_bytes = m_file.map(0, size);
+        if (m_bytes)
+            m_size = size;
+    }
+    const uchar* data() const { return m_bytes; }
+    qint64 size() const { return m_size; }
+    // For one pass from the start: drops the pages before each offset it is told.
+    JpegBytesPassed pass()
+    {
+        m_dropped = 0;
+        return [this](int64_t offset) { drop(offset); };
+    }
+    // Drops every page read so far.
+    void dropAll() { drop(m_size, 0); }
+    void close()
+    {
+        m_file.close();  // unmaps
+        m_bytes = nullptr;
+        m_size = 0;
+    }
+
+private:
+    // Drops the whole pages between what was dropped and offset, once they
+    // come to step bytes at least.
+    void drop(qint64 offset, qint64 step = qint64(1) << 20)
+    {
+        static const qint64 page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+        const auto base = reinterpret_cast<quintptr>(m_bytes);
+        const quintptr from = (base + quintptr(m_dropped) + page - 1) / page * page;
+        const quintptr to = (base + quintptr(std::min(offset, m_size))) / page * page;
+        if (!m_bytes || to <= from || qint64(to - from) < step)
+            return;
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        m_dropped = qint64(to - base);
+    }
+
+    QFile m_file;
+    const uchar* m_bytes = nullptr;
+    qint64 m_size = 0;
+    qint64 m_dropped = 0;  // the bytes before it are dropped
+};
+
 // A JPEG the program decodes itself, as Qt's reader would show it; null,
 // with the reason logged, when it is cut or takes more than the limit.
-QImage decodedJpeg(const QString& path, const uchar* bytes, qint64 size, const JpegLayout& jpeg, qint64 workLimit)
+QImage decodedJpeg(const QString& path, MappedBytes& file, const JpegLayout& jpeg, qint64 workLimit)
 {
     QImage image;
     JpegPictureSink sink;
@@ -219,7 +275,7 @@ QImage decodedJpeg(const QString& path, const uchar* bytes, qint64 size, const J
         return !image.isNull();
     };
     sink.row = [&](int y) { return image.scanLine(y); };
-    switch (jpegDecode(bytes, size, jpeg, workLimit, sink)) {
+    switch (jpegDecode(file.data(), file.size(), jpeg, workLimit, sink, nullptr, file.pass())) {
     case JpegDecodeEnd::Decoded: break;
     case JpegDecodeEnd::Cut: warnIncomplete(path); return QImage();
     case JpegDecodeEnd::BeyondWork: warnBeyondWork(path); return QImage();
@@ -314,9 +370,9 @@ ImageFileRead readImageFile(const QString& path)
         return result;
     // The readers check neither a JPEG's nor a BMP's length: the data the
     // header declares must be in the file.
-    QFile file(path);
+    MappedBytes file(path);
+    const uchar* bytes = file.data();
     const qint64 fileSize = file.size();
-    const uchar* bytes = file.open(QIODevice::ReadOnly) && fileSize > 0 ? file.map(0, fileSize) : nullptr;
     if (!bytes)
         return result;
     // Decoding may take what the largest picture costs. A JPEG the program
@@ -327,7 +383,8 @@ ImageFileRead readImageFile(const QString& path)
     bool workable = true;
     qint64 decoderBytes = 0;
     if (format == "jpeg") {
-        jpeg = jpegLayout(bytes, fileSize, workLimit);
+        jpeg = jpegLayout(bytes, fileSize, workLimit, file.pass());
+        file.dropAll();
         workable = jpeg.markedWork <= workLimit;
         decoderBytes = jpeg.wholeBuffer;
     } else if (format == "tiff") {
@@ -361,10 +418,13 @@ ImageFileRead readImageFile(const QString& path)
         return result;
     }
     QImage image;
-    if (format == "jpeg" && (jpeg.arithmetic || !jpeg.ended))
-        image = decodedJpeg(path, bytes, fileSize, jpeg, workLimit);
-    else if (!reader.read(&image))
-        return result;
+    if (format == "jpeg" && (jpeg.arithmetic || !jpeg.ended)) {
+        image = decodedJpeg(path, file, jpeg, workLimit);
+    } else {
+        file.close();  // the reader reads the file itself
+        if (!reader.read(&image))
+            return result;
+    }
     if (image.isNull())
         return result;
     result.status = ImageFileRead::Ok;

@@ -215,10 +215,75 @@ void meterNextSteps(j_common_ptr common)
     }
 }
 
+// The bytes handed to the decoder a stretch at a time, as a file's are: it
+// never goes back, so the stretches before the one it reads are done with,
+// which passed hears. Past the end it reads an end-of-image marker of its
+// own, after a warning, as libjpeg's memory source does.
+struct StretchSource {
+    jpeg_source_mgr manager;  // first: the decoder hands its callbacks this member's address
+    const unsigned char* bytes = nullptr;
+    int64_t size = 0;
+    int64_t next = 0;  // where the next stretch starts
+    const JpegBytesPassed* passed = nullptr;
+
+    static constexpr int64_t kStretch = 64 * 1024;
+
+    static StretchSource& of(j_decompress_ptr info) { return *reinterpret_cast<StretchSource*>(info->src); }
+
+    static void start(j_decompress_ptr) {}
+    static void end(j_decompress_ptr) {}
+
+    static boolean fill(j_decompress_ptr info)
+    {
+        StretchSource& s = of(info);
+        if (*s.passed)
+            (*s.passed)(s.next);
+        if (s.next >= s.size) {
+            static const JOCTET endOfImage[2] = {0xff, JPEG_EOI};
+            WARNMS(info, JWRN_JPEG_EOF);
+            s.manager.next_input_byte = endOfImage;
+            s.manager.bytes_in_buffer = 2;
+            return TRUE;
+        }
+        const int64_t n = std::min(kStretch, s.size - s.next);
+        s.manager.next_input_byte = s.bytes + s.next;
+        s.manager.bytes_in_buffer = static_cast<size_t>(n);
+        s.next += n;
+        return TRUE;
+    }
+
+    static void skip(j_decompress_ptr info, long count)
+    {
+        StretchSource& s = of(info);
+        while (count > 0 && static_cast<size_t>(count) > s.manager.bytes_in_buffer) {
+            count -= static_cast<long>(s.manager.bytes_in_buffer);
+            fill(info);
+        }
+        if (count > 0) {
+            s.manager.next_input_byte += count;
+            s.manager.bytes_in_buffer -= static_cast<size_t>(count);
+        }
+    }
+
+    StretchSource(const unsigned char* b, int64_t n, const JpegBytesPassed& told)
+        : bytes(b)
+        , size(n)
+        , passed(&told)
+    {
+        manager.next_input_byte = nullptr;
+        manager.bytes_in_buffer = 0;
+        manager.init_source = start;
+        manager.fill_input_buffer = fill;
+        manager.skip_input_data = skip;
+        manager.resync_to_restart = jpeg_resync_to_restart;
+        manager.term_source = end;
+    }
+};
+
 }  // namespace
 
 JpegDecodeEnd jpegDecode(const unsigned char* bytes, int64_t size, const JpegLayout& layout, int64_t limit,
-                         const JpegPictureSink& sink, int64_t* work)
+                         const JpegPictureSink& sink, int64_t* work, const JpegBytesPassed& passed)
 {
     jpeg_decompress_struct info{};
     Decoding d;
@@ -229,8 +294,10 @@ JpegDecodeEnd jpegDecode(const unsigned char* bytes, int64_t size, const JpegLay
     d.manager.error_exit = fail;
     d.manager.emit_message = warn;
     d.progress.progress_monitor = meterNextSteps;
+    StretchSource source(bytes, size, passed);
     // Nothing the decoder does not own changes between here and a failure's
-    // jump but d, which it reaches through client_data.
+    // jump but d, which it reaches through client_data, and the source,
+    // which is not read after it.
     if (setjmp(d.failed)) {
         jpeg_destroy_decompress(&info);
         if (work)
@@ -240,7 +307,7 @@ JpegDecodeEnd jpegDecode(const unsigned char* bytes, int64_t size, const JpegLay
     jpeg_create_decompress(&info);
     info.client_data = &d;
     info.progress = &d.progress;
-    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    info.src = &source.manager;
     jpeg_read_header(&info, TRUE);
     JpegPixels pixels = JpegPixels::Grey;
     switch (info.num_components) {

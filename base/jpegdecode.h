@@ -42,8 +42,9 @@ struct JpegPictureSink {
 
 // Decodes the JPEG whose markers layout tells into the sink's rows; work
 // (when given) is the work counted, layout.markedWork and what the decoding
-// found besides.
+// found besides. The decoder reads the bytes once, from the start: passed
+// (when given) hears, now and then, that those before an offset are read.
 JpegDecodeEnd jpegDecode(const unsigned char* bytes, int64_t size, const JpegLayout& layout, int64_t limit,
-                         const JpegPictureSink& sink, int64_t* work = nullptr);
+                         const JpegPictureSink& sink, int64_t* work = nullptr, const JpegBytesPassed& passed = {});
 
 #endif

@@ -251,15 +251,26 @@ ScanWork scanWork(const unsigned char* segment, int64_t length, Frame& frame, in
     return work;
 }
 
+// The bytes a search for a marker looks through before it tells how far it
+// has come.
+constexpr int64_t kPassStep = int64_t(4) << 20;
+
 // The index of the next marker's code at or after from: the byte after a
 // run of 0xFF that is not 0 (a stuffed zero); -1 when the data ends first.
-int64_t nextMarker(const unsigned char* p, int64_t size, int64_t from)
+int64_t nextMarker(const unsigned char* p, int64_t size, int64_t from, const JpegBytesPassed& passed)
 {
     int64_t i = from;
     for (;;) {
-        const void* ff = i < size ? std::memchr(p + i, 0xff, static_cast<size_t>(size - i)) : nullptr;
-        if (!ff)
-            return -1;
+        if (passed)
+            passed(i);
+        const int64_t end = passed ? std::min(size, i + kPassStep) : size;
+        const void* ff = i < end ? std::memchr(p + i, 0xff, static_cast<size_t>(end - i)) : nullptr;
+        if (!ff) {
+            if (end == size)
+                return -1;
+            i = end;
+            continue;
+        }
         i = static_cast<const unsigned char*>(ff) - p;
         while (i < size && p[i] == 0xff)
             ++i;
@@ -278,7 +289,7 @@ bool isRestart(unsigned char marker)
 
 }  // namespace
 
-JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit)
+JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit, const JpegBytesPassed& passed)
 {
     JpegLayout layout;
     // The decoder takes nothing before the start-of-image marker.
@@ -305,7 +316,7 @@ JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit)
     };
     int64_t i = 2;
     while (layout.markedWork <= limit) {
-        const int64_t at = nextMarker(p, size, i);
+        const int64_t at = nextMarker(p, size, i, passed);
         if (at < 0)
             break;
         const unsigned char marker = p[at];

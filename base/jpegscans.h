@@ -20,6 +20,12 @@
 #define KELVRIX_JPEGSCANS_H
 
 #include <cstdint>
+#include <functional>
+
+// Told, now and then, that a pass over the bytes is done with those before
+// an offset: the caller may drop them from memory (a mapped file's pages,
+// read back from the file should they be wanted again).
+using JpegBytesPassed = std::function<void(int64_t offset)>;
 
 struct JpegLayout {
     bool ended = false;        // the decoder reaches the end-of-image marker
@@ -42,7 +48,7 @@ struct JpegLayout {
 // a scan only a marker that is no restart ends it. The walk stops where the
 // decoder would stop with an error, and once markedWork exceeds limit; both
 // counts stop growing past it.
-JpegLayout jpegLayout(const unsigned char* bytes, int64_t size, int64_t limit);
+JpegLayout jpegLayout(const unsigned char* bytes, int64_t size, int64_t limit, const JpegBytesPassed& passed = {});
 
 // The most work one picture of so many pixels may take: what a grey
 // baseline picture of them costs, its data as dense as a photo's at the

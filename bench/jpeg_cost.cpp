@@ -1,10 +1,14 @@
 // What opening a JPEG costs against what its work count says: the CPU time
-// and peak memory of readImageFile (the user's Open, each in a process of
-// its own, every thread counted) for the JPEGs that cost the decoder the
+// of readImageFile, every thread counted, and the peak memory of the user's
+// Open (the picture read, then shown on a page as the main window does),
+// each in a process of its own, for the JPEGs that cost the decoder the
 // most for their bytes, one for each kind of scan (their last scan repeated
 // until the count is near the limit), and for the largest legitimate
 // picture: a grey baseline photo at the largest size the budget admits,
-// about 38 bytes a block. Each input's CPU per unit of count is given
+// about 38 bytes a block. A legitimate progressive photo, as large as the
+// count admits, is measured beside it: a progressive picture's reading
+// holds the coefficients of its blocks besides the picture (2 bytes a
+// pixel of grey), whatever its data. Each input's CPU per unit of count is given
 // against the legitimate picture's, opened in turn with it (the fastest of
 // three of each): the count follows the decoder when the ratio stays near
 // 1; cpu_x and peak_x are its CPU and peak memory against the legitimate
@@ -22,15 +26,17 @@
 // (the photo 1024 x 768) and the inputs' counts near what a picture of that
 // size may take.
 //
-// Counters: cpu_ms, peak_MB (beyond what the opening process starts with), count_M
-// (millions of units), side, scans, ratio, cpu_x, peak_x; for the photo
+// Counters: cpu_ms, peak_MB (the Open, beyond what the opening process
+// starts with), read_peak_MB (the reading alone), count_M (millions of
+// units), side, scans, ratio, cpu_x, peak_x, read_peak_x; for the photo
 // open_ms, libjpeg_ms, qt_ms (medians), metering (open / libjpeg),
 // against_qt (open / Qt's reader).
 #include "base/imagefile.h"
 #include "base/jpegscans.h"
+#include "benchwindow.h"
 #include "tests/support/costlyjpegs.h"
+#include "views/lximageview.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -38,7 +44,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,13 +58,11 @@
 
 namespace {
 
-// The image format plugins are found through the application.
+// The image format plugins are found through the application, which the
+// page showing the picture needs besides.
 void ensureApplication()
 {
-    static int argc = 1;
-    static char name[] = "bench_jpeg_cost";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    benchApplication();
 }
 
 bool shortRun()
@@ -110,8 +113,9 @@ int64_t countOf(const costly::Bytes& jpeg)
 }
 
 struct Opened {
-    double cpuMs = 0;
-    double peakMb = 0;  // beyond the resident memory the process starts from
+    double cpuMs = 0;       // reading the file
+    double peakMb = 0;      // the Open, beyond the resident memory the process starts from
+    double readPeakMb = 0;  // the reading alone
     bool ok = false;
     bool measured = false;
 };
@@ -127,8 +131,10 @@ double statusMb(const char* field)
     return 0;
 }
 
-// Opens the file in a child process: its CPU, every thread's, and its peak
-// resident memory beyond what it started with.
+// Opens the file in a child process as the main window does: reads it, then
+// shows it on a new page, which makes a canvas of the picture's size and
+// then shares the picture. Its CPU reading the file, every thread's, and its
+// peak resident memory beyond what it started with, reading and in all.
 Opened open(const QString& path)
 {
     Opened o;
@@ -140,23 +146,31 @@ Opened open(const QString& path)
     if (child == 0) {
         close(pipeEnds[0]);
         const double start = statusMb("VmRSS");
-        const bool ok = readImageFile(path).status == ImageFileRead::Ok;
-        const double peak = statusMb("VmHWM") - start;
-        const bool told = write(pipeEnds[1], &peak, sizeof peak) == static_cast<ssize_t>(sizeof peak);
+        const double t0 = processCpuMs();
+        const ImageFileRead read = readImageFile(path);
+        double figures[3] = {processCpuMs() - t0, 0, statusMb("VmHWM") - start};
+        const bool ok = read.status == ImageFileRead::Ok;
+        if (ok) {
+            LxImageView page(false);
+            page.setInitSize(read.image.width(), read.image.height());
+            page.present(read.image);
+        }
+        figures[1] = statusMb("VmHWM") - start;
+        const bool told = write(pipeEnds[1], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
         std::_Exit(told ? (ok ? 0 : 1) : 2);
     }
     close(pipeEnds[1]);
-    double peak = 0;
-    const bool read = child > 0 && ::read(pipeEnds[0], &peak, sizeof peak) == static_cast<ssize_t>(sizeof peak);
+    double figures[3] = {};
+    const bool read = child > 0 && ::read(pipeEnds[0], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
     close(pipeEnds[0]);
     int status = 0;
-    rusage use{};
-    if (child < 0 || wait4(child, &status, 0, &use) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1 || !read)
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1 || !read)
         return o;
     o.measured = true;
     o.ok = WEXITSTATUS(status) == 0;
-    o.cpuMs = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-3;
-    o.peakMb = peak;
+    o.cpuMs = figures[0];
+    o.peakMb = figures[1];
+    o.readPeakMb = figures[2];
     return o;
 }
 
@@ -173,11 +187,14 @@ void photoRow(std::vector<unsigned char>& row, int width, int components, int y,
     }
 }
 
-// A grey baseline photo, about 38 bytes a block.
-costly::Bytes photo(int side)
+// A grey baseline photo, about 38 bytes a block; or its progressive twin,
+// in libjpeg's usual scans.
+costly::Bytes photo(int side, bool progressive = false)
 {
     costly::Writer writer(side, 1);
     jpeg_set_quality(&writer.info, 95, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&writer.info);
     jpeg_start_compress(&writer.info, TRUE);
     std::mt19937 noise(7);
     std::vector<unsigned char> row(static_cast<size_t>(side));
@@ -224,9 +241,26 @@ Pair openedBeside(const QString& path)
             best->ok = best->ok && o.ok;
             best->cpuMs = std::min(best->cpuMs, o.cpuMs);
             best->peakMb = std::max(best->peakMb, o.peakMb);
+            best->readPeakMb = std::max(best->readPeakMb, o.readPeakMb);
         }
     }
     return p;
+}
+
+// An input's figures against the legitimate picture's, opened beside it.
+void reportBeside(benchmark::State& state, const Pair& p, int64_t count, int side)
+{
+    const Opened& o = p.input;
+    state.counters["cpu_ms"] = o.cpuMs;
+    state.counters["peak_MB"] = o.peakMb;
+    state.counters["read_peak_MB"] = o.readPeakMb;
+    state.counters["count_M"] = static_cast<double>(count) / 1e6;
+    state.counters["side"] = side;
+    state.counters["ratio"] =
+        o.cpuMs / static_cast<double>(count) / (p.legitimate.cpuMs / static_cast<double>(reference().count));
+    state.counters["cpu_x"] = o.cpuMs / p.legitimate.cpuMs;
+    state.counters["peak_x"] = o.peakMb / p.legitimate.peakMb;
+    state.counters["read_peak_x"] = o.readPeakMb / p.legitimate.readPeakMb;
 }
 
 void BM_Legitimate(benchmark::State& state)
@@ -235,6 +269,7 @@ void BM_Legitimate(benchmark::State& state)
         const Opened o = openedBeside(reference().path).input;
         state.counters["cpu_ms"] = o.cpuMs;
         state.counters["peak_MB"] = o.peakMb;
+        state.counters["read_peak_MB"] = o.readPeakMb;
         state.counters["count_M"] = static_cast<double>(reference().count) / 1e6;
         state.counters["ratio"] = 1;
         if (!o.measured || !o.ok)
@@ -267,20 +302,37 @@ void BM_Costly(benchmark::State& state, const costly::Recipe& recipe)
     // The file ends inside an arithmetic-coded scan without its end marker:
     // told as cut, once its data runs out.
     const bool opens = recipe.ended || !recipe.arithmetic;
-    const double refCount = static_cast<double>(reference().count);
     for (auto _ : state) {
         const Pair p = openedBeside(path);
-        const Opened& o = p.input;
-        state.counters["cpu_ms"] = o.cpuMs;
-        state.counters["peak_MB"] = o.peakMb;
-        state.counters["count_M"] = static_cast<double>(count) / 1e6;
+        reportBeside(state, p, count, side);
         state.counters["scans"] = scans;
-        state.counters["side"] = side;
-        state.counters["ratio"] = o.cpuMs / static_cast<double>(count) / (p.legitimate.cpuMs / refCount);
-        state.counters["cpu_x"] = o.cpuMs / p.legitimate.cpuMs;
-        state.counters["peak_x"] = o.peakMb / p.legitimate.peakMb;
-        if (!o.measured || !p.legitimate.measured || o.ok != opens || !p.legitimate.ok)
+        if (!p.input.measured || !p.legitimate.measured || p.input.ok != opens || !p.legitimate.ok)
             state.SkipWithError(opens ? "not opened" : "opened, though cut");
+    }
+    QFile::remove(path);
+}
+
+// A legitimate progressive photo, as large as the count admits: its reading
+// holds the coefficients of every block besides the picture, as the costly
+// progressive inputs' does.
+void BM_LegitimateProgressive(benchmark::State& state)
+{
+    ensureApplication();
+    int side = largestSide(1);
+    const int64_t limit = shortRun() ? jpegWorkLimit(int64_t(side) * side) : jpegOpenWork();
+    const double small = static_cast<double>(countOf(photo(1024, true)));
+    side = std::min(side, static_cast<int>(1024 * std::sqrt(0.95 * static_cast<double>(limit) / small)));
+    int64_t count = 0;
+    const QString path = [&] {
+        const costly::Bytes jpeg = photo(side, true);
+        count = countOf(jpeg);
+        return written(jpeg, "progressive.jpg");
+    }();
+    for (auto _ : state) {
+        const Pair p = openedBeside(path);
+        reportBeside(state, p, count, side);
+        if (!p.input.measured || !p.legitimate.measured || !p.input.ok || !p.legitimate.ok)
+            state.SkipWithError("not opened");
     }
     QFile::remove(path);
 }
@@ -378,6 +430,9 @@ void BM_ArithmeticPhoto(benchmark::State& state)
 
 int registered = [] {
     benchmark::RegisterBenchmark("JpegCost/legitimate photo", BM_Legitimate)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("JpegCost/legitimate progressive photo", BM_LegitimateProgressive)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     for (const costly::Recipe& recipe : costly::recipes())
         benchmark::RegisterBenchmark(("JpegCost/" + recipe.name).c_str(), BM_Costly, recipe)
             ->Iterations(1)

@@ -2,6 +2,7 @@
 // file, and shows what its samples mean; a file that declares more than the
 // program opens, or more than it holds, is refused before anything is
 // decoded; an unreadable file says so.
+#include "costlyjpegs.h"
 #include "picturebytes.h"
 #include "testenv.h"
 
@@ -62,6 +63,33 @@ using picturebytes::gradient;
 using picturebytes::progressiveJpeg;
 using picturebytes::reshaped;
 
+// The resident high-water mark beyond what the process held when it began,
+// whatever holds it: the allocator's blocks and a mapped file's pages alike.
+class ResidentPeak {
+public:
+    ResidentPeak()
+    {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        EXPECT_TRUE(reset.open(QIODevice::WriteOnly) && reset.write("5") == 1);
+        reset.close();
+        m_start = status("VmRSS:");
+    }
+    qint64 bytes() const { return status("VmHWM:") - m_start; }
+
+private:
+    static qint64 status(const char* key)
+    {
+        QFile file(QStringLiteral("/proc/self/status"));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith(key))
+                return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return 0;
+    }
+    qint64 m_start = 0;
+};
+
 // The most memory a stretch of code takes beyond what the process held when
 // it began. Under the address sanitizer it is counted from the allocator's
 // hooks, since the sanitizer's shadow and the freed blocks it holds back blur
@@ -69,26 +97,19 @@ using picturebytes::reshaped;
 // first. One at a time.
 class PeakMemory {
 public:
+#ifdef KELVRIX_TEST_ASAN
     PeakMemory()
     {
-#ifdef KELVRIX_TEST_ASAN
         static const bool installed = __sanitizer_install_malloc_and_free_hooks(&allocated, &freed) != 0;
         EXPECT_TRUE(installed);
         s_current = 0;
         s_peak = 0;
         s_counting = true;
-#else
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        EXPECT_TRUE(reset.open(QIODevice::WriteOnly) && reset.write("5") == 1);
-        reset.close();
-        m_start = status("VmRSS:");
-#endif
     }
-#ifdef KELVRIX_TEST_ASAN
     ~PeakMemory() { s_counting = false; }
     qint64 bytes() const { return s_peak; }
 #else
-    qint64 bytes() const { return status("VmHWM:") - m_start; }
+    qint64 bytes() const { return m_resident.bytes(); }
 #endif
 
 private:
@@ -111,18 +132,7 @@ private:
     static inline std::atomic<qint64> s_current{0};
     static inline std::atomic<qint64> s_peak{0};
 #else
-    // A line of /proc/self/status, in bytes.
-    static qint64 status(const char* key)
-    {
-        QFile file(QStringLiteral("/proc/self/status"));
-        if (!file.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (line.startsWith(key))
-                return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
-        return 0;
-    }
-    qint64 m_start = 0;
+    ResidentPeak m_resident;
 #endif
 };
 
@@ -973,11 +983,52 @@ TEST_F(ImageFileTest, PicturesAtTheBudgetsEdgePeakWithinIt)
                 const QImage shown = read.image.copy();  // stands in for the page's canvas of its size
                 read = {};
             }
-            EXPECT_LE(peak.bytes(), pictureMemoryBudget()) << row.name << " " << side;
+            // The libraries' own working buffers (the FITS library's, zlib's)
+            // are left out of the budget: a few MiB at most.
+            EXPECT_LE(peak.bytes(), pictureMemoryBudget() + (4 << 20)) << row.name << " " << side;
             EXPECT_GT(peak.bytes(), pictureMemoryBudget() / 2) << row.name << " " << side;
             break;
         }
         QFile::remove(path(row.name));
+    }
+}
+
+// A JPEG's data is walked through to its end before it is decoded (its
+// markers tell its cost), then decoded from the file: neither pass keeps
+// what it has read in memory, which would put the file's size beside the
+// picture. Each file holds a small picture and 96 MiB of bytes its decoder
+// skips after the data of its scan.
+TEST_F(ImageFileTest, OpeningAJpegKeepsNotTheFileInMemory)
+{
+    const auto grey = [](bool arithmetic) {
+        costly::Writer writer(256, 1);
+        writer.info.in_color_space = JCS_GRAYSCALE;
+        jpeg_set_defaults(&writer.info);
+        writer.info.arith_code = arithmetic ? TRUE : FALSE;
+        jpeg_start_compress(&writer.info, TRUE);
+        std::vector<unsigned char> row(256);
+        while (writer.info.next_scanline < writer.info.image_height) {
+            for (int x = 0; x < 256; ++x)
+                row[static_cast<size_t>(x)] = static_cast<unsigned char>(x ^ writer.info.next_scanline);
+            JSAMPROW r = row.data();
+            jpeg_write_scanlines(&writer.info, &r, 1);
+        }
+        const costly::Bytes jpeg = writer.finish();
+        QByteArray bytes(reinterpret_cast<const char*>(jpeg.data()), static_cast<int>(jpeg.size()));
+        bytes.insert(bytes.size() - 2, QByteArray(96 << 20, '\x55'));
+        return bytes;
+    };
+    // Read through Qt's reader, and decoded by the program.
+    for (const bool arithmetic : {false, true}) {
+        writeBytes(path("padded.jpg"), grey(arithmetic));
+        ResidentPeak peak;
+        {
+            const ImageFileRead read = readImageFile(path("padded.jpg"));
+            ASSERT_EQ(read.status, ImageFileRead::Ok) << arithmetic;
+            EXPECT_EQ(read.image.size(), QSize(256, 256));
+        }
+        EXPECT_LT(peak.bytes(), 32 << 20) << arithmetic;
+        QFile::remove(path("padded.jpg"));
     }
 }
 

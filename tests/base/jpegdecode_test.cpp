@@ -128,17 +128,17 @@ struct Writing {
     std::vector<Scan> scans;       // else this script, when given
     unsigned restartInterval = 0;  // in units
     bool flat = false;             // every pixel alike: no AC coefficient but 0
+    int width = 67, height = 45;
 };
 
-// A textured picture of 67 x 45 pixels (units cut at the edges) through
+// A textured picture, by default of 67 x 45 pixels (units cut at the edges), through
 // libjpeg's compressor.
 Bytes written(const Writing& w)
 {
-    constexpr int kWidth = 67, kHeight = 45;
-    costly::Writer writer(1, w.components);
+        costly::Writer writer(1, w.components);
     jpeg_compress_struct& info = writer.info;
-    info.image_width = kWidth;
-    info.image_height = kHeight;
+    info.image_width = w.width;
+    info.image_height = w.height;
     info.in_color_space = w.components == 1 ? JCS_GRAYSCALE : w.components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
@@ -164,10 +164,10 @@ Bytes written(const Writing& w)
     }
     jpeg_start_compress(&info, TRUE);
     std::mt19937 noise(5);
-    std::vector<unsigned char> row(static_cast<size_t>(kWidth * w.components));
+    std::vector<unsigned char> row(static_cast<size_t>(w.width * w.components));
     while (info.next_scanline < info.image_height) {
         const double y = info.next_scanline;
-        for (int x = 0; x < kWidth; ++x)
+        for (int x = 0; x < w.width; ++x)
             for (int c = 0; c < w.components; ++c)
                 row[static_cast<size_t>(x * w.components + c)] = static_cast<unsigned char>(
                     w.flat ? 128
@@ -342,6 +342,11 @@ TEST(JpegDecodeTest, EachKindOfJpegDecodesToLibjpegsPixels)
          withScanHeader(written({3, true, false, {}, 0}), 0, 63, 0, 5)},
         {"arithmetic sequential, AC at -32768", lowest(costly::Scan::Sequential)},
         {"arithmetic progressive, AC at -32768", lowest(costly::Scan::AcFirst)},
+        // The decoder is handed the data a stretch at a time: these take several.
+        {"Huffman progressive colour, 1024 x 768, no end marker",
+         withoutEnd(written({3, false, true, {}, 0, false, 1024, 768}))},
+        {"arithmetic sequential colour, 1024 x 768, restarts", written({3, true, false, {}, 5, false, 1024, 768})},
+        {"arithmetic progressive colour, 1024 x 768", written({3, true, true, {}, 0, false, 1024, 768})},
     };
     for (const auto& row : rows) {
         const Pixels libjpeg = libjpegPixels(row.jpeg);
