@@ -9,8 +9,8 @@
 // at one JPEG of many scans (grey, read straight into the picture, and
 // colour, through the RGBA reader; flat, whose scans hold little data, and
 // dense, whose scans hold much), a great many tiny strips, and colour
-// pictures in strips of one row that all point at one row's data in WebP,
-// LZMA, Deflate (as the TIFF library writes them), ZSTD (a block for each
+// pictures in strips of one row that all point at one row's data in WebP
+// (lossy, and lossless of two values at random and flat), LZMA, Deflate (as the TIFF library writes them), ZSTD (a block for each
 // byte) and LZW (a Clear code before each byte), and in YCbCr whose chroma
 // serves 4 x 4 pixels, Deflate-compressed. The guard's count holds where
 // the ratio of CPU per unit to the photo's stays near 1; no input should
@@ -233,6 +233,18 @@ const Input kInputs[] = {
     {"rows of one WebP row", true,
      [](const QString& scratch) {
          const Written kind = colourRow(COMPRESSION_WEBP);
+         return sharedRows(kind, libraryRow(kind, scratch));
+     }},
+    {"rows of one lossless WebP row", true,
+     [](const QString& scratch) {
+         Written kind = colourRow(COMPRESSION_WEBP);
+         kind.lossless = true;
+         return sharedRows(kind, libraryRow(kind, scratch));
+     }},
+    {"rows of one flat lossless WebP row", true,
+     [](const QString& scratch) {
+         Written kind = colourRow(COMPRESSION_WEBP);
+         kind.lossless = kind.flat = true;
          return sharedRows(kind, libraryRow(kind, scratch));
      }},
     {"rows of one LZMA row", true,

@@ -230,6 +230,8 @@ struct Written {
     uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     uint16_t predictor = PREDICTOR_NONE;
     uint16_t subsampling = 0;                  // YCbCr: each chroma sample for n x n pixels
+    bool lossless = false;                     // WebP: lossless
+    bool flat = false;                         // every sample alike
 };
 
 inline QByteArray writtenTiff(const Written& w, const QString& path)
@@ -249,6 +251,8 @@ inline QByteArray writtenTiff(const Written& w, const QString& path)
         TIFFSetField(tiff, TIFFTAG_PREDICTOR, w.predictor);
     if (w.subsampling)
         TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, w.subsampling, w.subsampling);
+    if (w.lossless)
+        TIFFSetField(tiff, TIFFTAG_WEBP_LOSSLESS, 1);
     uint32_t seed = 7;
     bool written = true;
     for (uint32_t k = 0; k < TIFFNumberOfStrips(tiff) && written; ++k) {
@@ -256,7 +260,7 @@ inline QByteArray writtenTiff(const Written& w, const QString& path)
         std::vector<uint8_t> strip(static_cast<size_t>(TIFFVStripSize(tiff, rows)));
         for (uint8_t& v : strip) {
             seed = seed * 1103515245 + 12345;
-            v = (seed >> 16) & 1 ? 0x55 : 0xaa;
+            v = w.flat || (seed >> 16) & 1 ? 0x55 : 0xaa;
         }
         written = TIFFWriteEncodedStrip(tiff, k, strip.data(), static_cast<tmsize_t>(strip.size())) >= 0;
     }
