@@ -251,19 +251,38 @@ ScanWork scanWork(const unsigned char* segment, int64_t length, Frame& frame, in
     return work;
 }
 
-// The bytes a search for a marker looks through before it tells how far it
-// has come.
-constexpr int64_t kPassStep = int64_t(4) << 20;
+// How far a walk over the bytes has come, told to passed a step at a time
+// (a search for a marker takes no more than a step between tellings).
+class WalkProgress {
+public:
+    static constexpr int64_t kStep = int64_t(4) << 20;
+
+    explicit WalkProgress(const JpegBytesPassed& passed)
+        : m_passed(passed)
+    {
+    }
+    bool wanted() const { return static_cast<bool>(m_passed); }
+    void at(int64_t offset)
+    {
+        if (m_passed && offset - m_told >= kStep) {
+            m_passed(offset);
+            m_told = offset;
+        }
+    }
+
+private:
+    const JpegBytesPassed& m_passed;
+    int64_t m_told = 0;
+};
 
 // The index of the next marker's code at or after from: the byte after a
 // run of 0xFF that is not 0 (a stuffed zero); -1 when the data ends first.
-int64_t nextMarker(const unsigned char* p, int64_t size, int64_t from, const JpegBytesPassed& passed)
+int64_t nextMarker(const unsigned char* p, int64_t size, int64_t from, WalkProgress& progress)
 {
     int64_t i = from;
     for (;;) {
-        if (passed)
-            passed(i);
-        const int64_t end = passed ? std::min(size, i + kPassStep) : size;
+        progress.at(i);
+        const int64_t end = progress.wanted() ? std::min(size, i + WalkProgress::kStep) : size;
         const void* ff = i < end ? std::memchr(p + i, 0xff, static_cast<size_t>(end - i)) : nullptr;
         if (!ff) {
             if (end == size)
@@ -315,8 +334,9 @@ JpegLayout jpegLayout(const unsigned char* p, int64_t size, int64_t limit, const
         inScan = false;
     };
     int64_t i = 2;
+    WalkProgress progress(passed);
     while (layout.markedWork <= limit) {
-        const int64_t at = nextMarker(p, size, i, passed);
+        const int64_t at = nextMarker(p, size, i, progress);
         if (at < 0)
             break;
         const unsigned char marker = p[at];

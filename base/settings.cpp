@@ -282,7 +282,7 @@ void keepAside(const QSettings& values, const QString& file, const Changes& chan
         for (const QString& key : values.allKeys())
             aside.setValue(key, values.value(key));
         aside.sync();
-        const SettingsWrite::Outcome outcome = write.judge(aside.allKeys().size());
+        const SettingsWrite::Outcome outcome = write.judge([&] { return aside.allKeys().size(); });
         if (outcome == SettingsWrite::NotWritten)
             error = write.error() != 0 ? write.error() : notWritten(path, write.needed()).error;
         else if (aside.status() != QSettings::NoError)
@@ -315,17 +315,20 @@ SettingsStore::SettingsStore()
 
 SettingsStore::~SettingsStore()
 {
-    write();
+    if (!m_written)
+        write();
 }
 
 bool SettingsStore::write()
 {
+    m_written = true;
     SettingsWrite write(fileName());
     sync();
-    // The keys of the whole store, whatever group it was left in.
+    // The keys of the whole store, whatever group it was left in, counted
+    // only when the file changed.
     while (!group().isEmpty())
         endGroup();
-    const SettingsWrite::Outcome outcome = write.judge(allKeys().size());
+    const SettingsWrite::Outcome outcome = write.judge([this] { return allKeys().size(); });
     // The store's status stays at its first error: a later write of the same
     // store tells only a new failure.
     const bool refused = status() == QSettings::AccessError && !m_refusalTold;

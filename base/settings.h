@@ -21,12 +21,14 @@ public:
     SettingsStore();
     ~SettingsStore() override;
 
-    // Writes the store's changes now, as it does when it goes, and leaves it
-    // at the top level of its groups; false when they are not kept.
+    // Writes the store's changes now, in place of the write when it goes,
+    // and leaves it at the top level of its groups; false when they are not
+    // kept. Changes made after it are not written.
     bool write();
 
 private:
     bool m_refusalTold = false;
+    bool m_written = false;
 };
 
 // The store's file by its name, as the store finds it (unchecked).

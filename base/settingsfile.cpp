@@ -800,7 +800,7 @@ SettingsWrite::~SettingsWrite()
         qCWarning(lcBase, "settings: %s cannot be removed: %s", qUtf8Printable(m_kept), qUtf8Printable(errnoText()));
 }
 
-SettingsWrite::Outcome SettingsWrite::judge(int keys)
+SettingsWrite::Outcome SettingsWrite::judge(const std::function<int()>& keys)
 {
     m_outcome = check(keys);
     return m_outcome;
@@ -819,7 +819,7 @@ void SettingsWrite::finish()
     }
 }
 
-SettingsWrite::Outcome SettingsWrite::check(int keys)
+SettingsWrite::Outcome SettingsWrite::check(const std::function<int()>& keys)
 {
     const QByteArray name = QFile::encodeName(m_target);
     struct stat st {};
@@ -853,13 +853,13 @@ SettingsWrite::Outcome SettingsWrite::check(int keys)
                   name.constData(), qUtf8Printable(file.errorString()));
         return NotWritten;
     }
-    if (!writtenWhole(text, keys)) {
+    if (!writtenWhole(text, keys())) {
         m_reached = text.size();
         qCDebug(lcBase, "settings file %s was cut short at %lld bytes (its writer missed the failure); it is put "
                         "back as it was", name.constData(), static_cast<long long>(text.size()));
         return NotWritten;
     }
-    if (!syncPath(m_target, O_RDONLY | O_NONBLOCK | O_NOCTTY)) {
+    if (::fsync(file.handle()) != 0) {
         m_error = errno;
         qCDebug(lcBase, "settings file %s could not be flushed to disk (%s); it is put back as it was",
                 name.constData(), qUtf8Printable(errnoText()));

@@ -128,7 +128,7 @@ public:
         NotWritten,  // it wrote the file, which is as it was again; the caller tells why
     };
     // After the store's sync; keys: how many keys the store holds then.
-    Outcome judge(int keys);
+    Outcome judge(const std::function<int()>& keys);
     // For NotWritten: the system's error number when it told one (the
     // flush's, or EFBIG for a file over the limit), else 0; and the least
     // size the write needed: a byte beyond where it was cut, or the size of
@@ -141,7 +141,7 @@ public:
     void finish();
 
 private:
-    Outcome check(int keys);
+    Outcome check(const std::function<int()>& keys);
     void putBack();
 
     QString m_target;  // the file path names (links followed), which the store replaces

@@ -40,14 +40,8 @@ void CameraJobs::post(std::function<void()> job, std::function<void()> followUp)
         // No thread: the job waits here, in order, as it would have there.
         qCWarning(lcCamera, "no thread for the camera's jobs (%s): they run on the window's", error.what());
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_queue.empty()) {
-            Queued next = std::move(m_queue.front());
-            m_queue.pop_front();
-            lock.unlock();
-            next.job();
-            done(next.id);
-            lock.lock();
-        }
+        while (!m_queue.empty())
+            runNext(lock);
     }
 }
 
@@ -58,14 +52,19 @@ void CameraJobs::run()
         m_changed.wait(lock, [this] { return m_ending || !m_queue.empty(); });
         if (m_queue.empty())
             return;
-        Queued next = std::move(m_queue.front());
-        m_queue.pop_front();
-        lock.unlock();
-        next.job();
-        next.job = nullptr;  // what it holds goes on this thread, before the follow-up
-        done(next.id);
-        lock.lock();
+        runNext(lock);
     }
+}
+
+void CameraJobs::runNext(std::unique_lock<std::mutex>& lock)
+{
+    Queued next = std::move(m_queue.front());
+    m_queue.pop_front();
+    lock.unlock();
+    next.job();
+    next.job = nullptr;  // what it holds goes on this thread, before the follow-up
+    done(next.id);
+    lock.lock();
 }
 
 void CameraJobs::done(uint64_t id)

@@ -45,6 +45,8 @@ private:
         std::function<void()> job;
     };
     void run();
+    // Runs the first queued job with lock released, then tells it done; lock held before and after.
+    void runNext(std::unique_lock<std::mutex>& lock);
     // Marks the job done and has its follow-up run on the owner's thread.
     void done(uint64_t id);
     // The follow-up of that job, unless it has run already.

@@ -178,6 +178,14 @@ struct FrameHeader {
 };
 static_assert(sizeof(FrameHeader) == 40, "the frame header is 40 bytes");
 
+// A fixed-size text field of a camera library's record: up to its first
+// zero, or the whole field.
+template <size_t N>
+QByteArray fieldText(const char (&field)[N])
+{
+    return QByteArray(field, static_cast<int>(qstrnlen(field, N)));
+}
+
 class LxCamera : public QObject {
     Q_OBJECT
 public:

@@ -62,11 +62,6 @@ const ParaLink* linkOf(unsigned id)
     return nullptr;
 }
 
-QByteArray text(const char* field, size_t capacity)
-{
-    return QByteArray(field, static_cast<int>(qstrnlen(field, static_cast<uint>(capacity))));
-}
-
 }  // namespace
 
 LxNCamera::LxNCamera(const VexanamDevice& device, QObject* parent)
@@ -87,12 +82,12 @@ LxNCamera::~LxNCamera()
 
 QByteArray LxNCamera::id() const
 {
-    return text(m_device.id, sizeof m_device.id);
+    return fieldText(m_device.id);
 }
 
 QByteArray LxNCamera::name() const
 {
-    return text(m_device.name, sizeof m_device.name);
+    return fieldText(m_device.name);
 }
 
 QString LxNCamera::modelName() const
@@ -286,7 +281,7 @@ void LxNCamera::onDeviceError()
     std::vector<VexanamDevice> devices(VEXANAM_MAX);
     const int listed = qBound(0, g_lib->Vexanam_Enum(devices.data(), VEXANAM_MAX), VEXANAM_MAX);
     const bool present = std::any_of(devices.begin(), devices.begin() + listed,
-                                     [this](const VexanamDevice& d) { return text(d.id, sizeof d.id) == id(); });
+                                     [this](const VexanamDevice& d) { return fieldText(d.id) == id(); });
     emit sendEvent(EVENT_ERROR, present ? CAMERR_DEVICE : CAMERR_DISCONNECTED);
 }
 
@@ -435,10 +430,7 @@ void LxNCamera::onRecordVideoClicked(bool)
 {
     if (!m_handle)
         return;
-    int width = m_header.width, height = m_header.height;
-    if (!hasJobs())
-        LIBCALL(Vexanam_get_Size, m_handle, &width, &height);
-    doRecVideo(width, height);
+    doRecVideo(m_header.width, m_header.height);
     emit sendEvent(EVENT_REPAINT, 0);
 }
 

@@ -44,12 +44,12 @@ LxUCamera::~LxUCamera()
 
 QByteArray LxUCamera::deviceId() const
 {
-    return QByteArray(m_device.id, static_cast<int>(qstrnlen(m_device.id, sizeof m_device.id)));
+    return fieldText(m_device.id);
 }
 
 QByteArray LxUCamera::section() const
 {
-    return QByteArray(m_device.displayname, static_cast<int>(qstrnlen(m_device.displayname, sizeof m_device.displayname)));
+    return fieldText(m_device.displayname);
 }
 
 QString LxUCamera::modelName() const

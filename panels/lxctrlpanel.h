@@ -236,8 +236,8 @@ private:
     LxCamera* netDeviceHolder(const VexanamDevice& device) const;
     // The closed USB camera whose close still holds that device; null for none.
     LxCamera* usbDeviceHolder(const VexacamDeviceV2& device) const;
-    // Opens the camera make() gives once holder's jobs are done, unless a
-    // camera is open by then.
+    // Opens the camera make() gives now when holder is null, else once
+    // holder's jobs are done, unless a camera is open by then.
     void openWhenFree(LxCamera* holder, std::function<LxCamera*()> make);
 
     LxPanelHost& m_host;

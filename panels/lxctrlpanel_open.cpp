@@ -46,6 +46,11 @@ constexpr long kTriggerExpMax = 5000000;
 
 void LxCtrlPanel::openWhenFree(LxCamera* holder, std::function<LxCamera*()> make)
 {
+    if (!holder) {
+        m_camera = make();
+        openCamera();
+        return;
+    }
     m_openWhenFree = connect(
         holder, &LxCamera::jobsDone, this,
         [this, make = std::move(make)] {
@@ -68,33 +73,21 @@ void LxCtrlPanel::onCamClicked(LXCamList entry)
             return;
         // As for network cameras below: the device opens once its closed
         // camera has closed it.
-        if (LxCamera* holder = usbDeviceHolder(m_usbDevices[entry.index])) {
-            const VexacamDeviceV2 device = m_usbDevices[entry.index];
-            openWhenFree(holder, [this, device] {
-                m_curUsbDevice = device;
-                return new LxUCamera(m_curUsbDevice);
-            });
-            return;
-        }
-        m_curUsbDevice = m_usbDevices[entry.index];
-        m_camera = new LxUCamera(m_curUsbDevice);
-        break;
+        openWhenFree(usbDeviceHolder(m_usbDevices[entry.index]), [this, device = m_usbDevices[entry.index]] {
+            m_curUsbDevice = device;
+            return new LxUCamera(m_curUsbDevice);
+        });
+        return;
     case 2:
         if (entry.index < 0 || entry.index >= VEXANAM_MAX)
             return;
         // The library opens a device once: while its closed camera still
         // completes a file or closes it, the camera opens once that is done.
-        if (LxCamera* holder = netDeviceHolder(m_netDevices[entry.index])) {
-            const VexanamDevice device = m_netDevices[entry.index];
-            openWhenFree(holder, [this, device] {
-                m_curNetDevice = device;
-                return new LxNCamera(m_curNetDevice);
-            });
-            return;
-        }
-        m_curNetDevice = m_netDevices[entry.index];
-        m_camera = new LxNCamera(m_curNetDevice);
-        break;
+        openWhenFree(netDeviceHolder(m_netDevices[entry.index]), [this, device = m_netDevices[entry.index]] {
+            m_curNetDevice = device;
+            return new LxNCamera(m_curNetDevice);
+        });
+        return;
     case 3:
         if (entry.index < 0 || entry.index >= m_uvcDevices.size())
             return;
