@@ -26,8 +26,10 @@
 #include "panels/lxdockbar.h"
 #include "panels/lxdocktitle.h"
 #include "panels/lxpanel.h"
+#include "picture/pictureopener.h"
 #include "views/lxview.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
@@ -108,6 +110,10 @@ MainWindow::~MainWindow()
     for (int i = 0; i < m_tabWidget->count(); ++i)
         disconnect(m_tabWidget->widget(i), nullptr, this, nullptr);
     m_curView = nullptr;
+    // A picture still decoding is not shown.
+    if (m_pictureOpener->busy())
+        QApplication::restoreOverrideCursor();
+    delete m_pictureOpener;
     // The library's hot-plug notices would otherwise reach a window that is gone.
     if (m_netEvents)
         g_lib->Vexacam_HotPlug(nullptr, nullptr);
@@ -160,6 +166,8 @@ void MainWindow::createDisplayPanel()
     auto* layout = new QVBoxLayout;
     m_tabWidget = new LxTabWidget;
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &MainWindow::onCurTabChanged);
+    m_pictureOpener = new PictureOpener(this);
+    connect(m_pictureOpener, &PictureOpener::opened, this, &MainWindow::onPictureOpened);
     layout->addWidget(m_tabWidget);
 
     m_infoBtn = new QToolButton;

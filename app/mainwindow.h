@@ -37,6 +37,8 @@ class LxView;
 class LxNetEvents;
 class MainCaptureHost;
 class MainShapeContext;
+class PictureOpener;
+struct DecodedPicture;
 class QComboBox;
 class QDockWidget;
 class QFileInfo;
@@ -130,6 +132,8 @@ public:
     QList<LxStatusBarItem*> statusItems() const;
     bool mouseButtonDown() const { return m_mousePressed; }
     int resultDockHeight() const { return m_resultDockHeight; }
+    // Opens the picture files asked for, one after another.
+    PictureOpener* pictureOpener() const { return m_pictureOpener; }
 
     // The page of the current tab; null when it holds none.
     LxView* m_curView = nullptr;
@@ -139,8 +143,11 @@ public slots:
     void onCurZoomScaleIndexChanged(int index);
     void onCanUndoChanged(bool canUndo);
     void onOpenImage();
+    // Opens the picture file in a page of its own once it is decoded, or
+    // says why not (pictureOpener() tells when).
     void onShowImage(const QFileInfo& file);
     void onSaveImage();
+    void onPictureOpened(const QString& path, const DecodedPicture& picture);
     void onAutoCap();
     // A time-lapse run ended by itself or with its camera: the action offers a new one.
     void onTimeLapseFinished();
@@ -208,6 +215,7 @@ private:
     void showTimeLapseIdle();
 
     LxTabWidget* m_tabWidget = nullptr;
+    PictureOpener* m_pictureOpener = nullptr;
     QTabWidget* m_resultTabWidget = nullptr;
     LxCtrlPanel* m_ctrlPanel = nullptr;
     mutable LxTriggerOptionDlg* m_triggerDlg = nullptr;

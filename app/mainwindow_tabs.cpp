@@ -3,7 +3,8 @@
 // triggered frames, the trigger options, and the camera's errors and warnings.
 #include "mainwindow.h"
 
-#include "base/imagefile.h"
+#include "picture/imagefile.h"
+#include "picture/pictureopener.h"
 #include "base/clock.h"
 #include "camera/lxcamera.h"
 #include "base/filedialog.h"
@@ -28,6 +29,8 @@
 #include "views/lximageview.h"
 #include "views/lxpresentwidget.h"
 #include "views/lxvideoview.h"
+
+#include <QApplication>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -240,26 +243,59 @@ void MainWindow::onShowImage(const QFileInfo& file)
 {
     if (file.filePath().isEmpty())
         return;
-    if (isViewExist(file.fileName()))
+    if (isViewExist(file.fileName()) || m_pictureOpener->isOpening(file.absoluteFilePath()))
         return;
-    const ImageFileRead read = readImageFile(file.filePath());
-    if (read.status != ImageFileRead::Ok) {
-        const QString name = QDir::toNativeSeparators(file.filePath());
-        const QString text = read.status == ImageFileRead::TooLarge
-                                 ? formatText(g_ml->value("ids_imagetoolarge"),
-                                              {name, static_cast<int>(read.maxPixels / 1000000)})
-                                 : formatText(g_ml->value("ids_openfilefail"), {name});
-        LxMessageBox(this, text, MSG_OK, MSG_OK).display();
+    // The window goes on while the picture decodes; the cursor says it is busy.
+    if (!m_pictureOpener->busy())
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_pictureOpener->open(file.absoluteFilePath());
+}
+
+namespace {
+
+// Why the picture file at path did not open.
+QString openRefusalText(const QString& path, const DecodedPicture& picture)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    switch (picture.status) {
+    case DecodedPicture::TooLarge:
+        return formatText(g_ml->value("ids_imagetoolarge"), {name, static_cast<int>(picture.maxPixels / 1000000)});
+    case DecodedPicture::TooMuchWork: return formatText(g_ml->value("ids_opentoomuchwork"), {name});
+    case DecodedPicture::TooMuchMemory: return formatText(g_ml->value("ids_opentoomuchmemory"), {name});
+    case DecodedPicture::Changed: return formatText(g_ml->value("ids_openchanged"), {name});
+    case DecodedPicture::Undecodable: return formatText(g_ml->value("ids_openundecodable"), {name});
+    case DecodedPicture::Unreadable:
+    case DecodedPicture::Ok:
+    case DecodedPicture::Cancelled: break;
+    }
+    return formatText(g_ml->value("ids_openfilefail"), {name});
+}
+
+}  // namespace
+
+void MainWindow::onPictureOpened(const QString& path, const DecodedPicture& picture)
+{
+    if (!m_pictureOpener->busy())
+        QApplication::restoreOverrideCursor();
+    const QFileInfo file(path);
+    if (picture.status == DecodedPicture::Cancelled || isViewExist(file.fileName()))
+        return;
+    if (picture.status != DecodedPicture::Ok) {
+        LxMessageBox(this, openRefusalText(path, picture), MSG_OK, MSG_OK).display();
         return;
     }
-    const QImage& image = read.image;
+    const QImage& image = picture.image;
     LxImageView* view = createImageView(false);
     view->setFilePath(file.absoluteFilePath());
     double resolution = 0;
-    const QList<LxShape*> shapes = LxExiv2Manager::sharedInstance()->load(file.absoluteFilePath(), resolution);
+    const QList<LxShape*> shapes =
+        picture.makerNote.isEmpty()
+            ? QList<LxShape*>()
+            : LxExiv2Manager::sharedInstance()->extractShapesFromExiv2Info(
+                  reinterpret_cast<const uchar*>(picture.makerNote.constData()), picture.makerNote.size(), resolution);
     addViewTab(view, file.fileName(), image.width(), image.height(), resolution, true);
     view->present(image);
-    view->canvas()->setFitsKeys(read.fitsKeys);
+    view->canvas()->setFitsKeys(picture.fitsKeys);
     view->getMManager()->addExifShapes(shapes);
     m_workDir = file.absolutePath();
 }

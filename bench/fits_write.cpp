@@ -1,6 +1,6 @@
 // Writing a 3840 x 2160 RGB frame as a FITS file, against writing the same
 // bytes with a plain file write in the same run ("ratio": FITS time / plain time).
-#include "base/cfits.h"
+#include "picture/cfits.h"
 
 #include <benchmark/benchmark.h>
 

@@ -31,8 +31,8 @@
 // units), side, scans, ratio, cpu_x, peak_x, read_peak_x; for the photo
 // open_ms, libjpeg_ms, qt_ms (medians), metering (open / libjpeg),
 // against_qt (open / Qt's reader).
-#include "base/imagefile.h"
-#include "base/jpegscans.h"
+#include "picture/picturereader.h"
+#include "picture/jpegscans.h"
 #include "benchwindow.h"
 #include "tests/support/costlyjpegs.h"
 #include "views/lximageview.h"

@@ -1,38 +1,43 @@
-// Opening TIFFs: the thread's CPU time through readImageFile against the
-// work the TIFF guard counts for the file, and the memory the open takes at
-// its peak (in a child of its own, what it adds to what the child started
-// with), side by side with the largest legitimate picture: a grey baseline
-// JPEG photo at the largest size, the picture the work limit is made from.
-// Inputs: the largest ordinary TIFFs (as the TIFF library writes them:
-// JPEG-compressed colour in strips, grey in tiles), and the hostile files
-// that pass the guard closest to its limit: strips or tiles that all point
-// at one JPEG of many scans (grey, read straight into the picture, and
+// Opening TIFFs: the thread's CPU time through readImageFile, the memory
+// the open takes at its peak (in a child of its own, what it adds to what
+// the child started with) against what the TIFF guard foretells (the file's
+// bytes, read whole, the picture and what the guard says the decoder holds
+// besides it), and for JPEG-compressed files the work the guard counts,
+// side by side with the largest legitimate picture: a grey baseline JPEG
+// photo at the largest size, the picture the work limit is made from.
+// Inputs: the largest ordinary JPEG-compressed TIFFs (as the TIFF library
+// writes them: colour in strips, grey in tiles); the hostile files that
+// pass the guard closest to its limit: strips or tiles that all point at
+// one JPEG of many scans (grey, read straight into the picture, and
 // colour, through the RGBA reader; flat, whose scans hold little data, and
-// dense, whose scans hold much), a great many tiny strips, and colour
-// pictures in strips of one row that all point at one row's data in WebP
-// (lossy, and lossless of two values at random and flat), LZMA, Deflate (as the TIFF library writes them), ZSTD (a block for each
-// byte) and LZW (a Clear code before each byte), and in YCbCr whose chroma
-// serves 4 x 4 pixels, Deflate-compressed. The guard's count holds where
-// the ratio of CPU per unit to the photo's stays near 1; no input should
-// take more than twice the photo's CPU, nor more than 1.1 times the memory
-// of the largest legitimate input (the photo or an ordinary file).
+// dense, whose scans hold much) and a great many tiny strips; and ordinary
+// colour photos of 8000 x 6000 in every other compression the library
+// writes, in its shortest strips (what the decoder process's CPU limit must
+// let through), and in one strip for the decoders that hold memory of
+// their own (lossless WebP, LERC, PixarLog). The JPEG count holds where the
+// ratio of CPU per unit to the photo's stays near 1; no input should take
+// more than twice the photo's CPU, nor more than 1.1 times the memory of
+// the largest legitimate input, nor much more memory than foretold.
 //
-// With KELVRIX_BENCH_SHORT set the files are made for a thirty-second of the
-// limit (besides the making of their pixels), and the ordinary ones small,
-// so that the run takes a few seconds.
+// With KELVRIX_BENCH_SHORT set the hostile files are made for a
+// thirty-second of the limit (besides the making of their pixels), and the
+// ordinary ones small, so that the run takes a few seconds.
 //
-// Counters: cpu_ms, units, ns_per_unit, ratio (ns_per_unit / the photo's),
-// cpu_x (cpu_ms / the photo's), peak_mb, mem_x (peak_mb / the largest
-// legitimate input's).
-#include "base/imagefile.h"
-#include "base/tiffstrips.h"
+// Counters: cpu_ms, cpu_x (cpu_ms / the photo's), peak_mb, mem_x (peak_mb /
+// the largest legitimate input's), foretold_mb, held_x (peak_mb /
+// foretold_mb); for JPEG: units, ns_per_unit, ratio (ns_per_unit / the
+// photo's).
+#include "picture/picturereader.h"
+#include "picture/tiffstrips.h"
 #include "benchwindow.h"
 #include "tests/support/picturebytes.h"
+#include "tests/support/tiffphotos.h"
 
-#include "base/jpegscans.h"
+#include "picture/jpegscans.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -48,6 +53,8 @@
 #include <ctime>
 #include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -95,7 +102,7 @@ QByteArray closest(const std::function<QByteArray(int)>& make, bool rgba, int mo
 }
 
 struct Input {
-    const char* name;
+    std::string name;
     bool rgba;
     std::function<QByteArray(const QString& scratch)> make;
     bool legitimate = false;
@@ -149,128 +156,102 @@ QByteArray photo()
     return grey.save(&buffer, "jpg", 95) ? jpeg : QByteArray();
 }
 
-// The largest colour picture's side, and that of the short run.
-int colourSide()
+// An ordinary colour photo as the TIFF library writes it in codec, in
+// strips of rows rows (all of them when 0).
+QByteArray writtenPhoto(const tiffphotos::Codec& codec, uint32_t rows, const QString& scratch)
 {
-    return shortRun() ? 1024 : 11584;
+    const QImage photo = shortRun() ? tiffphotos::photo(1024, 768) : tiffphotos::photo(8000, 6000);
+    const QString path = scratch + QStringLiteral("/photo.tif");
+    QFile file(path);
+    const tiffphotos::Cut cut{rows > 0 ? rows : uint32_t(photo.height())};
+    return tiffphotos::writePhoto(photo, path, codec, cut) && file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                                                            : QByteArray();
 }
 
-// Colour in strips of one row all at data, as many rows as pass (up to a
-// square picture).
-QByteArray sharedRows(Written kind, const QByteArray& data)
+std::vector<Input> madeInputs()
 {
-    return closest([&](int rows) { return sharedStrips(kind, static_cast<uint32_t>(rows), data); }, true, colourSide());
+    std::vector<Input> inputs = {
+        {"largest grey photo (JPEG)", false, [](const QString&) { return photo(); }, true},
+        // The largest colour picture that opens: 4 bytes a pixel and the page's copy.
+        {"ordinary colour strips", true,
+         [](const QString& scratch) {
+             return written(patterned(shortRun() ? 1024 : 11000, QImage::Format_RGB888), scratch, 16, 0);
+         },
+         true},
+        {"ordinary grey tiles", false,
+         [](const QString& scratch) {
+             return written(patterned(shortRun() ? 1024 : 14080, QImage::Format_Grayscale8), scratch, 0, 256);
+         },
+         true},
+        {"strips of one JPEG, flat", false,
+         [](const QString&) {
+             const QByteArray jpeg = reshaped(progressiveJpeg(greyPicture(2048, 1024)), 0, 99);
+             return closest([&](int n) { return tiffOfOneJpeg(jpeg, TiffPieces{2048, 1024u * n, 1024, uint32_t(n)}); }, false);
+         }},
+        {"strips of one JPEG, dense", false,
+         [](const QString&) {
+             const QByteArray jpeg =
+                 reshaped(progressiveJpeg(patterned(2048, QImage::Format_Grayscale8).copy(0, 0, 2048, 1024)), 0, 99);
+             return closest([&](int n) { return tiffOfOneJpeg(jpeg, TiffPieces{2048, 1024u * n, 1024, uint32_t(n)}); }, false);
+         }},
+        {"colour strips of one JPEG, dense", true,
+         [](const QString&) {
+             const QByteArray jpeg = reshaped(fullResolution(progressiveJpeg(patterned(1024, QImage::Format_RGB888))), 0, 99);
+             return closest(
+                 [&](int n) {
+                     TiffPieces strips{1024, 1024u * n, 1024, uint32_t(n)};
+                     strips.colour = true;
+                     return tiffOfOneJpeg(jpeg, strips);
+                 },
+                 true);
+         }},
+        {"tiles of one JPEG, flat", false,
+         [](const QString&) {
+             const QByteArray jpeg = reshaped(progressiveJpeg(greyPicture(512, 512)), 0, 99);
+             return closest([&](int across) { return tiffOfOneJpeg(jpeg, TiffPieces{512u * across, 512u * across, 512, uint32_t(across * across), true}); },
+                            false);
+         }},
+        {"tiles of one JPEG, dense", false,
+         [](const QString&) {
+             const QByteArray jpeg = reshaped(progressiveJpeg(patterned(512, QImage::Format_Grayscale8)), 0, 99);
+             return closest([&](int across) { return tiffOfOneJpeg(jpeg, TiffPieces{512u * across, 512u * across, 512, uint32_t(across * across), true}); },
+                            false);
+         }},
+        // Baseline JPEGs of 8 x 8: the strips' own cost outweighs their scans.
+        {"tiny strips", false,
+         [](const QString&) {
+             QByteArray jpeg;
+             QBuffer buffer(&jpeg);
+             buffer.open(QIODevice::WriteOnly);
+             greyPicture(8, 8).save(&buffer, "jpg");
+             return closest([&](int n) { return tiffOfOneJpeg(jpeg, TiffPieces{8, 8u * n, 8, uint32_t(n)}); }, false);
+         }},
+    };
+    // Ordinary photos in every other compression, in its shortest strips;
+    // then in one strip where the decoder holds memory of its own.
+    for (const tiffphotos::Codec& codec : tiffphotos::codecs()) {
+        if (codec.compression != COMPRESSION_JPEG) {
+            const uint32_t rows = codec.shortest;
+            inputs.push_back({std::string("photo, ") + codec.name + ", strips of " + std::to_string(rows), true,
+                              [codec, rows](const QString& scratch) { return writtenPhoto(codec, rows, scratch); },
+                              true});
+        }
+    }
+    for (const tiffphotos::Codec& codec : tiffphotos::codecs()) {
+        if ((codec.compression == COMPRESSION_WEBP && codec.lossless) || codec.compression == COMPRESSION_LERC
+            || codec.compression == COMPRESSION_PIXARLOG) {
+            inputs.push_back({std::string("photo, ") + codec.name + ", one strip", true,
+                              [codec](const QString& scratch) { return writtenPhoto(codec, 0, scratch); }, true});
+        }
+    }
+    return inputs;
 }
 
-Written colourRow(uint16_t compression, uint16_t predictor = PREDICTOR_NONE)
+const std::vector<Input>& allInputs()
 {
-    return Written{compression, static_cast<uint32_t>(colourSide()), 1, 1, 3, PHOTOMETRIC_RGB, predictor};
+    static const std::vector<Input> inputs = madeInputs();
+    return inputs;
 }
-
-// A row as the TIFF library writes it.
-QByteArray libraryRow(const Written& kind, const QString& scratch)
-{
-    const QString path = scratch + QStringLiteral("/row.tif");
-    return writtenTiff(kind, path).isEmpty() ? QByteArray() : firstStrip(path);
-}
-
-const Input kInputs[] = {
-    {"largest grey photo (JPEG)", false, [](const QString&) { return photo(); }, true},
-    // The largest colour picture that opens: 4 bytes a pixel and the page's copy.
-    {"ordinary colour strips", true,
-     [](const QString& scratch) {
-         return written(patterned(shortRun() ? 1024 : 11000, QImage::Format_RGB888), scratch, 16, 0);
-     },
-     true},
-    {"ordinary grey tiles", false,
-     [](const QString& scratch) {
-         return written(patterned(shortRun() ? 1024 : 14080, QImage::Format_Grayscale8), scratch, 0, 256);
-     },
-     true},
-    {"strips of one JPEG, flat", false,
-     [](const QString&) {
-         const QByteArray jpeg = reshaped(progressiveJpeg(greyPicture(2048, 1024)), 0, 99);
-         return closest([&](int n) { return tiffOfOneJpeg(jpeg, TiffPieces{2048, 1024u * n, 1024, uint32_t(n)}); }, false);
-     }},
-    {"strips of one JPEG, dense", false,
-     [](const QString&) {
-         const QByteArray jpeg =
-             reshaped(progressiveJpeg(patterned(2048, QImage::Format_Grayscale8).copy(0, 0, 2048, 1024)), 0, 99);
-         return closest([&](int n) { return tiffOfOneJpeg(jpeg, TiffPieces{2048, 1024u * n, 1024, uint32_t(n)}); }, false);
-     }},
-    {"colour strips of one JPEG, dense", true,
-     [](const QString&) {
-         const QByteArray jpeg = reshaped(fullResolution(progressiveJpeg(patterned(1024, QImage::Format_RGB888))), 0, 99);
-         return closest(
-             [&](int n) {
-                 TiffPieces strips{1024, 1024u * n, 1024, uint32_t(n)};
-                 strips.colour = true;
-                 return tiffOfOneJpeg(jpeg, strips);
-             },
-             true);
-     }},
-    {"tiles of one JPEG, flat", false,
-     [](const QString&) {
-         const QByteArray jpeg = reshaped(progressiveJpeg(greyPicture(512, 512)), 0, 99);
-         return closest([&](int across) { return tiffOfOneJpeg(jpeg, TiffPieces{512u * across, 512u * across, 512, uint32_t(across * across), true}); },
-                        false);
-     }},
-    {"tiles of one JPEG, dense", false,
-     [](const QString&) {
-         const QByteArray jpeg = reshaped(progressiveJpeg(patterned(512, QImage::Format_Grayscale8)), 0, 99);
-         return closest([&](int across) { return tiffOfOneJpeg(jpeg, TiffPieces{512u * across, 512u * across, 512, uint32_t(across * across), true}); },
-                        false);
-     }},
-    // Baseline JPEGs of 8 x 8: the strips' own cost outweighs their scans.
-    {"tiny strips", false,
-     [](const QString&) {
-         QByteArray jpeg;
-         QBuffer buffer(&jpeg);
-         buffer.open(QIODevice::WriteOnly);
-         greyPicture(8, 8).save(&buffer, "jpg");
-         return closest([&](int n) { return tiffOfOneJpeg(jpeg, TiffPieces{8, 8u * n, 8, uint32_t(n)}); }, false);
-     }},
-    {"rows of one WebP row", true,
-     [](const QString& scratch) {
-         const Written kind = colourRow(COMPRESSION_WEBP);
-         return sharedRows(kind, libraryRow(kind, scratch));
-     }},
-    {"rows of one lossless WebP row", true,
-     [](const QString& scratch) {
-         Written kind = colourRow(COMPRESSION_WEBP);
-         kind.lossless = true;
-         return sharedRows(kind, libraryRow(kind, scratch));
-     }},
-    {"rows of one flat lossless WebP row", true,
-     [](const QString& scratch) {
-         Written kind = colourRow(COMPRESSION_WEBP);
-         kind.lossless = kind.flat = true;
-         return sharedRows(kind, libraryRow(kind, scratch));
-     }},
-    {"rows of one LZMA row", true,
-     [](const QString& scratch) {
-         const Written kind = colourRow(COMPRESSION_LZMA, PREDICTOR_HORIZONTAL);
-         return sharedRows(kind, libraryRow(kind, scratch));
-     }},
-    {"rows of one Deflate row", true,
-     [](const QString& scratch) {
-         const Written kind = colourRow(COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL);
-         return sharedRows(kind, libraryRow(kind, scratch));
-     }},
-    {"rows of one ZSTD row, a block a byte", true,
-     [](const QString&) { return sharedRows(colourRow(COMPRESSION_ZSTD), zstdOneByteBlocks(colourSide() * 3)); }},
-    {"rows of one LZW row, a Clear code a byte", true,
-     [](const QString&) { return sharedRows(colourRow(COMPRESSION_LZW), lzwClearEveryByte(colourSide() * 3)); }},
-    {"YCbCr 4x4 rows of one Deflate row", true,
-     [](const QString& scratch) {
-         Written kind = colourRow(COMPRESSION_ADOBE_DEFLATE);
-         kind.photometric = PHOTOMETRIC_YCBCR;
-         kind.subsampling = 4;
-         return sharedRows(kind, libraryRow(kind, scratch));
-     }},
-};
-
-constexpr int kInputCount = static_cast<int>(sizeof kInputs / sizeof kInputs[0]);
 
 // What opening the file adds to the memory at its peak, in a child of its
 // own; negative when that fails.
@@ -316,17 +297,25 @@ struct Reference {
 };
 Reference g_reference;
 
-// The work the program counts for the file.
-int64_t unitsOf(const QByteArray& bytes, bool rgba, bool jpeg)
+// What the program foretells of the open's memory: the file's bytes, read
+// whole, the picture as the reader decodes it and what the decoder holds
+// besides (the coefficients of a JPEG, what the TIFF guard counts).
+double foretoldMegabytes(const QString& path, const QByteArray& bytes, bool rgba, bool jpeg)
 {
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    const int bytesPerPixel = std::max(1, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8);
+    const double picture = double((int64_t(size.width()) * bytesPerPixel + 3) / 4 * 4) * size.height();
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    return jpeg ? jpegLayout(data, bytes.size(), jpegOpenWork()).markedWork : costOf(bytes, rgba).work;
+    const int64_t held =
+        jpeg ? jpegLayout(data, bytes.size(), jpegOpenWork()).wholeBuffer : costOf(bytes, rgba).held;
+    return (double(bytes.size()) + picture + double(held)) / (1 << 20);
 }
 
 void BM_TiffOpen(benchmark::State& state)
 {
     benchApplication();  // the image format plugins are found through it
-    const Input& input = kInputs[state.range(0)];
+    const Input& input = allInputs()[state.range(0)];
     QTemporaryDir scratch;
     const QByteArray bytes = input.make(scratch.path());
     const QString path = scratch.path() + QStringLiteral("/input");
@@ -336,7 +325,13 @@ void BM_TiffOpen(benchmark::State& state)
         return;
     }
     file.close();
-    const int64_t units = unitsOf(bytes, input.rgba, state.range(0) == 0);
+    const bool jpeg = state.range(0) == 0;
+    // The work the guard counts: JPEG's alone.
+    const int64_t units = jpeg ? jpegLayout(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size(),
+                                            jpegOpenWork())
+                                     .markedWork
+                               : costOf(bytes, input.rgba).work;
+    const double foretold = foretoldMegabytes(path, bytes, input.rgba, jpeg);
     // The image format plugins load on the first open.
     static const bool warm = writeJpegTiff(gradient(16, 16), scratch.path() + QStringLiteral("/warm.tif"), 16)
                              && readImageFile(scratch.path() + QStringLiteral("/warm.tif")).status == ImageFileRead::Ok;
@@ -359,16 +354,21 @@ void BM_TiffOpen(benchmark::State& state)
     const double n = static_cast<double>(state.iterations());
     const double cpuMs = cpu / n * 1e3;
     const double nsPerUnit = cpuMs * 1e6 / static_cast<double>(std::max<int64_t>(1, units));
-    if (state.range(0) == 0)
+    if (jpeg)
         g_reference = Reference{nsPerUnit, cpuMs, peak};
     if (input.legitimate)
         g_reference.peakMb = std::max(g_reference.peakMb, peak);
     state.counters["cpu_ms"] = cpuMs;
-    state.counters["units"] = static_cast<double>(units);
-    state.counters["ns_per_unit"] = nsPerUnit;
     state.counters["peak_mb"] = peak;
+    state.counters["foretold_mb"] = foretold;
+    state.counters["held_x"] = peak / foretold;
+    if (units > 0) {
+        state.counters["units"] = static_cast<double>(units);
+        state.counters["ns_per_unit"] = nsPerUnit;
+    }
     if (g_reference.cpuMs > 0) {
-        state.counters["ratio"] = nsPerUnit / g_reference.nsPerUnit;
+        if (units > 0)
+            state.counters["ratio"] = nsPerUnit / g_reference.nsPerUnit;
         state.counters["cpu_x"] = cpuMs / g_reference.cpuMs;
         state.counters["mem_x"] = peak / g_reference.peakMb;
     }
@@ -379,4 +379,7 @@ void BM_TiffOpen(benchmark::State& state)
 
 // Argument: the input, the photo first and the ordinary files next (the
 // others' ratios are to them).
-BENCHMARK(BM_TiffOpen)->DenseRange(0, kInputCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TiffOpen)
+    ->DenseRange(0, static_cast<int>(allInputs().size()) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -14,7 +14,7 @@
 #ifndef KELVRIX_LXCAMERA_H
 #define KELVRIX_LXCAMERA_H
 
-#include "base/cfits.h"
+#include "picture/cfits.h"
 #include "base/records.h"
 #include "camera/auxrecttype.h"
 #include "camera/camerajobs.h"

@@ -9,7 +9,7 @@
 #include "camera/LXLibLoader.h"
 #include "camera/camlog.h"
 #include "camera/capturehost.h"
-#include "base/imagefile.h"
+#include "picture/imagefile.h"
 #include "camera/lxdfc.h"
 #include "imagepro/engine/framefmt.h"
 #include "imagepro/livestitch/lxprocessor.h"

@@ -426,11 +426,22 @@ void LxNCamera::onRecordingFailed(unsigned frames)
     emitRecordingStopped(end);
 }
 
+// The press asks the device for its frame size and hands it to the
+// recording, which the device makes at the size it streams. A size that
+// cannot be had is logged and the recording goes on with the stream's size:
+// the device itself refuses a recording it cannot start. While a job holds
+// the device the window calls nothing of it: the size is not asked, and the
+// recording is refused as busy.
 void LxNCamera::onRecordVideoClicked(bool)
 {
     if (!m_handle)
         return;
-    doRecVideo(m_header.width, m_header.height);
+    int width = m_header.width, height = m_header.height;
+    if (!hasJobs() && LIBCALL(Vexanam_get_Size, m_handle, &width, &height) < 0) {
+        width = m_header.width;
+        height = m_header.height;
+    }
+    doRecVideo(width, height);
     emit sendEvent(EVENT_REPAINT, 0);
 }
 

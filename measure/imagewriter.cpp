@@ -1,7 +1,7 @@
 #include "imagewriter.h"
 
 #include "base/baselog.h"
-#include "base/imagefile.h"
+#include "picture/imagefile.h"
 #include "base/saveformat.h"
 #include "base/wholefile.h"
 #include "measure/lxexiv2manager.h"

@@ -9,7 +9,7 @@
 #ifndef KELVRIX_IMAGEWRITER_H
 #define KELVRIX_IMAGEWRITER_H
 
-#include "base/cfits.h"
+#include "picture/cfits.h"
 
 #include <QImage>
 #include <QString>

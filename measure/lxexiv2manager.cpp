@@ -6,19 +6,12 @@
 #include "measure/lxmarks.h"
 #include "measure/lxshapefactory.h"
 #include "measure/measurelog.h"
-
-#include <QFile>
-
-#include <exiv2/exiv2.hpp>
+#include "picture/picturedecoder.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <exception>
 #include <memory>
 
 namespace {
-
-const char kMakerNoteKey[] = "Exif.Photo.MakerNote";
 
 using Buffer = std::unique_ptr<uchar, decltype(&std::free)>;
 
@@ -62,124 +55,9 @@ LxShape* fromExif(const tagExifShape& e)
     return shape;
 }
 
-// The maker note of an image file held in memory, in a buffer from malloc;
-// false when the file has none or the memory is not there. Exiv2 errors
-// pass to the caller.
-bool readMakerNote(const uchar* file, qint64 size, uchar** note, qint64* length)
-{
-    auto image = Exiv2::ImageFactory::open(file, static_cast<long>(size));
-    image->readMetadata();
-    const Exiv2::ExifData& exif = image->exifData();
-    const auto it = exif.findKey(Exiv2::ExifKey(kMakerNoteKey));
-    if (it == exif.end())
-        return false;
-    // Bytes, whatever type a foreign file gives the tag.
-    const long bytes = it->size();
-    auto* data = static_cast<uchar*>(std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
-    if (!data)
-        return false;
-    it->copy(data, Exiv2::littleEndian);
-    *note = data;
-    *length = bytes;
-    return true;
-}
-
-// Whether the image file in memory carries exactly this block.
-bool holdsBlock(const uchar* file, qint64 size, const uchar* block, qint64 length)
-{
-    uchar* note = nullptr;
-    qint64 noteLength = 0;
-    if (!readMakerNote(file, size, &note, &noteLength))
-        return false;
-    const Buffer held(note, &std::free);
-    return noteLength == length && std::memcmp(note, block, static_cast<size_t>(length)) == 0;
-}
-
-// What a picture file carries besides its pixels, as Exiv2 reads it.
-struct Metadata {
-    Exiv2::ExifData exif;
-    Exiv2::IptcData iptc;
-    Exiv2::XmpData xmp;
-    bool empty() const { return exif.empty() && iptc.empty() && xmp.empty(); }
-};
-
-// The entries of the file at path without its maker note, in whichever form
-// Exiv2 holds it (the raw tag, a camera's decoded tags, their placement).
-// Nothing for no path or a file Exiv2 cannot read (a FITS file, say).
-Metadata metadataOf(const QString& path)
-{
-    Metadata m;
-    if (path.isEmpty())
-        return m;
-    try {
-        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-        image->readMetadata();
-        m.exif = image->exifData();
-        m.iptc = image->iptcData();
-        m.xmp = image->xmpData();
-    } catch (const std::exception& e) {
-        qCDebug(lcMeasure, "EXIF of %s not kept: %s", qUtf8Printable(path), e.what());
-        return Metadata();
-    }
-    for (auto it = m.exif.begin(); it != m.exif.end();) {
-        const std::string group = it->groupName();
-        if (it->key() == kMakerNoteKey || group == "MakerNote" || Exiv2::ExifTags::isMakerGroup(group))
-            it = m.exif.erase(it);
-        else
-            ++it;
-    }
-    return m;
-}
-
-enum class Stored {
-    Done,
-    NoRoom,  // the file's format cannot carry the entries with the block
-    Failed,  // the file could not be written (logged), or Exiv2 could not give it
-};
-
-// Gives the image file (held in memory) the entries and the block (none when
-// block is null) and writes it back to path. With a block the result is read
-// back before the file is replaced: Exiv2 drops a tag that overflows a JPEG
-// or PNG EXIF segment without an error, and writes some PNG blocks just below
-// that size in a form it cannot read again. Exiv2 errors pass to the caller.
-Stored storeBlock(const QString& path, const uchar* file, qint64 size, Metadata entries, const uchar* block,
-                  qint64 length)
-{
-    if (block) {
-        Exiv2::DataValue value(Exiv2::undefined);
-        value.read(block, static_cast<long>(length), Exiv2::littleEndian);
-        entries.exif.add(Exiv2::ExifKey(kMakerNoteKey), &value);
-    }
-
-    auto image = Exiv2::ImageFactory::open(file, static_cast<long>(size));
-    image->setExifData(entries.exif);
-    image->setIptcData(entries.iptc);
-    image->setXmpData(entries.xmp);
-    image->writeMetadata();
-    Exiv2::BasicIo& io = image->io();
-    if (io.open() != 0)
-        return Stored::Failed;
-    const long written = io.size();
-    const Exiv2::byte* bytes = io.mmap();
-    if (block && !holdsBlock(bytes, written, block, length))
-        return Stored::NoRoom;
-
-    // Written aside and renamed, so that a failed write leaves the image.
-    const QString why = saveBytes(path, reinterpret_cast<const char*>(bytes), written);
-    if (why.isEmpty())
-        return Stored::Done;
-    warnNotWritten(lcMeasure(), path, why);
-    return Stored::Failed;
-}
-
 }  // namespace
 
-LxExiv2Manager::LxExiv2Manager()
-{
-    // Exiv2's own warnings would go to standard error; the failures that
-    // matter reach the program's log through the callers.
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-}
+LxExiv2Manager::LxExiv2Manager() = default;
 
 LxExiv2Manager* LxExiv2Manager::sharedInstance()
 {
@@ -191,55 +69,35 @@ bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<L
                           const QString& keepFrom)
 {
     const bool withBlock = !shapes.isEmpty() || resolution > 0;
-    const Metadata kept = metadataOf(keepFrom);
-    if (!withBlock && kept.empty())
-        return true;
     uchar* raw = nullptr;
     qint64 length = 0;
     if (withBlock && !getMeasureData(&raw, &length, shapes, resolution))
         return false;
-    const Buffer block(raw, &std::free);
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = file.size();
-    const uchar* bytes = size > 0 ? file.map(0, size) : nullptr;
-    if (!bytes)
-        return false;
-    try {
-        const Stored stored = storeBlock(path, bytes, size, kept, block.get(), length);
-        if (stored != Stored::NoRoom || kept.empty())
-            return stored == Stored::Done;
-        // The measurements are what this save is for.
-        qCWarning(lcMeasure, "EXIF: the entries of %s leave no room for the measurements in %s; they are not kept",
-                  qUtf8Printable(keepFrom), qUtf8Printable(path));
-        return storeBlock(path, bytes, size, Metadata(), block.get(), length) == Stored::Done;
-    } catch (const std::exception& e) {
-        qCWarning(lcMeasure, "EXIF: %s", e.what());
-        return false;
+    const Buffer held(raw, &std::free);
+    const QByteArray block = withBlock ? QByteArray(reinterpret_cast<const char*>(raw), int(length)) : QByteArray();
+    // Exiv2 reads the files (keepFrom's from outside) in a decoder process.
+    QByteArray file;
+    switch (storeExifBlock(path, block, keepFrom, file)) {
+    case ExifStored::Untouched: return true;
+    case ExifStored::NoRoom:
+    case ExifStored::Failed: return false;
+    case ExifStored::Stored: break;
     }
+    // Written aside and renamed, so that a failed write leaves the image.
+    const QString why = saveBytes(path, file);
+    if (why.isEmpty())
+        return true;
+    warnNotWritten(lcMeasure(), path, why);
+    return false;
 }
 
 QList<LxShape*> LxExiv2Manager::load(const QString& path, double& resolution)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const DecodedPicture read = decodePictureFile(path, DecoderTask::MakerNote);
+    if (read.status != DecodedPicture::Ok || read.makerNote.isEmpty())
         return {};
-    const qint64 size = file.size();
-    const uchar* bytes = size > 0 ? file.map(0, size) : nullptr;
-    if (!bytes)
-        return {};
-    uchar* note = nullptr;
-    qint64 length = 0;
-    try {
-        if (!readMakerNote(bytes, size, &note, &length))
-            return {};
-    } catch (const std::exception&) {
-        return {};
-    }
-    const Buffer held(note, &std::free);
-    return extractShapesFromExiv2Info(note, length, resolution);
+    return extractShapesFromExiv2Info(reinterpret_cast<const uchar*>(read.makerNote.constData()),
+                                      read.makerNote.size(), resolution);
 }
 
 bool LxExiv2Manager::getMeasureData(uchar** data, qint64* length, const QList<LxShape*>& shapes, double resolution)

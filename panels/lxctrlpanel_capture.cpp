@@ -5,7 +5,7 @@
 // the processing tool bar and the customer panel's timed capture.
 #include "lxctrlpanel.h"
 
-#include "base/imagefile.h"
+#include "picture/imagefile.h"
 #include "base/maploader.h"
 #include "base/textformat.h"
 #include "base/saveformat.h"

@@ -29,7 +29,7 @@ typedef void (*PSimcamUsb_ClearLog)(void);
  * ("put_ExpoTime", "put_Para 4"), fail from now on with VX_E_FAIL and change
  * nothing; they are still logged. Several may be named; null or "" ends every
  * refusal. Puts of plain settings and options (USB) and of parameters
- * (network) can be refused. */
+ * (network) can be refused, and the network library's get_Size. */
 typedef void (*PSimcamUsb_Refuse)(const char* call);
 
 /* libzivozed: network cameras, the same for the network library. */

@@ -2,7 +2,7 @@
 
 #include "base/filedialog.h"
 #include "base/globals.h"
-#include "base/imagefile.h"
+#include "picture/imagefile.h"
 #include "base/lxmessagebox.h"
 #include "base/maploader.h"
 #include "base/saveformat.h"

@@ -5,7 +5,7 @@
 #ifndef KELVRIX_LXWIDGET_H
 #define KELVRIX_LXWIDGET_H
 
-#include "base/cfits.h"
+#include "picture/cfits.h"
 #include "measure/managertypes.h"
 
 #include <QColor>

@@ -107,9 +107,12 @@ SIMCAM_EXPORT VXRESULT Vexanam_get_Device(HVexanam h, VexanamDevice* dev)
     return lib().describe(h, dev);
 }
 
+// Tests may refuse it, as from a device that cannot tell its size; the
+// outputs are then left alone.
 SIMCAM_EXPORT VXRESULT Vexanam_get_Size(HVexanam h, int* w, int* hgt)
 {
-    LOG("get_Size");
+    if (lib().logRefused("get_Size"))
+        return VX_E_FAIL;
     return onDevice(h, "get_Size", [&](NetDevice& d) { return d.size(w, hgt); });
 }
 

@@ -7,7 +7,7 @@
 #include "testenv.h"
 #include "videoprobe.h"
 
-#include "base/cfits.h"
+#include "picture/cfits.h"
 #include "base/lxmessagebox.h"
 #include "app/lxtabwidget.h"
 #include "base/maploader.h"

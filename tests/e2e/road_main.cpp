@@ -17,6 +17,7 @@
 #include "app/lxstatusbaritem.h"
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
+#include "picture/pictureopener.h"
 #include "base/maploader.h"
 #include "base/settings.h"
 #include "camera/lxcamera.h"
@@ -468,6 +469,9 @@ struct Road {
         setOpenFileAnswer([path](const QString&, const QString&) { return path; });
         QTest::keyClick(g_mw, Qt::Key_O, Qt::ControlModifier);
         setOpenFileAnswer(nullptr);
+        // The picture decodes in a process of its own; its page comes once it is done.
+        if (!check(waitFor([] { return !g_mw->pictureOpener()->busy(); }), QStringLiteral("the file is decoded")))
+            return false;
         auto* reopened = qobject_cast<LxImageView*>(g_mw->m_curView);
         const QImage shown = reopened ? reopened->getCurImage().convertToFormat(QImage::Format_RGB888) : QImage();
         return check(reopened && g_mw->tabWidget()->tabText(tabIndexOf(reopened)) == QStringLiteral("still.fits"),

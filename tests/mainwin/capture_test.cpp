@@ -9,7 +9,7 @@
 #include "app/lxsetdlg.h"
 #include "app/lxtriggeroptiondlg.h"
 #include "base/filedialog.h"
-#include "base/imagefile.h"
+#include "picture/imagefile.h"
 #include "base/maploader.h"
 #include "base/textformat.h"
 #include "panels/lxpowerpanel.h"

@@ -9,6 +9,7 @@
 #include "app/lxtabwidget.h"
 #include "app/mainwindow.h"
 #include "base/maploader.h"
+#include "picture/pictureopener.h"
 #include "base/settings.h"
 #include "camera/LXLibLoader.h"
 #include "camera/lxcamera.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QLibrary>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -98,8 +100,15 @@ protected:
         EXPECT_TRUE(image.save(path)) << name.toStdString();
         return path;
     }
-    // Opens the file as the open action does after the dialog.
-    void open(const QString& path) { window->onShowImage(QFileInfo(path)); }
+    // Opens the file as the open action does after the dialog, and waits
+    // until the window was told how the decoding ended.
+    void open(const QString& path)
+    {
+        QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
+        window->onShowImage(QFileInfo(path));
+        if (window->pictureOpener()->busy())
+            EXPECT_TRUE(told.wait(120000)) << path.toStdString();
+    }
     QStringList titles() const
     {
         QStringList list;

@@ -3,7 +3,7 @@
 // errors and warnings.
 #include "mainwinfixture.h"
 #include "fitskeys.h"
-#include "base/imagefile.h"
+#include "picture/imagefile.h"
 
 #include "base/filedialog.h"
 #include "app/lxsavepanel.h"
@@ -146,8 +146,10 @@ TEST_F(MainWindowTest, TheOpenDialogStartsInAnExistingWorkFolder)
         return path;
     });
     w.m_workDir = scratch.filePath(QStringLiteral("gone"));
+    QSignalSpy told(w.pictureOpener(), &PictureOpener::opened);
     w.onOpenImage();
     setOpenFileAnswer(nullptr);
+    ASSERT_TRUE(told.wait(120000));
     EXPECT_EQ(start, QDir::homePath());
     // Named types, every readable image first.
     const auto named = [](const char* id, const char* patterns) {

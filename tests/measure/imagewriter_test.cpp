@@ -1,7 +1,7 @@
 // Every still goes through one writer: the exact extension chooses FITS or
 // the image formats; the watermark and the shapes are burned in or stored in
 // the measurement block as asked; a failed write says so.
-#include "base/cfits.h"
+#include "picture/cfits.h"
 #include "measure/imagewriter.h"
 #include "measure/lxarea.h"
 #include "measure/lxexiv2manager.h"

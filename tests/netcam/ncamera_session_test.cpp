@@ -5,6 +5,7 @@
 
 #include "emptyrecording.h"
 #include "helddisk.h"
+#include "logcapture.h"
 
 #include "base/lxmessagebox.h"
 #include "camera/LXLibLoader.h"
@@ -73,6 +74,39 @@ TEST_F(NetSession, RecordsTheStreamIntoTheFileTheSaveRulesName)
     ASSERT_TRUE(testenv::waitForSignals(stopped, 2));
     EXPECT_NE(stopped[1][1].toString(), name);
     EXPECT_TRUE(QFile::exists(stopped[1][1].toString()));
+}
+
+// The record press asks the device for its frame size, on the window's
+// thread before the recording starts. A size the device cannot tell is
+// logged and does not hold the recording back.
+TEST_F(NetSession, TheRecordPressAsksTheFrameSizeBeforeTheRecordingStarts)
+{
+    setSaveRules(0, 1);
+    auto cam = open("NC480A");
+    QSignalSpy started(cam.get(), &LxCamera::startedRecVideo);
+    QSignalSpy done(cam.get(), &LxCamera::jobsDone);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the size refused" : "the size told");
+        LogCapture log("kelvrix.camera");
+        started.clear();
+        clearCalls();
+        sim.netRefuse(refused ? "get_Size" : nullptr);
+        cam->onRecordVideoClicked(true);
+        sim.netRefuse(nullptr);
+        const QStringList calls = netCalls();
+        const int asked = calls.indexOf("get_Size"), recorded = calls.indexOf("Record 1");
+        ASSERT_GE(recorded, 0) << calls.join(", ").toStdString();
+        EXPECT_TRUE(asked >= 0 && asked < recorded) << calls.join(", ").toStdString();
+        ASSERT_EQ(started.size(), 1);
+        EXPECT_EQ(started[0][0].toInt(), int(RECORD_STARTED));
+        EXPECT_TRUE(cam->isRecording());
+        EXPECT_EQ(log.with("Vexanam_get_Size failed").size(), refused ? 1 : 0) << log.lines().join("; ").toStdString();
+
+        step(*cam);
+        cam->onRecordVideoClicked(true);  // stops
+        ASSERT_TRUE(testenv::waitForSignals(done));
+        done.clear();
+    }
 }
 
 // A full disk ends the device's recording; the camera says so at once, with

@@ -9,7 +9,7 @@
 #include "testenv.h"
 
 #include "app/lxtabwidget.h"
-#include "base/imagefile.h"
+#include "picture/imagefile.h"
 #include "base/maploader.h"
 #include "base/textformat.h"
 #include "measure/lxmeasuremanager.h"

@@ -18,8 +18,8 @@
 
 #include <jpeglib.h>
 
-#include "base/jpegdecode.h"
-#include "base/jpegscans.h"
+#include "picture/jpegdecode.h"
+#include "picture/jpegscans.h"
 
 namespace costly {
 

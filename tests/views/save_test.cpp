@@ -3,7 +3,7 @@
 #include "viewsfixture.h"
 #include "testenv.h"
 
-#include "base/cfits.h"
+#include "picture/cfits.h"
 #include "measure/imagewriter.h"
 #include "measure/lxarea.h"
 #include "measure/lxexiv2manager.h"

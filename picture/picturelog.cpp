@@ -1,0 +1,3 @@
+#include "picturelog.h"
+
+Q_LOGGING_CATEGORY(lcPicture, "kelvrix.picture", QtInfoMsg)

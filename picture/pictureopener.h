@@ -1,0 +1,49 @@
+// Pictures opened one after another on a thread of their own, each in its
+// decoder process (picturedecoder.h), so that the window keeps painting and
+// live frames keep coming while a picture decodes.
+#ifndef KELVRIX_PICTUREOPENER_H
+#define KELVRIX_PICTUREOPENER_H
+
+#include "picture/picturedecoder.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class PictureOpener : public QObject {
+    Q_OBJECT
+public:
+    explicit PictureOpener(QObject* parent = nullptr);
+    // Stops the decoder at work and drops the files still waiting.
+    ~PictureOpener() override;
+    PictureOpener(const PictureOpener&) = delete;
+    PictureOpener& operator=(const PictureOpener&) = delete;
+
+    // Opens the file after those asked before it; opened() tells the end.
+    void open(const QString& path);
+    // Asked and not yet told.
+    bool isOpening(const QString& path) const;
+    bool busy() const;
+
+signals:
+    // On the thread the opener lives on, once for each open().
+    void opened(const QString& path, const DecodedPicture& picture);
+
+private:
+    void run();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<QString> m_waiting;   // the first is being decoded once taken
+    QString m_decoding;
+    bool m_stopping = false;
+    std::atomic_bool m_cancel{false};
+    std::thread m_thread;
+};
+
+#endif
