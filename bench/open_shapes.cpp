@@ -1,7 +1,7 @@
 // Opening an image that holds many measurements, as File > Open does it in
-// the shown main window: decoding, reading the shapes from the maker note, the
-// new image tab and its manager, a result-table row per shape, and the first
-// paint of the picture with its shapes. A page opened with shapes paints their
+// the shown main window: decoding and reading the shapes from the maker note
+// (in the decoder process), the new image tab and its manager, a result-table
+// row per shape, and the first paint of the picture with its shapes. A page opened with shapes paints their
 // labels in a second paint right after the first; both are timed: "open_ms" to
 // the first frame shown, "labels_ms" to the frame with the labels,
 // "first_paint_ms" and "labels_paint_ms" from the page's paint event to its
@@ -20,6 +20,7 @@
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmeasuremanager.h"
 #include "measuretools/lxmeasureinfo.h"
+#include "picture/pictureopener.h"
 #include "views/lxcanvasview.h"
 #include "views/lxpresentwidget.h"
 
@@ -113,6 +114,9 @@ void BM_OpenImageWithShapes(benchmark::State& state)
         const Clock::time_point t0 = Clock::now();
         paint.arm();
         window.onShowImage(QFileInfo(path));
+        // The picture decodes in a process of its own; its page comes once it is done.
+        while (window.pictureOpener()->busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         auto* page = qobject_cast<LxCanvasView*>(window.tabWidget()->widget(window.tabWidget()->count() - 1));
         const bool held = page && page->getMManager()->labelsHeld();
         Clock::time_point shown, withLabels;
