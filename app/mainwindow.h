@@ -71,8 +71,10 @@ public:
     LxEdfView* createEdfView(ePOS corner);
     LxStitchView* createStitchView();
     // Adds the page as the last tab; an existing title only selects that tab.
-    // An empty title is numbered; "*" marks an unsaved picture.
-    void addViewTab(LxView* view, QString title, int width, int height, double resolution, bool select);
+    // An empty title is numbered; "*" marks an unsaved picture. A page of a
+    // picture file is given its picture.
+    void addViewTab(LxView* view, QString title, int width, int height, double resolution, bool select,
+                    const QImage& picture = QImage());
     // True, selecting it, when a tab has exactly this title.
     bool isViewExist(const QString& title);
     // The first live page; null when there is none.

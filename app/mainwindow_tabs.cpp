@@ -58,7 +58,8 @@ LxStitchView* MainWindow::createStitchView()
     return new LxStitchView(m_tabWidget);
 }
 
-void MainWindow::addViewTab(LxView* view, QString title, int width, int height, double resolution, bool select)
+void MainWindow::addViewTab(LxView* view, QString title, int width, int height, double resolution, bool select,
+                            const QImage& picture)
 {
     if (isViewExist(title))
         return;
@@ -80,7 +81,10 @@ void MainWindow::addViewTab(LxView* view, QString title, int width, int height, 
     if (view->saveEnabled())
         title += QLatin1Char('*');
 
-    view->setInitSize(width, height);
+    if (picture.isNull())
+        view->setInitSize(width, height);
+    else
+        view->setInitPicture(picture);
     if (LxMeasureManager* manager = view->getMManager()) {
         manager->setResolution(resolution);
         manager->updateAll();
@@ -293,8 +297,7 @@ void MainWindow::onPictureOpened(const QString& path, const DecodedPicture& pict
             ? QList<LxShape*>()
             : LxExiv2Manager::sharedInstance()->extractShapesFromExiv2Info(
                   reinterpret_cast<const uchar*>(picture.makerNote.constData()), picture.makerNote.size(), resolution);
-    addViewTab(view, file.fileName(), image.width(), image.height(), resolution, true);
-    view->present(image);
+    addViewTab(view, file.fileName(), image.width(), image.height(), resolution, true, image);
     view->canvas()->setFitsKeys(picture.fitsKeys);
     view->getMManager()->addExifShapes(shapes);
     m_workDir = file.absolutePath();

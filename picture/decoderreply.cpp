@@ -33,6 +33,7 @@ struct Header {
     int64_t calibrationNs;
     int64_t calibrationWork;
     int64_t baselineBytes;
+    int64_t calibrationStartNs;
     int32_t stored;
 };
 static_assert(sizeof(Header) <= kRowsAt, "the header fits its page");
@@ -111,6 +112,7 @@ bool ReplyWriter::write(const DecoderReply& reply)
     header.calibrationNs = reply.calibrationNs;
     header.calibrationWork = reply.calibrationWork;
     header.baselineBytes = reply.baselineBytes;
+    header.calibrationStartNs = reply.calibrationStartNs;
     header.stored = static_cast<int32_t>(reply.stored);
     header.rowsAt = kRowsAt;
     if (!image.isNull()) {
@@ -165,6 +167,7 @@ bool readReply(int fd, DecoderReply& reply)
     reply.calibrationNs = header.calibrationNs;
     reply.calibrationWork = header.calibrationWork;
     reply.baselineBytes = header.baselineBytes;
+    reply.calibrationStartNs = header.calibrationStartNs;
     if (header.stored < int32_t(ExifStored::Stored) || header.stored > int32_t(ExifStored::Failed)) {
         qCWarning(lcPicture, "the decoder's reply is malformed");
         return false;

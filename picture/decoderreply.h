@@ -42,10 +42,11 @@ constexpr int kDecoderBlockFd = 6;
 struct DecoderReply {
     ImageFileRead picture;
     QByteArray makerNote;  // the EXIF maker note's bytes; empty for none
-    // Calibrate: the processor time of one decode of a reference JPEG whose
-    // work (jpegscans.h) is calibrationWork, and the decoder's resident
-    // memory before it decodes anything.
+    // Calibrate: the processor time of one open of a reference JPEG whose
+    // work (jpegscans.h) is calibrationWork, the processor time the decoder
+    // took to start, and its resident memory before it decodes anything.
     int64_t calibrationNs = 0;
+    int64_t calibrationStartNs = 0;
     int64_t calibrationWork = 0;
     int64_t baselineBytes = 0;
     // StoreExif: what became of the file, and the file made.

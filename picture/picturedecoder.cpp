@@ -220,9 +220,11 @@ DecoderLimits measuredLimits()
         qCWarning(lcPicture, "the picture decoder's calibration failed");
         return limits;
     }
-    // The largest picture's work, at the speed the reference decoded.
+    // A decoder's start and the largest picture's work, at the speed the
+    // reference was opened.
     const double nsPerWork = double(measured.calibrationNs) / double(measured.calibrationWork);
-    limits.cpuNs = int64_t(kCpuTimes * kSanitizerCpuTimes * nsPerWork * double(jpegOpenWork()));
+    const double largest = double(measured.calibrationStartNs) + nsPerWork * double(jpegOpenWork());
+    limits.cpuNs = int64_t(double(kCpuTimes * kSanitizerCpuTimes) * largest);
     const int64_t budget = pictureMemoryBudget();
     limits.memoryBytes = measured.baselineBytes + budget + budget * kShadowEighths / 8 + kSanitizerQuarantine;
     qCInfo(lcPicture, "picture decoders may take %.2f s of processor time and %lld MB of memory",

@@ -283,10 +283,23 @@ bool bmpComplete(const uchar* p, qint64 size)
     return width >= 0 && stride >= 0 && offset <= size && height <= (size - offset) / std::max<qint64>(1, stride);
 }
 
-// The formats the program offers, as Qt names them when it reads the content.
-bool offeredFormat(const QByteArray& format)
+// The format the program offers whose signature the file begins with, as
+// Qt's readers tell them (a TIFF or BigTIFF in either byte order); empty for
+// none. Told here, so that the decoder loads the one reader it needs rather
+// than every image plugin to ask each.
+QByteArray offeredFormat(const QByteArray& file)
 {
-    return format == "png" || format == "jpeg" || format == "tiff" || format == "bmp";
+    if (file.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+        return "png";
+    if (file.startsWith(QByteArray("\xff\xd8", 2)))
+        return "jpeg";
+    for (const char* tiff : {"II\x2a\x00", "MM\x00\x2a", "II\x2b\x00", "MM\x00\x2b"}) {
+        if (file.startsWith(QByteArray(tiff, 4)))
+            return "tiff";
+    }
+    if (file.startsWith("BM"))
+        return "bmp";
+    return QByteArray();
 }
 
 }  // namespace
@@ -310,17 +323,16 @@ ImageFileRead judgedOrRead(const QByteArray& file, const QString& name, const Pi
     ImageFileRead result;
     if (isFitsContent(file))
         return readFits(file, name, memory, decode);
-    QBuffer device;
-    device.setData(file);
-    device.open(QIODevice::ReadOnly);
-    QImageReader reader(&device);
     // The content tells the format, whatever the name says.
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (!offeredFormat(format)) {
+    const QByteArray format = offeredFormat(file);
+    if (format.isEmpty()) {
         qCWarning(lcPicture, "cannot read %s: no FITS, PNG, JPEG, TIFF or BMP picture", qUtf8Printable(name));
         return result;
     }
+    QBuffer device;
+    device.setData(file);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, format);
     QSize size = reader.size();  // from the header; invalid when the format does not say
     // A BMP stored top row first declares a negative height; the reader
     // reads it the right way up.

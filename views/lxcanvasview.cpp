@@ -30,6 +30,11 @@ void LxCanvasView::setInitSize(int width, int height)
     m_canvas->setInitSize(width, height);
 }
 
+void LxCanvasView::setInitPicture(const QImage& picture)
+{
+    m_canvas->present(picture);
+}
+
 void LxCanvasView::resetMManager()
 {
     m_canvas->resetMManager();

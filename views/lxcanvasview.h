@@ -20,6 +20,7 @@ public:
     void present(const QImage& image);
 
     void setInitSize(int width, int height) override;
+    void setInitPicture(const QImage& picture) override;
     void resetMManager() override;
     LxMeasureManager* getMManager() override;
     QPointF getCenter2Image() override;

@@ -45,6 +45,11 @@ void LxPresentWidget::setInitSize(int width, int height)
 {
     m_image = QImage(width, height, QImage::Format_RGB888);
     m_image.fill(kBackground);
+    takeSize(width, height);
+}
+
+void LxPresentWidget::takeSize(int width, int height)
+{
     m_imageSize = QSize(width, height);
     m_center = QPoint((width - 1) / 2, (height - 1) / 2);
     m_offset = QPoint(0, 0);
@@ -70,11 +75,11 @@ void LxPresentWidget::setYOffset(int y)
 
 void LxPresentWidget::present(const QImage& image)
 {
-    if (image.size() != m_imageSize)
-        setInitSize(image.width(), image.height());
-    // The grey picture goes before the new one is made: a large picture is
-    // not held three times over.
+    // A new size makes no grey picture only to drop it: a large picture is
+    // neither held twice over nor filled for nothing.
     m_image = QImage();
+    if (image.size() != m_imageSize)
+        takeSize(image.width(), image.height());
     // Raw frames are copied straight into the live picture, which must
     // therefore keep their layout. Else the picture is shared: whoever
     // writes to it next, the page or the caller, writes to a copy of its own.

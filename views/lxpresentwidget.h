@@ -20,7 +20,8 @@ public:
     void setInitSize(int width, int height);
     void setXOffset(int x);
     void setYOffset(int y);
-    // Shows the image, shared, not copied; a new size initialises the canvas first.
+    // Shows the image, shared, not copied; a new size sets the canvas's
+    // geometry (centre, offset) as setInitSize does.
     void present(const QImage& image);
     // Copies a 24-bit frame (rows filled to 4 bytes) into the picture; a frame
     // of another size, or a picture of another format, drops the frame.
@@ -48,6 +49,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The picture's size, offset back to the centre.
+    void takeSize(int width, int height);
     QPointF imagePoint(const QMouseEvent* event) const;
     bool managerDrawing() const;
 

@@ -185,6 +185,11 @@ QString LxView::resolutionInfo(double pixelsPerMetre)
 
 void LxView::setInitSize(int, int) {}
 
+void LxView::setInitPicture(const QImage& picture)
+{
+    setInitSize(picture.width(), picture.height());
+}
+
 void LxView::resetMManager() {}
 
 LxMeasureManager* LxView::getMManager()

@@ -49,6 +49,9 @@ public:
     bool isProcessing() const { return m_processing; }
 
     virtual void setInitSize(int width, int height);
+    // The page's first picture, shown as it is (no grey picture of its size
+    // made first); pages that show no picture take its size alone.
+    virtual void setInitPicture(const QImage& picture);
     virtual void resetMManager();
     virtual LxMeasureManager* getMManager();
     virtual QPointF getCenter2Image();

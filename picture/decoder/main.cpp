@@ -38,6 +38,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -97,7 +99,7 @@ QByteArray wholeFile(int fd, bool& tooLarge)
         if (n == 0)
             end(kDecoderExitChanged);  // cut
         at += n;
-        if (at == n)
+        if (at == n && fd == kDecoderFileFd)
             testSeam("read");
     }
     char more = 0;
@@ -124,13 +126,6 @@ QByteArray streamed(int fd)
     }
 }
 
-int64_t threadNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 int64_t residentBytes()
 {
     long pages = 0, resident = 0;
@@ -143,13 +138,24 @@ int64_t residentBytes()
     return int64_t(resident) * sysconf(_SC_PAGESIZE);
 }
 
+int64_t processNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // A grey photo at the highest quality, the kind of picture the largest one
-// the program opens is: its decode, the fastest of a few, against the work
-// its markers count tells this machine's speed.
+// the program opens is, opened as a picture file is: read from a file into
+// fresh memory and decoded into fresh shared memory, the system's part of
+// the time counted too. The middle of a few such opens, against the work
+// its markers count, tells this machine's speed; the time it took to start,
+// what every decoder pays besides.
 void calibrate(DecoderReply& reply)
 {
+    reply.calibrationStartNs = processNs();
     reply.baselineBytes = residentBytes();
-    constexpr int side = 1024;
+    constexpr int side = 2048;
     QImage grey(side, side, QImage::Format_Grayscale8);
     QRandomGenerator noise(1);
     for (int y = 0; y < side; ++y) {
@@ -163,25 +169,39 @@ void calibrate(DecoderReply& reply)
     jpeg.open(QIODevice::WriteOnly);
     QImageWriter writer(&jpeg, "jpeg");
     writer.setQuality(100);
-    if (!writer.write(grey))
+    const int file = memfd_create("kelvrix-calibration-file", MFD_CLOEXEC);
+    if (!writer.write(grey) || file < 0
+        || write(file, jpeg.data().constData(), size_t(jpeg.data().size())) != jpeg.data().size())
         end(1);
-    const QByteArray& bytes = jpeg.data();
     reply.calibrationWork =
-        jpegLayout(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), jpegOpenWork()).work;
-    int64_t fastest = 0;
+        jpegLayout(reinterpret_cast<const uchar*>(jpeg.data().constData()), jpeg.data().size(), jpegOpenWork()).work;
+    std::vector<std::pair<void*, size_t>> mapped;
+    const PictureMemory shared = [&](QSize size, QImage::Format format) {
+        const int bytesPerLine = (size.width() * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+        const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
+        void* rows = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (rows == MAP_FAILED)
+            return QImage();
+        mapped.emplace_back(rows, bytes);
+        return QImage(static_cast<uchar*>(rows), size.width(), size.height(), bytesPerLine, format);
+    };
+    std::vector<int64_t> times;
     for (int i = 0; i < 5; ++i) {
-        QBuffer in;
-        in.setData(bytes);
-        in.open(QIODevice::ReadOnly);
-        QImageReader reader(&in, "jpeg");
-        const int64_t start = threadNs();
-        const QImage decoded = reader.read();
-        const int64_t ns = threadNs() - start;
-        if (decoded.isNull())
+        const int64_t start = processNs();
+        bool tooLarge = false;
+        const ImageFileRead read = readPicture(wholeFile(file, tooLarge), QStringLiteral("calibration"), shared);
+        const int64_t ns = processNs() - start;
+        if (read.status != ImageFileRead::Ok)
             end(1);
-        fastest = i == 0 ? ns : std::min(fastest, ns);
+        for (const auto& region : mapped)
+            munmap(region.first, region.second);
+        mapped.clear();
+        times.push_back(ns);
     }
-    reply.calibrationNs = std::max<int64_t>(1, fastest);
+    close(file);
+    // The middle one: what one open costs, not the luckiest.
+    std::nth_element(times.begin(), times.begin() + 2, times.end());
+    reply.calibrationNs = std::max<int64_t>(1, times[2]);
 }
 
 }  // namespace
