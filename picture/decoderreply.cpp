@@ -94,7 +94,8 @@ QImage ReplyWriter::picture(QSize size, QImage::Format format)
     const int64_t bytes = bytesPerLine * size.height();
     if (bytes <= 0 || ftruncate(m_fd, kRowsAt + bytes) != 0)
         return QImage();
-    void* rows = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, kRowsAt);
+    // Its pages made at once, not a fault at a time as the decoder first writes each.
+    void* rows = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, m_fd, kRowsAt);
     if (rows == MAP_FAILED)
         return QImage();
     m_rows = static_cast<uchar*>(rows);
