@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -75,6 +76,17 @@ bool fileUnchanged(const struct stat& a, const struct stat& b)
            && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+int64_t residentBytes(int statm)
+{
+    char text[128] = {};
+    const ssize_t n = statm >= 0 ? pread(statm, text, sizeof text - 1, 0) : -1;
+    long pages = 0, resident = 0;
+    if (n <= 0 || std::sscanf(text, "%ld %ld", &pages, &resident) != 2)
+        return 0;
+    static const long page = sysconf(_SC_PAGESIZE);
+    return int64_t(resident) * page;
+}
+
 ReplyWriter::ReplyWriter(int fd)
     : m_fd(fd)
 {
@@ -89,6 +101,10 @@ ReplyWriter::~ReplyWriter()
 QImage ReplyWriter::picture(QSize size, QImage::Format format)
 {
     if (m_rows || size.isEmpty() || format == QImage::Format_Invalid)
+        return QImage(size, format);
+    // Only a memory file is mapped (it takes seals; a file on a disk does
+    // not): nothing another program can cut under the mapping.
+    if (fcntl(m_fd, F_GET_SEALS) < 0)
         return QImage(size, format);
     const int64_t bytesPerLine = naturalBytesPerLine(size.width(), format);
     const int64_t bytes = bytesPerLine * size.height();

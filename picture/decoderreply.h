@@ -58,6 +58,10 @@ struct DecoderReply {
 // between the two looks is not decoded.
 bool fileUnchanged(const struct stat& before, const struct stat& after);
 
+// The resident memory of the process whose statm file (/proc/<pid>/statm)
+// is open at fd; 0 when it cannot be read.
+int64_t residentBytes(int statm);
+
 // The decoder's side: the memory file it writes its reply into.
 class ReplyWriter {
 public:

@@ -66,9 +66,9 @@ ExifStored stored(const QByteArray& file, Metadata entries, const QByteArray& bl
     Exiv2::BasicIo& io = image->io();
     if (io.open() != 0)
         return ExifStored::Failed;
-    const long written = io.size();
-    out = QByteArray(reinterpret_cast<const char*>(io.mmap()), int(written));
-    io.munmap();
+    // Read out rather than mapped: the new file is in Exiv2's memory.
+    const Exiv2::DataBuf written = io.read(io.size());
+    out = QByteArray(reinterpret_cast<const char*>(written.pData_), int(written.size_));
     QByteArray note;
     if (!block.isEmpty() && !(makerNoteOf(bytesOf(out), out.size(), note) && note == block))
         return ExifStored::NoRoom;

@@ -80,18 +80,6 @@ int64_t cpuNs(clockid_t clock)
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The resident memory of the process whose statm file is open.
-int64_t residentBytes(int statm)
-{
-    char text[128] = {};
-    const ssize_t n = pread(statm, text, sizeof text - 1, 0);
-    long pages = 0, resident = 0;
-    if (n <= 0 || std::sscanf(text, "%ld %ld", &pages, &resident) != 2)
-        return 0;
-    static const long page = sysconf(_SC_PAGESIZE);
-    return int64_t(resident) * page;
-}
-
 const char* taskName(DecoderTask task)
 {
     switch (task) {

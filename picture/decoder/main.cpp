@@ -38,7 +38,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -126,18 +125,6 @@ QByteArray streamed(int fd)
     }
 }
 
-int64_t residentBytes()
-{
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return int64_t(resident) * sysconf(_SC_PAGESIZE);
-}
-
 int64_t processNs()
 {
     timespec t{};
@@ -154,7 +141,10 @@ int64_t processNs()
 void calibrate(DecoderReply& reply)
 {
     reply.calibrationStartNs = processNs();
-    reply.baselineBytes = residentBytes();
+    const int statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    reply.baselineBytes = residentBytes(statm);
+    if (statm >= 0)
+        close(statm);
     constexpr int side = 2048;
     QImage grey(side, side, QImage::Format_Grayscale8);
     QRandomGenerator noise(1);
@@ -175,27 +165,25 @@ void calibrate(DecoderReply& reply)
         end(1);
     reply.calibrationWork =
         jpegLayout(reinterpret_cast<const uchar*>(jpeg.data().constData()), jpeg.data().size(), jpegOpenWork()).work;
-    std::vector<std::pair<void*, size_t>> mapped;
-    const PictureMemory shared = [&](QSize size, QImage::Format format) {
-        const int bytesPerLine = (size.width() * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
-        const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
-        void* rows = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (rows == MAP_FAILED)
-            return QImage();
-        mapped.emplace_back(rows, bytes);
-        return QImage(static_cast<uchar*>(rows), size.width(), size.height(), bytesPerLine, format);
-    };
     std::vector<int64_t> times;
     for (int i = 0; i < 5; ++i) {
-        const int64_t start = processNs();
-        bool tooLarge = false;
-        const ImageFileRead read = readPicture(wholeFile(file, tooLarge), QStringLiteral("calibration"), shared);
-        const int64_t ns = processNs() - start;
-        if (read.status != ImageFileRead::Ok)
+        // Into a memory file of its own each time, as a reply's picture goes.
+        const int shared = memfd_create("kelvrix-calibration-picture", MFD_CLOEXEC);
+        if (shared < 0)
             end(1);
-        for (const auto& region : mapped)
-            munmap(region.first, region.second);
-        mapped.clear();
+        const int64_t start = processNs();
+        int64_t ns = 0;
+        {
+            ReplyWriter rows(shared);
+            bool tooLarge = false;
+            const ImageFileRead read =
+                readPicture(wholeFile(file, tooLarge), QStringLiteral("calibration"),
+                            [&](QSize size, QImage::Format format) { return rows.picture(size, format); });
+            ns = processNs() - start;
+            if (read.status != ImageFileRead::Ok)
+                end(1);
+        }
+        close(shared);
         times.push_back(ns);
     }
     close(file);
