@@ -173,9 +173,11 @@ int LxNCamera::startStream()
 
 void LxNCamera::closeDevice()
 {
-    // A resolution change that waits to reopen is called off, and so are the
-    // calls that wait for the jobs: they were for this handle.
+    // A resolution change that waits to reopen is called off, with the
+    // presses it kept, and so are the calls that wait for the jobs: they
+    // were for this handle.
     m_reopenTimer.stop();
+    m_reopening.reset();
     m_waiting.clear();
     // No event of the library reaches the camera from now on.
     LxNetEvents::detach(this);
@@ -434,6 +436,10 @@ void LxNCamera::onRecordingFailed(unsigned frames)
 // recording is refused as busy.
 void LxNCamera::onRecordVideoClicked(bool)
 {
+    if (m_reopening) {
+        m_reopening->record = true;
+        return;
+    }
     if (!m_handle)
         return;
     int width = m_header.width, height = m_header.height;
@@ -447,7 +453,9 @@ void LxNCamera::onRecordVideoClicked(bool)
 
 void LxNCamera::onCaptureImageClicked(bool)
 {
-    if (m_handle)
+    if (m_reopening)
+        m_reopening->snap = true;
+    else if (m_handle)
         m_snapPending = true;
 }
 
@@ -464,6 +472,7 @@ void LxNCamera::onCurPreviewResIndexChanged(int index)
     // The device takes a new resolution only when it is opened again, and it
     // needs a moment before it answers; the GUI keeps running meanwhile.
     closeDevice();
+    m_reopening.emplace();
     m_reopenTimer.start();
 }
 
@@ -472,6 +481,8 @@ void LxNCamera::reopen()
 {
     if (later([this] { reopen(); }))
         return;
+    const KeptPresses kept = m_reopening.value_or(KeptPresses {});
+    m_reopening.reset();
     m_handle = g_lib->Vexanam_Open(id().constData());
     if (!m_handle) {
         emit sendEvent(EVENT_ERROR, CAMERR_RESOLUTION);
@@ -487,6 +498,11 @@ void LxNCamera::reopen()
     LIBCALL(Vexanam_put_Para, m_handle, VEXANAM_PARA_CHROME, static_cast<int>(m_curParam[PARAM_MONO].value));
     emit sendEvent(EVENT_PREVIEW_RES, 0);
     startFrameClock();
+    // The recording is made at the new size, the still from its first frame.
+    if (kept.record)
+        onRecordVideoClicked(true);
+    if (kept.snap)
+        onCaptureImageClicked(true);
 }
 
 // ---- settings ----

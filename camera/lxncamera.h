@@ -2,7 +2,8 @@
 // defaults taken from the enumerated record, its present values read from the
 // device, every setting sent as a parameter, frames and the device's own
 // parameter reports arriving as raw events, recording done by the device, and
-// the resolution change by closing, waiting and opening again.
+// the resolution change by closing, waiting and opening again (a Record or
+// Snap press meanwhile is made once the camera is back).
 //
 // Threads: everything runs on the GUI thread but the calls that wait: the
 // stop of a recording (the library completes the file) and the close run on
@@ -23,6 +24,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class LxNCamera : public LxCamera {
@@ -69,6 +71,8 @@ public slots:
     pCameraParam loadParamsCfg() override;
     void saveParamsCfg() override;
     void onCurPreviewResIndexChanged(int index) override;
+    // While the camera opens again after a resolution change, a press is
+    // kept and made once it is back (see KeptPresses).
     void onRecordVideoClicked(bool) override;
     void onCaptureImageClicked(bool) override;
     void onAutoExpStateChanged(int state) override;
@@ -127,8 +131,16 @@ private:
     // The device's balance values (temperature and tint, or the gains).
     const std::vector<unsigned>& balanceIds() const;
     void onRecordingFailed(unsigned frames);
-    // Opens the camera again after a resolution change; a camera that does
-    // not come back is reported as a failed change.
+    // Record and Snap pressed while the camera opens again after a
+    // resolution change: made once it is back, as one press each however
+    // often pressed; dropped when it does not come back, whose error is told.
+    struct KeptPresses {
+        bool record = false;
+        bool snap = false;
+    };
+    // Opens the camera again after a resolution change, then makes the
+    // presses kept meanwhile; a camera that does not come back is reported
+    // as a failed change.
     void reopen();
     // Starts streaming into a new frame buffer of the device's size.
     int startStream();
@@ -165,6 +177,7 @@ private:
     VexanamDevice m_device;
     QRect m_wbRect;  // image coordinates; a null rectangle until known
     QTimer m_reopenTimer;
+    std::optional<KeptPresses> m_reopening;  // set from a resolution change until its reopen
     std::vector<unsigned char> m_pulled;  // the frame as the library gives it
     int m_onePushFrames = -1;  // frames since one push began; -1 when none runs
     int m_onePushQuiet = 0;    // frames since a balance value last changed

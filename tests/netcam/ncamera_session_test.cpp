@@ -369,6 +369,91 @@ TEST_F(NetSession, ClosingWhileItWaitsCallsOffTheReopening)
     EXPECT_FALSE(wasSent(EVENT_PREVIEW_RES));
 }
 
+// Record and Snap pressed while the camera opens again after a resolution
+// change wait for it: made once it is back, at the new size, and once
+// however often pressed. A camera that does not come back gives the
+// reopen's error alone, and nothing is made.
+TEST_F(NetSession, PressesWhileItReopensAreMadeOnceItIsBack)
+{
+    enum Reopen { Back, Gone, NoStream };
+    const struct {
+        const char* what;
+        int records;  // presses while it waits
+        int snaps;
+        Reopen reopen;
+    } rows[] = {{"record", 1, 0, Back},
+                {"record pressed twice", 2, 0, Back},
+                {"snap", 0, 1, Back},
+                {"record and snap, the camera gone", 1, 1, Gone},
+                {"record and snap, its stream refused", 1, 1, NoStream}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        setSaveRules(0, 1);  // SER: its header tells the frame size and count
+        const VexanamDevice device = attach("NC1080");
+        auto cam = open(device);
+        cam->setReopenWait(0);
+        QSignalSpy started(cam.get(), &LxCamera::startedRecVideo);
+        QSignalSpy stopped(cam.get(), &LxCamera::stopedRecVideo);
+        QSignalSpy captured(cam.get(), &LxCamera::imageCaptured);
+        sent.clear();
+        clearCalls();
+        cam->onCurPreviewResIndexChanged(2);  // 854 x 480
+        // No event is handled before the presses: the reopen's timer has not fired.
+        for (int i = 0; i < row.records; ++i)
+            cam->onRecordVideoClicked(true);
+        for (int i = 0; i < row.snaps; ++i)
+            cam->onCaptureImageClicked(true);
+        ASSERT_FALSE(cam->isOpen());
+        EXPECT_EQ(started.size(), 0);
+        if (row.reopen == Gone)
+            detach(device);
+        sim.netRefuse(row.reopen == NoStream ? "get_Size" : nullptr);
+        ASSERT_TRUE(waitUntil([&] { return cam->isOpen() || wasSent(EVENT_ERROR); }));
+        sim.netRefuse(nullptr);
+        const QStringList calls = netCalls();
+        const std::string callText = calls.join(", ").toStdString();
+
+        if (row.reopen != Back) {
+            EXPECT_EQ(sent, (std::vector<std::pair<int, int>> {{EVENT_TAKEN, PARAM_PREVIEW_RES},
+                                                               {EVENT_ERROR, CAMERR_RESOLUTION}}));
+            EXPECT_FALSE(calls.contains("Record 1")) << callText;
+            EXPECT_EQ(started.size(), 0);
+            EXPECT_FALSE(cam->isRecording());
+            deliver();
+            EXPECT_EQ(captured.size(), 0);
+            continue;
+        }
+
+        // The recording starts as the camera is back, on its new handle.
+        ASSERT_EQ(started.size(), row.records ? 1 : 0);
+        EXPECT_EQ(cam->isRecording(), row.records > 0) << "a second press stops nothing";
+        if (row.records) {
+            EXPECT_EQ(started[0][0].toInt(), int(RECORD_STARTED));
+            const int opened = calls.indexOf("Open"), asked = calls.lastIndexOf("get_Size");
+            const int recorded = calls.indexOf("Record 1");
+            EXPECT_TRUE(opened >= 0 && opened < asked && asked < recorded) << callText;
+            EXPECT_EQ(calls.count("Record 1"), 1) << callText;
+        }
+        step(*cam, 3);
+        ASSERT_EQ(captured.size(), row.snaps);
+        if (row.snaps) {
+            EXPECT_EQ(captured[0][0].value<QImage>().size(), QSize(854, 480));
+        }
+        if (!row.records)
+            continue;
+        cam->onRecordVideoClicked(true);
+        ASSERT_TRUE(testenv::waitForSignals(stopped));
+        ASSERT_EQ(stopped[0][0].toInt(), 0);
+        QFile file(stopped[0][1].toString());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.read(178);
+        ASSERT_EQ(bytes.size(), 178);
+        EXPECT_EQ(int32At(bytes, 26), 854);
+        EXPECT_EQ(int32At(bytes, 30), 480);
+        EXPECT_EQ(int32At(bytes, 38), 3) << "the frames made while recording";
+    }
+}
+
 // An unplugged camera reports an error and leaves the library's list, in
 // either order; a device error of a camera still listed is one.
 TEST_F(NetSession, ReportsACameraThatWentAway)
