@@ -19,6 +19,7 @@
 #include "camera/camlog.h"
 #include "camera/netevents.h"
 #include "measure/lxmeasuremanager.h"
+#include "measure/savewait.h"
 #include "measuretools/lxmeasurebar.h"
 #include "measuretools/lxmeasureinfo.h"
 #include "panels/lxadvbar.h"
@@ -39,6 +40,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 MainWindow* g_mw = nullptr;
 
@@ -423,6 +426,19 @@ void MainWindow::VexacamHotPlugCallback(void* ctx)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A save waiting for its EXIF step lets the window's events through, a
+    // close among them; the pages it would close must outlive the save, so
+    // the close comes once no save waits.
+    if (saveStepRunning()) {
+        event->ignore();
+        if (!std::exchange(m_closeDeferred, true)) {
+            whenSaveStepsEnd(this, [this] {
+                m_closeDeferred = false;
+                close();
+            });
+        }
+        return;
+    }
     // The camera's values and the panels' states, written as the camera
     // closes with its page, and the window's own settings: one write.
     const SettingsBatch settings;

@@ -12,16 +12,15 @@
 #include "base/filedialog.h"
 #include "base/lxmessagebox.h"
 #include "base/maploader.h"
-#include "base/textformat.h"
 #include "base/wholefile.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 #include "measuretools/lxmeasurebar.h"
 #include "measuretools/lxmeasureinfo.h"
+#include "picture/imagefile.h"
 #include "views/lxview.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,16 +33,6 @@ const eMMode kToolModes[] = {
     MODE_ARC,        MODE_CURVE,  MODE_RECT,     MODE_ELLIPSE,       MODE_CIRCLE,    MODE_CIRCLE2PT,
     MODE_CIRCLE3PT,  MODE_TWOCIRCLES, MODE_TWOCIRCLES3PT, MODE_ANNULUS, MODE_POLYGON, MODE_TEXT,
 };
-
-// What the user is told of a file that could not be written, with the
-// system's reason when there is one.
-QString saveFailureText(const QString& fileName, const QString& reason)
-{
-    const QString name = QDir::toNativeSeparators(fileName);
-    if (reason.isEmpty())
-        return formatText(g_ml->value("ids_savefilefail2"), {name});
-    return formatText(g_ml->value("ids_savefilefailwhy"), {name, reason});
-}
 
 }  // namespace
 
@@ -261,5 +250,5 @@ void MainWindow::onExportClicked()
         },
         &failure);
     if (!written)
-        LxMessageBox(this, saveFailureText(name, failure), MSG_OK, MSG_OK).display();
+        LxMessageBox(this, frameWriteFailureText(name, failure), MSG_OK, MSG_OK).display();
 }

@@ -3,6 +3,7 @@
 // triggered frames, the trigger options, and the camera's errors and warnings.
 #include "mainwindow.h"
 
+#include "app/applog.h"
 #include "picture/imagefile.h"
 #include "picture/pictureopener.h"
 #include "base/clock.h"
@@ -37,6 +38,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStatusBar>
+
+#include <system_error>
 
 LxVideoView* MainWindow::createVideoView()
 {
@@ -250,9 +253,23 @@ void MainWindow::onShowImage(const QFileInfo& file)
     if (isViewExist(file.fileName()) || m_pictureOpener->isOpening(file.absoluteFilePath()))
         return;
     // The window goes on while the picture decodes; the cursor says it is busy.
-    if (!m_pictureOpener->busy())
+    const bool first = !m_pictureOpener->busy();
+    if (first)
         QApplication::setOverrideCursor(Qt::BusyCursor);
-    m_pictureOpener->open(file.absoluteFilePath());
+    try {
+        m_pictureOpener->open(file.absoluteFilePath());
+    } catch (const std::system_error& error) {
+        // No thread to decode on (ulimit -u): the file is not opened, the window goes on.
+        qCWarning(lcApp, "cannot start a thread to open %s: %s", qUtf8Printable(file.absoluteFilePath()), error.what());
+        if (first)
+            QApplication::restoreOverrideCursor();
+        LxMessageBox(this,
+                     formatText(g_ml->value("ids_opennothread"),
+                                {QDir::toNativeSeparators(file.absoluteFilePath()),
+                                 QString::fromLocal8Bit(error.code().message().c_str())}),
+                     MSG_OK, MSG_OK)
+            .display();
+    }
 }
 
 namespace {
@@ -268,6 +285,8 @@ QString openRefusalText(const QString& path, const DecodedPicture& picture)
     case DecodedPicture::TooMuchMemory: return formatText(g_ml->value("ids_opentoomuchmemory"), {name});
     case DecodedPicture::Changed: return formatText(g_ml->value("ids_openchanged"), {name});
     case DecodedPicture::Undecodable: return formatText(g_ml->value("ids_openundecodable"), {name});
+    case DecodedPicture::NotStarted: return formatText(g_ml->value("ids_opennotstarted"), {name, picture.reason});
+    case DecodedPicture::TimedOut: return formatText(g_ml->value("ids_opentimedout"), {name});
     case DecodedPicture::Unreadable:
     case DecodedPicture::Ok:
     case DecodedPicture::Cancelled: break;
@@ -307,11 +326,15 @@ void MainWindow::onSaveImage()
 {
     if (!m_curView)
         return;
-    const QString name = m_curView->saveImage(false, m_withLayer);
-    if (name.isEmpty() || m_curView->type() == VIEW_VIDEO)
+    // Another tab may come and be chosen (a triggered frame's) while the
+    // save waits for its EXIF step: the saved page's tab is renamed.
+    LxView* view = m_curView;
+    const QString name = view->saveImage(false, m_withLayer);
+    if (name.isEmpty() || view->type() == VIEW_VIDEO)
         return;
-    m_tabWidget->setTabText(m_tabWidget->currentIndex(), name);
-    m_saveAct->setEnabled(false);
+    m_tabWidget->setTabText(m_tabWidget->indexOf(view), name);
+    if (view == m_curView)
+        m_saveAct->setEnabled(false);
 }
 
 void MainWindow::handleError(eErrors error)
@@ -401,10 +424,11 @@ void MainWindow::saveTriggeredFrame(const QImage& image)
     ImageMarkup markup;
     markup.fitsKeys = triggeredFrameKeys(m_ctrlPanel->m_camera);
     // A series goes on after a failed write; the status bar says so.
-    if (writeImage(image, name, markup).written)
+    const ImageWriteResult written = writeImage(image, name, markup);
+    if (written.written)
         ++m_triggerSaved;
     else
-        statusBar()->showMessage(frameWriteFailureText(name));
+        statusBar()->showMessage(frameWriteFailureText(name, written.reason));
 }
 
 void MainWindow::onTriggerDone()

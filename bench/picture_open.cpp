@@ -39,6 +39,8 @@
 // without the opens before it.
 #include "benchend.h"
 #include "benchwindow.h"
+#include "photo.h"
+#include "twowaycost.h"
 #include "windowpause.h"
 
 #include "app/lxtabwidget.h"
@@ -62,18 +64,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <tiffio.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -81,56 +79,6 @@ namespace {
 bool shortRun()
 {
     return std::getenv("KELVRIX_BENCH_SHORT") != nullptr;
-}
-
-// The CPU of the decoder processes reaped so far, user and system.
-double childrenCpuMs()
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
-        return 0;
-    return (static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_stime.tv_sec)) * 1e3
-           + (static_cast<double>(usage.ru_utime.tv_usec) + static_cast<double>(usage.ru_stime.tv_usec)) / 1e3;
-}
-
-// A photo-like picture, the same every run: shading in broad waves, a dark
-// disc, a bright bar and a diagonal step with hard edges, and a little grain.
-QImage photo(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB888);
-    std::vector<float> across(static_cast<size_t>(width) * 3), down(static_cast<size_t>(height) * 3);
-    for (int c = 0; c < 3; ++c) {
-        for (int x = 0; x < width; ++x)
-            across[size_t(c) * width + x] = float(std::sin(x * 7.0 / width + c * 1.3));
-        for (int y = 0; y < height; ++y)
-            down[size_t(c) * height + y] = float(std::cos(y * 5.0 / height + c * 0.7));
-    }
-    const float cx = width * 0.32f, cy = height * 0.45f, r2 = std::pow(height * 0.2f, 2.0f);
-    const int barTop = height * 6 / 10, barBottom = height * 7 / 10;
-    uint32_t grain = 12345;
-    for (int y = 0; y < height; ++y) {
-        uchar* row = image.scanLine(y);
-        const float dy2 = (y - cy) * (y - cy);
-        const bool inBar = y >= barTop && y < barBottom;
-        for (int x = 0; x < width; ++x) {
-            const bool inDisc = (x - cx) * (x - cx) + dy2 < r2;
-            const bool beyondStep = x * height + y * width > width * height * 3 / 2;
-            for (int c = 0; c < 3; ++c) {
-                float v = 118 + 70 * across[size_t(c) * width + x] * down[size_t(c) * height + y]
-                          + 30.0f * float(x + y) / float(width + height);
-                if (inDisc)
-                    v = v * 0.35f + 18 * c;
-                else if (inBar && x > width / 2)
-                    v = 232 - 24 * c;
-                else if (beyondStep)
-                    v += 36;
-                grain = grain * 1664525u + 1013904223u;
-                v += float(int(grain >> 28) % 9 - 4);
-                row[x * 3 + c] = uchar(std::clamp(v, 0.0f, 255.0f));
-            }
-        }
-    }
-    return image;
 }
 
 bool writeTiff(const QImage& image, const QString& path)
@@ -182,14 +130,14 @@ struct Program {
             return;
         failure = "the inputs could not be written";
         const QSize large = shortRun() ? QSize(2000, 1500) : QSize(8000, 6000);
-        const QImage big = photo(large.width(), large.height());
+        const QImage big = benchPhoto(large.width(), large.height());
         const auto path = [this](const char* name) { return scratch.filePath(QLatin1String(name)); };
         QImageWriter jpeg(path("photo.jpg"), "jpeg");
         jpeg.setQuality(90);
         QImageWriter png(path("photo.png"), "png");
         QImageWriter smallPng(path("small.png"), "png");
         if (!jpeg.write(big) || !png.write(big) || !writeTiff(big, path("photo.tif"))
-            || !smallPng.write(photo(640, 480)))
+            || !smallPng.write(benchPhoto(640, 480)))
             return;
         // In the order of kInputNames.
         inputs = {{path("photo.jpg"), large},
@@ -197,7 +145,8 @@ struct Program {
                   {path("photo.tif"), large},
                   {path("small.png"), QSize(640, 480)}};
 
-        const DecoderLimits limits = decoderLimits();
+        DecoderLimits limits;
+        decoderLimits(limits);
         std::fprintf(stderr, "decoder limits: %.3f s of processor time, %lld MB of memory\n",
                      double(limits.cpuNs) / 1e9, static_cast<long long>(limits.memoryBytes >> 20));
         failure = "no decoder beside the benchmark";
@@ -255,7 +204,8 @@ struct Program {
 };
 
 struct Opened {
-    double wallMs = 0, cpuMs = 0, decoderCpuMs = 0, pauseMs = 0;
+    Cost cost;
+    double pauseMs = 0;
     bool ok = false;
 };
 
@@ -264,17 +214,13 @@ Opened openThroughProgram(Program& program, PauseMeter& meter, const Input& inpu
 {
     Opened o;
     const int told = program.told;
-    const double cpu0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID), children0 = childrenCpuMs();
     meter.start();
-    const Clock::time_point t0 = Clock::now();
+    const CostMeter cost;
     program.window->onShowImage(QFileInfo(input.path));
     // The window makes the page, or says why not, before the opener's end reaches us.
     const bool ended = handleEventsUntil([&] { return program.told > told; }, 120000);
-    const Clock::time_point t1 = Clock::now();
+    o.cost = cost.stop();
     o.pauseMs = meter.stop();
-    o.decoderCpuMs = childrenCpuMs() - children0;
-    o.cpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0 + o.decoderCpuMs;
-    o.wallMs = msBetween(t0, t1);
     o.ok = ended && program.lastStatus == DecodedPicture::Ok && program.pageOf(input.path) >= 0;
     return o;
 }
@@ -284,9 +230,8 @@ Opened openThroughProgram(Program& program, PauseMeter& meter, const Input& inpu
 Opened openInProcess(Program& program, PauseMeter& meter, const Input& input)
 {
     Opened o;
-    const double cpu0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID), children0 = childrenCpuMs();
     meter.start();
-    const Clock::time_point t0 = Clock::now();
+    const CostMeter cost;
     const ImageFileRead read = readImageFile(input.path);
     DecodedPicture decoded;
     decoded.status = read.status == ImageFileRead::Ok ? DecodedPicture::Ok : DecodedPicture::Unreadable;
@@ -298,11 +243,8 @@ Opened openInProcess(Program& program, PauseMeter& meter, const Input& input)
         makerNoteOf(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), decoded.makerNote);
     }
     program.window->onPictureOpened(input.path, decoded);
-    const Clock::time_point t1 = Clock::now();
+    o.cost = cost.stop();
     o.pauseMs = meter.stop();
-    o.decoderCpuMs = childrenCpuMs() - children0;
-    o.cpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0 + o.decoderCpuMs;
-    o.wallMs = msBetween(t0, t1);
     o.ok = read.status == ImageFileRead::Ok && program.pageOf(input.path) >= 0;
     return o;
 }
@@ -341,34 +283,19 @@ void BM_PictureOpen(benchmark::State& state, int which)
     const Input& input = program.inputs[size_t(which)];
     PauseMeter meter;
     Opened own, in, sum, ref;
-    const char* failed = shortRun() ? nullptr : openBothWays(program, meter, input, true, own, in);
-    if (failed) {
-        state.SkipWithError(failed);
+    const auto bothWays = [&](bool ownFirst) { return openBothWays(program, meter, input, ownFirst, own, in); };
+    const auto tally = [&] {
+        state.SetIterationTime(own.cost.wallMs / 1e3);
+        sum.cost += own.cost;
+        ref.cost += in.cost;
+        sum.pauseMs += own.pauseMs;
+        ref.pauseMs += in.pauseMs;
+    };
+    if (!runInTurns(state, !shortRun(), bothWays, tally))
         return;
-    }
-    int turn = 0;
-    for (auto _ : state) {
-        if ((failed = openBothWays(program, meter, input, turn++ % 2 == 0, own, in))) {
-            state.SkipWithError(failed);
-            return;
-        }
-        state.SetIterationTime(own.wallMs / 1e3);
-        for (auto [from, to] : {std::pair{&own, &sum}, std::pair{&in, &ref}}) {
-            to->wallMs += from->wallMs;
-            to->cpuMs += from->cpuMs;
-            to->decoderCpuMs += from->decoderCpuMs;
-            to->pauseMs += from->pauseMs;
-        }
-    }
+    reportCosts(state, sum.cost, ref.cost);
     const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["wall_ms"] = sum.wallMs / n;
-    state.counters["ref_wall_ms"] = ref.wallMs / n;
-    state.counters["wall_ratio"] = ref.wallMs > 0 ? sum.wallMs / ref.wallMs : 0;
-    state.counters["wall_extra_ms"] = (sum.wallMs - ref.wallMs) / n;
-    state.counters["cpu_ms"] = sum.cpuMs / n;
-    state.counters["ref_cpu_ms"] = ref.cpuMs / n;
-    state.counters["cpu_ratio"] = ref.cpuMs > 0 ? sum.cpuMs / ref.cpuMs : 0;
-    state.counters["decoder_cpu_ms"] = sum.decoderCpuMs / n;
+    state.counters["wall_extra_ms"] = (sum.cost.wallMs - ref.cost.wallMs) / n;
     state.counters["pause_ms"] = sum.pauseMs / n;
     state.counters["ref_pause_ms"] = ref.pauseMs / n;
 }

@@ -309,7 +309,8 @@ void LxCamera::quickSaveFrame(QImage image)
     }
     markup.fitsKeys = captureKeys();
     // A quick save has no dialog of its own: the status bar says what became of it.
-    host.showStatus(writeImage(image, name, markup).written ? quickSaveText(name) : frameWriteFailureText(name));
+    const ImageWriteResult written = writeImage(image, name, markup);
+    host.showStatus(written.written ? quickSaveText(name) : frameWriteFailureText(name, written.reason));
 }
 
 FitsKeys LxCamera::captureKeys() const

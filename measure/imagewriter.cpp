@@ -47,8 +47,9 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     if (image.isNull() || fileName.isEmpty())
         return result;
     if (isFitsName(fileName)) {
-        result.written = writeWholeFile(fileName,
-                                        [&](const QString& path) { return writeFitsImage(image, path, markup.fitsKeys); });
+        result.written = writeWholeFile(
+            fileName, [&](const QString& path) { return writeFitsImage(image, path, markup.fitsKeys); },
+            &result.reason);
         result.shapesStored = result.written;
         result.picture = image;
         return result;
@@ -74,30 +75,36 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     const bool blockRequired = markup.storeShapes && saveSupportFormat(QStringLiteral("x.") + QString::fromLatin1(format));
     bool shapesStored = !markup.storeShapes;
     bool metadataKept = true;
-    result.written = writeWholeFile(fileName, [&](const QString& path) {
-        const QString failure = saveChecked(picture, path, format);
-        if (!failure.isEmpty()) {
-            warnNotWritten(lcMeasure(), fileName, failure);
-            return false;
-        }
-        if (markup.storeShapes) {
-            shapesStored = exif->save(path, markup.resolution,
-                                      markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>(),
-                                      markup.metadataFrom);
-            if (!shapesStored)
-                warnNotWritten(lcMeasure(), fileName, QStringLiteral("the measurements could not be stored"));
-        } else if (!exif->save(path, 0, {}, markup.metadataFrom)) {
-            qCWarning(lcMeasure, "%s keeps no EXIF of %s", qUtf8Printable(fileName),
-                      qUtf8Printable(markup.metadataFrom));
-            metadataKept = false;
-        }
-        result.shapesRefused = blockRequired && !shapesStored;
-        return !result.shapesRefused;
-    });
-    if (result.written) {
-        result.shapesStored = shapesStored;
-        result.metadataLost = !metadataKept;
-        result.picture = picture;
+    QString reason;
+    result.written = writeWholeFile(
+        fileName,
+        [&](const QString& path) {
+            reason = saveChecked(picture, path, format);
+            if (!reason.isEmpty()) {
+                warnNotWritten(lcMeasure(), fileName, reason);
+                return false;
+            }
+            if (markup.storeShapes) {
+                shapesStored = exif->save(path, markup.resolution,
+                                          markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>(),
+                                          markup.metadataFrom, &reason);
+                if (!shapesStored)
+                    warnNotWritten(lcMeasure(), fileName, QStringLiteral("the measurements could not be stored"));
+            } else if (!exif->save(path, 0, {}, markup.metadataFrom)) {
+                qCWarning(lcMeasure, "%s keeps no EXIF of %s", qUtf8Printable(fileName),
+                          qUtf8Printable(markup.metadataFrom));
+                metadataKept = false;
+            }
+            result.shapesRefused = blockRequired && !shapesStored;
+            return !result.shapesRefused;
+        },
+        &reason);
+    if (!result.written) {
+        result.reason = reason;
+        return result;
     }
+    result.shapesStored = shapesStored;
+    result.metadataLost = !metadataKept;
+    result.picture = picture;
     return result;
 }

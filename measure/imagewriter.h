@@ -5,7 +5,8 @@
 // watermark burned in and the shapes stored in the file's measurement block
 // or burned into the pixels. A file that should hold the block is written
 // with it or not at all. GUI thread only (shapes paint with the GUI's
-// fonts).
+// fonts); the window's events go on while the EXIF step runs (savewait.h),
+// and the file is written, or not, when writeImage returns.
 #ifndef KELVRIX_IMAGEWRITER_H
 #define KELVRIX_IMAGEWRITER_H
 
@@ -41,6 +42,9 @@ struct ImageWriteResult {
     // The picture was written, but the entries of the file it came from
     // (markup.metadataFrom) could not be written into it.
     bool metadataLost = false;
+    // Not written: why, as the user reads it (translated); empty when the
+    // writer has no reason to give.
+    QString reason;
     QImage picture;               // the pixels as written (watermark and burned shapes included)
 };
 

@@ -1,13 +1,17 @@
 #include "lxexiv2manager.h"
 
 #include "base/baselog.h"
+#include "base/maploader.h"
+#include "base/textformat.h"
 #include "base/wholefile.h"
 #include "measure/exifblock.h"
 #include "measure/lxmarks.h"
 #include "measure/lxshapefactory.h"
 #include "measure/measurelog.h"
+#include "measure/savewait.h"
 #include "picture/picturedecoder.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -55,6 +59,34 @@ LxShape* fromExif(const tagExifShape& e)
     return shape;
 }
 
+// False, with the text of id filled with what in reason when the caller
+// asked why (texts are looked up only then).
+bool refuse(QString* reason, const char* id, const QString& what = QString())
+{
+    if (reason)
+        *reason = formatText(g_ml->value(id), {what});
+    return false;
+}
+
+// The text that says why the EXIF step stored no block; its value, when it
+// takes one, is the step's reason.
+const char* exifStepFailure(const ExifStep& step)
+{
+    switch (step.run) {
+    case DecodedPicture::TooMuchWork: return "ids_savewhy_exifwork";
+    case DecodedPicture::TooMuchMemory: return "ids_savewhy_exifmemory";
+    case DecodedPicture::TimedOut: return "ids_savewhy_exiftime";
+    case DecodedPicture::NotStarted: return "ids_savewhy_nodecoder";
+    case DecodedPicture::Changed: return "ids_savewhy_exifchanged";
+    case DecodedPicture::Undecodable: return "ids_savewhy_exiffailed";
+    case DecodedPicture::Ok:  // Exiv2 could not read or write the file
+    case DecodedPicture::Unreadable:
+    case DecodedPicture::TooLarge:
+    case DecodedPicture::Cancelled: break;
+    }
+    return "ids_savewhy_exif";
+}
+
 }  // namespace
 
 LxExiv2Manager::LxExiv2Manager() = default;
@@ -66,28 +98,37 @@ LxExiv2Manager* LxExiv2Manager::sharedInstance()
 }
 
 bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<LxShape*> shapes,
-                          const QString& keepFrom)
+                          const QString& keepFrom, QString* reason)
 {
     const bool withBlock = !shapes.isEmpty() || resolution > 0;
+    // Nothing to store and nothing to keep: a series' frames start no decoder.
+    if (!withBlock && keepFrom.isEmpty())
+        return true;
     uchar* raw = nullptr;
     qint64 length = 0;
     if (withBlock && !getMeasureData(&raw, &length, shapes, resolution))
-        return false;
+        return refuse(reason, "ids_savewhy_exif");
     const Buffer held(raw, &std::free);
     const QByteArray block = withBlock ? QByteArray(reinterpret_cast<const char*>(raw), int(length)) : QByteArray();
     // Exiv2 reads the files (keepFrom's from outside) in a decoder process.
-    QByteArray file;
-    switch (storeExifBlock(path, block, keepFrom, file)) {
+    ExifStep step;
+    std::atomic_bool cancel{false};
+    QString noThread;
+    if (!runSaveStep([&] { step = storeExifBlock(path, block, keepFrom, &cancel); }, cancel, &noThread))
+        return refuse(reason, "ids_savewhy_nothread", noThread);
+    switch (step.stored) {
     case ExifStored::Untouched: return true;
-    case ExifStored::NoRoom:
-    case ExifStored::Failed: return false;
+    case ExifStored::NoRoom: return refuse(reason, "ids_savewhy_noroom");
+    case ExifStored::Failed: return refuse(reason, exifStepFailure(step), step.reason);
     case ExifStored::Stored: break;
     }
     // Written aside and renamed, so that a failed write leaves the image.
-    const QString why = saveBytes(path, file);
+    const QString why = saveBytes(path, step.file);
     if (why.isEmpty())
         return true;
     warnNotWritten(lcMeasure(), path, why);
+    if (reason)
+        *reason = why;
     return false;
 }
 

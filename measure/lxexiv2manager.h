@@ -27,9 +27,11 @@ public:
     // room for the block, the block is stored alone and that is logged. On
     // false the file is as the caller wrote it; that is the case for a block
     // too large for the format (JPEG and PNG carry about 64 KiB of EXIF) and
-    // for formats without EXIF.
+    // for formats without EXIF. reason, when given, then gets what the user
+    // is told of it. The step runs in a decoder process that the window does
+    // not wait on: its events go on meanwhile (savewait.h).
     bool save(const QString& path, const double& resolution, QList<LxShape*> shapes,
-              const QString& keepFrom = QString());
+              const QString& keepFrom = QString(), QString* reason = nullptr);
     // New shapes, owned by the caller, from the block in the file's maker
     // note; the resolution is set only when the block holds one. An empty
     // list, the resolution untouched, for a file without a block or one that

@@ -74,13 +74,15 @@ void LxCtrlPanel::onImageAutoCaptured(QImage image)
         markup.watermark = live->getWatermark();
     if (m_camera)
         markup.fitsKeys = m_camera->captureKeys();
-    if (!name.isEmpty() && writeImage(image, name, markup).written)
+    const ImageWriteResult written = name.isEmpty() ? ImageWriteResult() : writeImage(image, name, markup);
+    if (written.written)
         return;
     // The series goes on after a picture that could not be saved; no box
     // interrupts it, the status bar keeps count and the end tells the total.
     ++m_lapseFailed;
     const QString count = lapseFailureText();
-    m_host.showStatus(name.isEmpty() ? count : frameWriteFailureText(name) + QLatin1Char(' ') + count);
+    m_host.showStatus(name.isEmpty() ? count
+                                     : frameWriteFailureText(name, written.reason) + QLatin1Char(' ') + count);
 }
 
 QString LxCtrlPanel::lapseFailureText() const

@@ -1,12 +1,16 @@
 // What the decoder process hands back to the program, in a memory file the
 // program made and gave it: a header at its start, then the picture's rows,
-// then what else was read (FITS keys, a maker note, a colour table) as a
-// data stream. The rows start on a page of their own, so that the program
-// maps them as they lie and the picture reaches it without a copy.
+// then what else was read (FITS keys, a maker note, a colour table, the file
+// the EXIF step made). The rows start on a page of their own, so that the
+// program maps them as they lie and the picture reaches it without a copy.
+// When the memory file cannot grow (a limit on the size of files, which the
+// decoder inherits), the same bytes go through a stream instead.
 //
-// The program reads the reply only once the decoder has ended, and checks
-// every size and offset in it against the memory file's own size before it
-// maps anything.
+// The decoder is not trusted: a file it decoded may have taken it over. The
+// program reads the reply only once the decoder has ended, seals the memory
+// file before it looks at its size, and checks every figure in the reply,
+// and every length against what remains of it, before it uses or allocates
+// anything by it.
 #ifndef KELVRIX_DECODERREPLY_H
 #define KELVRIX_DECODERREPLY_H
 
@@ -17,6 +21,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <vector>
 
 struct stat;
 
@@ -27,17 +32,21 @@ constexpr int kDecoderExitChanged = 3;
 enum class DecoderTask {
     Picture,    // the picture and its maker note
     MakerNote,  // the maker note only
-    Calibrate,  // how fast this machine decodes a JPEG, and the decoder's own memory
+    Calibrate,  // how fast this machine opens the costliest pictures and stores EXIF
     StoreExif,  // the EXIF step of a save (exifstore.h)
 };
 
-// The descriptors the decoder finds its files at: the file it reads, the
-// reply's memory file, and for StoreExif the file whose entries are kept
-// (empty when none) and the measurement block.
+// The descriptors the decoder's files are at: the file it reads and for
+// StoreExif the file whose entries are kept (both opened by the decoder
+// itself, by the paths it is given), the reply's memory file and the
+// measurement block (handed to it by the program).
 constexpr int kDecoderFileFd = 3;
 constexpr int kDecoderReplyFd = 4;
 constexpr int kDecoderKeepFromFd = 5;
 constexpr int kDecoderBlockFd = 6;
+// Where the reply goes when the memory file cannot hold it (a limit on the
+// size of the program's files): a socket the program reads as it comes.
+constexpr int kDecoderStreamFd = 7;
 
 struct DecoderReply {
     ImageFileRead picture;
@@ -49,10 +58,45 @@ struct DecoderReply {
     int64_t calibrationStartNs = 0;
     int64_t calibrationWork = 0;
     int64_t baselineBytes = 0;
+    // Calibrate: the processor time of opening the costliest picture the
+    // program opens (at its kind's most pixels), and of the EXIF step of a
+    // save for each MiB of the file.
+    int64_t costliestNs = 0;
+    int64_t storeNsPerMiB = 0;
     // StoreExif: what became of the file, and the file made.
     ExifStored stored = ExifStored::Failed;
     QByteArray file;
 };
+
+// The reply's layout, the same in the memory file and in the stream: this
+// header at 0 (the rest of its page zeros), the rows from kReplyRowsAt,
+// then the extras at extraAt. A reply without a picture has no rows.
+// Figures are in this machine's order: both ends run on it.
+constexpr int64_t kReplyRowsAt = 4096;
+struct ReplyHeader {
+    char magic[8];
+    int64_t status;  // ImageFileRead::Status
+    int64_t stored;  // ExifStored
+    int64_t width;
+    int64_t height;
+    int64_t format;        // QImage::Format
+    int64_t bytesPerLine;  // as QImage lays its rows out for itself
+    int64_t rowBytes;      // bytesPerLine * height
+    int64_t extraAt;       // kReplyRowsAt + rowBytes
+    int64_t extraBytes;    // to the end of the reply
+    int64_t maxPixels;
+    int64_t calibrationNs;
+    int64_t calibrationStartNs;
+    int64_t calibrationWork;
+    int64_t baselineBytes;
+    int64_t costliestNs;
+    int64_t storeNsPerMiB;
+};
+
+// The most bytes a reply can have: its rows and extras together stay within
+// the memory budget (picturebudget.h), as the decoder's memory does. A
+// stream longer than this is not read on.
+int64_t replyStreamLimit();
 
 // Whether a file stands as it stood (its size and times): one that changed
 // between the two looks is not decoded.
@@ -62,27 +106,43 @@ bool fileUnchanged(const struct stat& before, const struct stat& after);
 // is open at fd; 0 when it cannot be read.
 int64_t residentBytes(int statm);
 
-// The decoder's side: the memory file it writes its reply into.
+// The decoder's side: the memory file it writes its reply into, and the
+// stream it writes it to instead when the memory file refuses to grow
+// (EFBIG); -1 for no stream. The memory file then holds no header.
 class ReplyWriter {
 public:
-    explicit ReplyWriter(int fd);
+    ReplyWriter(int memfd, int streamFd);
     ~ReplyWriter();
     ReplyWriter(const ReplyWriter&) = delete;
     ReplyWriter& operator=(const ReplyWriter&) = delete;
-    // A picture whose rows lie in the memory file; null when it cannot be
-    // made. One picture a reply: a second call gives one of the heap.
+    // A picture whose rows lie in the memory file, or on the heap when the
+    // reply goes to the stream; null when it cannot be made. One picture a
+    // reply: a second call gives one of the heap.
     QImage picture(QSize size, QImage::Format format);
     // Writes the reply; a picture not made by picture() is copied in.
     bool write(const DecoderReply& reply);
 
 private:
-    int m_fd;
+    bool mappable() const;
+    uchar* mapRows(QSize size, QImage::Format format);
+    void streamIfTooLarge(int error);
+    bool writeMemory(const ReplyHeader& header, const QImage& rows, const std::vector<QByteArray>& extras);
+    bool writeStream(const ReplyHeader& header, const QImage& rows, const std::vector<QByteArray>& extras);
+
+    int m_memfd;
+    int m_streamFd;
+    bool m_streaming = false;
     uchar* m_rows = nullptr;
     int64_t m_rowBytes = 0;
 };
 
-// The program's side: the reply in the memory file of a decoder that ended
-// well; false when it is malformed. The picture maps the file's rows.
-bool readReply(int fd, DecoderReply& reply);
+// The program's side, for a decoder that ended well: false (logged) when
+// the reply is malformed. readReply seals the memory file the program made
+// (with MFD_ALLOW_SEALING) against any change, and the picture maps its
+// rows; readReplyBytes reads the stream's bytes, and the picture holds them
+// and shows its rows where they lie (read-only: drawing on it, or giving an
+// indexed one its colours, copies them).
+bool readReply(int memfd, DecoderReply& reply);
+bool readReplyBytes(const QByteArray& stream, DecoderReply& reply);
 
 #endif

@@ -29,9 +29,12 @@ FitsKeys fitsCaptureKeys(const QDateTime& captured, double exposureSeconds, cons
     return keys;
 }
 
-QString frameWriteFailureText(const QString& fileName)
+QString frameWriteFailureText(const QString& fileName, const QString& reason)
 {
-    return formatText(g_ml->value("ids_savefilefail2"), {QDir::toNativeSeparators(fileName)});
+    const QString name = QDir::toNativeSeparators(fileName);
+    if (reason.isEmpty())
+        return formatText(g_ml->value("ids_savefilefail2"), {name});
+    return formatText(g_ml->value("ids_savefilefailwhy"), {name, reason});
 }
 
 QString quickSaveText(const QString& fileName)

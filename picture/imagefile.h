@@ -18,8 +18,9 @@ bool writeFitsImage(const QImage& image, const QString& fileName, const FitsKeys
 // camera model named camera (left out when empty).
 FitsKeys fitsCaptureKeys(const QDateTime& captured, double exposureSeconds, const QString& camera);
 
-// Tells the user that a file of a series could not be written; the series goes on.
-QString frameWriteFailureText(const QString& fileName);
+// Tells the user that a file could not be written, and why when there is a
+// reason (a text as the user reads it).
+QString frameWriteFailureText(const QString& fileName, const QString& reason = QString());
 // Tells the user which file a quick save wrote, and in which folder.
 QString quickSaveText(const QString& fileName);
 

@@ -4,6 +4,7 @@
 #include "picture/picturelog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,28 +22,52 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace {
 
-// How often the decoder's processor time and memory are looked at.
+// How often a decoder's processor time, memory and progress are looked at.
 constexpr int kWatchMs = 5;
-// The decoder may take twice what opening the largest picture takes.
+// The decoder may take twice what opening the costliest picture takes.
 constexpr int64_t kCpuTimes = 2;
+// A decoder that takes neither processor time nor bytes of its file for so
+// long waits for something that does not come (a share that stopped
+// answering, a stopped process). A starved one on a loaded machine still
+// gets the processor many times a second.
+constexpr int64_t kStallNs = int64_t(5) * 1000000000;
+// No legitimate picture takes more wall time than this many times the
+// processor time its limit allows: that would be a machine so loaded that
+// the decoder got less than a tenth of a processor all along.
+constexpr int64_t kWallTimes = 20;
+// The calibration's wall time: its few small pictures take a second or so
+// of processor time.
+constexpr int64_t kCalibrationWallNs = int64_t(120) * 1000000000;
+// How long a killed decoder's end is waited for; one that does not end (in
+// an uninterruptible read) is left to the system, reaped later.
+constexpr int kEndWaitMs = 1000;
+// What a decoder holds before it decodes anything: its libraries, Qt's
+// image plugins, the FITS and EXIF libraries.
+constexpr int64_t kDecoderStartBytes = int64_t(160) << 20;
+// Past any JPEG's work (jpegscans.h): a calibration's figures, whatever they
+// are, come to no more.
+constexpr double kMostJpegWork = double(int64_t(1) << 50);
+// The EXIF step of a save holds its file a few times over: as read, in
+// Exiv2's memory, as written there, read out, and in its reply.
+constexpr int64_t kStoreCopies = 6;
 
 #if defined(__SANITIZE_ADDRESS__)
 // A sanitizer build's decoder holds freed memory back (its quarantine) and
 // shadows what it allocates, an eighth more. Its allocations of whole
 // pictures and strips cost it about as much again as their decoding, which
-// the calibration's decode (in the uninstrumented JPEG library) does not see.
+// the calibration's small pictures do not show.
 constexpr int64_t kSanitizerQuarantine = int64_t(256) << 20;
 constexpr int64_t kShadowEighths = 1;
 constexpr int64_t kSanitizerCpuTimes = 2;
@@ -59,25 +84,39 @@ public:
         : m_fd(fd)
     {
     }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
+    ~Fd() { reset(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = fd;
+    }
 
 private:
     int m_fd;
 };
 
-int64_t cpuNs(clockid_t clock)
+int64_t clockNs(clockid_t clock)
 {
     timespec t{};
     if (clock_gettime(clock, &t) != 0)
-        return 0;
+        return -1;
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The bytes a process has read (its "rchar"), from its open /proc/<pid>/io;
+// -1 when it cannot be told.
+int64_t bytesRead(int io)
+{
+    char text[512] = {};
+    const ssize_t n = io >= 0 ? pread(io, text, sizeof text - 1, 0) : -1;
+    long long read = -1;
+    if (n <= 0 || std::sscanf(text, "rchar: %lld", &read) != 1)
+        return -1;
+    return read;
 }
 
 const char* taskName(DecoderTask task)
@@ -91,12 +130,39 @@ const char* taskName(DecoderTask task)
     return "";
 }
 
+// Decoders killed that had not ended a moment later: reaped once they have.
+std::mutex g_leftMutex;
+std::vector<pid_t> g_left;
+
+void reapLeft()
+{
+    std::lock_guard<std::mutex> lock(g_leftMutex);
+    g_left.erase(std::remove_if(g_left.begin(), g_left.end(),
+                                [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }),
+                 g_left.end());
+}
+
+// What a decoder's run is bounded by.
+struct Bounds {
+    int64_t cpuNs = 0;  // 0: none (the calibration's own run)
+    int64_t memoryBytes = 0;
+    int64_t wallNs = 0;  // 0: kWallTimes times cpuNs
+    int64_t jpegWork = 0;
+    // A fresh processor limit, measured as the machine is now, asked once
+    // a run before the decoder is stopped for its processor time; 0 when
+    // none could be had.
+    std::function<int64_t()> remeasure;
+};
+
 struct Run {
-    enum Stop { None, Cpu, Memory, Cancel };
+    enum Stop { None, Cpu, Memory, Cancel, Stalled, Wall, Unwatched, LongReply };
     bool started = false;
+    int startError = 0;  // errno of a decoder not started
     Stop stoppedFor = None;
-    int status = 0;  // as waitpid gives it
+    int status = 0;  // as waitpid gives it; 0 for one left to the system
     int64_t cpuNs = 0;
+    int64_t cpuLimitNs = 0;  // the limit in force when it ended
+    QByteArray stream;       // the reply, when it came through the socket
 };
 
 // A descriptor of the program's and where the decoder finds it; none
@@ -106,22 +172,79 @@ struct Handed {
     int at;
 };
 
-// Runs the decoder with the files handed to it, watching it until it ends.
-Run runDecoder(DecoderTask task, const std::vector<Handed>& files, const QString& name, const DecoderLimits& limits,
-               const std::atomic_bool* cancel)
+// Sends what is left of block to fd without waiting; true once all is sent
+// (the socket then closed for writing).
+bool feed(int fd, const QByteArray& block, int64_t& sent)
 {
+    while (sent < block.size()) {
+        const ssize_t n = send(fd, block.constData() + sent, size_t(block.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return false;
+        if (n <= 0)
+            break;  // the decoder closed its end: it reads no more
+        sent += n;
+    }
+    shutdown(fd, SHUT_WR);
+    return true;
+}
+
+// Takes what the socket holds without waiting; false when the reply grows
+// past what a reply can be.
+bool drain(int fd, QByteArray& stream)
+{
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return true;
+        if (stream.size() + n > replyStreamLimit())
+            return false;
+        stream.append(chunk, int(n));
+    }
+}
+
+// Runs the decoder with the files handed to it and the arguments after its
+// task, watching it until it ends or is given up. block, when given, is sent
+// to it on kDecoderBlockFd.
+Run runDecoder(DecoderTask task, std::vector<Handed> files, const QList<QByteArray>& arguments, Bounds bounds,
+               const std::atomic_bool* cancel, const QByteArray* block = nullptr)
+{
+    reapLeft();
     Run run;
+    int ends[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        run.startError = errno;
+        return run;
+    }
+    const Fd replyOurs(ends[0]);
+    Fd replyTheirs(ends[1]);
+    files.push_back({replyTheirs.get(), kDecoderStreamFd});
+    Fd blockOurs, blockTheirs;
+    if (block) {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            run.startError = errno;
+            return run;
+        }
+        blockOurs.reset(ends[0]);
+        blockTheirs.reset(ends[1]);
+        files.push_back({blockTheirs.get(), kDecoderBlockFd});
+    }
+
     const QByteArray exe = QFile::encodeName(decoderPath());
     const QByteArray parent = QByteArray::number(qint64(getpid()));
-    // The decoder's own stop, a second or two past the watch's (none unmeasured).
-    const QByteArray seconds = QByteArray::number(limits.cpuNs > 0 ? qint64(limits.cpuNs / 1000000000 + 1) : 0);
-    const QByteArray shown = QFile::encodeName(name);
+    // The decoder's own stop, well past the watch's (none for the calibration).
+    const auto backstop = [&] { return QByteArray::number(qint64(kCpuTimes * bounds.cpuNs / 1000000000 + 1)); };
+    const QByteArray seconds = bounds.cpuNs > 0 ? backstop() : QByteArray("0");
     std::vector<char*> argv = {const_cast<char*>(exe.constData()), const_cast<char*>(taskName(task)),
                                const_cast<char*>(parent.constData())};
-    if (task != DecoderTask::Calibrate) {
+    if (task != DecoderTask::Calibrate)
         argv.push_back(const_cast<char*>(seconds.constData()));
-        argv.push_back(const_cast<char*>(shown.constData()));
-    }
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -132,6 +255,11 @@ Run runDecoder(DecoderTask task, const std::vector<Handed>& files, const QString
     std::vector<std::unique_ptr<Fd>> copies;
     for (const Handed& file : files) {
         const int copy = file.fd >= 0 ? fcntl(file.fd, F_DUPFD_CLOEXEC, 16) : -1;
+        if (file.fd >= 0 && copy < 0) {
+            run.startError = errno;
+            posix_spawn_file_actions_destroy(&actions);
+            return run;
+        }
         copies.push_back(std::make_unique<Fd>(copy));
         if (copy >= 0)
             posix_spawn_file_actions_adddup2(&actions, copy, file.at);
@@ -150,74 +278,117 @@ Run runDecoder(DecoderTask task, const std::vector<Handed>& files, const QString
     const int spawned = posix_spawn(&pid, exe.constData(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    copies.clear();
+    replyTheirs.reset();
+    blockTheirs.reset();
     if (spawned != 0) {
         qCWarning(lcPicture, "cannot start the picture decoder %s: %s", exe.constData(), strerror(spawned));
+        run.startError = spawned;
         return run;
     }
     run.started = true;
 
+    // Watched through its pidfd, its processor clock and its /proc files;
+    // one that cannot be watched so is not let run.
     const Fd ended(int(syscall(SYS_pidfd_open, pid, 0)));
-    const Fd statm(open(QByteArray("/proc/" + QByteArray::number(qint64(pid)) + "/statm").constData(),
-                        O_RDONLY | O_CLOEXEC));
+    const QByteArray proc = "/proc/" + QByteArray::number(qint64(pid));
+    const Fd statm(open(QByteArray(proc + "/statm").constData(), O_RDONLY | O_CLOEXEC));
+    const Fd io(open(QByteArray(proc + "/io").constData(), O_RDONLY | O_CLOEXEC));
     clockid_t clock{};
     const bool clocked = clock_getcpuclockid(pid, &clock) == 0;
-    for (;;) {
-        if (ended.get() >= 0) {
-            pollfd waiting{ended.get(), POLLIN, 0};
-            if (poll(&waiting, 1, kWatchMs) > 0)
-                break;
-        } else {
-            if (waitpid(pid, &run.status, WNOHANG) == pid) {
-                pid = -1;
-                break;
-            }
-            usleep(kWatchMs * 1000);
-        }
-        if (cancel && cancel->load())
-            run.stoppedFor = Run::Cancel;
-        else if (limits.cpuNs > 0 && clocked && cpuNs(clock) > limits.cpuNs)
-            run.stoppedFor = Run::Cpu;
-        else if (limits.memoryBytes > 0 && statm.get() >= 0 && residentBytes(statm.get()) > limits.memoryBytes)
-            run.stoppedFor = Run::Memory;
-        if (run.stoppedFor != Run::None) {
-            kill(pid, SIGKILL);
+    if (ended.get() < 0 || statm.get() < 0 || !clocked) {
+        qCWarning(lcPicture, "cannot watch the picture decoder: %s", strerror(errno));
+        run.stoppedFor = Run::Unwatched;
+    }
+    const int64_t startedAt = clockNs(CLOCK_MONOTONIC);
+    int64_t progressAt = startedAt;
+    int64_t lastCpu = 0, lastRead = -1;
+    int64_t limit = bounds.cpuNs;
+    bool remeasured = false;
+    int64_t blockSent = 0;
+    bool fed = !block;
+    bool exited = false;
+    while (run.stoppedFor == Run::None) {
+        pollfd watched[3] = {{ended.get(), POLLIN, 0}, {replyOurs.get(), POLLIN, 0}, {blockOurs.get(), POLLOUT, 0}};
+        const nfds_t count = fed ? 2 : 3;
+        if (poll(watched, count, kWatchMs) < 0 && errno != EINTR) {
+            run.stoppedFor = Run::Unwatched;
             break;
+        }
+        if (!drain(replyOurs.get(), run.stream)) {
+            run.stoppedFor = Run::LongReply;
+            break;
+        }
+        if (!fed && (watched[2].revents & (POLLOUT | POLLERR | POLLHUP)))
+            fed = feed(blockOurs.get(), *block, blockSent);
+        if (watched[0].revents & POLLIN) {
+            exited = true;
+            if (!drain(replyOurs.get(), run.stream))
+                run.stoppedFor = Run::LongReply;
+            break;
+        }
+        const int64_t now = clockNs(CLOCK_MONOTONIC);
+        const int64_t cpu = clockNs(clock);
+        const int64_t read = bytesRead(io.get());
+        if (cpu != lastCpu || read != lastRead)
+            progressAt = now;
+        lastCpu = cpu;
+        lastRead = read;
+        const int64_t wall = bounds.wallNs > 0 ? bounds.wallNs : kWallTimes * limit;
+        if (cancel && cancel->load()) {
+            run.stoppedFor = Run::Cancel;
+        } else if (limit > 0 && cpu > limit) {
+            // Measured again as the machine is now, the decoder held still
+            // meanwhile, before it is stopped: a loaded machine takes more
+            // processor time for the same picture.
+            int64_t fresh = 0;
+            if (!remeasured && bounds.remeasure) {
+                remeasured = true;
+                kill(pid, SIGSTOP);
+                fresh = bounds.remeasure();
+                kill(pid, SIGCONT);
+                progressAt = clockNs(CLOCK_MONOTONIC);
+            }
+            if (fresh > cpu) {
+                qCInfo(lcPicture, "the picture decoder's processor limit is raised to %.2f s as the machine is now",
+                       double(fresh) / 1e9);
+                limit = fresh;
+                bounds.cpuNs = fresh;
+                const QByteArray raised = backstop();
+                rlimit stop{};
+                if (prlimit(pid, RLIMIT_CPU, nullptr, &stop) == 0) {
+                    stop.rlim_cur = std::min(rlim_t(raised.toLongLong()), stop.rlim_max);
+                    prlimit(pid, RLIMIT_CPU, &stop, nullptr);
+                }
+            } else {
+                run.stoppedFor = Run::Cpu;
+            }
+        } else if (residentBytes(statm.get()) > bounds.memoryBytes) {
+            run.stoppedFor = Run::Memory;
+        } else if (now - progressAt > kStallNs) {
+            run.stoppedFor = Run::Stalled;
+        } else if (wall > 0 && now - startedAt > wall) {
+            run.stoppedFor = Run::Wall;
+        }
+    }
+    run.cpuLimitNs = limit;
+    if (!exited) {
+        kill(pid, SIGKILL);
+        // A decoder in an uninterruptible wait ends only once that wait
+        // does: it is not waited for.
+        pollfd going{ended.get(), POLLIN, 0};
+        if (ended.get() < 0 || poll(&going, 1, kEndWaitMs) <= 0) {
+            std::lock_guard<std::mutex> lock(g_leftMutex);
+            g_left.push_back(pid);
+            return run;
         }
     }
     rusage usage{};
-    if (pid > 0) {
-        while (wait4(pid, &run.status, 0, &usage) < 0 && errno == EINTR) {
-        }
+    while (wait4(pid, &run.status, 0, &usage) < 0 && errno == EINTR) {
     }
     run.cpuNs = (int64_t(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000000
                 + (int64_t(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) * 1000;
     return run;
-}
-
-DecoderLimits measuredLimits()
-{
-    DecoderLimits limits;
-    const Fd reply(memfd_create("kelvrix-calibration", MFD_CLOEXEC));
-    if (reply.get() < 0)
-        return limits;
-    const Run run = runDecoder(DecoderTask::Calibrate, {{-1, kDecoderFileFd}, {reply.get(), kDecoderReplyFd}},
-                               QString(), {}, nullptr);
-    DecoderReply measured;
-    if (!run.started || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0 || !readReply(reply.get(), measured)
-        || measured.calibrationWork <= 0 || measured.calibrationNs <= 0) {
-        qCWarning(lcPicture, "the picture decoder's calibration failed");
-        return limits;
-    }
-    // A decoder's start and the largest picture's work, at the speed the
-    // reference was opened.
-    const double nsPerWork = double(measured.calibrationNs) / double(measured.calibrationWork);
-    const double largest = double(measured.calibrationStartNs) + nsPerWork * double(jpegOpenWork());
-    limits.cpuNs = int64_t(double(kCpuTimes * kSanitizerCpuTimes) * largest);
-    const int64_t budget = pictureMemoryBudget();
-    limits.memoryBytes = measured.baselineBytes + budget + budget * kShadowEighths / 8 + kSanitizerQuarantine;
-    qCInfo(lcPicture, "picture decoders may take %.2f s of processor time and %lld MB of memory",
-           double(limits.cpuNs) / 1e9, static_cast<long long>(limits.memoryBytes >> 20));
-    return limits;
 }
 
 DecodedPicture::Status statusOf(ImageFileRead::Status status)
@@ -231,150 +402,274 @@ DecodedPicture::Status statusOf(ImageFileRead::Status status)
     return DecodedPicture::Undecodable;
 }
 
+// The system's reason a decoder could not be started.
+QString notStartedReason(int error)
+{
+    return QDir::toNativeSeparators(decoderPath()) + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(error));
+}
+
 // How the decoder's run ended: Ok when its reply is to be read.
-DecodedPicture::Status endOf(const Run& run, bool changed, const QString& path, const DecoderLimits& limits)
+DecodedPicture::Status endOf(const Run& run, const QString& path, QString& reason)
 {
     const bool exited = WIFEXITED(run.status);
     const int code = exited ? WEXITSTATUS(run.status) : 0;
     const int signal = WIFSIGNALED(run.status) ? WTERMSIG(run.status) : 0;
-    if (!run.started)
-        return DecodedPicture::Undecodable;
-    if (run.stoppedFor == Run::Cancel)
-        return DecodedPicture::Cancelled;
-    if (run.stoppedFor == Run::Cpu || signal == SIGXCPU) {
+    const QByteArray name = path.toLocal8Bit();
+    if (!run.started) {
+        reason = notStartedReason(run.startError);
+        return DecodedPicture::NotStarted;
+    }
+    switch (run.stoppedFor) {
+    case Run::None: break;
+    case Run::Cancel: return DecodedPicture::Cancelled;
+    case Run::Cpu:
         qCWarning(lcPicture, "cannot read %s: its decoding took more than %.1f s of processor time",
-                  qUtf8Printable(path), double(limits.cpuNs) / 1e9);
+                  name.constData(), double(run.cpuLimitNs) / 1e9);
+        return DecodedPicture::TooMuchWork;
+    case Run::Memory:
+        qCWarning(lcPicture, "cannot read %s: its decoding took more memory than a picture may", name.constData());
+        return DecodedPicture::TooMuchMemory;
+    case Run::Stalled:
+        qCWarning(lcPicture, "cannot read %s: its decoder made no progress for %lld s", name.constData(),
+                  static_cast<long long>(kStallNs / 1000000000));
+        return DecodedPicture::TimedOut;
+    case Run::Wall:
+        qCWarning(lcPicture, "cannot read %s: its decoder ran past the time any picture takes", name.constData());
+        return DecodedPicture::TimedOut;
+    case Run::Unwatched:
+        reason = notStartedReason(errno ? errno : EPERM);
+        return DecodedPicture::NotStarted;
+    case Run::LongReply:
+        qCWarning(lcPicture, "cannot read %s: its decoder's reply is longer than any reply", name.constData());
+        return DecodedPicture::Undecodable;
+    }
+    if (signal == SIGXCPU) {
+        qCWarning(lcPicture, "cannot read %s: its decoder reached its own processor limit", name.constData());
         return DecodedPicture::TooMuchWork;
     }
-    if (run.stoppedFor == Run::Memory) {
-        qCWarning(lcPicture, "cannot read %s: its decoding took more than %lld MB of memory", qUtf8Printable(path),
-                  static_cast<long long>(limits.memoryBytes >> 20));
-        return DecodedPicture::TooMuchMemory;
-    }
-    if ((exited && code == kDecoderExitChanged) || ((!exited || code != 0) && changed)) {
-        qCWarning(lcPicture, "cannot read %s: the file changed while it was read", qUtf8Printable(path));
+    if (exited && code == kDecoderExitChanged) {
+        qCWarning(lcPicture, "cannot read %s: the file changed while it was read", name.constData());
         return DecodedPicture::Changed;
     }
     if (signal) {
-        qCWarning(lcPicture, "cannot read %s: its decoder ended by signal %d (%s)", qUtf8Printable(path), signal,
+        qCWarning(lcPicture, "cannot read %s: its decoder ended by signal %d (%s)", name.constData(), signal,
                   strsignal(signal));
         return DecodedPicture::Undecodable;
     }
     if (code != 0) {
-        qCWarning(lcPicture, "cannot read %s: its decoder failed (%d)", qUtf8Printable(path), code);
+        qCWarning(lcPicture, "cannot read %s: its decoder failed (%d)", name.constData(), code);
         return DecodedPicture::Undecodable;
     }
     return DecodedPicture::Ok;
 }
 
-// The file at path, open for the decoder to read, and how it stood then;
-// none (logged) when it is no regular file.
-int openForDecoder(const QString& path, struct stat& before)
+// The reply of a run that ended well: through its socket when it came so,
+// else in its memory file.
+bool replyOf(const Run& run, int memfd, DecoderReply& reply)
 {
-    // Told without opening it: the open of a FIFO or a device waits for a
-    // writer, or never ends.
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        qCWarning(lcPicture, "cannot read %s: %s", qUtf8Printable(path),
-                  info.exists() ? "not a regular file" : "no such file");
-        return -1;
+    return run.stream.isEmpty() ? readReply(memfd, reply) : readReplyBytes(run.stream, reply);
+}
+
+// The memory any decoder may take, measured or not: the picture budget and
+// what it needs to start.
+int64_t memoryLimit()
+{
+    const int64_t budget = pictureMemoryBudget();
+    return kDecoderStartBytes + budget + budget * kShadowEighths / 8 + kSanitizerQuarantine;
+}
+
+QString g_decoderPath;
+
+// The last measured limits; calibrations one at a time.
+std::mutex g_limitsMutex;
+std::mutex g_calibrating;
+DecoderLimits g_limits;
+bool g_measured = false;
+
+// A calibration now: limits from its figures, or false with the reason.
+bool measure(DecoderLimits& limits, QString& reason, const std::atomic_bool* cancel)
+{
+    std::lock_guard<std::mutex> one(g_calibrating);
+    const Fd reply(memfd_create("kelvrix-calibration", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (reply.get() < 0) {
+        reason = QString::fromLocal8Bit(strerror(errno));
+        return false;
     }
-    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0 || fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
-        qCWarning(lcPicture, "cannot read %s: %s", qUtf8Printable(path), fd < 0 ? strerror(errno) : "not a regular file");
-        if (fd >= 0)
-            close(fd);
-        return -1;
+    Bounds bounds;
+    bounds.memoryBytes = memoryLimit();
+    bounds.wallNs = kCalibrationWallNs;
+    const Run run = runDecoder(DecoderTask::Calibrate, {{-1, kDecoderFileFd}, {reply.get(), kDecoderReplyFd}}, {},
+                               bounds, cancel);
+    DecoderReply measured;
+    const DecodedPicture::Status end = endOf(run, QStringLiteral("the calibration"), reason);
+    if (end != DecodedPicture::Ok || !replyOf(run, reply.get(), measured) || measured.calibrationWork <= 0
+        || measured.calibrationNs <= 0 || measured.costliestNs <= 0 || measured.storeNsPerMiB <= 0) {
+        if (end != DecodedPicture::NotStarted)
+            reason = QDir::toNativeSeparators(decoderPath()) + QStringLiteral(": its calibration failed");
+        qCWarning(lcPicture, "the picture decoder's calibration failed: %s", qUtf8Printable(reason));
+        return false;
     }
-    return fd;
+    // A decoder's start and the costliest picture's work, twice.
+    const double largest = double(measured.calibrationStartNs) + double(measured.costliestNs);
+    limits.cpuNs = int64_t(double(kCpuTimes * kSanitizerCpuTimes) * largest);
+    // The JPEG work that limit comes to at the speed the grey JPEG opened.
+    const double nsPerWork = double(measured.calibrationNs) / double(measured.calibrationWork);
+    limits.jpegWork = int64_t(std::min(double(kCpuTimes) * double(measured.costliestNs) / nsPerWork, kMostJpegWork));
+    limits.memoryBytes = memoryLimit();
+    limits.storeNsPerMiB = measured.storeNsPerMiB * kSanitizerCpuTimes;
+    qCInfo(lcPicture, "picture decoders may take %.2f s of processor time and %lld MB of memory",
+           double(limits.cpuNs) / 1e9, static_cast<long long>(limits.memoryBytes >> 20));
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    g_limits = limits;
+    g_measured = true;
+    return true;
+}
+
+// A fresh processor limit for a decoder about to be stopped for it:
+// stretched by the store's part when it is one.
+std::function<int64_t()> remeasured(const std::atomic_bool* cancel, int64_t besides = 0)
+{
+    return [cancel, besides] {
+        DecoderLimits fresh;
+        QString reason;
+        return measure(fresh, reason, cancel) ? fresh.cpuNs + besides : int64_t(0);
+    };
+}
+
+// The kind of picture file bytes hold, from their signature; empty for none.
+QByteArray signatureOf(const QByteArray& bytes)
+{
+    if (bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+        return "png";
+    if (bytes.startsWith(QByteArray("\xff\xd8\xff", 3)))
+        return "jpeg";
+    if (bytes.startsWith(QByteArray("II\x2a\x00", 4)) || bytes.startsWith(QByteArray("MM\x00\x2a", 4)))
+        return "tiff";
+    return QByteArray();
 }
 
 }  // namespace
 
 QString decoderPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/kelvrix-decode");
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    return g_decoderPath.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kelvrix-decode")
+                                   : g_decoderPath;
 }
 
-DecoderLimits decoderLimits()
+void setDecoderPath(const QString& path)
 {
-    static std::once_flag measured;
-    static DecoderLimits limits;
-    std::call_once(measured, [] { limits = measuredLimits(); });
-    return limits;
+    // Another decoder is measured anew.
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    g_decoderPath = path;
+    g_measured = false;
+}
+
+bool decoderLimits(DecoderLimits& limits, QString* reason, const std::atomic_bool* cancel)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        if (g_measured) {
+            limits = g_limits;
+            return true;
+        }
+    }
+    QString why;
+    const bool measured = measure(limits, why, cancel);
+    if (reason)
+        *reason = why;
+    return measured;
 }
 
 DecodedPicture decodePictureFile(const QString& path, DecoderTask task, const std::atomic_bool* cancel)
 {
     DecodedPicture result;
-    struct stat before {};
-    const Fd file(openForDecoder(path, before));
-    if (file.get() < 0)
-        return result;
-    const DecoderLimits limits = decoderLimits();
-    const Fd reply(memfd_create("kelvrix-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (reply.get() < 0) {
-        qCWarning(lcPicture, "cannot read %s: no memory to share with its decoder", qUtf8Printable(path));
-        result.status = DecodedPicture::Undecodable;
+    result.status = DecodedPicture::NotStarted;
+    DecoderLimits limits;
+    if (!decoderLimits(limits, &result.reason, cancel)) {
+        if (cancel && cancel->load())
+            result.status = DecodedPicture::Cancelled;
         return result;
     }
-    const Run run =
-        runDecoder(task, {{file.get(), kDecoderFileFd}, {reply.get(), kDecoderReplyFd}}, path, limits, cancel);
+    const Fd reply(memfd_create("kelvrix-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (reply.get() < 0) {
+        result.reason = notStartedReason(errno);
+        return result;
+    }
+    Bounds bounds;
+    bounds.cpuNs = limits.cpuNs;
+    bounds.memoryBytes = limits.memoryBytes;
+    bounds.remeasure = remeasured(cancel);
+    // The decoder opens the file itself: whatever the file's system does
+    // (a share that stops answering) holds the decoder, never the program.
+    const Run run = runDecoder(task, {{-1, kDecoderFileFd}, {reply.get(), kDecoderReplyFd}},
+                               {QFile::encodeName(path), QByteArray::number(qint64(limits.jpegWork))}, bounds,
+                               cancel);
     result.decoderCpuNs = run.cpuNs;
-    struct stat after {};
-    const bool changed = fstat(file.get(), &after) != 0 || !fileUnchanged(before, after);
+    result.status = endOf(run, path, result.reason);
     DecoderReply decoded;
-    result.status = endOf(run, changed, path, limits);
-    if (result.status == DecodedPicture::Ok && !readReply(reply.get(), decoded))
+    if (result.status == DecodedPicture::Ok && !replyOf(run, reply.get(), decoded))
         result.status = DecodedPicture::Undecodable;
-    if (result.status == DecodedPicture::Ok) {
-        result.status = statusOf(decoded.picture.status);
-        result.image = decoded.picture.image;
-        result.maxPixels = decoded.picture.maxPixels;
-        result.fitsKeys = decoded.picture.fitsKeys;
-        result.makerNote = decoded.makerNote;
-        if (task == DecoderTask::Picture && result.status == DecodedPicture::Ok && result.image.isNull()) {
-            qCWarning(lcPicture, "cannot read %s: its decoder replied no picture", qUtf8Printable(path));
-            result.status = DecodedPicture::Undecodable;
-        }
+    if (result.status != DecodedPicture::Ok)
+        return result;
+    result.status = statusOf(decoded.picture.status);
+    result.image = decoded.picture.image;
+    result.maxPixels = decoded.picture.maxPixels;
+    result.fitsKeys = decoded.picture.fitsKeys;
+    result.makerNote = decoded.makerNote;
+    if (task == DecoderTask::Picture && result.status == DecodedPicture::Ok && result.image.isNull()) {
+        qCWarning(lcPicture, "cannot read %s: its decoder replied no picture", qUtf8Printable(path));
+        result.status = DecodedPicture::Undecodable;
     }
     return result;
 }
 
-ExifStored storeExifBlock(const QString& path, const QByteArray& block, const QString& keepFrom, QByteArray& file)
+ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QString& keepFrom,
+                        const std::atomic_bool* cancel)
 {
-    struct stat before {}, kept {};
-    const Fd written(openForDecoder(path, before));
-    const Fd keep(keepFrom.isEmpty() ? -1 : openForDecoder(keepFrom, kept));
-    const Fd reply(memfd_create("kelvrix-exif", MFD_CLOEXEC));
-    // The block goes through a socket, not a file: a limit on the size of
-    // the program's files (a full disk's stand-in) is for the saved file.
-    int ends[2] = {-1, -1};
-    if (written.get() < 0 || reply.get() < 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-        return ExifStored::Failed;
-    const Fd ours(ends[0]);
-    auto theirs = std::make_unique<Fd>(ends[1]);
-    std::thread feeder([&] {
-        for (int sent = 0; sent < block.size();) {
-            const ssize_t n = send(ours.get(), block.constData() + sent, size_t(block.size() - sent), MSG_NOSIGNAL);
-            if (n <= 0 && errno != EINTR)
-                break;
-            sent += int(std::max<ssize_t>(0, n));
-        }
-        shutdown(ours.get(), SHUT_WR);
-    });
-    const DecoderLimits limits = decoderLimits();
-    const Run run = runDecoder(DecoderTask::StoreExif,
-                               {{written.get(), kDecoderFileFd}, {reply.get(), kDecoderReplyFd},
-                                {keep.get(), kDecoderKeepFromFd}, {theirs->get(), kDecoderBlockFd}},
-                               path, limits, nullptr);
-    theirs.reset();  // a decoder that ended unread leaves the feeder nobody to wait for
-    feeder.join();
-    struct stat after {};
-    const bool changed = fstat(written.get(), &after) != 0 || !fileUnchanged(before, after);
+    ExifStep step;
+    DecoderLimits limits;
+    if (!decoderLimits(limits, &step.reason, cancel)) {
+        step.run = cancel && cancel->load() ? DecodedPicture::Cancelled : DecodedPicture::NotStarted;
+        return step;
+    }
+    // The file just written is the program's own: its kind, and its size,
+    // which sets what the step may cost besides keepFrom's part (an outside
+    // file, bounded as an open is).
+    QFile written(path);
+    QByteArray signature;
+    if (written.open(QIODevice::ReadOnly))
+        signature = signatureOf(written.read(8));
+    const int64_t bytes = written.size();
+    written.close();
+    const Fd reply(memfd_create("kelvrix-exif", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (reply.get() < 0) {
+        step.run = DecodedPicture::NotStarted;
+        step.reason = notStartedReason(errno);
+        return step;
+    }
+    const int64_t own = int64_t(double(kCpuTimes * limits.storeNsPerMiB) * double(bytes) / double(1 << 20));
+    Bounds bounds;
+    bounds.cpuNs = limits.cpuNs + own;
+    bounds.memoryBytes = limits.memoryBytes + kStoreCopies * bytes;
+    bounds.remeasure = remeasured(cancel, own);
+    const Run run = runDecoder(DecoderTask::StoreExif, {{-1, kDecoderFileFd}, {reply.get(), kDecoderReplyFd}},
+                               {QFile::encodeName(path), QByteArray::number(qint64(limits.jpegWork)),
+                                QFile::encodeName(keepFrom)},
+                               bounds, cancel, &block);
+    step.run = endOf(run, path, step.reason);
     DecoderReply stored;
-    if (endOf(run, changed, path, limits) != DecodedPicture::Ok || !readReply(reply.get(), stored))
-        return ExifStored::Failed;
-    file = stored.file;
-    return stored.stored;
+    if (step.run == DecodedPicture::Ok && !replyOf(run, reply.get(), stored))
+        step.run = DecodedPicture::Undecodable;
+    if (step.run != DecodedPicture::Ok)
+        return step;
+    // What comes back replaces the saved file: it must be a file of its kind.
+    if (stored.stored == ExifStored::Stored && (signature.isEmpty() || signatureOf(stored.file) != signature)) {
+        qCWarning(lcPicture, "the EXIF step of %s replied no file of its kind", qUtf8Printable(path));
+        step.run = DecodedPicture::Undecodable;
+        return step;
+    }
+    step.stored = stored.stored;
+    step.file = stored.file;
+    return step;
 }

@@ -1,12 +1,16 @@
-// Opening a picture file the program does not own: read and decoded in a
-// decoder process of its own (kelvrix-decode, beside the program), never in
-// the program. The system bounds the decoder as it runs: its processor time
-// to twice what this machine takes to open the largest picture the program
-// opens (measured once, by a short decode), its memory to the picture budget
-// beside what the decoder needs to start. A decoder stopped at a limit, ended
-// by a signal or replying something malformed is a file not opened; the
-// program goes on. The picture comes back in memory the decoder shared, not
-// copied.
+// Opening a picture file the program does not own: opened, read and decoded
+// in a decoder process of its own (kelvrix-decode, beside the program),
+// never in the program, which does not so much as look at the file: a file
+// on a share that stops answering holds only its decoder. The program
+// bounds the decoder as it runs: its processor time to twice what this
+// machine takes to open the costliest picture it opens (measured by a short
+// calibration, and again before a decoder is stopped for it), its memory to
+// the picture budget beside what a decoder needs to start, and its waiting:
+// a decoder that takes neither processor time nor bytes of its file for a
+// few seconds, or runs far past the time its limit allows, is given up. A
+// decoder stopped, ended by a signal or replying something malformed is a
+// file not opened; the program goes on. The picture comes back in memory
+// the decoder shared, not copied.
 #ifndef KELVRIX_PICTUREDECODER_H
 #define KELVRIX_PICTUREDECODER_H
 
@@ -31,8 +35,11 @@ struct DecodedPicture {
         Changed,        // the file changed while it was read
         Undecodable,    // the decoder crashed, or replied nonsense
         Cancelled,
+        NotStarted,     // no decoder could be started (reason says why)
+        TimedOut,       // the decoder made no progress, or ran past the time any picture takes
     };
     Status status = Unreadable;
+    QString reason;       // NotStarted: the decoder's path and the system's reason
     QImage image;         // Ok, for a picture
     qint64 maxPixels = 0; // TooLarge
     FitsKeys fitsKeys;
@@ -42,15 +49,19 @@ struct DecodedPicture {
 
 Q_DECLARE_METATYPE(DecodedPicture)
 
-// The limits decoders run under on this machine.
+// The limits decoders run under on this machine, as it was last measured.
 struct DecoderLimits {
-    int64_t cpuNs = 0;
-    int64_t memoryBytes = 0;
+    int64_t cpuNs = 0;        // twice what opening the costliest picture takes
+    int64_t memoryBytes = 0;  // the picture budget and what a decoder needs to start
+    int64_t jpegWork = 0;     // the JPEG work cpuNs comes to (jpegscans.h)
+    int64_t storeNsPerMiB = 0;  // what the EXIF step of a save costs a MiB of its file
 };
 
-// Measured by the first call (a decoder's short decode), then kept; zeros
-// when no decoder could be run.
-DecoderLimits decoderLimits();
+// Measured by a decoder's calibration the first time it is asked for, then
+// kept; measured again when a decoder reaches its processor limit, before it
+// is stopped. False, with the reason, when no calibration could be had: no
+// decoder then runs (the next call tries again).
+bool decoderLimits(DecoderLimits& limits, QString* reason = nullptr, const std::atomic_bool* cancel = nullptr);
 
 // Decodes the file at path in a decoder process and waits for it (from any
 // thread but the window's: it takes as long as the decoding does). cancel,
@@ -58,12 +69,28 @@ DecoderLimits decoderLimits();
 DecodedPicture decodePictureFile(const QString& path, DecoderTask task = DecoderTask::Picture,
                                  const std::atomic_bool* cancel = nullptr);
 
+// What the EXIF step of a save came to.
+struct ExifStep {
+    ExifStored stored = ExifStored::Failed;
+    // Failed because the decoder's run failed: how (TooMuchWork, TooMuchMemory,
+    // TimedOut, Changed, Undecodable, NotStarted with reason, Cancelled);
+    // Ok when the run went well and Exiv2 itself failed.
+    DecodedPicture::Status run = DecodedPicture::Ok;
+    QString reason;
+    QByteArray file;  // Stored: the new file, of the kind of the one written
+};
+
 // The EXIF step of a save (exifstore.h), in a decoder process: the image
 // file just written at path, with keepFrom's entries (none when empty) and
-// the block, becomes file. Failed, logged, when the decoder fails too.
-ExifStored storeExifBlock(const QString& path, const QByteArray& block, const QString& keepFrom, QByteArray& file);
+// the block, becomes file. Bounded by what the step costs for a file of its
+// size, keepFrom's part as an open is. From any thread; the window's should
+// not wait on it. cancel, when given and set, stops it.
+ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QString& keepFrom,
+                        const std::atomic_bool* cancel = nullptr);
 
-// The decoder executable beside the program.
+// The decoder executable: beside the program, unless one was set (the
+// tests' own, which can stand for a decoder gone wrong).
 QString decoderPath();
+void setDecoderPath(const QString& path);
 
 #endif

@@ -1,5 +1,7 @@
 #include "pictureopener.h"
 
+#include "base/threadstart.h"
+
 #include <QMetaObject>
 
 #include <algorithm>
@@ -25,13 +27,14 @@ PictureOpener::~PictureOpener()
 
 void PictureOpener::open(const QString& path)
 {
+    // The thread is started with the first open: most sessions open no
+    // file. One that cannot be started throws, the file not taken.
+    if (!m_thread.joinable())
+        m_thread = startThread([this] { run(); });
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_waiting.push_back(path);
     }
-    // The thread is started with the first open: most sessions open no file.
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { run(); });
     m_wake.notify_one();
 }
 

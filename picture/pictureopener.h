@@ -25,6 +25,8 @@ public:
     PictureOpener& operator=(const PictureOpener&) = delete;
 
     // Opens the file after those asked before it; opened() tells the end.
+    // Throws std::system_error, the file not taken, when the opener's
+    // thread cannot be started.
     void open(const QString& path);
     // Asked and not yet told.
     bool isOpening(const QString& path) const;

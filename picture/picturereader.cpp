@@ -16,6 +16,7 @@
 #include <fitsio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -309,6 +310,20 @@ qint64 jpegOpenWork()
     return jpegWorkLimit(pixelLimit(kCopiesShown));
 }
 
+namespace {
+std::atomic<qint64> g_jpegWorkAllowed{0};
+}
+
+void allowJpegWork(qint64 work)
+{
+    g_jpegWorkAllowed = work;
+}
+
+qint64 jpegWorkAllowed()
+{
+    return std::max(jpegOpenWork(), g_jpegWorkAllowed.load());
+}
+
 bool isFitsContent(const QByteArray& file)
 {
     return FitsFile::hasFitsContent(file.constData(), file.size());
@@ -346,7 +361,7 @@ ImageFileRead judgedOrRead(const QByteArray& file, const QString& name, const Pi
     // tell whatever the data, the rest counted as it is decoded; so are the
     // JPEG strips of a TIFF. Any other decoding is bounded as it runs, by the
     // process that decodes.
-    const qint64 workLimit = jpegOpenWork();
+    const qint64 workLimit = jpegWorkAllowed();
     JpegLayout jpeg;
     bool workable = true;
     qint64 decoderBytes = 0;
@@ -391,6 +406,7 @@ ImageFileRead judgedOrRead(const QByteArray& file, const QString& name, const Pi
     }
     if (!decode) {
         result.status = ImageFileRead::Ok;
+        result.maxPixels = limit;
         return result;
     }
     QImage image;
@@ -421,6 +437,12 @@ ImageFileRead readPicture(const QByteArray& file, const QString& name, const Pic
 ImageFileRead::Status pictureVerdict(const QByteArray& file, const QString& name)
 {
     return judgedOrRead(file, name, {}, false).status;
+}
+
+qint64 pictureCap(const QByteArray& file, const QString& name)
+{
+    const ImageFileRead judged = judgedOrRead(file, name, {}, false);
+    return judged.status == ImageFileRead::Ok ? judged.maxPixels : 0;
 }
 
 ImageFileRead readImageFile(const QString& path)

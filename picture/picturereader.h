@@ -37,6 +37,17 @@ struct ImageFileRead {
 // budget admits costs (jpegscans.h).
 qint64 jpegOpenWork();
 
+// The most work a JPEG (all the JPEG strips of a TIFF together) may take
+// in this process: jpegOpenWork(), or more where the process is allowed
+// more (a decoder process is told what its processor limit comes to).
+qint64 jpegWorkAllowed();
+void allowJpegWork(qint64 work);
+
+// The most pixels a picture like the one in file may have to be opened (its
+// format, the format it decodes to, what its decoder holds besides); 0 for
+// a file the guards refuse.
+qint64 pictureCap(const QByteArray& file, const QString& name);
+
 // True for files whose first card is a FITS one (gzip-compressed or not),
 // whatever their name.
 bool isFitsContent(const QByteArray& file);

@@ -44,9 +44,9 @@ QString LxImageView::getSavePath()
     return LxView::getSavePath();
 }
 
-bool LxImageView::saveWithFilePath(const QString& path, bool withLayer)
+bool LxImageView::saveWithFilePath(const QString& path, bool withLayer, QString* reason)
 {
-    if (!m_canvas->saveImage(path, withLayer, m_path))
+    if (!m_canvas->saveImage(path, withLayer, m_path, reason))
         return false;
     m_unsaved = false;
     m_path = path;

@@ -30,7 +30,7 @@ public:
     bool closeView(bool save) override;
     // The page's own file when it is one the image writer saves, else the dialog.
     QString getSavePath() override;
-    bool saveWithFilePath(const QString& path, bool withLayer) override;
+    bool saveWithFilePath(const QString& path, bool withLayer, QString* reason = nullptr) override;
 
 private:
     bool m_unsaved;

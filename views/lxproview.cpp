@@ -72,9 +72,9 @@ QImage LxProView::getCurImage()
     return m_proCanvas->image();
 }
 
-bool LxProView::saveWithFilePath(const QString& path, bool withLayer)
+bool LxProView::saveWithFilePath(const QString& path, bool withLayer, QString* reason)
 {
-    if (!m_proCanvas->saveImage(path, withLayer))
+    if (!m_proCanvas->saveImage(path, withLayer, QString(), reason))
         return false;
     m_saved = true;
     m_path = path;

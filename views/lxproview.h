@@ -28,7 +28,7 @@ public:
     bool closeView(bool save) override;
     QSize getWidgetSize() override;
     QSize getCanvasSize() override;
-    bool saveWithFilePath(const QString& path, bool withLayer) override;
+    bool saveWithFilePath(const QString& path, bool withLayer, QString* reason = nullptr) override;
     // The composed picture so far; null before the engine gave one.
     QImage getCurImage() override;
     QPoint getOffsetPt() override;

@@ -143,8 +143,9 @@ QString LxView::saveImage(bool quick, bool withLayer)
         const QString name = host.nextFileName(false);
         if (name.isEmpty())
             return QString();
-        if (!saveWithFilePath(name, withLayer)) {
-            host.showStatus(frameWriteFailureText(name));
+        QString reason;
+        if (!saveWithFilePath(name, withLayer, &reason)) {
+            host.showStatus(frameWriteFailureText(name, reason));
             return QString();
         }
         return name;
@@ -159,8 +160,9 @@ QString LxView::saveImage(bool quick, bool withLayer)
         && LxMessageBox(LxCaptureHost::current().dialogParent(), g_ml->value("ids_fitsnoshapes"), MSG_OK | MSG_CANCEL,
                         MSG_OK).display() != MSG_OK)
         return QString();
-    if (!saveWithFilePath(name, withLayer)) {
-        LxCaptureHost::current().tell(frameWriteFailureText(name));
+    QString reason;
+    if (!saveWithFilePath(name, withLayer, &reason)) {
+        LxCaptureHost::current().tell(frameWriteFailureText(name, reason));
         return QString();
     }
     LxCaptureHost::current().showStatus(quickSaveText(name));
@@ -307,7 +309,7 @@ QSize LxView::getFrameSize()
     return getCanvasSize();
 }
 
-bool LxView::saveWithFilePath(const QString&, bool)
+bool LxView::saveWithFilePath(const QString&, bool, QString*)
 {
     return false;
 }

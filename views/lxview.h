@@ -80,7 +80,9 @@ public:
     virtual QSize getWidgetSize();
     virtual QSize getCanvasSize();
     virtual QSize getFrameSize();
-    virtual bool saveWithFilePath(const QString& path, bool withLayer);
+    // Writes the page's picture to path; a file not written puts why in
+    // reason (empty when there is nothing to tell).
+    virtual bool saveWithFilePath(const QString& path, bool withLayer, QString* reason = nullptr);
     virtual void setOffsetY(int y);
     virtual void setOffsetX(int x);
     virtual QPoint getOffsetPt();

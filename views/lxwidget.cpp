@@ -70,7 +70,7 @@ QPointF LxWidget::mapToImageCoord(const QPointF& pt) const
     return QPointF(qRound(x), qRound(y));
 }
 
-bool LxWidget::saveImage(const QString& path, bool withLayer, const QString& metadataFrom)
+bool LxWidget::saveImage(const QString& path, bool withLayer, const QString& metadataFrom, QString* reason)
 {
     // Everything is burned into a copy: until the file is written the canvas
     // keeps its picture, its shapes and their undo history.
@@ -82,8 +82,11 @@ bool LxWidget::saveImage(const QString& path, bool withLayer, const QString& met
     markup.metadataFrom = metadataFrom;
     markup.fitsKeys = m_fitsKeys;
     const ImageWriteResult written = writeImage(m_image, path, markup);
-    if (!written.written)
+    if (!written.written) {
+        if (reason)
+            *reason = written.reason;
         return false;
+    }
     if (written.metadataLost)
         LxCaptureHost::current().tell(formatText(g_ml->value("ids_exifnotkept"),
                                                  {QDir::toNativeSeparators(path), QDir::toNativeSeparators(metadataFrom)}));

@@ -46,8 +46,10 @@ public:
     // else burned into the pixels), and the EXIF, IPTC and XMP entries of
     // metadataFrom, the file the picture came from (empty for none); a file
     // written without those entries is saved, and the user told so. Only a
-    // written file changes the canvas.
-    bool saveImage(const QString& path, bool withLayer, const QString& metadataFrom = QString());
+    // written file changes the canvas; a file not written puts why in reason
+    // (empty when there is nothing to tell).
+    bool saveImage(const QString& path, bool withLayer, const QString& metadataFrom = QString(),
+                   QString* reason = nullptr);
     // What a FITS file saved from this canvas tells of the capture.
     void setFitsKeys(const FitsKeys& keys) { m_fitsKeys = keys; }
 

@@ -1,5 +1,6 @@
-// What the benchmarks of the window's pauses share: the clocks, a meter of the
-// window thread's longest pause, and a wait that handles the window's events.
+// What the benchmarks of the window's pauses share: the clocks (the children's
+// CPU too), a meter of the window thread's longest pause, and a wait that
+// handles the window's events.
 #ifndef KELVRIX_BENCH_WINDOWPAUSE_H
 #define KELVRIX_BENCH_WINDOWPAUSE_H
 
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -28,6 +30,17 @@ inline double cpuMs(clockid_t clock)
     if (clock_gettime(clock, &t) != 0)
         return -1;
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The CPU time of the child processes reaped so far (user and system), in
+// milliseconds: a process's own clock ends with it, its rusage stays.
+inline double childrenCpuMs()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
+        return 0;
+    return (static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_stime.tv_sec)) * 1e3
+           + (static_cast<double>(usage.ru_utime.tv_usec) + static_cast<double>(usage.ru_stime.tv_usec)) / 1e3;
 }
 
 // The longest gap between the ticks of a 1 ms timer on this thread, from

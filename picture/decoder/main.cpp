@@ -4,22 +4,23 @@
 // time and memory as it runs and takes its end by a signal for a file that
 // could not be decoded, so that no file can take the program down with it.
 //
-//   kelvrix-decode picture|note|store <program's pid> <processor seconds> <name>
+//   kelvrix-decode picture|note|store <program's pid> <processor seconds> <name> <JPEG work>
 //   kelvrix-decode calibrate <program's pid>
 //
 // The descriptors it finds its files at are in decoderreply.h.
 #include "picture/decoderreply.h"
 #include "picture/exifnote.h"
+#include "picture/exifstore.h"
 #include "picture/jpegscans.h"
 #include "picture/picturebudget.h"
 #include "picture/picturelog.h"
 #include "picture/picturereader.h"
+#include "picture/referencepictures.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QRandomGenerator>
 
 #include <exiv2/exiv2.hpp>
 
@@ -34,7 +35,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,10 +49,13 @@ namespace {
     _exit(status);
 }
 
-// What the tests ask of the decoder to stand for a decoder gone wrong.
+#ifdef KELVRIX_DECODER_SEAM
+// The tests' decoder (built apart, never beside the program) stands for one
+// gone wrong when they ask it to.
 void testSeam(const char* when)
 {
-    static const QByteArray seam = qgetenv("KELVRIX_DECODER_SEAM");
+    // The last of a list (the first may be "fast": see calibrate()).
+    static const QByteArray seam = qgetenv("KELVRIX_DECODER_SEAM").split(',').last();
     if (seam.isEmpty())
         return;
     if (std::strcmp(when, "decode") == 0) {
@@ -66,6 +69,17 @@ void testSeam(const char* when)
             for (;;)
                 mmap(nullptr, size_t(64) << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         }
+        if (seam == "stall") {
+            for (;;)
+                pause();
+        }
+    } else if (std::strcmp(when, "calibrate") == 0) {
+        if (seam == "calibration")
+            end(1);
+        if (seam == "stall calibration") {
+            for (;;)
+                pause();
+        }
     } else if (seam.startsWith("pause:")) {
         // Halfway through the read: waits for a byte from the named pipe.
         const int fd = open(seam.constData() + 6, O_RDONLY | O_CLOEXEC);
@@ -76,6 +90,11 @@ void testSeam(const char* when)
             close(fd);
     }
 }
+#else
+void testSeam(const char*)
+{
+}
+#endif
 
 // The whole file at fd, read once; the decoder ends telling that it changed
 // when it did while it was read (its size, its times, or its end where the
@@ -108,6 +127,29 @@ QByteArray wholeFile(int fd, bool& tooLarge)
     return bytes;
 }
 
+// The regular file at path, opened at fd; false, logged, for anything else
+// (told without opening it: the open of a FIFO or a device waits for a
+// writer, or never ends).
+bool openedAt(const char* path, int fd)
+{
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        qCWarning(lcPicture, "cannot read %s: %s", path, S_ISREG(st.st_mode) || st.st_mode == 0 ? "no such file" : "not a regular file");
+        return false;
+    }
+    const int opened = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat now {};
+    if (opened < 0 || fstat(opened, &now) != 0 || !S_ISREG(now.st_mode) || dup2(opened, fd) != fd) {
+        qCWarning(lcPicture, "cannot read %s: %s", path, opened < 0 ? strerror(errno) : "not a regular file");
+        if (opened >= 0)
+            close(opened);
+        return false;
+    }
+    if (opened != fd)
+        close(opened);
+    return true;
+}
+
 // What the program sends through fd until it ends, up to the budget.
 QByteArray streamed(int fd)
 {
@@ -132,12 +174,62 @@ int64_t processNs()
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// A grey photo at the highest quality, the kind of picture the largest one
-// the program opens is, opened as a picture file is: read from a file into
-// fresh memory and decoded into fresh shared memory, the system's part of
-// the time counted too. The middle of a few such opens, against the work
-// its markers count, tells this machine's speed; the time it took to start,
-// what every decoder pays besides.
+// A memory file holding bytes, as a picture file the decoder is handed.
+int fileOf(const QByteArray& bytes)
+{
+    const int fd = memfd_create("kelvrix-calibration-file", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        end(1);
+    return fd;
+}
+
+// The processor time of opening the file at fd as a picture file is opened:
+// read into fresh memory, decoded into a fresh reply's shared memory, the
+// system's part counted too.
+int64_t openNs(int fd)
+{
+    const int shared = memfd_create("kelvrix-calibration-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (shared < 0)
+        end(1);
+    const int64_t start = processNs();
+    int64_t ns = 0;
+    {
+        ReplyWriter rows(shared, -1);
+        bool tooLarge = false;
+        const ImageFileRead read =
+            readPicture(wholeFile(fd, tooLarge), QStringLiteral("calibration"),
+                        [&](QSize size, QImage::Format format) { return rows.picture(size, format); });
+        if (read.status != ImageFileRead::Ok)
+            end(1);
+#ifdef KELVRIX_DECODER_SEAM
+        // A machine half as fast: each open takes twice the time.
+        if (qgetenv("KELVRIX_DECODER_SEAM").split(',').contains("slow")) {
+            bool again = false;
+            readPicture(wholeFile(fd, again), QStringLiteral("calibration"), {});
+        }
+#endif
+        ns = processNs() - start;
+    }
+    close(shared);
+    return ns;
+}
+
+int64_t middle(std::vector<int64_t> times)
+{
+    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
+    return std::max<int64_t>(1, times[times.size() / 2]);
+}
+
+// This machine's speed as it is now, for the limits the program sets its
+// decoders. Each of the pictures that cost the most processor time a pixel
+// to open (a grey JPEG, its progressive and arithmetic-coded twins, a CMYK
+// JPEG, an interlaced RGBA PNG, a TIFF in logarithmic luminance), small,
+// opened as a file is, the middle of three opens: scaled to the most pixels
+// a picture of its kind may have, the dearest is the costliest picture the
+// program opens. The grey JPEG's time against the work its markers count
+// tells the JPEG foresight's scale; the EXIF step of a save of a small TIFF,
+// what that step costs a byte; and the time the decoder took to start, what
+// every decoder pays besides.
 void calibrate(DecoderReply& reply)
 {
     reply.calibrationStartNs = processNs();
@@ -145,51 +237,78 @@ void calibrate(DecoderReply& reply)
     reply.baselineBytes = residentBytes(statm);
     if (statm >= 0)
         close(statm);
-    constexpr int side = 2048;
-    QImage grey(side, side, QImage::Format_Grayscale8);
-    QRandomGenerator noise(1);
-    for (int y = 0; y < side; ++y) {
-        uchar* row = grey.scanLine(y);
-        for (int x = 0; x < side; ++x) {
-            const double shade = 128 + 90 * std::sin(x / 37.0) * std::cos(y / 53.0);
-            row[x] = uchar(std::clamp(shade + int(noise.bounded(48)) - 24, 0.0, 255.0));
-        }
-    }
-    QBuffer jpeg;
-    jpeg.open(QIODevice::WriteOnly);
-    QImageWriter writer(&jpeg, "jpeg");
-    writer.setQuality(100);
-    const int file = memfd_create("kelvrix-calibration-file", MFD_CLOEXEC);
-    if (!writer.write(grey) || file < 0
-        || write(file, jpeg.data().constData(), size_t(jpeg.data().size())) != jpeg.data().size())
-        end(1);
-    reply.calibrationWork =
-        jpegLayout(reinterpret_cast<const uchar*>(jpeg.data().constData()), jpeg.data().size(), jpegOpenWork()).work;
-    std::vector<int64_t> times;
-    for (int i = 0; i < 5; ++i) {
-        // Into a memory file of its own each time, as a reply's picture goes.
-        const int shared = memfd_create("kelvrix-calibration-picture", MFD_CLOEXEC);
-        if (shared < 0)
+    constexpr int side = 512;
+    const std::vector<uchar> grey = photoSamples(side, side, 1);
+    const std::vector<uchar> inks = photoSamples(side, side, 4);
+    const std::vector<uchar> rgb = photoSamples(side, side, 3);
+    const QByteArray references[] = {
+        jpegOf(grey, side, side, 1, false, false),  // first: the foresight's scale
+        jpegOf(grey, side, side, 1, true, false),
+        jpegOf(grey, side, side, 1, false, true),
+        jpegOf(inks, side, side, 4, false, false),
+        interlacedPngOf(inks, side, side),
+        logLuvTiffOf(rgb, side, side),
+    };
+    constexpr int kinds = int(sizeof references / sizeof references[0]);
+    for (const QByteArray& reference : references) {
+        if (reference.isEmpty())
             end(1);
-        const int64_t start = processNs();
-        int64_t ns = 0;
-        {
-            ReplyWriter rows(shared);
-            bool tooLarge = false;
-            const ImageFileRead read =
-                readPicture(wholeFile(file, tooLarge), QStringLiteral("calibration"),
-                            [&](QSize size, QImage::Format format) { return rows.picture(size, format); });
-            ns = processNs() - start;
-            if (read.status != ImageFileRead::Ok)
-                end(1);
-        }
-        close(shared);
-        times.push_back(ns);
     }
-    close(file);
-    // The middle one: what one open costs, not the luckiest.
-    std::nth_element(times.begin(), times.begin() + 2, times.end());
-    reply.calibrationNs = std::max<int64_t>(1, times[2]);
+    const QByteArray& greyJpeg = references[0];
+    reply.calibrationWork =
+        jpegLayout(reinterpret_cast<const uchar*>(greyJpeg.constData()), greyJpeg.size(), jpegOpenWork()).work;
+    std::vector<int64_t> times[kinds];
+    int files[kinds];
+    for (int k = 0; k < kinds; ++k)
+        files[k] = fileOf(references[k]);
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < kinds; ++k)
+            times[k].push_back(openNs(files[k]));
+    }
+    for (int k = 0; k < kinds; ++k) {
+        close(files[k]);
+        const qint64 cap = pictureCap(references[k], QStringLiteral("calibration"));
+        if (cap <= 0)
+            end(1);
+        const int64_t ns = middle(times[k]);
+        if (k == 0)
+            reply.calibrationNs = ns;
+        reply.costliestNs = std::max(reply.costliestNs, int64_t(double(ns) * double(cap) / (double(side) * side)));
+    }
+
+    // The EXIF step of a save: a grey TIFF of 2 MiB with a block, into a
+    // fresh memory file as its reply goes.
+    QImage picture(2048, 1024, QImage::Format_Grayscale8);
+    const std::vector<uchar> samples = photoSamples(picture.width(), picture.height(), 1);
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(picture.scanLine(y), samples.data() + size_t(y) * size_t(picture.width()), size_t(picture.width()));
+    QBuffer tiff;
+    tiff.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&tiff, "tiff").write(picture))
+        end(1);
+    const QByteArray block(4096, 'k');
+    std::vector<int64_t> stores;
+    for (int round = 0; round < 3; ++round) {
+        const int64_t start = processNs();
+        QByteArray out;
+        if (storeExif(tiff.data(), QByteArray(), block, out) != ExifStored::Stored)
+            end(1);
+        const int shared = memfd_create("kelvrix-calibration-store", MFD_CLOEXEC);
+        if (shared < 0 || pwrite(shared, out.constData(), size_t(out.size()), 0) != out.size())
+            end(1);
+        close(shared);
+        stores.push_back(processNs() - start);
+    }
+    reply.storeNsPerMiB = int64_t(double(middle(stores)) * double(1 << 20) / double(tiff.data().size()));
+#ifdef KELVRIX_DECODER_SEAM
+    // A machine a thousand times as fast: the limits come to a fraction of
+    // a second, and a decoder gone wrong is stopped at once.
+    if (qgetenv("KELVRIX_DECODER_SEAM").split(',').contains("fast")) {
+        reply.calibrationStartNs /= 1000;
+        reply.costliestNs /= 1000;
+        reply.storeNsPerMiB = std::max<int64_t>(1, reply.storeNsPerMiB / 1000);
+    }
+#endif
 }
 
 }  // namespace
@@ -203,7 +322,10 @@ int main(int argc, char** argv)
     if (getppid() != std::atoi(argv[2]))
         end(1);
     // It writes only its reply, into memory: a limit on the size of the
-    // program's files is none of its own.
+    // program's files is none of its own. Where the limit cannot be raised
+    // (soft and hard alike), a write past it fails rather than ending the
+    // decoder, and the reply goes through its socket instead.
+    signal(SIGXFSZ, SIG_IGN);
     rlimit fileSize{};
     if (getrlimit(RLIMIT_FSIZE, &fileSize) == 0) {
         fileSize.rlim_cur = fileSize.rlim_max;
@@ -212,28 +334,36 @@ int main(int argc, char** argv)
     // An abort is a file not opened, not a core file.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    // The program stops it past its time; this is the stop should the program not.
-    if (argc > 3 && std::atol(argv[3]) > 0) {
-        const auto seconds = rlim_t(std::atol(argv[3]));
-        const rlimit cpu{seconds + 1, seconds + 2};
+    // The program stops it past its time; this is the stop should the
+    // program not (it raises it when it measures the machine slower).
+    rlimit cpu{};
+    if (argc > 3 && std::atol(argv[3]) > 0 && getrlimit(RLIMIT_CPU, &cpu) == 0) {
+        cpu.rlim_cur = std::min(rlim_t(std::atol(argv[3])), cpu.rlim_max);
         setrlimit(RLIMIT_CPU, &cpu);
     }
     // Only its own files.
-    close_range(kDecoderBlockFd + 1, ~0U, 0);
+    close_range(kDecoderStreamFd + 1, ~0U, 0);
     QCoreApplication app(argc, argv);  // the image format plugins are found through it
     // Exiv2's own warnings would go to standard error; what matters is logged.
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
 
     const QByteArray task = argv[1];
-    ReplyWriter writer(kDecoderReplyFd);
+    ReplyWriter writer(kDecoderReplyFd, kDecoderStreamFd);
     DecoderReply reply;
     if (task == "calibrate") {
+        testSeam("calibrate");
         calibrate(reply);
         end(writer.write(reply) ? 0 : 1);
     }
-    if (argc < 5 || (task != "picture" && task != "note" && task != "store"))
+    if (argc < 6 || (task != "picture" && task != "note" && task != "store"))
         end(2);
     const QString name = QString::fromLocal8Bit(argv[4]);
+    // The JPEG work its processor limit comes to.
+    allowJpegWork(std::atoll(argv[5]));
+    if (!openedAt(argv[4], kDecoderFileFd)) {
+        reply.picture.status = ImageFileRead::Unreadable;
+        end(writer.write(reply) ? 0 : 1);
+    }
     bool tooLarge = false;
     const QByteArray file = wholeFile(kDecoderFileFd, tooLarge);
     if (tooLarge) {
@@ -245,8 +375,7 @@ int main(int argc, char** argv)
     testSeam("decode");
     if (task == "store") {
         bool keptTooLarge = false;
-        struct stat keep {};
-        const bool keeping = fstat(kDecoderKeepFromFd, &keep) == 0 && S_ISREG(keep.st_mode);
+        const bool keeping = argc > 6 && argv[6][0] && openedAt(argv[6], kDecoderKeepFromFd);
         const QByteArray keepFrom = keeping ? wholeFile(kDecoderKeepFromFd, keptTooLarge) : QByteArray();
         const QByteArray block = streamed(kDecoderBlockFd);
         reply.stored = storeExif(file, keepFrom, block, reply.file);

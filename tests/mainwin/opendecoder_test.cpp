@@ -5,46 +5,112 @@
 #include "mainwinfixture.h"
 
 #include "base/textformat.h"
+#include "base/threadstart.h"
 #include "picture/picturedecoder.h"
 #include "picture/picturereader.h"
+#include "decoderseam.h"
 #include "logcapture.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <future>
+#include <system_error>
+
+extern char** environ;
 
 namespace {
 
-// The decoder processes this test process has started and not yet reaped.
-int decodersAlive()
+// The decoder processes a process has started and not yet reaped (this
+// one's unless named); those at the task only, when one is named.
+QList<pid_t> decodersOf(pid_t parent, const QByteArray& task = QByteArray())
 {
-    int alive = 0;
+    QList<pid_t> decoders;
     QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
     while (procs.hasNext()) {
-        QFile stat(procs.next() + QStringLiteral("/stat"));
+        const QString proc = procs.next();
+        QFile stat(proc + QStringLiteral("/stat"));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         const QByteArray text = stat.readAll();
         // pid (comm) state ppid ...
         const int close = text.lastIndexOf(')');
         const QList<QByteArray> rest = text.mid(close + 2).split(' ');
-        if (close > 0 && rest.size() > 1 && rest[1].toLongLong() == getpid() && text.contains("(kelvrix-decode)"))
-            ++alive;
+        if (close <= 0 || rest.size() < 2 || rest[1].toLongLong() != parent || !text.contains("(kelvrix-decode"))
+            continue;
+        QFile cmdline(proc + QStringLiteral("/cmdline"));
+        if (task.isEmpty() || (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').value(1) == task))
+            decoders << pid_t(text.left(text.indexOf(' ')).toLongLong());
     }
-    return alive;
+    return decoders;
 }
 
-// The decoder stands for one gone wrong while it lives.
-class DecoderSeam {
-public:
-    explicit DecoderSeam(const QByteArray& what) { qputenv("KELVRIX_DECODER_SEAM", what); }
-    ~DecoderSeam() { qunsetenv("KELVRIX_DECODER_SEAM"); }
-};
+int decodersAlive(const QByteArray& task = QByteArray())
+{
+    return int(decodersOf(getpid(), task).size());
+}
+
+// Whether the process has ended (gone, or a zombie nobody reaps).
+bool ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
+// Starts one of this binary's hidden tests (below) in a process of its own,
+// with the file it works on.
+pid_t startChild(const char* test, const QString& file)
+{
+    const QByteArray exe = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray filter = QByteArray("--gtest_filter=OpenDecoderChild.DISABLED_") + test;
+    const QByteArray also = "--gtest_also_run_disabled_tests";
+    char* argv[] = {const_cast<char*>(exe.constData()), const_cast<char*>(filter.constData()),
+                    const_cast<char*>(also.constData()), nullptr};
+    qputenv("KELVRIX_CHILD_FILE", QFile::encodeName(file));
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, exe.constData(), nullptr, nullptr, argv, environ);
+    qunsetenv("KELVRIX_CHILD_FILE");
+    return started == 0 ? pid : -1;
+}
+
+// How a child ended: its exit code, or -1.
+int endOf(pid_t child)
+{
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Lets the window's events run until the condition holds; false when it
+// does not within two minutes.
+bool waitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
 
 class OpenDecoderTest : public MainWindowTest {
 protected:
@@ -77,7 +143,7 @@ TEST_F(OpenDecoderTest, ADecoderGoneWrongIsAFileNotOpenedAndTheWindowGoesOn)
         const char* text;
     } rows[] = {
         {"abort", "ids_openundecodable"},
-        {"spin", "ids_opentoomuchwork"},
+        {"fast,spin", "ids_opentoomuchwork"},
         {"allocate", "ids_opentoomuchmemory"},
     };
     for (const auto& row : rows) {
@@ -98,29 +164,49 @@ TEST_F(OpenDecoderTest, ADecoderGoneWrongIsAFileNotOpenedAndTheWindowGoesOn)
     EXPECT_TRUE(prompts.isEmpty());
 }
 
-// Another program cuts the file halfway through the decoder's read: the
-// decoder is held there until the file is cut.
-TEST_F(OpenDecoderTest, AFileCutWhileItIsReadIsTold)
+// Another program cuts the file, or rewrites it in place at the same size,
+// halfway through the decoder's read: the decoder is held there until it
+// has.
+TEST_F(OpenDecoderTest, AFileChangedWhileItIsReadIsTold)
 {
     build();
-    const QString path = writeImage(QStringLiteral("cut.png"), QSize(600, 400));
-    const QString pipe = holdingPipe();
-    const DecoderSeam seam("pause:" + QFile::encodeName(pipe));
-    // The decoder opens the pipe once it has read the file's first bytes;
-    // this open waits for that.
-    auto cutter = std::async(std::launch::async, [&] {
-        const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
-        const bool cut = ::truncate(QFile::encodeName(path).constData(), 5000) == 0;
-        const bool let = held >= 0 && ::write(held, "x", 1) == 1;
-        if (held >= 0)
-            ::close(held);
-        return cut && let;
-    });
-    open(path);
-    EXPECT_TRUE(cutter.get());
-    EXPECT_TRUE(titles().isEmpty());
-    ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts[0].text, refusal("ids_openchanged", path));
+    const struct {
+        const char* name;
+        std::function<bool(const QByteArray& path)> change;
+    } rows[] = {
+        {"cut", [](const QByteArray& path) { return ::truncate(path.constData(), 5000) == 0; }},
+        {"rewritten at the same size",
+         [](const QByteArray& path) {
+             const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+             const bool written = fd >= 0 && ::pwrite(fd, "\x89PNG", 4, 0) == 4;
+             if (fd >= 0)
+                 ::close(fd);
+             return written;
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        prompts.clear();
+        const QString path = writeImage(QStringLiteral("changed.png"), QSize(600, 400));
+        const QString pipe = holdingPipe();
+        const DecoderSeam seam("pause:" + QFile::encodeName(pipe));
+        // The decoder opens the pipe once it has read the file's first
+        // bytes; this open waits for that.
+        auto changer = std::async(std::launch::async, [&] {
+            const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
+            const bool changed = row.change(QFile::encodeName(path));
+            const bool let = held >= 0 && ::write(held, "x", 1) == 1;
+            if (held >= 0)
+                ::close(held);
+            return changed && let;
+        });
+        open(path);
+        EXPECT_TRUE(changer.get());
+        EXPECT_TRUE(titles().isEmpty());
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].text, refusal("ids_openchanged", path));
+        QFile::remove(pipe);
+    }
 }
 
 // A JBIG-compressed TIFF is refused before anything of it is decoded: the
@@ -187,4 +273,169 @@ TEST_F(OpenDecoderTest, AWindowClosedWhileAPictureDecodesLeavesNoDecoder)
     window.reset();
     EXPECT_EQ(decodersAlive(), 0);
     ::close(held);
+}
+
+// A calibration that fails leaves no decoder running without limits: the
+// open is refused, and the next one is measured again and bounded (a
+// decoder that spins is stopped at its processor limit).
+TEST_F(OpenDecoderTest, AFailedCalibrationIsFollowedByABoundedDecode)
+{
+    build();
+    const QString path = writeImage(QStringLiteral("measured.png"));
+    const DecoderSeam seam("calibration");
+    open(path);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].text,
+              formatText(g_ml->value("ids_opennotstarted"),
+                         {QDir::toNativeSeparators(path), decoderPath() + QStringLiteral(": its calibration failed")}));
+    DecoderLimits limits;
+    EXPECT_FALSE(decoderLimits(limits));
+    prompts.clear();
+    qputenv("KELVRIX_DECODER_SEAM", "fast,spin");
+    open(path);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].text, refusal("ids_opentoomuchwork", path));
+    ASSERT_TRUE(decoderLimits(limits));
+    EXPECT_GT(limits.cpuNs, 0);
+    EXPECT_GT(limits.memoryBytes, 0);
+}
+
+// A decoder that makes no progress (it waits for what never comes, as on a
+// share that stopped answering) is given up, and the next open goes on; a
+// window closed while a decoder or the calibration waits so leaves none.
+TEST_F(OpenDecoderTest, ADecoderThatWaitsIsGivenUp)
+{
+    build();
+    const QString path = writeImage(QStringLiteral("waits.png"));
+    {
+        const DecoderSeam seam("fast,stall");
+        open(path);
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].text, refusal("ids_opentimedout", path));
+        EXPECT_EQ(decodersAlive(), 0);
+    }
+    prompts.clear();
+    open(path);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("waits.png")});
+
+    const struct {
+        const char* seam;
+        const char* task;
+    } waiting[] = {{"fast,stall", "picture"}, {"stall calibration", "calibrate"}};
+    for (const auto& row : waiting) {
+        SCOPED_TRACE(row.seam);
+        build();
+        const DecoderSeam seam(row.seam);
+        window->onShowImage(QFileInfo(path));
+        ASSERT_TRUE(waitUntil([&] { return decodersAlive(row.task) == 1; }));
+        window.reset();
+        EXPECT_EQ(decodersAlive(), 0);
+    }
+}
+
+// The program killed while its decoder spins leaves no decoder: the decoder
+// ends with it.
+TEST_F(OpenDecoderTest, AProgramKilledWhileItsDecoderSpinsLeavesNoDecoder)
+{
+    const QString path = writeImage(QStringLiteral("spins.png"));
+    const pid_t child = startChild("DecodesWithASpinningDecoder", path);
+    ASSERT_GT(child, 0);
+    QList<pid_t> spinning;
+    EXPECT_TRUE(waitUntil([&] { return !(spinning = decodersOf(child, "picture")).isEmpty(); }));
+    kill(child, SIGKILL);
+    EXPECT_EQ(endOf(child), -1);
+    for (const pid_t decoder : spinning)
+        EXPECT_TRUE(waitUntil([&] { return ended(decoder); })) << decoder;
+}
+
+// A hard limit on the size of the program's files does not stop a large
+// picture opening: the reply then comes through the decoder's socket.
+TEST_F(OpenDecoderTest, AFileSizeLimitDoesNotStopALargePictureOpening)
+{
+    const QString path = scratch.filePath(QStringLiteral("large.png"));
+    QImage large(8000, 6000, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(large.scanLine(y));
+        for (int x = 0; x < large.width(); ++x)
+            row[x] = qRgb(x & 0xFF, y & 0xFF, (x + y) & 0xFF);
+    }
+    ASSERT_TRUE(large.save(path));
+    const pid_t child = startChild("OpensUnderAFileSizeLimit", path);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(endOf(child), 0);
+}
+
+// The hidden tests the ones above run in processes of their own.
+class OpenDecoderChild : public OpenDecoderTest {
+protected:
+    QString file() const { return QFile::decodeName(qgetenv("KELVRIX_CHILD_FILE")); }
+};
+
+TEST_F(OpenDecoderChild, DISABLED_DecodesWithASpinningDecoder)
+{
+    const DecoderSeam seam("spin");
+    decodePictureFile(file());
+}
+
+TEST_F(OpenDecoderChild, DISABLED_OpensUnderAFileSizeLimit)
+{
+    const rlimit limit{rlim_t(20) << 20, rlim_t(20) << 20};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    build();
+    open(file());
+    EXPECT_TRUE(prompts.isEmpty()) << qPrintable(prompts.value(0).text);
+    EXPECT_EQ(titles(), QStringList{QFileInfo(file()).fileName()});
+}
+// A decoder that could not be started is no file that could not be decoded:
+// the box names the decoder and the system's reason. One that ran out of
+// time says the file could not be read in time.
+TEST_F(OpenDecoderTest, ADecoderNotStartedOrOutOfTimeIsToldAsSuch)
+{
+    build();
+    const QString path = scratch.filePath(QStringLiteral("picture.png"));
+    const QString name = QDir::toNativeSeparators(path);
+    const QString notStarted = decoderPath() + QStringLiteral(": Resource temporarily unavailable");
+    const struct {
+        DecodedPicture::Status status;
+        QString reason;
+        QString text;
+    } rows[] = {
+        {DecodedPicture::NotStarted, notStarted, formatText(g_ml->value("ids_opennotstarted"), {name, notStarted})},
+        {DecodedPicture::TimedOut, QString(), refusal("ids_opentimedout", path)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        prompts.clear();
+        DecodedPicture picture;
+        picture.status = row.status;
+        picture.reason = row.reason;
+        window->onPictureOpened(path, picture);
+        EXPECT_TRUE(titles().isEmpty());
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].text, row.text);
+        EXPECT_TRUE(prompts[0].text.contains(row.reason));
+        EXPECT_NE(prompts[0].text, refusal("ids_openundecodable", path));
+    }
+}
+
+// With no thread to be had at the first open, the file is told not opened
+// and the window goes on; the next open, with threads back, opens it.
+TEST_F(OpenDecoderTest, NoThreadAtTheFirstOpenIsAMessage)
+{
+    build();
+    const QString path = writeImage(QStringLiteral("threadless.png"));
+    setThreadStarter([](std::function<void()>) -> std::thread {
+        throw std::system_error(EAGAIN, std::generic_category());
+    });
+    window->onShowImage(QFileInfo(path));
+    setThreadStarter(nullptr);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].text, formatText(g_ml->value("ids_opennothread"),
+                                          {QDir::toNativeSeparators(path),
+                                           QString::fromLocal8Bit(std::generic_category().message(EAGAIN).c_str())}));
+    EXPECT_FALSE(window->pictureOpener()->busy());
+    prompts.clear();
+    open(path);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("threadless.png")});
+    EXPECT_TRUE(prompts.isEmpty());
 }

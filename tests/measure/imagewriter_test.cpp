@@ -7,7 +7,9 @@
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmeasuremanager.h"
 #include "shapefixture.h"
+#include "decoderseam.h"
 #include "logcapture.h"
+#include "tests/base/idtexts.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -184,6 +186,38 @@ TEST_F(ImageWriterMarkup, ShapesAreStoredOrBurnedAsAsked)
         qDeleteAll(loaded);
     }
     EXPECT_EQ(manager.getShapeListRef().size(), 1);
+}
+
+// A save whose EXIF step goes wrong in its decoder (one that aborts, eats
+// memory, spins or waits for what never comes) stores nothing, replaces
+// nothing, and says how the step went wrong.
+TEST_F(ImageWriterMarkup, AnExifStepGoneWrongIsARefusalThatSaysHow)
+{
+    const IdTexts texts({"ids_savewhy_exiffailed", "ids_savewhy_exifmemory", "ids_savewhy_exifwork",
+                         "ids_savewhy_exiftime"});
+    const struct {
+        const char* seam;
+        const char* reason;
+    } rows[] = {
+        {"abort", "ids_savewhy_exiffailed"},
+        {"allocate", "ids_savewhy_exifmemory"},
+        {"fast,spin", "ids_savewhy_exifwork"},
+        {"fast,stall", "ids_savewhy_exiftime"},
+    };
+    ImageMarkup markup;
+    markup.measures = &manager;
+    markup.storeShapes = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.seam);
+        const ImageWriteResult result = [&] {
+            const DecoderSeam seam(row.seam);
+            return writeImage(grey(100, 80), dir.path() + "/refused.png", markup);
+        }();
+        EXPECT_FALSE(result.written);
+        EXPECT_TRUE(result.shapesRefused);
+        EXPECT_EQ(result.reason, IdTexts::of(row.reason));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 // FITS holds the bare pixels: no watermark, no shapes.

@@ -8,6 +8,7 @@
 // compressions' work is not counted, their decoders' memory is; a JBIG
 // picture is told apart before anything. Ordinary photos open in every
 // compression the library writes them in.
+#include "busycores.h"
 #include "costlyjpegs.h"
 #include "picturebytes.h"
 #include "testenv.h"
@@ -422,7 +423,11 @@ TEST_F(TiffGuardTest, PhotosOpenInEveryCompression)
             });
             if (!decodedHere)
                 continue;
-            const Opened opened = openedPicture(path("photo.tif"));
+            // With every processor busy beside the decoder.
+            const Opened opened = [&] {
+                const BusyCores busy;
+                return openedPicture(path("photo.tif"));
+            }();
             EXPECT_TRUE(opened.ok) << name;
             EXPECT_EQ(opened.image.size(), written.size()) << name;
             if (!opened.ok || opened.image.size() != written.size())

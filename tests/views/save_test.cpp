@@ -20,7 +20,9 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -81,13 +83,14 @@ TEST_F(SaveTest, BurnModeWritesShapesIntoThePixelsAndEmptiesThePage)
 TEST_F(SaveTest, FailedWriteLosesNothing)
 {
     page.setWatermark(QStringLiteral("mark"));
-    const QString name = unwritableFolder() + "/out.jpg";
+    QString reason;
+    const QString name = unwritableFolder(&reason) + "/out.jpg";
     for (bool withLayer : {false, true}) {
         prompts.clear();
         answerSaveDialogs({name});
         EXPECT_EQ(page.saveImage(false, withLayer), QString()) << withLayer;
         ASSERT_EQ(prompts.size(), 1u);
-        EXPECT_EQ(prompts[0].text, "cannot save " + name);
+        EXPECT_EQ(prompts[0].text, "cannot save " + name + ": " + reason);
         EXPECT_EQ(prompts[0].buttons, MSG_OK);
         EXPECT_EQ(nonWhitePixels(page.getCurImage()), 0) << "neither watermark nor shapes reach the picture";
         EXPECT_EQ(shapeCount(), 1) << withLayer;
@@ -156,8 +159,8 @@ TEST_F(SaveTest, ASaveThatCannotKeepTheSourcesExifSaysSo)
 
 // In layer mode a file that holds measurement blocks gets the picture with
 // its shapes or nothing: a block that does not fit (a disk filling up after
-// the picture, a block over the format's 64 KiB) replaces no file, and the
-// page stays unsaved with its shapes and history.
+// the picture, a block over the format's 64 KiB) replaces no file, says why,
+// and the page stays unsaved with its shapes and history.
 TEST_F(SaveTest, LayerModeSavesThePictureWithItsShapesOrNothing)
 {
     const QString target = path("layer.png");
@@ -177,7 +180,9 @@ TEST_F(SaveTest, LayerModeSavesThePictureWithItsShapesOrNothing)
         const char* what;
         int curvePoints;  // a curve of that many points joins the shapes
         rlim_t fileLimit;  // 0: none
-    } rows[] = {{"a disk full after the picture", 0, bare + 16}, {"a block over 64 KiB", 9000, 0}};
+        QString reason;
+    } rows[] = {{"a disk full after the picture", 0, bare + 16, QString::fromLocal8Bit(std::strerror(EFBIG))},
+                {"a block over 64 KiB", 9000, 0, IdTexts::of("ids_savewhy_noroom")}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         if (row.curvePoints > 0) {
@@ -197,7 +202,7 @@ TEST_F(SaveTest, LayerModeSavesThePictureWithItsShapesOrNothing)
             EXPECT_EQ(page.saveImage(false, true), QString());
         }
         ASSERT_EQ(prompts.size(), 1u);
-        EXPECT_EQ(prompts[0].text, "cannot save " + target);
+        EXPECT_EQ(prompts[0].text, "cannot save " + target + ": " + row.reason);
         QFile after(target);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll(), before) << "the old file stays as it was";

@@ -193,7 +193,8 @@ TEST_F(TabWidgetTest, CancelledDialogAndUnwritablePageBothStay)
 {
     auto* blocked = new LxImageView(true);
     blocked->present(QImage(8, 8, QImage::Format_RGB888));
-    blocked->setFilePath(unwritableFolder() + "/p.png");
+    QString reason;
+    blocked->setFilePath(unwritableFolder(&reason) + "/p.png");
     auto* unnamed = new LxImageView(true);
     unnamed->present(QImage(8, 8, QImage::Format_RGB888));
     tabs.addTab(blocked, "blocked");
@@ -210,7 +211,7 @@ TEST_F(TabWidgetTest, CancelledDialogAndUnwritablePageBothStay)
     EXPECT_FALSE(tabs.closeAll(-1));
     EXPECT_EQ(titles(), QStringList{"blocked"});
     ASSERT_EQ(prompts.size(), 3u);
-    EXPECT_EQ(prompts[2].text, "cannot save " + blocked->filePath());
+    EXPECT_EQ(prompts[2].text, "cannot save " + blocked->filePath() + ": " + reason);
 }
 
 TEST_F(TabWidgetTest, LivePageClosesWithoutPromptAndClosesTheCamera)

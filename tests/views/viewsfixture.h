@@ -37,8 +37,9 @@ protected:
     void answerSaveDialogs(std::initializer_list<QString> names) { m_names.assign(names); }
 
     QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
-    // A folder in which no file can be written, whoever runs the tests.
-    QString unwritableFolder() const;
+    // A folder in which no file can be written, whoever runs the tests;
+    // reason gets the system's reason a file cannot be made there.
+    QString unwritableFolder(QString* reason = nullptr) const;
     // Points the image save rules of the application at a folder.
     void setImageSaveFolder(const QString& folder);
 

@@ -1,0 +1,251 @@
+// Saving a picture with its measurements (layer mode): writeImage() with the
+// shapes stored, whose EXIF step runs in a decoder process (kelvrix-decode
+// beside the benchmark), against the reference: the same save as the build
+// before made it, every step in this process. Both encode the picture in
+// memory with Qt's writer at quality 100, write it into a new file beside
+// the target and build the measurement block; the reference then maps that
+// file, stores the block with storeExif() on its bytes and puts the result in
+// place with saveBytes(), as the program did before; the program reads the
+// file's kind from its first bytes and hands its name and the block to a
+// decoder, which reads the file, stores the block and replies the new file
+// in a memory file it shares, which saveBytes() puts in place. Both then
+// flush the file and rename it over the target. The reference is the same
+// work minus the decoder process: its start, its read of the file, the new
+// file's way back, and the watch over it.
+//
+// BM_PictureSave/<format>: an 8000 x 6000 photo-like colour picture (the one
+// BM_PictureOpen opens) with three shapes (a box, a line, a text) and a
+// resolution, saved as TIFF, PNG and JPEG (Qt's writers at quality 100:
+// TIFF and PNG come to some 137 MiB, JPEG to some 27 MiB). Each iteration
+// saves once each way, in turn (which goes first alternates), over a file of
+// its own in one folder on the disk, so that the machine's load weighs on
+// both alike. Each save must end with the file holding the picture's format
+// and the block the shapes make (its maker note read back from the file's
+// bytes with makerNoteOf, outside the figures), or the run fails. One save
+// each way before the first iteration loads what a session loads once (the
+// image plugins); the decoder's calibration is made before, its figures
+// printed once.
+//
+// Counters, the means over the iterations (the iteration's time is the save
+// through the program):
+//   wall_ms, ref_wall_ms  from the call to the file in place
+//   wall_ratio            wall_ms / ref_wall_ms
+//   cpu_ms, ref_cpu_ms    CPU of every thread of this process over that time
+//                         plus the decoder processes reaped meanwhile (user
+//                         and system)
+//   cpu_ratio             cpu_ms / ref_cpu_ms
+//   decoder_cpu_ms        the decoder processes' part of cpu_ms
+//   file_mib              the saved file's size
+// KELVRIX_BENCH_SHORT makes the picture 2000 x 1500 and one iteration,
+// without the saves before it.
+#include "benchend.h"
+#include "benchwindow.h"
+#include "photo.h"
+#include "twowaycost.h"
+
+#include "base/shapetypes.h"
+#include "base/wholefile.h"
+#include "measure/imagewriter.h"
+#include "measure/lxexiv2manager.h"
+#include "measure/lxmeasuremanager.h"
+#include "measure/lxshape.h"
+#include "measure/lxshapefactory.h"
+#include "picture/exifnote.h"
+#include "picture/exifstore.h"
+#include "picture/picturedecoder.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace {
+
+bool shortRun()
+{
+    return std::getenv("KELVRIX_BENCH_SHORT") != nullptr;
+}
+
+// The names' extensions, and the formats Qt tells their files by.
+struct Format {
+    const char* suffix;
+    const char* name;
+};
+const Format kFormats[] = {{"tif", "tiff"}, {"png", "png"}, {"jpg", "jpeg"}};
+
+// The picture, its shapes and their block, made once a run.
+struct Program {
+    QApplication* app = benchApplication();  // shapes and the writers want it first
+    QTemporaryDir scratch;
+    QImage picture;
+    LxMeasureManager measures;
+    ImageMarkup markup;
+    QByteArray block;  // what the shapes and the resolution make
+    const char* failure = "the shapes' block could not be built";
+
+    Program()
+    {
+        const QSize size = shortRun() ? QSize(2000, 1500) : QSize(8000, 6000);
+        picture = benchPhoto(size.width(), size.height());
+        const auto at = [&](double x, double y) { return QPointF(x * size.width(), y * size.height()); };
+        const std::pair<eShapeType, std::pair<QPointF, QPointF>> shapes[] = {
+            {SHAPE_RECT, {at(0.1, 0.1), at(0.3, 0.25)}},
+            {SHAPE_LINE, {at(0.4, 0.7), at(0.9, 0.6)}},
+            {SHAPE_TEXT, {at(0.6, 0.1), at(0.8, 0.15)}},
+        };
+        for (const auto& [type, corners] : shapes) {
+            LxShape* shape = LxShapeFactory::createShape(type);
+            shape->setPt(0, corners.first);
+            shape->setPt(1, corners.second);
+            if (type == SHAPE_TEXT)
+                shape->setText(QStringLiteral("grain boundary"));
+            measures.addShape(shape);
+        }
+        markup.measures = &measures;
+        markup.storeShapes = true;
+        markup.resolution = 2000;  // 2 pixels a millimetre
+        uchar* raw = nullptr;
+        qint64 length = 0;
+        if (!LxExiv2Manager::sharedInstance()->getMeasureData(&raw, &length, measures.getShapeListRef(),
+                                                              markup.resolution))
+            return;
+        block = QByteArray(reinterpret_cast<const char*>(raw), int(length));
+        std::free(raw);
+
+        DecoderLimits limits;
+        decoderLimits(limits);
+        std::fprintf(stderr, "decoder limits: %.3f s of processor time, %.3f s a MiB of a save's EXIF step\n",
+                     double(limits.cpuNs) / 1e9, double(limits.storeNsPerMiB) / 1e9);
+        failure = limits.cpuNs > 0 ? nullptr : "no decoder beside the benchmark";
+    }
+
+    static Program& get() { return keptUntilBenchEnd<Program>(); }
+};
+
+// The save as the build before made it: writeImage's steps, the EXIF step's
+// Exiv2 work in this process on the mapped file.
+bool saveInProcess(const QImage& picture, const QString& fileName, const ImageMarkup& markup)
+{
+    const QByteArray format = QFileInfo(fileName).suffix().toLatin1();
+    return writeWholeFile(fileName, [&](const QString& path) {
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setQuality(100);
+        QFile file(path);
+        if (!writer.write(picture) || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+            || !writeAllBytes(file, encoded).isEmpty())
+            return false;
+        file.close();
+        uchar* raw = nullptr;
+        qint64 length = 0;
+        if (!LxExiv2Manager::sharedInstance()->getMeasureData(&raw, &length, markup.measures->getShapeListRef(),
+                                                              markup.resolution))
+            return false;
+        const QByteArray block(reinterpret_cast<const char*>(raw), int(length));
+        std::free(raw);
+        QFile written(path);
+        const uchar* mapped = written.open(QIODevice::ReadOnly) ? written.map(0, written.size()) : nullptr;
+        QByteArray stored;
+        return mapped
+               && storeExif(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(written.size())),
+                            QByteArray(), block, stored)
+                      == ExifStored::Stored
+               && saveBytes(path, stored).isEmpty();
+    });
+}
+
+struct Saved {
+    Cost cost;
+    double fileMib = 0;
+};
+
+// One save, through the program or in this process, timed; why its file is
+// not what it should be, or null.
+const char* timedSave(Program& program, const QString& fileName, const Format& format, bool own, Saved& saved)
+{
+    const CostMeter cost;
+    bool done = false;
+    if (own) {
+        const ImageWriteResult result = writeImage(program.picture, fileName, program.markup);
+        done = result.written && result.shapesStored;
+    } else {
+        done = saveInProcess(program.picture, fileName, program.markup);
+    }
+    saved.cost = cost.stop();
+    if (!done)
+        return own ? "the save through the decoder failed (the log says why)" : "the in-process save failed";
+    QFile file(fileName);
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    saved.fileMib = double(bytes.size()) / double(1 << 20);
+    QBuffer read(&bytes);
+    read.open(QIODevice::ReadOnly);
+    QByteArray note;
+    if (QImageReader::imageFormat(&read) != format.name
+        || !makerNoteOf(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), note)
+        || note != program.block)
+        return own ? "the file saved through the decoder does not hold the shapes' block"
+                   : "the file saved in process does not hold the shapes' block";
+    return nullptr;
+}
+
+// One save each way, in the order given; why one failed, or null.
+const char* saveBothWays(Program& program, const Format& format, bool ownFirst, Saved& own, Saved& in)
+{
+    const QString ownName = program.scratch.filePath(QStringLiteral("program.") + QLatin1String(format.suffix));
+    const QString refName = program.scratch.filePath(QStringLiteral("reference.") + QLatin1String(format.suffix));
+    for (int step = 0; step < 2; ++step) {
+        const bool throughProgram = (step == 0) == ownFirst;
+        if (const char* failed = timedSave(program, throughProgram ? ownName : refName, format, throughProgram,
+                                           throughProgram ? own : in))
+            return failed;
+    }
+    return nullptr;
+}
+
+void BM_PictureSave(benchmark::State& state, int which)
+{
+    Program& program = Program::get();
+    if (program.failure) {
+        state.SkipWithError(program.failure);
+        return;
+    }
+    const Format& format = kFormats[which];
+    Saved own, in, sum, ref;
+    const auto bothWays = [&](bool ownFirst) { return saveBothWays(program, format, ownFirst, own, in); };
+    const auto tally = [&] {
+        state.SetIterationTime(own.cost.wallMs / 1e3);
+        sum.cost += own.cost;
+        ref.cost += in.cost;
+        sum.fileMib += own.fileMib;
+    };
+    if (!runInTurns(state, !shortRun(), bothWays, tally))
+        return;
+    reportCosts(state, sum.cost, ref.cost);
+    state.counters["file_mib"] = sum.fileMib / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+const bool registered = [] {
+    for (int i = 0; i < 3; ++i)
+        benchmark::RegisterBenchmark((std::string("BM_PictureSave/") + kFormats[i].name).c_str(), BM_PictureSave, i)
+            ->Iterations(shortRun() ? 1 : 5)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,28 @@
+// The pictures that cost a decoder the most processor time a pixel, made
+// from a photo-like picture at the highest quality: the calibration opens
+// small ones to measure this machine, and the tests and benchmarks open
+// them at the largest sizes the program opens.
+#ifndef KELVRIX_REFERENCEPICTURES_H
+#define KELVRIX_REFERENCEPICTURES_H
+
+#include <QByteArray>
+
+#include <vector>
+
+// A photo-like picture's samples, channels interleaved: smooth shades with
+// the grain of a sensor, as much as makes a grey JPEG of a photo at the
+// highest quality as dense as the JPEG work's reckoning (jpegscans.h) takes
+// a photo to be, so that every coder has as much to do as with a photo.
+std::vector<unsigned char> photoSamples(int width, int height, int channels);
+
+// Files of the samples; empty when the library could not write one.
+// A JPEG at quality 100 of one channel (grey) or four (CMYK).
+QByteArray jpegOf(const std::vector<unsigned char>& samples, int width, int height, int channels, bool progressive,
+                  bool arithmetic);
+// An interlaced RGBA PNG, every row filtered by the costliest filter to undo.
+QByteArray interlacedPngOf(const std::vector<unsigned char>& samples, int width, int height);
+// An RGB TIFF in the logarithmic luminance coding, which the TIFF library
+// decodes at the most processor time a sample.
+QByteArray logLuvTiffOf(const std::vector<unsigned char>& samples, int width, int height);
+
+#endif

@@ -1,0 +1,33 @@
+// The tests' own decoder (kelvrix-decode-seam beside the tests), which stands
+// for one gone wrong while a DecoderSeam lives: "abort", "spin", "allocate",
+// "stall" at its decoding, "calibration" or "stall calibration" at its
+// calibration, "pause:<fifo>" halfway through its read; "fast," before one
+// makes its calibration that of a machine a thousand times as fast (the
+// limits then come to a fraction of a second). The program's own decoder
+// is measured anew afterwards.
+#ifndef KELVRIX_DECODERSEAM_H
+#define KELVRIX_DECODERSEAM_H
+
+#include "picture/picturedecoder.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+class DecoderSeam {
+public:
+    explicit DecoderSeam(const QByteArray& what)
+    {
+        qputenv("KELVRIX_DECODER_SEAM", what);
+        setDecoderPath(QCoreApplication::applicationDirPath() + QStringLiteral("/kelvrix-decode-seam"));
+    }
+    ~DecoderSeam()
+    {
+        qunsetenv("KELVRIX_DECODER_SEAM");
+        setDecoderPath(QString());
+    }
+    DecoderSeam(const DecoderSeam&) = delete;
+    DecoderSeam& operator=(const DecoderSeam&) = delete;
+};
+
+#endif
