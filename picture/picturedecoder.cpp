@@ -536,18 +536,6 @@ std::function<int64_t()> remeasured(const std::atomic_bool* cancel, int64_t besi
     };
 }
 
-// The kind of picture file bytes hold, from their signature; empty for none.
-QByteArray signatureOf(const QByteArray& bytes)
-{
-    if (bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
-        return "png";
-    if (bytes.startsWith(QByteArray("\xff\xd8\xff", 3)))
-        return "jpeg";
-    if (bytes.startsWith(QByteArray("II\x2a\x00", 4)) || bytes.startsWith(QByteArray("MM\x00\x2a", 4)))
-        return "tiff";
-    return QByteArray();
-}
-
 }  // namespace
 
 QString decoderPath()
@@ -639,7 +627,7 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
     QFile written(path);
     QByteArray signature;
     if (written.open(QIODevice::ReadOnly))
-        signature = signatureOf(written.read(8));
+        signature = pictureFormatOf(written.read(8));
     const int64_t bytes = written.size();
     written.close();
     const Fd reply(memfd_create("kelvrix-exif", MFD_CLOEXEC | MFD_ALLOW_SEALING));
@@ -664,7 +652,7 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
     if (step.run != DecodedPicture::Ok)
         return step;
     // What comes back replaces the saved file: it must be a file of its kind.
-    if (stored.stored == ExifStored::Stored && (signature.isEmpty() || signatureOf(stored.file) != signature)) {
+    if (stored.stored == ExifStored::Stored && (signature.isEmpty() || pictureFormatOf(stored.file) != signature)) {
         qCWarning(lcPicture, "the EXIF step of %s replied no file of its kind", qUtf8Printable(path));
         step.run = DecodedPicture::Undecodable;
         return step;

@@ -284,11 +284,13 @@ bool bmpComplete(const uchar* p, qint64 size)
     return width >= 0 && stride >= 0 && offset <= size && height <= (size - offset) / std::max<qint64>(1, stride);
 }
 
+}  // namespace
+
 // The format the program offers whose signature the file begins with, as
 // Qt's readers tell them (a TIFF or BigTIFF in either byte order); empty for
 // none. Told here, so that the decoder loads the one reader it needs rather
 // than every image plugin to ask each.
-QByteArray offeredFormat(const QByteArray& file)
+QByteArray pictureFormatOf(const QByteArray& file)
 {
     if (file.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
         return "png";
@@ -302,8 +304,6 @@ QByteArray offeredFormat(const QByteArray& file)
         return "bmp";
     return QByteArray();
 }
-
-}  // namespace
 
 qint64 jpegOpenWork()
 {
@@ -339,7 +339,7 @@ ImageFileRead judgedOrRead(const QByteArray& file, const QString& name, const Pi
     if (isFitsContent(file))
         return readFits(file, name, memory, decode);
     // The content tells the format, whatever the name says.
-    const QByteArray format = offeredFormat(file);
+    const QByteArray format = pictureFormatOf(file);
     if (format.isEmpty()) {
         qCWarning(lcPicture, "cannot read %s: no FITS, PNG, JPEG, TIFF or BMP picture", qUtf8Printable(name));
         return result;

@@ -48,6 +48,10 @@ void allowJpegWork(qint64 work);
 // a file the guards refuse.
 qint64 pictureCap(const QByteArray& file, const QString& name);
 
+// The format the program offers (png, jpeg, tiff, bmp) whose signature the
+// bytes begin with; empty for none.
+QByteArray pictureFormatOf(const QByteArray& file);
+
 // True for files whose first card is a FITS one (gzip-compressed or not),
 // whatever their name.
 bool isFitsContent(const QByteArray& file);

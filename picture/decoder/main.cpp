@@ -50,6 +50,13 @@ namespace {
 }
 
 #ifdef KELVRIX_DECODER_SEAM
+// Whether the tests asked for what among their comma-separated list.
+bool seamAsks(const char* what)
+{
+    static const QList<QByteArray> asked = qgetenv("KELVRIX_DECODER_SEAM").split(',');
+    return asked.contains(what);
+}
+
 // The tests' decoder (built apart, never beside the program) stands for one
 // gone wrong when they ask it to.
 void testSeam(const char* when)
@@ -203,7 +210,7 @@ int64_t openNs(int fd)
             end(1);
 #ifdef KELVRIX_DECODER_SEAM
         // A machine half as fast: each open takes twice the time.
-        if (qgetenv("KELVRIX_DECODER_SEAM").split(',').contains("slow")) {
+        if (seamAsks("slow")) {
             bool again = false;
             readPicture(wholeFile(fd, again), QStringLiteral("calibration"), {});
         }
@@ -303,7 +310,7 @@ void calibrate(DecoderReply& reply)
 #ifdef KELVRIX_DECODER_SEAM
     // A machine a thousand times as fast: the limits come to a fraction of
     // a second, and a decoder gone wrong is stopped at once.
-    if (qgetenv("KELVRIX_DECODER_SEAM").split(',').contains("fast")) {
+    if (seamAsks("fast")) {
         reply.calibrationStartNs /= 1000;
         reply.costliestNs /= 1000;
         reply.storeNsPerMiB = std::max<int64_t>(1, reply.storeNsPerMiB / 1000);
