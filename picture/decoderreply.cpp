@@ -321,13 +321,18 @@ public:
     }
     QImage rows(const Shape& shape) const override
     {
-        // A private mapping: the program may draw on its picture, which
-        // copies only the pages drawn on. Mapped at once, not a page at a
-        // time as the picture is first read.
-        void* rows = mmap(nullptr, size_t(shape.rowBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, m_fd,
-                          kReplyRowsAt);
+        // The memory file's own pages, mapped at once rather than a page at
+        // a time as the picture is first read: read-only while they are
+        // mapped (a writable private mapping is populated by copying every
+        // page), then writable, so that drawing on the picture copies only
+        // the pages drawn on. The page holds the one copy of its pixels.
+        void* rows = mmap(nullptr, size_t(shape.rowBytes), PROT_READ, MAP_PRIVATE | MAP_POPULATE, m_fd, kReplyRowsAt);
         if (rows == MAP_FAILED)
             return QImage();
+        if (mprotect(rows, size_t(shape.rowBytes), PROT_READ | PROT_WRITE) != 0) {
+            munmap(rows, size_t(shape.rowBytes));
+            return QImage();
+        }
         auto* region = new std::pair<void*, size_t>(rows, size_t(shape.rowBytes));
         QImage image(static_cast<uchar*>(rows), shape.width, shape.height, int(shape.bytesPerLine), shape.format,
                      unmapRows, region);

@@ -661,3 +661,6 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
     step.file = stored.file;
     return step;
 }
+
+DecoderKeeper::DecoderKeeper() = default;
+DecoderKeeper::~DecoderKeeper() = default;

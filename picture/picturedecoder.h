@@ -88,6 +88,21 @@ struct ExifStep {
 ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QString& keepFrom,
                         const std::atomic_bool* cancel = nullptr);
 
+// Decoders made ready ahead for a run of the program, so that neither a
+// decoder's start nor the calibration sits on the user's opens: made once at
+// the program's start, on the window thread, it starts the calibration and a
+// decoder that waits for its file; each open takes the waiting decoder (every
+// file still has a fresh process of its own) and another is started for the
+// next. Without one, each open starts its own decoder and the first measures
+// the machine itself.
+class DecoderKeeper {
+public:
+    DecoderKeeper();
+    ~DecoderKeeper();
+    DecoderKeeper(const DecoderKeeper&) = delete;
+    DecoderKeeper& operator=(const DecoderKeeper&) = delete;
+};
+
 // The decoder executable: beside the program, unless one was set (the
 // tests' own, which can stand for a decoder gone wrong).
 QString decoderPath();
