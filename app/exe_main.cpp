@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "camera/LXLibLoader.h"
+#include "picture/picturedecoder.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -45,6 +46,8 @@ int exe_main(int argc, char* argv[])
     std::future<bool> loaded = std::async(std::launch::async, [loader, folder] { return loader->initLoader(folder); });
 
     auto* texts = new MapLoader;
+    // Picture decoders made ready while the window is built; they end after it.
+    auto* decoders = new DecoderKeeper;
     auto* window = new MainWindow;
     int exitCode = -1;
     if (loaded.get()) {
@@ -58,6 +61,7 @@ int exe_main(int argc, char* argv[])
     }
 
     delete window;
+    delete decoders;
     delete texts;
     delete app;
     return exitCode;

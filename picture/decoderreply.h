@@ -47,6 +47,13 @@ constexpr int kDecoderBlockFd = 6;
 // Where the reply goes when the memory file cannot hold it (a limit on the
 // size of the program's files): a socket the program reads as it comes.
 constexpr int kDecoderStreamFd = 7;
+// Where a decoder started ahead of its file reads the rest of its command,
+// and the most that command can be.
+constexpr int kDecoderRequestFd = 8;
+constexpr int kDecoderRequestLimit = 1 << 16;
+// How far a calibration made ahead of any open steps back for the
+// program's own work (a nice value).
+constexpr int kAheadNice = 10;
 
 struct DecoderReply {
     ImageFileRead picture;

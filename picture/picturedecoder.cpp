@@ -1,5 +1,6 @@
 #include "picturedecoder.h"
 
+#include "base/threadstart.h"
 #include "picture/picturebudget.h"
 #include "picture/picturelog.h"
 
@@ -24,10 +25,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -155,7 +159,7 @@ struct Bounds {
 };
 
 struct Run {
-    enum Stop { None, Cpu, Memory, Cancel, Stalled, Wall, Unwatched, LongReply };
+    enum Stop { None, Cpu, Memory, Cancel, Stalled, Wall, Unwatched, LongReply, Uncalibrated };
     bool started = false;
     int startError = 0;  // errno of a decoder not started
     Stop stoppedFor = None;
@@ -163,13 +167,7 @@ struct Run {
     int64_t cpuNs = 0;
     int64_t cpuLimitNs = 0;  // the limit in force when it ended
     QByteArray stream;       // the reply, when it came through the socket
-};
-
-// A descriptor of the program's and where the decoder finds it; none
-// (-1) gives the decoder nothing there.
-struct Handed {
-    int fd;
-    int at;
+    QString reason;          // Uncalibrated: why no limit could be had
 };
 
 // Sends what is left of block to fd without waiting; true once all is sent
@@ -207,42 +205,89 @@ bool drain(int fd, QByteArray& stream)
     }
 }
 
-// Runs the decoder with the files handed to it and the arguments after its
-// task, watching it until it ends or is given up. block, when given, is sent
-// to it on kDecoderBlockFd.
-Run runDecoder(DecoderTask task, std::vector<Handed> files, const QList<QByteArray>& arguments, Bounds bounds,
-               const std::atomic_bool* cancel, const QByteArray* block = nullptr)
+// The decoder set (none: the program's own, beside it); the last measured
+// limits; calibrations one at a time.
+QString g_decoderPath;
+std::mutex g_limitsMutex;
+std::mutex g_calibrating;
+DecoderLimits g_limits;
+bool g_measured = false;
+
+QString defaultDecoderPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/kelvrix-decode");
+}
+
+// The generation of the decoder path: a decoder started ahead from another
+// path (or environment) than the one now set is not used.
+uint64_t g_generation = 0;
+
+// A decoder process started, and the program's ends of its files.
+struct Decoder {
+    pid_t pid = -1;
+    int error = 0;  // errno of one not started
+    Fd reply;       // its reply's memory file
+    Fd stream;      // where its reply comes when the memory file cannot hold it
+    Fd block;       // where the block goes (StoreExif)
+    Fd request;     // where the rest of its command goes (one started to wait)
+    Fd ended;       // its pidfd
+    Fd statm, io;
+    clockid_t clock{};
+    bool watchable = false;
+    uint64_t generation = 0;
+};
+
+// The decoder's own stop, well past the watch's limit.
+int64_t backstopSeconds(int64_t cpuNs)
+{
+    return kCpuTimes * cpuNs / 1000000000 + 1;
+}
+
+// Starts the decoder for the task ("wait" for one that waits for its
+// command) with the arguments after the program's pid; its reply's memory
+// file made for it, and the socket its block goes through when withBlock.
+std::unique_ptr<Decoder> startDecoder(const char* task, const QList<QByteArray>& arguments, bool withBlock = false)
 {
     reapLeft();
-    Run run;
-    int ends[2] = {-1, -1};
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        run.startError = errno;
-        return run;
+    auto decoder = std::make_unique<Decoder>();
+    const bool waits = std::strcmp(task, "wait") == 0;
+    const char* replyName = std::strcmp(task, "calibrate") == 0 ? "kelvrix-calibration"
+                            : std::strcmp(task, "store") == 0   ? "kelvrix-exif"
+                                                                : "kelvrix-picture";
+    decoder->reply.reset(memfd_create(replyName, MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (decoder->reply.get() < 0) {
+        decoder->error = errno;
+        return decoder;
     }
-    const Fd replyOurs(ends[0]);
-    Fd replyTheirs(ends[1]);
-    files.push_back({replyTheirs.get(), kDecoderStreamFd});
-    Fd blockOurs, blockTheirs;
-    if (block) {
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-            run.startError = errno;
-            return run;
-        }
-        blockOurs.reset(ends[0]);
-        blockTheirs.reset(ends[1]);
-        files.push_back({blockTheirs.get(), kDecoderBlockFd});
+    // The program's end of a socket, the decoder's end handed at a number.
+    struct Handed {
+        int fd;
+        int at;
+    };
+    std::vector<Handed> files = {{-1, kDecoderFileFd}, {decoder->reply.get(), kDecoderReplyFd}};
+    std::vector<std::unique_ptr<Fd>> theirs;
+    const auto pair = [&](Fd& ours, int at) {
+        int ends[2] = {-1, -1};
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return false;
+        ours.reset(ends[0]);
+        theirs.push_back(std::make_unique<Fd>(ends[1]));
+        files.push_back({ends[1], at});
+        return true;
+    };
+    if (!pair(decoder->stream, kDecoderStreamFd) || (withBlock && !pair(decoder->block, kDecoderBlockFd))
+        || (waits && !pair(decoder->request, kDecoderRequestFd))) {
+        decoder->error = errno;
+        return decoder;
     }
 
-    const QByteArray exe = QFile::encodeName(decoderPath());
+    std::unique_lock<std::mutex> path(g_limitsMutex);
+    decoder->generation = g_generation;
+    const QByteArray exe = QFile::encodeName(g_decoderPath.isEmpty() ? defaultDecoderPath() : g_decoderPath);
+    path.unlock();
     const QByteArray parent = QByteArray::number(qint64(getpid()));
-    // The decoder's own stop, well past the watch's (none for the calibration).
-    const auto backstop = [&] { return QByteArray::number(qint64(kCpuTimes * bounds.cpuNs / 1000000000 + 1)); };
-    const QByteArray seconds = bounds.cpuNs > 0 ? backstop() : QByteArray("0");
-    std::vector<char*> argv = {const_cast<char*>(exe.constData()), const_cast<char*>(taskName(task)),
+    std::vector<char*> argv = {const_cast<char*>(exe.constData()), const_cast<char*>(task),
                                const_cast<char*>(parent.constData())};
-    if (task != DecoderTask::Calibrate)
-        argv.push_back(const_cast<char*>(seconds.constData()));
     for (const QByteArray& argument : arguments)
         argv.push_back(const_cast<char*>(argument.constData()));
     argv.push_back(nullptr);
@@ -256,9 +301,9 @@ Run runDecoder(DecoderTask task, std::vector<Handed> files, const QList<QByteArr
     for (const Handed& file : files) {
         const int copy = file.fd >= 0 ? fcntl(file.fd, F_DUPFD_CLOEXEC, 16) : -1;
         if (file.fd >= 0 && copy < 0) {
-            run.startError = errno;
+            decoder->error = errno;
             posix_spawn_file_actions_destroy(&actions);
-            return run;
+            return decoder;
         }
         copies.push_back(std::make_unique<Fd>(copy));
         if (copy >= 0)
@@ -278,28 +323,76 @@ Run runDecoder(DecoderTask task, std::vector<Handed> files, const QList<QByteArr
     const int spawned = posix_spawn(&pid, exe.constData(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    copies.clear();
-    replyTheirs.reset();
-    blockTheirs.reset();
     if (spawned != 0) {
         qCWarning(lcPicture, "cannot start the picture decoder %s: %s", exe.constData(), strerror(spawned));
-        run.startError = spawned;
-        return run;
+        decoder->error = spawned;
+        return decoder;
     }
-    run.started = true;
+    decoder->pid = pid;
 
     // Watched through its pidfd, its processor clock and its /proc files;
     // one that cannot be watched so is not let run.
-    const Fd ended(int(syscall(SYS_pidfd_open, pid, 0)));
+    decoder->ended.reset(int(syscall(SYS_pidfd_open, pid, 0)));
     const QByteArray proc = "/proc/" + QByteArray::number(qint64(pid));
-    const Fd statm(open(QByteArray(proc + "/statm").constData(), O_RDONLY | O_CLOEXEC));
-    const Fd io(open(QByteArray(proc + "/io").constData(), O_RDONLY | O_CLOEXEC));
-    clockid_t clock{};
-    const bool clocked = clock_getcpuclockid(pid, &clock) == 0;
-    if (ended.get() < 0 || statm.get() < 0 || !clocked) {
-        qCWarning(lcPicture, "cannot watch the picture decoder: %s", strerror(errno));
-        run.stoppedFor = Run::Unwatched;
+    decoder->statm.reset(open(QByteArray(proc + "/statm").constData(), O_RDONLY | O_CLOEXEC));
+    decoder->io.reset(open(QByteArray(proc + "/io").constData(), O_RDONLY | O_CLOEXEC));
+    decoder->watchable = decoder->ended.get() >= 0 && decoder->statm.get() >= 0
+                         && clock_getcpuclockid(pid, &decoder->clock) == 0;
+    if (!decoder->watchable)
+        decoder->error = errno ? errno : EPERM;
+    return decoder;
+}
+
+// Kills a decoder and waits a moment for its end; one that does not end
+// then (in an uninterruptible read) is left to the system, reaped later.
+// False for one left so.
+bool endKilled(const Decoder& decoder)
+{
+    kill(decoder.pid, SIGKILL);
+    pollfd going{decoder.ended.get(), POLLIN, 0};
+    if (decoder.ended.get() < 0 || poll(&going, 1, kEndWaitMs) <= 0) {
+        std::lock_guard<std::mutex> lock(g_leftMutex);
+        g_left.push_back(decoder.pid);
+        return false;
     }
+    return true;
+}
+
+// A decoder's end, and its processor time.
+void reap(pid_t pid, Run& run)
+{
+    rusage usage{};
+    while (wait4(pid, &run.status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.cpuNs = (int64_t(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000000
+                + (int64_t(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) * 1000;
+}
+
+// Where the limits of a decoder started before they were measured come
+// from: the calibration made ahead (see DecoderKeeper).
+enum class Ahead { Measured, Measuring, Failed };
+Ahead aheadLimits(DecoderLimits& limits, QString& reason);
+
+// Watches a started decoder until it ends or is given up. block, when
+// given, is sent to it on kDecoderBlockFd. Bounds with no processor limit
+// and awaited set wait for the calibration made ahead: the decoder runs
+// meanwhile, bounded by that calibration's time, and is stopped should it
+// fail.
+Run watchDecoder(Decoder& decoder, Bounds bounds, const std::atomic_bool* cancel, const QByteArray* block = nullptr,
+                 bool awaited = false)
+{
+    Run run;
+    if (decoder.pid < 0) {
+        run.startError = decoder.error;
+        return run;
+    }
+    run.started = true;
+    if (!decoder.watchable) {
+        qCWarning(lcPicture, "cannot watch the picture decoder: %s", strerror(decoder.error));
+        run.stoppedFor = Run::Unwatched;
+        run.startError = decoder.error;
+    }
+    const pid_t pid = decoder.pid;
     const int64_t startedAt = clockNs(CLOCK_MONOTONIC);
     int64_t progressAt = startedAt;
     int64_t lastCpu = 0, lastRead = -1;
@@ -308,33 +401,52 @@ Run runDecoder(DecoderTask task, std::vector<Handed> files, const QList<QByteArr
     int64_t blockSent = 0;
     bool fed = !block;
     bool exited = false;
+    const auto setBackstop = [&](int64_t cpuNs) {
+        rlimit stop{};
+        if (prlimit(pid, RLIMIT_CPU, nullptr, &stop) == 0) {
+            stop.rlim_cur = std::min(rlim_t(backstopSeconds(cpuNs)), stop.rlim_max);
+            prlimit(pid, RLIMIT_CPU, &stop, nullptr);
+        }
+    };
     while (run.stoppedFor == Run::None) {
-        pollfd watched[3] = {{ended.get(), POLLIN, 0}, {replyOurs.get(), POLLIN, 0}, {blockOurs.get(), POLLOUT, 0}};
+        pollfd watched[3] = {
+            {decoder.ended.get(), POLLIN, 0}, {decoder.stream.get(), POLLIN, 0}, {decoder.block.get(), POLLOUT, 0}};
         const nfds_t count = fed ? 2 : 3;
         if (poll(watched, count, kWatchMs) < 0 && errno != EINTR) {
             run.stoppedFor = Run::Unwatched;
             break;
         }
-        if (!drain(replyOurs.get(), run.stream)) {
+        if (!drain(decoder.stream.get(), run.stream)) {
             run.stoppedFor = Run::LongReply;
             break;
         }
         if (!fed && (watched[2].revents & (POLLOUT | POLLERR | POLLHUP)))
-            fed = feed(blockOurs.get(), *block, blockSent);
+            fed = feed(decoder.block.get(), *block, blockSent);
         if (watched[0].revents & POLLIN) {
             exited = true;
-            if (!drain(replyOurs.get(), run.stream))
+            if (!drain(decoder.stream.get(), run.stream))
                 run.stoppedFor = Run::LongReply;
             break;
         }
+        if (awaited && limit == 0) {
+            DecoderLimits measured;
+            switch (aheadLimits(measured, run.reason)) {
+            case Ahead::Measuring: break;
+            case Ahead::Failed: run.stoppedFor = Run::Uncalibrated; continue;
+            case Ahead::Measured:
+                limit = bounds.cpuNs = measured.cpuNs;
+                setBackstop(limit);
+                break;
+            }
+        }
         const int64_t now = clockNs(CLOCK_MONOTONIC);
-        const int64_t cpu = clockNs(clock);
-        const int64_t read = bytesRead(io.get());
+        const int64_t cpu = clockNs(decoder.clock);
+        const int64_t read = bytesRead(decoder.io.get());
         if (cpu != lastCpu || read != lastRead)
             progressAt = now;
         lastCpu = cpu;
         lastRead = read;
-        const int64_t wall = bounds.wallNs > 0 ? bounds.wallNs : kWallTimes * limit;
+        const int64_t wall = bounds.wallNs > 0 ? bounds.wallNs : limit > 0 ? kWallTimes * limit : kCalibrationWallNs;
         if (cancel && cancel->load()) {
             run.stoppedFor = Run::Cancel;
         } else if (limit > 0 && cpu > limit) {
@@ -352,42 +464,23 @@ Run runDecoder(DecoderTask task, std::vector<Handed> files, const QList<QByteArr
             if (fresh > cpu) {
                 qCInfo(lcPicture, "the picture decoder's processor limit is raised to %.2f s as the machine is now",
                        double(fresh) / 1e9);
-                limit = fresh;
-                bounds.cpuNs = fresh;
-                const QByteArray raised = backstop();
-                rlimit stop{};
-                if (prlimit(pid, RLIMIT_CPU, nullptr, &stop) == 0) {
-                    stop.rlim_cur = std::min(rlim_t(raised.toLongLong()), stop.rlim_max);
-                    prlimit(pid, RLIMIT_CPU, &stop, nullptr);
-                }
+                limit = bounds.cpuNs = fresh;
+                setBackstop(limit);
             } else {
                 run.stoppedFor = Run::Cpu;
             }
-        } else if (residentBytes(statm.get()) > bounds.memoryBytes) {
+        } else if (residentBytes(decoder.statm.get()) > bounds.memoryBytes) {
             run.stoppedFor = Run::Memory;
         } else if (now - progressAt > kStallNs) {
             run.stoppedFor = Run::Stalled;
-        } else if (wall > 0 && now - startedAt > wall) {
+        } else if (now - startedAt > wall) {
             run.stoppedFor = Run::Wall;
         }
     }
     run.cpuLimitNs = limit;
-    if (!exited) {
-        kill(pid, SIGKILL);
-        // A decoder in an uninterruptible wait ends only once that wait
-        // does: it is not waited for.
-        pollfd going{ended.get(), POLLIN, 0};
-        if (ended.get() < 0 || poll(&going, 1, kEndWaitMs) <= 0) {
-            std::lock_guard<std::mutex> lock(g_leftMutex);
-            g_left.push_back(pid);
-            return run;
-        }
-    }
-    rusage usage{};
-    while (wait4(pid, &run.status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run.cpuNs = (int64_t(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000000
-                + (int64_t(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) * 1000;
+    if (!exited && !endKilled(decoder))
+        return run;
+    reap(pid, run);
     return run;
 }
 
@@ -437,7 +530,10 @@ DecodedPicture::Status endOf(const Run& run, const QString& path, QString& reaso
         qCWarning(lcPicture, "cannot read %s: its decoder ran past the time any picture takes", name.constData());
         return DecodedPicture::TimedOut;
     case Run::Unwatched:
-        reason = notStartedReason(errno ? errno : EPERM);
+        reason = notStartedReason(run.startError ? run.startError : EPERM);
+        return DecodedPicture::NotStarted;
+    case Run::Uncalibrated:
+        reason = run.reason;
         return DecodedPicture::NotStarted;
     case Run::LongReply:
         qCWarning(lcPicture, "cannot read %s: its decoder's reply is longer than any reply", name.constData());
@@ -478,31 +574,22 @@ int64_t memoryLimit()
     return kDecoderStartBytes + budget + budget * kShadowEighths / 8 + kSanitizerQuarantine;
 }
 
-QString g_decoderPath;
-
-// The last measured limits; calibrations one at a time.
-std::mutex g_limitsMutex;
-std::mutex g_calibrating;
-DecoderLimits g_limits;
-bool g_measured = false;
 
 // A calibration now: limits from its figures, or false with the reason.
-bool measure(DecoderLimits& limits, QString& reason, const std::atomic_bool* cancel)
+bool measure(DecoderLimits& limits, QString& reason, const std::atomic_bool* cancel, bool ahead = false)
 {
     std::lock_guard<std::mutex> one(g_calibrating);
-    const Fd reply(memfd_create("kelvrix-calibration", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (reply.get() < 0) {
-        reason = QString::fromLocal8Bit(strerror(errno));
-        return false;
-    }
     Bounds bounds;
     bounds.memoryBytes = memoryLimit();
     bounds.wallNs = kCalibrationWallNs;
-    const Run run = runDecoder(DecoderTask::Calibrate, {{-1, kDecoderFileFd}, {reply.get(), kDecoderReplyFd}}, {},
-                               bounds, cancel);
+    const std::unique_ptr<Decoder> decoder =
+        startDecoder("calibrate", ahead ? QList<QByteArray>{"ahead"} : QList<QByteArray>{});
+    const Run run = watchDecoder(*decoder, bounds, cancel);
     DecoderReply measured;
     const DecodedPicture::Status end = endOf(run, QStringLiteral("the calibration"), reason);
-    if (end != DecodedPicture::Ok || !replyOf(run, reply.get(), measured) || measured.calibrationWork <= 0
+    if (end == DecodedPicture::Cancelled)
+        return false;
+    if (end != DecodedPicture::Ok || !replyOf(run, decoder->reply.get(), measured) || measured.calibrationWork <= 0
         || measured.calibrationNs <= 0 || measured.costliestNs <= 0 || measured.storeNsPerMiB <= 0) {
         if (end != DecodedPicture::NotStarted)
             reason = QDir::toNativeSeparators(decoderPath()) + QStringLiteral(": its calibration failed");
@@ -520,8 +607,11 @@ bool measure(DecoderLimits& limits, QString& reason, const std::atomic_bool* can
     qCInfo(lcPicture, "picture decoders may take %.2f s of processor time and %lld MB of memory",
            double(limits.cpuNs) / 1e9, static_cast<long long>(limits.memoryBytes >> 20));
     std::lock_guard<std::mutex> lock(g_limitsMutex);
-    g_limits = limits;
-    g_measured = true;
+    // Not kept when another decoder was set meanwhile: it is measured anew.
+    if (decoder->generation == g_generation) {
+        g_limits = limits;
+        g_measured = true;
+    }
     return true;
 }
 
@@ -536,21 +626,167 @@ std::function<int64_t()> remeasured(const std::atomic_bool* cancel, int64_t besi
     };
 }
 
+// The keeper of decoders made ready ahead (DecoderKeeper): its thread
+// starts them, so that they end with it (a decoder ends with the thread
+// that started it), never with a thread of an open's.
+struct Keeper {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool running = false;
+    bool stopping = false;
+    bool measuring = false;   // its calibration is under way
+    QString failed;           // why its calibration failed, if it did
+    std::unique_ptr<Decoder> waiting;
+    std::thread thread, measurer;
+    std::atomic_bool cancel{false};
+};
+Keeper g_keeper;
+
+// Ends a decoder that waits for its command, unused.
+void discard(std::unique_ptr<Decoder> decoder)
+{
+    if (!decoder || decoder->pid < 0)
+        return;
+    Run run;
+    if (endKilled(*decoder))
+        reap(decoder->pid, run);
+}
+
+// Whether a waiting decoder is still there to take a command.
+bool alive(const Decoder& decoder)
+{
+    pollfd ended{decoder.ended.get(), POLLIN, 0};
+    return decoder.pid >= 0 && decoder.watchable && poll(&ended, 1, 0) == 0;
+}
+
+// The keeper's calibration, on a thread of its own so that decoders are
+// made ready meanwhile.
+void measureAhead()
+{
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        known = g_measured;
+    }
+    DecoderLimits limits;
+    QString reason;
+    const bool measured = known || measure(limits, reason, &g_keeper.cancel, true);
+    std::lock_guard<std::mutex> lock(g_keeper.mutex);
+    g_keeper.measuring = false;
+    if (!measured)
+        g_keeper.failed = reason;
+}
+
+// The keeper's thread: a decoder waiting whenever none is.
+void keep()
+{
+    std::unique_lock<std::mutex> lock(g_keeper.mutex);
+    for (;;) {
+        g_keeper.wake.wait(lock, [] { return g_keeper.stopping || !g_keeper.waiting; });
+        if (g_keeper.stopping)
+            break;
+        lock.unlock();
+        std::unique_ptr<Decoder> next = startDecoder("wait", {});
+        lock.lock();
+        if (next->pid < 0) {
+            // None can be started now (the system's reason is the next
+            // open's to tell): the opens start their own.
+            g_keeper.wake.wait(lock, [] { return g_keeper.stopping; });
+            break;
+        }
+        g_keeper.waiting = std::move(next);
+    }
+    std::unique_ptr<Decoder> unused = std::move(g_keeper.waiting);
+    lock.unlock();
+    discard(std::move(unused));
+}
+
+// The waiting decoder, when there is one started from the decoder now set
+// and still there; another is started for the next open.
+std::unique_ptr<Decoder> takeWaiting()
+{
+    std::unique_ptr<Decoder> taken;
+    {
+        std::lock_guard<std::mutex> lock(g_keeper.mutex);
+        if (!g_keeper.running || !g_keeper.waiting)
+            return nullptr;
+        taken = std::move(g_keeper.waiting);
+        g_keeper.wake.notify_all();
+    }
+    bool current = false;
+    {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        current = taken->generation == g_generation;
+    }
+    if (current && alive(*taken))
+        return taken;
+    discard(std::move(taken));
+    return nullptr;
+}
+
+// Hands a waiting decoder the rest of its command; false when it is no
+// longer there to take it.
+bool command(Decoder& decoder, const QList<QByteArray>& words)
+{
+    QByteArray text;
+    for (const QByteArray& word : words)
+        text += word + '\0';
+    if (text.size() > kDecoderRequestLimit)
+        return false;
+    int64_t sent = 0;
+    while (sent < text.size()) {
+        const ssize_t n = send(decoder.request.get(), text.constData() + sent, size_t(text.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    decoder.request.reset();
+    return true;
+}
+
+Ahead aheadLimits(DecoderLimits& limits, QString& reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        if (g_measured) {
+            limits = g_limits;
+            return Ahead::Measured;
+        }
+    }
+    std::lock_guard<std::mutex> lock(g_keeper.mutex);
+    if (g_keeper.measuring)
+        return Ahead::Measuring;
+    reason = g_keeper.failed.isEmpty() ? QDir::toNativeSeparators(decoderPath()) + QStringLiteral(": its calibration failed")
+                                       : g_keeper.failed;
+    return Ahead::Failed;
+}
+
 }  // namespace
 
 QString decoderPath()
 {
     std::lock_guard<std::mutex> lock(g_limitsMutex);
-    return g_decoderPath.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kelvrix-decode")
-                                   : g_decoderPath;
+    return g_decoderPath.isEmpty() ? defaultDecoderPath() : g_decoderPath;
 }
 
 void setDecoderPath(const QString& path)
 {
-    // Another decoder is measured anew.
-    std::lock_guard<std::mutex> lock(g_limitsMutex);
-    g_decoderPath = path;
-    g_measured = false;
+    // Another decoder is measured anew, and one waiting is not used.
+    std::unique_ptr<Decoder> unused;
+    {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        g_decoderPath = path;
+        g_measured = false;
+        ++g_generation;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_keeper.mutex);
+        unused = std::move(g_keeper.waiting);
+        g_keeper.wake.notify_all();
+    }
+    discard(std::move(unused));
 }
 
 bool decoderLimits(DecoderLimits& limits, QString* reason, const std::atomic_bool* cancel)
@@ -573,30 +809,39 @@ DecodedPicture decodePictureFile(const QString& path, DecoderTask task, const st
 {
     DecodedPicture result;
     result.status = DecodedPicture::NotStarted;
+    // Limits measured, or being measured ahead: the decoder need not wait
+    // for them. Else they are measured now.
     DecoderLimits limits;
-    if (!decoderLimits(limits, &result.reason, cancel)) {
+    const bool awaited = aheadLimits(limits, result.reason) == Ahead::Measuring;
+    if (awaited) {
+        limits.memoryBytes = memoryLimit();
+        limits.jpegWork = int64_t(kMostJpegWork);  // the processor limit stops it once it is known
+    } else if (!decoderLimits(limits, &result.reason, cancel)) {
         if (cancel && cancel->load())
             result.status = DecodedPicture::Cancelled;
-        return result;
-    }
-    const Fd reply(memfd_create("kelvrix-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (reply.get() < 0) {
-        result.reason = notStartedReason(errno);
         return result;
     }
     Bounds bounds;
     bounds.cpuNs = limits.cpuNs;
     bounds.memoryBytes = limits.memoryBytes;
     bounds.remeasure = remeasured(cancel);
+    // Until the limit is known, the decoder's own stop is the calibration's time.
+    const QByteArray seconds = QByteArray::number(qint64(backstopSeconds(awaited ? kCalibrationWallNs : limits.cpuNs)));
     // The decoder opens the file itself: whatever the file's system does
     // (a share that stops answering) holds the decoder, never the program.
-    const Run run = runDecoder(task, {{-1, kDecoderFileFd}, {reply.get(), kDecoderReplyFd}},
-                               {QFile::encodeName(path), QByteArray::number(qint64(limits.jpegWork))}, bounds,
-                               cancel);
+    const QList<QByteArray> words = {seconds, QFile::encodeName(path), QByteArray::number(qint64(limits.jpegWork))};
+    std::unique_ptr<Decoder> decoder = takeWaiting();
+    if (decoder && !command(*decoder, QList<QByteArray>{taskName(task)} + words)) {
+        discard(std::move(decoder));
+        decoder.reset();
+    }
+    if (!decoder)
+        decoder = startDecoder(taskName(task), words);
+    const Run run = watchDecoder(*decoder, bounds, cancel, nullptr, awaited);
     result.decoderCpuNs = run.cpuNs;
     result.status = endOf(run, path, result.reason);
     DecoderReply decoded;
-    if (result.status == DecodedPicture::Ok && !replyOf(run, reply.get(), decoded))
+    if (result.status == DecodedPicture::Ok && !replyOf(run, decoder->reply.get(), decoded))
         result.status = DecodedPicture::Undecodable;
     if (result.status != DecodedPicture::Ok)
         return result;
@@ -630,24 +875,20 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
         signature = pictureFormatOf(written.read(8));
     const int64_t bytes = written.size();
     written.close();
-    const Fd reply(memfd_create("kelvrix-exif", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (reply.get() < 0) {
-        step.run = DecodedPicture::NotStarted;
-        step.reason = notStartedReason(errno);
-        return step;
-    }
     const int64_t own = int64_t(double(kCpuTimes * limits.storeNsPerMiB) * double(bytes) / double(1 << 20));
     Bounds bounds;
     bounds.cpuNs = limits.cpuNs + own;
     bounds.memoryBytes = limits.memoryBytes + kStoreCopies * bytes;
     bounds.remeasure = remeasured(cancel, own);
-    const Run run = runDecoder(DecoderTask::StoreExif, {{-1, kDecoderFileFd}, {reply.get(), kDecoderReplyFd}},
-                               {QFile::encodeName(path), QByteArray::number(qint64(limits.jpegWork)),
-                                QFile::encodeName(keepFrom)},
-                               bounds, cancel, &block);
+    const std::unique_ptr<Decoder> decoder =
+        startDecoder("store",
+                     {QByteArray::number(qint64(backstopSeconds(bounds.cpuNs))), QFile::encodeName(path),
+                      QByteArray::number(qint64(limits.jpegWork)), QFile::encodeName(keepFrom)},
+                     true);
+    const Run run = watchDecoder(*decoder, bounds, cancel, &block);
     step.run = endOf(run, path, step.reason);
     DecoderReply stored;
-    if (step.run == DecodedPicture::Ok && !replyOf(run, reply.get(), stored))
+    if (step.run == DecodedPicture::Ok && !replyOf(run, decoder->reply.get(), stored))
         step.run = DecodedPicture::Undecodable;
     if (step.run != DecodedPicture::Ok)
         return step;
@@ -662,5 +903,48 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
     return step;
 }
 
-DecoderKeeper::DecoderKeeper() = default;
-DecoderKeeper::~DecoderKeeper() = default;
+DecoderKeeper::DecoderKeeper()
+{
+    std::lock_guard<std::mutex> lock(g_keeper.mutex);
+    if (g_keeper.running)
+        return;
+    g_keeper.running = true;
+    g_keeper.stopping = false;
+    g_keeper.measuring = true;
+    g_keeper.failed.clear();
+    g_keeper.cancel = false;
+    // The first decoder is started before the calibration's: it is the one
+    // an open is likeliest to need at once.
+    try {
+        g_keeper.thread = startThread(keep);
+    } catch (const std::system_error& error) {
+        // Without it, each open starts its own decoder, the first measuring.
+        qCWarning(lcPicture, "no decoder can be made ready ahead: %s", error.what());
+        g_keeper.running = false;
+    }
+    try {
+        g_keeper.measurer = startThread(measureAhead);
+    } catch (const std::system_error& error) {
+        qCWarning(lcPicture, "no calibration can be made ahead: %s", error.what());
+        g_keeper.measuring = false;
+    }
+}
+
+DecoderKeeper::~DecoderKeeper()
+{
+    std::thread thread, measurer;
+    {
+        std::lock_guard<std::mutex> lock(g_keeper.mutex);
+        g_keeper.stopping = true;
+        g_keeper.cancel = true;
+        g_keeper.wake.notify_all();
+        thread = std::move(g_keeper.thread);
+        measurer = std::move(g_keeper.measurer);
+    }
+    for (std::thread* ending : {&thread, &measurer})
+        if (ending->joinable())
+            ending->join();
+    std::lock_guard<std::mutex> lock(g_keeper.mutex);
+    g_keeper.running = false;
+    g_keeper.measuring = false;
+}

@@ -5,7 +5,14 @@
 // could not be decoded, so that no file can take the program down with it.
 //
 //   kelvrix-decode picture|note|store <program's pid> <processor seconds> <name> <JPEG work>
-//   kelvrix-decode calibrate <program's pid>
+//   kelvrix-decode calibrate <program's pid> [ahead]
+//   kelvrix-decode wait <program's pid>
+//
+// A decoder started to wait ("wait") is ready before the program has a
+// file for it: it reads the rest of its command (the task, the seconds, the
+// name, the JPEG work, each ended by a zero byte) from kDecoderRequestFd,
+// then goes on as one started with them. A calibration made "ahead" of any
+// open yields the processor to the program's own work.
 //
 // The descriptors it finds its files at are in decoderreply.h.
 #include "picture/decoderreply.h"
@@ -19,6 +26,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -81,11 +89,23 @@ void testSeam(const char* when)
                 pause();
         }
     } else if (std::strcmp(when, "calibrate") == 0) {
-        if (seam == "calibration")
+        if (seamAsks("calibration"))
             end(1);
-        if (seam == "stall calibration") {
+        if (seamAsks("stall calibration")) {
             for (;;)
                 pause();
+        }
+        // Held until the named file is there: it fails when the file
+        // starts with 'f', and goes on otherwise.
+        static const QList<QByteArray> asked = qgetenv("KELVRIX_DECODER_SEAM").split(',');
+        for (const QByteArray& hold : asked) {
+            if (!hold.startsWith("hold:"))
+                continue;
+            QFile told(QString::fromLocal8Bit(hold.mid(5)));
+            while (!told.exists())
+                usleep(2000);
+            if (told.open(QIODevice::ReadOnly) && told.read(1) == "f")
+                end(1);
         }
     } else if (seam.startsWith("pause:")) {
         // Halfway through the read: waits for a byte from the named pipe.
@@ -318,6 +338,45 @@ void calibrate(DecoderReply& reply)
 #endif
 }
 
+// The command of a decoder started to wait: what the program sends until it
+// closes its end; none when it closed it without a file (it no longer
+// needs the decoder).
+std::vector<QByteArray> requested(int fd)
+{
+    QByteArray bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n == 0)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes.size() + n > kDecoderRequestLimit)
+            end(1);
+        bytes.append(chunk, int(n));
+    }
+    close(fd);
+    std::vector<QByteArray> words;
+    if (bytes.isEmpty())
+        return words;
+    if (!bytes.endsWith('\0'))
+        end(2);
+    bytes.chop(1);
+    for (const QByteArray& word : bytes.split('\0'))
+        words.push_back(word);
+    return words;
+}
+
+// Its processor limit, should the program not stop it first.
+void limitProcessor(const char* seconds)
+{
+    rlimit cpu{};
+    if (std::atol(seconds) > 0 && getrlimit(RLIMIT_CPU, &cpu) == 0) {
+        cpu.rlim_cur = std::min(rlim_t(std::atol(seconds)), cpu.rlim_max);
+        setrlimit(RLIMIT_CPU, &cpu);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -343,31 +402,59 @@ int main(int argc, char** argv)
     setrlimit(RLIMIT_CORE, &noCore);
     // The program stops it past its time; this is the stop should the
     // program not (it raises it when it measures the machine slower).
-    rlimit cpu{};
-    if (argc > 3 && std::atol(argv[3]) > 0 && getrlimit(RLIMIT_CPU, &cpu) == 0) {
-        cpu.rlim_cur = std::min(rlim_t(std::atol(argv[3])), cpu.rlim_max);
-        setrlimit(RLIMIT_CPU, &cpu);
-    }
+    const QByteArray started = argv[1];
+    if (started != "calibrate" && started != "wait" && argc > 3)
+        limitProcessor(argv[3]);
     // Only its own files.
-    close_range(kDecoderStreamFd + 1, ~0U, 0);
+    close_range((started == "wait" ? kDecoderRequestFd : kDecoderStreamFd) + 1, ~0U, 0);
     QCoreApplication app(argc, argv);  // the image format plugins are found through it
     // Exiv2's own warnings would go to standard error; what matters is logged.
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
 
-    const QByteArray task = argv[1];
+    // A decoder started ahead takes the rest of its command once the
+    // program has a file for it.
+    std::vector<QByteArray> command(argv, argv + argc);
+    if (started == "wait") {
+        // What opens load, loaded before the file comes: the image format
+        // plugins the readers go through.
+        for (const char* format : {"jpeg", "png", "tiff"}) {
+            QBuffer none;
+            none.open(QIODevice::ReadOnly);
+            QImageReader(&none, format).canRead();
+        }
+        const std::vector<QByteArray> rest = requested(kDecoderRequestFd);
+        if (rest.empty())
+            end(0);
+        command.erase(command.begin() + 1);
+        command.insert(command.begin() + 1, rest.front());
+        command.insert(command.end(), rest.begin() + 1, rest.end());
+        if (command.size() > 3)
+            limitProcessor(command[3].constData());
+    }
+    // (The application keeps main's own argc and argv.)
+    const int count = int(command.size());
+    std::vector<char*> words;
+    for (QByteArray& word : command)
+        words.push_back(word.data());
+    words.push_back(nullptr);
+    char** const args = words.data();
+
+    const QByteArray task = args[1];
     ReplyWriter writer(kDecoderReplyFd, kDecoderStreamFd);
     DecoderReply reply;
     if (task == "calibrate") {
+        if (count > 3 && std::strcmp(args[3], "ahead") == 0)
+            setpriority(PRIO_PROCESS, 0, kAheadNice);
         testSeam("calibrate");
         calibrate(reply);
         end(writer.write(reply) ? 0 : 1);
     }
-    if (argc < 6 || (task != "picture" && task != "note" && task != "store"))
+    if (count < 6 || (task != "picture" && task != "note" && task != "store"))
         end(2);
-    const QString name = QString::fromLocal8Bit(argv[4]);
+    const QString name = QString::fromLocal8Bit(args[4]);
     // The JPEG work its processor limit comes to.
-    allowJpegWork(std::atoll(argv[5]));
-    if (!openedAt(argv[4], kDecoderFileFd)) {
+    allowJpegWork(std::atoll(args[5]));
+    if (!openedAt(args[4], kDecoderFileFd)) {
         reply.picture.status = ImageFileRead::Unreadable;
         end(writer.write(reply) ? 0 : 1);
     }
@@ -382,7 +469,7 @@ int main(int argc, char** argv)
     testSeam("decode");
     if (task == "store") {
         bool keptTooLarge = false;
-        const bool keeping = argc > 6 && argv[6][0] && openedAt(argv[6], kDecoderKeepFromFd);
+        const bool keeping = count > 6 && args[6][0] && openedAt(args[6], kDecoderKeepFromFd);
         const QByteArray keepFrom = keeping ? wholeFile(kDecoderKeepFromFd, keptTooLarge) : QByteArray();
         const QByteArray block = streamed(kDecoderBlockFd);
         reply.stored = storeExif(file, keepFrom, block, reply.file);

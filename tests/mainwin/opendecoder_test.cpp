@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <fcntl.h>
@@ -335,17 +336,25 @@ TEST_F(OpenDecoderTest, ADecoderThatWaitsIsGivenUp)
 
 // The program killed while its decoder spins leaves no decoder: the decoder
 // ends with it.
+// So does a program killed while a decoder waits for its next file.
 TEST_F(OpenDecoderTest, AProgramKilledWhileItsDecoderSpinsLeavesNoDecoder)
 {
     const QString path = writeImage(QStringLiteral("spins.png"));
-    const pid_t child = startChild("DecodesWithASpinningDecoder", path);
-    ASSERT_GT(child, 0);
-    QList<pid_t> spinning;
-    EXPECT_TRUE(waitUntil([&] { return !(spinning = decodersOf(child, "picture")).isEmpty(); }));
-    kill(child, SIGKILL);
-    EXPECT_EQ(endOf(child), -1);
-    for (const pid_t decoder : spinning)
-        EXPECT_TRUE(waitUntil([&] { return ended(decoder); })) << decoder;
+    const struct {
+        const char* child;
+        const char* task;
+    } rows[] = {{"DecodesWithASpinningDecoder", "picture"}, {"KeepsADecoderWaiting", "wait"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.child);
+        const pid_t child = startChild(row.child, path);
+        ASSERT_GT(child, 0);
+        QList<pid_t> running;
+        EXPECT_TRUE(waitUntil([&] { return !(running = decodersOf(child, row.task)).isEmpty(); }));
+        kill(child, SIGKILL);
+        EXPECT_EQ(endOf(child), -1);
+        for (const pid_t decoder : running)
+            EXPECT_TRUE(waitUntil([&] { return ended(decoder); })) << decoder;
+    }
 }
 
 // A hard limit on the size of the program's files does not stop a large
@@ -375,6 +384,13 @@ TEST_F(OpenDecoderChild, DISABLED_DecodesWithASpinningDecoder)
 {
     const DecoderSeam seam("spin");
     decodePictureFile(file());
+}
+
+TEST_F(OpenDecoderChild, DISABLED_KeepsADecoderWaiting)
+{
+    const DecoderKeeper keeper;
+    for (;;)
+        pause();
 }
 
 TEST_F(OpenDecoderChild, DISABLED_OpensUnderAFileSizeLimit)
@@ -438,4 +454,167 @@ TEST_F(OpenDecoderTest, NoThreadAtTheFirstOpenIsAMessage)
     open(path);
     EXPECT_EQ(titles(), QStringList{QStringLiteral("threadless.png")});
     EXPECT_TRUE(prompts.isEmpty());
+}
+
+// With decoders made ready ahead, an open takes the decoder that waits for
+// its file (another then waits for the next) and does not wait for the
+// calibration, which goes on meanwhile: a decoder that has its file before
+// its limits is bounded once they are known, and stopped when they cannot
+// be had.
+TEST_F(OpenDecoderTest, AnOpenDoesNotWaitForTheCalibrationMadeAhead)
+{
+    build();
+    const QString released = scratch.filePath(QStringLiteral("calibrate"));
+    const auto release = [&](const char* how) {
+        QFile told(released + QStringLiteral(".part"));
+        return told.open(QIODevice::WriteOnly) && told.write(how) == 1 && told.rename(released);
+    };
+    const struct {
+        const char* seam;      // besides the calibration held
+        const char* released;  // what the calibration is then told
+        const char* refusal;   // none: the file opens while the calibration is held
+    } rows[] = {
+        {"", "g", nullptr},
+        {",fast,spin", "g", "ids_opentoomuchwork"},
+        {",spin", "f", "ids_opennotstarted"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.seam);
+        // A file of its own each time: one already open is only shown.
+        const QString name = QStringLiteral("ahead%1.png").arg(&row - rows);
+        const QString path = writeImage(name);
+        QFile::remove(released);
+        prompts.clear();
+        const DecoderSeam seam("hold:" + QFile::encodeName(released) + row.seam);
+        const DecoderKeeper keeper;
+        QList<pid_t> waiting;
+        ASSERT_TRUE(waitUntil([&] { return (waiting = decodersOf(getpid(), "wait")).size() == 1; }));
+        QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
+        window->onShowImage(QFileInfo(path));
+        // The waiting decoder took the file; another waits for the next.
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<pid_t> now = decodersOf(getpid(), "wait");
+            return now.size() == 2 || (now.size() == 1 && now[0] != waiting[0]);
+        }));
+        if (!row.refusal) {
+            ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
+            EXPECT_EQ(titles().count(name), 1);
+            EXPECT_TRUE(ended(waiting[0]));
+        }
+        ASSERT_TRUE(release(row.released));
+        ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
+        if (!row.refusal) {
+            EXPECT_TRUE(prompts.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(prompts.size(), 1);
+        const QString failed = decoderPath() + QStringLiteral(": its calibration failed");
+        EXPECT_EQ(prompts[0].text, QByteArray(row.released) == "f"
+                                       ? formatText(g_ml->value(row.refusal), {QDir::toNativeSeparators(path), failed})
+                                       : refusal(row.refusal, path));
+    }
+}
+
+// A waiting decoder that is gone when a file comes (killed meanwhile) is
+// replaced by one started for the file.
+TEST_F(OpenDecoderTest, AWaitingDecoderGoneIsReplaced)
+{
+    build();
+    const QString path = writeImage(QStringLiteral("replaced.png"));
+    const DecoderKeeper keeper;
+    QList<pid_t> waiting;
+    ASSERT_TRUE(waitUntil([&] { return (waiting = decodersOf(getpid(), "wait")).size() == 1; }));
+    kill(waiting[0], SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return ended(waiting[0]); }));
+    open(path);
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("replaced.png")});
+}
+
+namespace {
+
+// The memory a mapping of this process holds, by its smaps figures (kB).
+struct Mapped {
+    QByteArray range;  // start-end, as in /proc/self/maps
+    int64_t rss = 0, anonymous = 0;
+};
+
+// The mappings of the memory files pictures come in.
+QList<Mapped> pictureMappings()
+{
+    QList<Mapped> found;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return found;
+    bool inPicture = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words[0].contains('-') && !words[0].endsWith(':')) {
+            inPicture = line.contains("memfd:kelvrix-picture");
+            if (inPicture)
+                found.push_back({words[0]});
+        } else if (inPicture && words.size() >= 2 && words[0] == "Rss:") {
+            found.back().rss = words[1].toLongLong() << 10;
+        } else if (inPicture && words.size() >= 2 && words[0] == "Anonymous:") {
+            found.back().anonymous = words[1].toLongLong() << 10;
+        }
+    }
+    return found;
+}
+
+// A figure of /proc/self/status, in bytes.
+int64_t statusBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).simplified().split(' ').value(0).toLongLong() << 10;
+    return -1;
+}
+
+}  // namespace
+
+// An open page holds one copy of its pixels: the memory file the decoder
+// wrote them into, mapped, its pages the page's own (none copied into the
+// program's private memory), and they are freed when the page closes.
+TEST_F(OpenDecoderTest, APageHoldsOneCopyOfItsPixels)
+{
+    build();
+    const QString path = scratch.filePath(QStringLiteral("large.jpg"));
+    QImage large(8000, 6000, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(large.scanLine(y));
+        for (int x = 0; x < large.width(); ++x)
+            row[x] = qRgb(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF);
+    }
+    ASSERT_TRUE(large.save(path, "jpeg", 50));
+    large = QImage();
+    const int64_t pixels = int64_t(8000) * 6000 * 4;
+    const int64_t anonymousBefore = statusBytes("RssAnon:");
+    open(path);
+    ASSERT_EQ(titles(), QStringList{QStringLiteral("large.jpg")});
+    const QList<Mapped> mapped = pictureMappings();
+    ASSERT_EQ(mapped.size(), 1);
+    // The memory file's own pages, through the mapping.
+    QFile file(QStringLiteral("/proc/self/map_files/") + QString::fromLatin1(mapped[0].range));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    struct stat held {};
+    ASSERT_EQ(fstat(file.handle(), &held), 0);
+    file.close();
+    const int64_t filePages = int64_t(held.st_blocks) * 512;
+    EXPECT_GE(filePages, pixels);
+    EXPECT_LT(filePages, pixels + pixels / 50);
+    EXPECT_GE(mapped[0].rss, pixels);
+    EXPECT_EQ(mapped[0].anonymous, 0);
+    // Nor a copy elsewhere in the program.
+    EXPECT_LT(statusBytes("RssAnon:") - anonymousBefore, pixels / 4);
+
+    window->tabWidget()->closeWidgetAt(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pictureMappings().isEmpty());
+    QDirIterator fds(QStringLiteral("/proc/self/fd"), QDir::Files | QDir::System);
+    while (fds.hasNext())
+        EXPECT_FALSE(QFileInfo(fds.next()).symLinkTarget().contains(QStringLiteral("kelvrix-picture")));
 }

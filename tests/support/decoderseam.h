@@ -1,7 +1,9 @@
 // The tests' own decoder (kelvrix-decode-seam beside the tests), which stands
 // for one gone wrong while a DecoderSeam lives: "abort", "spin", "allocate",
-// "stall" at its decoding, "calibration" or "stall calibration" at its
-// calibration, "pause:<fifo>" halfway through its read; "fast," before one
+// "stall" at its decoding (the last of a comma-separated list),
+// "calibration" or "stall calibration" at its calibration, "hold:<file>"
+// there until the file is made (failing it when it starts with 'f'),
+// "pause:<fifo>" halfway through its read (last); "fast," before one
 // makes its calibration that of a machine a thousand times as fast (the
 // limits then come to a fraction of a second). The program's own decoder
 // is measured anew afterwards.
