@@ -72,8 +72,11 @@
 //                         memory file (memfd:kelvrix-picture), the pages
 //                         copied privately (smaps' Anonymous) and the memory
 //                         file's own pages (its st_blocks, whether mapped or
-//                         not); and the resident pages of the picture's rows
-//                         where they lie outside such a mapping
+//                         not: without the right to open it through
+//                         /proc/self/map_files, only its pages mapped, said
+//                         once on the error output); and the resident pages
+//                         of the picture's rows where they lie outside such
+//                         a mapping
 //   ref_page_mb           the resident pages of the picture's rows (on the
 //                         heap) after the in-process open
 //   rss_mb, ref_rss_mb    this process's resident memory (RssAnon + RssFile
@@ -504,6 +507,12 @@ bool readMemory(Session& session, const Input& input, const ResidentMemory& befo
 {
     const MemoryFileMappings reply = memoryFileMappings("memfd:kelvrix-picture");
     const ResidentMemory after = ownResidentMemory();
+    static bool told = false;
+    if (reply.unopened > 0 && !told) {
+        told = true;
+        std::fprintf(stderr, "the memory file cannot be opened through /proc/self/map_files (a right this "
+                             "process lacks): its pages count as far as they are mapped\n");
+    }
     const QImage& rows = session.page(input.path)->canvas()->image();
     const auto from = reinterpret_cast<uintptr_t>(rows.constBits());
     const auto bytes = size_t(rows.sizeInBytes());

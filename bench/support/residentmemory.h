@@ -63,6 +63,10 @@ struct MemoryFileMappings {
     int64_t resident = 0;       // Rss: the file's pages mapped and the private copies
     int64_t anonymous = 0;      // Anonymous: private copies of the file's pages
     int64_t filePages = 0;      // the memory files' own pages (st_blocks), each file once
+    // Mappings whose file could not be opened (map_files asks for
+    // CAP_SYS_ADMIN or CAP_CHECKPOINT_RESTORE): their file's pages are then
+    // counted as far as they are mapped, the most that can be seen of them.
+    int unopened = 0;
     std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
     // Whether [from, to) lies within one of the mappings.
     bool holds(uintptr_t from, uintptr_t to) const
@@ -89,6 +93,8 @@ inline MemoryFileMappings memoryFileMappings(const char* name)
         return m;
     std::set<std::pair<dev_t, ino_t>> files;
     bool inside = false;
+    bool opened = false;
+    int64_t rss = 0;
     char line[4096];
     long long kb = 0;
     while (std::fgets(line, sizeof line, smaps)) {
@@ -105,18 +111,25 @@ inline MemoryFileMappings memoryFileMappings(const char* name)
             std::snprintf(link, sizeof link, "/proc/self/map_files/%lx-%lx", from, to);
             const int fd = open(link, O_RDONLY | O_CLOEXEC);
             struct stat st {};
-            if (fd >= 0 && fstat(fd, &st) == 0 && files.insert({st.st_dev, st.st_ino}).second)
+            opened = fd >= 0 && fstat(fd, &st) == 0;
+            if (opened && files.insert({st.st_dev, st.st_ino}).second)
                 m.filePages += int64_t(st.st_blocks) * 512;
             if (fd >= 0)
                 close(fd);
+            m.unopened += opened ? 0 : 1;
+            rss = 0;
             continue;
         }
         if (!inside)
             continue;
-        if (std::sscanf(line, "Rss: %lld kB", &kb) == 1)
-            m.resident += kb << 10;
-        else if (std::sscanf(line, "Anonymous: %lld kB", &kb) == 1)
+        if (std::sscanf(line, "Rss: %lld kB", &kb) == 1) {
+            rss = kb << 10;
+            m.resident += rss;
+        } else if (std::sscanf(line, "Anonymous: %lld kB", &kb) == 1) {
             m.anonymous += kb << 10;
+            if (!opened)
+                m.filePages += rss - (kb << 10);
+        }
     }
     std::fclose(smaps);
     return m;
