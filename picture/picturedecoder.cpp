@@ -575,10 +575,19 @@ int64_t memoryLimit()
 }
 
 
-// A calibration now: limits from its figures, or false with the reason.
-bool measure(DecoderLimits& limits, QString& reason, const std::atomic_bool* cancel, bool ahead = false)
+// A calibration now (fresh), or the limits another measured while this one
+// waited for it: limits from its figures, or false with the reason.
+bool measure(DecoderLimits& limits, QString& reason, const std::atomic_bool* cancel, bool fresh = true,
+             bool ahead = false)
 {
     std::lock_guard<std::mutex> one(g_calibrating);
+    if (!fresh) {
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        if (g_measured) {
+            limits = g_limits;
+            return true;
+        }
+    }
     Bounds bounds;
     bounds.memoryBytes = memoryLimit();
     bounds.wallNs = kCalibrationWallNs;
@@ -670,7 +679,7 @@ void measureAhead()
     }
     DecoderLimits limits;
     QString reason;
-    const bool measured = known || measure(limits, reason, &g_keeper.cancel, true);
+    const bool measured = known || measure(limits, reason, &g_keeper.cancel, false, true);
     std::lock_guard<std::mutex> lock(g_keeper.mutex);
     g_keeper.measuring = false;
     if (!measured)
@@ -799,7 +808,7 @@ bool decoderLimits(DecoderLimits& limits, QString* reason, const std::atomic_boo
         }
     }
     QString why;
-    const bool measured = measure(limits, why, cancel);
+    const bool measured = measure(limits, why, cancel, false);
     if (reason)
         *reason = why;
     return measured;

@@ -57,8 +57,8 @@ struct DecoderLimits {
     int64_t storeNsPerMiB = 0;  // what the EXIF step of a save costs a MiB of its file
 };
 
-// Measured by a decoder's calibration the first time it is asked for, then
-// kept; measured again when a decoder reaches its processor limit, before it
+// Measured by a decoder's calibration the first time it is asked for (or
+// ahead of it, by a DecoderKeeper), then kept; measured again when a decoder reaches its processor limit, before it
 // is stopped. False, with the reason, when no calibration could be had: no
 // decoder then runs (the next call tries again).
 bool decoderLimits(DecoderLimits& limits, QString* reason = nullptr, const std::atomic_bool* cancel = nullptr);
