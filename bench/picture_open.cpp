@@ -54,6 +54,14 @@
 //                         millisecond of wall_ms)
 //   cpu_ratio             cpu_ms / ref_cpu_ms
 //   decoder_cpu_ms        the decoder processes' part of cpu_ms
+//   meter_cpu_ms          the pause timer's own part of cpu_ms, as near as it
+//                         can be told: what the window thread takes for the
+//                         timer's ticks in an idle wait (measured once, over
+//                         300 ms, before the iterations) a millisecond,
+//                         times wall_ms; the reference's window thread is
+//                         busy all through its open and takes no ticks
+//   program_cpu_ratio     (cpu_ms - meter_cpu_ms) / ref_cpu_ms: the open's
+//                         work without the benchmark's own instrument
 //   pause_ms, ref_pause_ms the window thread's longest pause in the open
 //   paint_ms, ref_paint_ms the page's first paint: its canvas's paint event,
 //                         the visible part of the picture drawn at the
@@ -562,6 +570,13 @@ void BM_PictureOpen(benchmark::State& state, int which)
     }
     const Input& input = program.inputs[size_t(which)];
     PauseMeter meter;
+    // What the timer's ticks cost the window thread a millisecond of waiting.
+    meter.start();
+    const CostMeter idle;
+    handleEventsFor(300);
+    const Cost waited = idle.stop();
+    meter.stop();
+    const double meterCpuPerMs = waited.cpuMs / std::max(waited.wallMs, 1.0);
     Opened own, in, sum, ref;
     const auto bothWays = [&](bool ownFirst) {
         return openBothWays(program.session, meter, input, ownFirst, own, in);
@@ -576,6 +591,9 @@ void BM_PictureOpen(benchmark::State& state, int which)
     reportCosts(state, sum.cost, ref.cost);
     const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["wall_extra_ms"] = (sum.cost.wallMs - ref.cost.wallMs) / n;
+    const double meterMs = meterCpuPerMs * sum.cost.wallMs;
+    state.counters["meter_cpu_ms"] = meterMs / n;
+    state.counters["program_cpu_ratio"] = (sum.cost.cpuMs - meterMs) / std::max(ref.cost.cpuMs, 1e-9);
     state.counters["pause_ms"] = sum.pauseMs / n;
     state.counters["ref_pause_ms"] = ref.pauseMs / n;
     state.counters["paint_ms"] = sum.paint.wallMs / n;
