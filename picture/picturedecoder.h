@@ -94,7 +94,8 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
 // decoder that waits for its file; each open takes the waiting decoder (every
 // file still has a fresh process of its own) and another is started for the
 // next. Without one, each open starts its own decoder and the first measures
-// the machine itself.
+// the machine itself. Made before the window and ended after it: a decoder
+// it started ends with it.
 class DecoderKeeper {
 public:
     DecoderKeeper();
