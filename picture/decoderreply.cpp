@@ -439,10 +439,18 @@ uchar* ReplyWriter::mapRows(QSize size, QImage::Format format)
         streamIfTooLarge(errno);
         return nullptr;
     }
-    // Its pages made at once, not a fault at a time as the decoder first writes each.
-    void* rows = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, m_memfd, kReplyRowsAt);
+    void* rows = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, m_memfd, kReplyRowsAt);
     if (rows == MAP_FAILED)
         return nullptr;
+    // Its pages made at once, writable, not a fault at a time as the decoder
+    // first writes each (a populated shared mapping would still take a fault
+    // at each page's first write). Memory that cannot be had is told here,
+    // not by a signal at the write; a kernel without it (before 5.14)
+    // faults them in as they are written.
+    if (madvise(rows, size_t(bytes), MADV_POPULATE_WRITE) != 0 && errno != EINVAL) {
+        munmap(rows, size_t(bytes));
+        return nullptr;
+    }
     m_rows = static_cast<uchar*>(rows);
     m_rowBytes = bytes;
     return m_rows;
