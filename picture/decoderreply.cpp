@@ -423,9 +423,12 @@ void ReplyWriter::streamIfTooLarge(int error)
 
 bool ReplyWriter::mappable() const
 {
-    // Only a memory file is mapped (it takes seals; a file on a disk does
-    // not): nothing another program can cut under the mapping.
-    return !m_rows && fcntl(m_memfd, F_GET_SEALS) >= 0;
+    // Only a memory file made to take seals is mapped, as the program makes
+    // its replies: it has no name another program could open it by to cut
+    // it under the mapping. A file on a disk takes no seals, and one on a
+    // memory file system (which has a name) comes with F_SEAL_SEAL set.
+    const int seals = fcntl(m_memfd, F_GET_SEALS);
+    return !m_rows && seals >= 0 && !(seals & F_SEAL_SEAL);
 }
 
 uchar* ReplyWriter::mapRows(QSize size, QImage::Format format)

@@ -672,14 +672,9 @@ bool alive(const Decoder& decoder)
 // made ready meanwhile.
 void measureAhead()
 {
-    bool known = false;
-    {
-        std::lock_guard<std::mutex> lock(g_limitsMutex);
-        known = g_measured;
-    }
     DecoderLimits limits;
     QString reason;
-    const bool measured = known || measure(limits, reason, &g_keeper.cancel, false, true);
+    const bool measured = measure(limits, reason, &g_keeper.cancel, false, true);
     std::lock_guard<std::mutex> lock(g_keeper.mutex);
     g_keeper.measuring = false;
     if (!measured)

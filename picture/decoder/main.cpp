@@ -425,8 +425,7 @@ int main(int argc, char** argv)
         const std::vector<QByteArray> rest = requested(kDecoderRequestFd);
         if (rest.empty())
             end(0);
-        command.erase(command.begin() + 1);
-        command.insert(command.begin() + 1, rest.front());
+        command[1] = rest.front();
         command.insert(command.end(), rest.begin() + 1, rest.end());
         if (command.size() > 3)
             limitProcessor(command[3].constData());

@@ -549,3 +549,31 @@ TEST(DecoderReply, TheSeedsAreRead)
 }
 
 }  // namespace decoderreplytest
+
+// The decoder maps only a memory file made to take seals, as the program
+// makes its replies: one that comes sealed against sealing (as a file with
+// a name on a memory file system does) gets a picture of the heap, which
+// nothing another program does to the file can cut.
+TEST(DecoderReply, OnlyASealableMemoryFileIsMapped)
+{
+    for (const bool sealable : {true, false}) {
+        SCOPED_TRACE(sealable);
+        const int fd = decoderreplytest::memoryFile(sealable);
+        ASSERT_GE(fd, 0);
+        ReplyWriter writer(fd, -1);
+        const QImage picture = writer.picture(QSize(64, 64), QImage::Format_RGB32);
+        ASSERT_FALSE(picture.isNull());
+        // The mapping the picture's rows lie in, if any, by its name.
+        const auto at = reinterpret_cast<quintptr>(picture.constBits());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        bool inFile = false;
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const QList<QByteArray> range = line.split(' ').value(0).split('-');
+            if (range.size() == 2 && range[0].toULongLong(nullptr, 16) <= at && at < range[1].toULongLong(nullptr, 16))
+                inFile = line.contains("memfd:reply-test");
+        }
+        EXPECT_EQ(inFile, sealable);
+        close(fd);
+    }
+}
