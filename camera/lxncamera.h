@@ -135,6 +135,10 @@ private:
     // resolution change: made once it is back, as one press each however
     // often pressed; dropped when it does not come back, whose error is told.
     struct KeptPresses {
+        // Declared, not implicit: clang cannot tell a nested class with member
+        // initialisers default-constructible inside the enclosing class
+        // (the optional below).
+        KeptPresses() {}
         bool record = false;
         bool snap = false;
     };

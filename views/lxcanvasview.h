@@ -16,6 +16,7 @@ public:
     ~LxCanvasView() override;
 
     LxPresentWidget* canvas() const { return m_canvas; }
+    using LxView::present;
     // Shows the image, shared, not copied; a new size initialises the canvas first.
     void present(const QImage& image);
 

@@ -162,7 +162,6 @@ private:
     bool m_streaming = false;
     bool m_unplugged = false;
     bool m_manual = false;
-    int m_steps = 0;
     Fault m_fault = Fault::None;
     uint32_t m_sequence = 0;
     uint64_t m_queueCount = 0;
