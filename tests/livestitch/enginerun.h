@@ -15,7 +15,7 @@
 
 namespace {
 
-unsigned fixedSeed()
+inline unsigned fixedSeed()
 {
     return 4242u;
 }
@@ -83,7 +83,7 @@ public:
     CLxProcessor engine;
 };
 
-std::vector<size_t> inOrder(const simscene::Pan& pan)
+inline std::vector<size_t> inOrder(const simscene::Pan& pan)
 {
     std::vector<size_t> order(pan.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -91,7 +91,7 @@ std::vector<size_t> inOrder(const simscene::Pan& pan)
     return order;
 }
 
-simscene::PanSpec noisyPan()
+inline simscene::PanSpec noisyPan()
 {
     simscene::PanSpec spec;
     spec.frame = cv::Size(640, 480);

@@ -106,8 +106,9 @@ protected:
     {
         QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
         window->onShowImage(QFileInfo(path));
-        if (window->pictureOpener()->busy())
+        if (window->pictureOpener()->busy()) {
             EXPECT_TRUE(told.wait(120000)) << path.toStdString();
+        }
     }
     QStringList titles() const
     {

@@ -89,7 +89,10 @@ TEST_F(ShapeBaseTest, FactoryMakesEveryTypeAndNothingElse)
         ASSERT_NE(shape, nullptr) << t;
         EXPECT_EQ(shape->m_type, t);
         std::unique_ptr<LxShape> copy(LxShapeFactory::copyShape(shape.get()));
-        EXPECT_EQ(typeid(*copy), typeid(*shape)) << t;
+        ASSERT_NE(copy, nullptr) << t;
+        const LxShape& made = *shape;
+        const LxShape& copied = *copy;
+        EXPECT_EQ(typeid(copied), typeid(made)) << t;
     }
     for (int t : {-1, 27, 1000})
         EXPECT_EQ(LxShapeFactory::createShape(static_cast<eShapeType>(t)), nullptr) << t;

@@ -360,7 +360,10 @@ TEST_F(UvcCapture, TheFastestRateIsAskedAfterEveryFormat)
     const int fd = sys.open(uvctest::captureNode(0).c_str(), O_RDWR);
     v4l2_format f {};
     f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    f.fmt.pix = {640, 480, V4L2_PIX_FMT_MJPEG, V4L2_FIELD_NONE, 0, 0, 0, 0, 0, 0, 0, 0};
+    f.fmt.pix.width = 640;
+    f.fmt.pix.height = 480;
+    f.fmt.pix.pixelformat = V4L2_PIX_FMT_MJPEG;
+    f.fmt.pix.field = V4L2_FIELD_NONE;
     ASSERT_EQ(sys.ioctl(fd, VIDIOC_S_FMT, &f), 0);
     v4l2_streamparm p {};
     p.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;

@@ -149,7 +149,8 @@ TEST(XuModelChoice, TheDeviceIdNamesTheBoard)
             continue;
         }
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(std::type_index(typeid(*m)), r.model);
+        const LXKAMLOXULINUX& model = *m;
+        EXPECT_EQ(std::type_index(typeid(model)), r.model);
         long lo = -1, hi = -1, def = -1;
         m->range(5, &lo, &hi, &def);
         EXPECT_EQ(std::vector<long>({lo, hi, def}), std::vector<long>({100, r.gainMaximum, 100}));
