@@ -40,17 +40,13 @@
 
 #include "picture/picturedecoder.h"
 #include "picture/referencepictures.h"
+#include "tests/support/busycores.h"
 
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,43 +69,6 @@ bool writeGreyPhoto(const QString& path, int width, int height)
     QFile file(path);
     return !jpeg.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
 }
-
-// As many processes spinning as the machine has processors, while it lives.
-class Load {
-public:
-    Load()
-    {
-        const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-        const pid_t parent = getpid();
-        std::fflush(nullptr);
-        for (long i = 0; i < processors; ++i) {
-            const pid_t child = fork();
-            if (child == 0) {
-                // Ends with the benchmark, however that ends.
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (getppid() != parent)
-                    _exit(0);
-                for (volatile unsigned spin = 0;; spin = spin + 1) {
-                }
-            }
-            if (child > 0)
-                m_children.push_back(child);
-        }
-    }
-    ~Load()
-    {
-        for (pid_t child : m_children)
-            kill(child, SIGKILL);
-        for (pid_t child : m_children)
-            waitpid(child, nullptr, 0);
-    }
-    Load(const Load&) = delete;
-    Load& operator=(const Load&) = delete;
-    int count() const { return int(m_children.size()); }
-
-private:
-    std::vector<pid_t> m_children;
-};
 
 struct Run {
     double limitS = 0, openCpuS = 0;
@@ -171,7 +130,7 @@ void BM_DecoderLimit(benchmark::State& state)
                 failed = startAndOpen(path, side, run);
         }
         {
-            const Load load;
+            const BusyCores load;
             processors = load.count();
             for (Run& run : loaded) {
                 if (!failed)
