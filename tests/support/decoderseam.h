@@ -1,4 +1,4 @@
-// The tests' own decoder (kelvrix-decode-seam beside the tests), which stands
+// The tests' own decoder (kelvrix-decode-seam in tests-bin), which stands
 // for one gone wrong while a DecoderSeam lives: "abort", "spin", "allocate",
 // "stall" at its decoding (the last of a comma-separated list),
 // "calibration" or "stall calibration" at its calibration, "hold:<file>"
@@ -11,9 +11,9 @@
 #define KELVRIX_DECODERSEAM_H
 
 #include "picture/picturedecoder.h"
+#include "testenv.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QString>
 
 class DecoderSeam {
@@ -21,7 +21,7 @@ public:
     explicit DecoderSeam(const QByteArray& what)
     {
         qputenv("KELVRIX_DECODER_SEAM", what);
-        setDecoderPath(QCoreApplication::applicationDirPath() + QStringLiteral("/kelvrix-decode-seam"));
+        setDecoderPath(testenv::decoderSeamPath());
     }
     ~DecoderSeam()
     {

@@ -15,6 +15,11 @@ QString binDir()
     return QCoreApplication::applicationDirPath();
 }
 
+QString decoderSeamPath()
+{
+    return QStringLiteral(KELVRIX_DECODER_SEAM_PATH);
+}
+
 bool copyInto(const QStringList& files, const QString& folder)
 {
     bool ok = true;

@@ -14,6 +14,8 @@ namespace testenv {
 
 // The build's bin folder: the program, its camera libraries and language files.
 QString binDir();
+// The tests' own decoder (see DecoderSeam), kept out of the bin folder.
+QString decoderSeamPath();
 // A folder private to this test binary, removed when it ends.
 QString scratchDir();
 
