@@ -16,6 +16,7 @@
 #include "panels/lxctrlpanel.h"
 #include "simcam/simcam_test.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -49,11 +50,22 @@ protected:
     void SetUp() override
     {
         SettingsStore().clear();
+        answerBoxes();
+        clearLibraryLogs();
+    }
+
+    // Message boxes show nothing: each is noted and given the next scripted
+    // answer, or its default; with boxesRunEvents, after running the
+    // window's events, as a box does while the user reads it.
+    void answerBoxes()
+    {
         LxMessageBox::setAnswerFunction([this](const QString& text, unsigned buttons, unsigned def) {
             prompts.append({text, buttons, def});
-            return answers.isEmpty() ? def : answers.takeFirst();
+            const unsigned answer = answers.isEmpty() ? def : answers.takeFirst();
+            if (boxesRunEvents)
+                QCoreApplication::processEvents();
+            return answer;
         });
-        clearLibraryLogs();
     }
 
     void TearDown() override
@@ -122,6 +134,7 @@ protected:
     std::unique_ptr<MainWindow> window;
     QList<unsigned> answers;  // scripted message-box answers, in order
     QList<Prompt> prompts;
+    bool boxesRunEvents = false;
 };
 
 // A window whose control panel holds a camera without a device, its events
