@@ -16,7 +16,6 @@
 #include "panels/lxctrlpanel.h"
 #include "simcam/simcam_test.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -55,16 +54,12 @@ protected:
     }
 
     // Message boxes show nothing: each is noted and given the next scripted
-    // answer, or its default; with boxesRunEvents, after running the
-    // window's events, as a box does while the user reads it.
+    // answer, or its default.
     void answerBoxes()
     {
         LxMessageBox::setAnswerFunction([this](const QString& text, unsigned buttons, unsigned def) {
             prompts.append({text, buttons, def});
-            const unsigned answer = answers.isEmpty() ? def : answers.takeFirst();
-            if (boxesRunEvents)
-                QCoreApplication::processEvents();
-            return answer;
+            return answers.isEmpty() ? def : answers.takeFirst();
         });
     }
 
@@ -134,7 +129,6 @@ protected:
     std::unique_ptr<MainWindow> window;
     QList<unsigned> answers;  // scripted message-box answers, in order
     QList<Prompt> prompts;
-    bool boxesRunEvents = false;
 };
 
 // A window whose control panel holds a camera without a device, its events

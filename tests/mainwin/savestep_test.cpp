@@ -292,6 +292,17 @@ protected:
         shapes->addShape(shapeOf(SHAPE_CIRCLE, {150, 100}, {190, 130}));
         ASSERT_TRUE(window->m_curView->saveEnabled());
     }
+    // Each box is noted and runs the window's events, as a box does while
+    // the user reads it; then No where it offers No (a question about
+    // saving a page), else its default.
+    void answerNoAfterEvents()
+    {
+        LxMessageBox::setAnswerFunction([this](const QString& text, unsigned buttons, unsigned def) {
+            prompts.append({text, buttons, def});
+            QCoreApplication::processEvents();
+            return (buttons & MSG_NO) ? unsigned(MSG_NO) : def;
+        });
+    }
     QString exifNotKept() const
     {
         const QString name = QDir::toNativeSeparators(photoPath);
@@ -315,8 +326,7 @@ TEST_F(CloseDuringASaveTest, ThePageOutlivesItsSaveAndTheBoxAfterIt)
             window->close();
         },
         Qt::QueuedConnection);
-    boxesRunEvents = true;
-    answers = {MSG_OK, MSG_NO};
+    answerNoAfterEvents();
     {
         const DecoderSeam seam("abort");
         window->onSaveImage();
@@ -331,6 +341,23 @@ TEST_F(CloseDuringASaveTest, ThePageOutlivesItsSaveAndTheBoxAfterIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 60000));
     EXPECT_EQ(window->tabWidget()->count(), 0);
     EXPECT_EQ(prompts.size(), 1) << "the saved page closes without a question";
+}
+
+// A tab's close asked for while its page saves (the close button, the tab
+// menu, a double click) closes the page once the save is done.
+TEST_F(CloseDuringASaveTest, APageClosedWhileItSavesClosesOnceTheSaveIsDone)
+{
+    QMetaObject::invokeMethod(
+        window.get(), [&] { window->tabWidget()->closeWidgetAt(0); }, Qt::QueuedConnection);
+    answerNoAfterEvents();
+    {
+        const DecoderSeam seam("abort");
+        window->onSaveImage();
+    }
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("photo.png")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->tabWidget()->count() == 0; }, 60000));
+    EXPECT_EQ(prompts.size(), 1) << "the saved page closes without a question";
+    EXPECT_TRUE(window->isVisible());
 }
 
 // The window manager's close during the step reaches the window then, and is
