@@ -3,11 +3,13 @@
 #include "base/lxmessagebox.h"
 #include "base/maploader.h"
 #include "base/textformat.h"
+#include "measure/savewait.h"
 #include "views/lxview.h"
 
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTabBar>
 
 namespace {
@@ -51,6 +53,16 @@ void LxTabWidget::closeWidgetAt(int index)
     auto* view = qobject_cast<LxView*>(widget(index));
     if (!view)
         return;
+    // A page goes only once every save is done; a page closed meanwhile
+    // is closed then.
+    if (savesRunning()) {
+        whenSavesEnd(this, [this, page = QPointer<LxView>(view)] {
+            if (page)
+                closeWidgetAt(indexOf(page));
+        });
+        return;
+    }
+    const SaveScope closing;  // its save's
     bool save = false;
     if (view->saveEnabled()) {
         const unsigned answer = askToSave(this, index, MSG_YES | MSG_NO | MSG_CANCEL);
@@ -59,7 +71,7 @@ void LxTabWidget::closeWidgetAt(int index)
         save = answer == MSG_YES;
     }
     if (view->closeView(save))
-        removePage(index);
+        removePage(view);
 }
 
 void LxTabWidget::onCloseAct()
@@ -69,37 +81,61 @@ void LxTabWidget::onCloseAct()
 
 void LxTabWidget::onCloseOtherAct()
 {
-    closeAll(currentIndex());
+    closeOthers(currentWidget());
+}
+
+void LxTabWidget::closeOthers(QWidget* kept)
+{
+    if (savesRunning()) {
+        whenSavesEnd(this, [this, page = QPointer<QWidget>(kept)] {
+            if (page)
+                closeOthers(page);
+        });
+        return;
+    }
+    closeAll(indexOf(kept));
+}
+
+QList<LxView*> LxTabWidget::pagesToClose(const QWidget* kept) const
+{
+    QList<LxView*> pages;
+    for (int i = 0; i < count(); ++i) {
+        auto* view = qobject_cast<LxView*>(widget(i));
+        if (view && view != kept)
+            pages.append(view);
+    }
+    return pages;
 }
 
 bool LxTabWidget::closeAll(int keep)
 {
-    unsigned forAll = 0;  // Yes to all, No to all or Cancel once given
-    bool cancelled = false;
-    for (int i = count() - 1; i >= 0 && !cancelled; --i) {
-        auto* view = qobject_cast<LxView*>(widget(i));
-        if (i == keep || !view)
-            continue;
-        unsigned answer = forAll;
-        if (!forAll && view->saveEnabled()) {
+    const SaveScope closing;  // pages and closes wait for this close's saves
+    const QWidget* kept = widget(keep);
+    unsigned forAll = 0;                // Yes to all or No to all once given
+    QList<QPointer<LxView>> forAllOf;   // the pages there were then
+    // The pages are looked for anew after each: one may come while a page
+    // saves, and is asked about in its turn.
+    for (QList<LxView*> pages = pagesToClose(kept); !pages.isEmpty(); pages = pagesToClose(kept)) {
+        LxView* view = pages.last();
+        const int index = indexOf(view);
+        unsigned answer = forAllOf.contains(view) ? forAll : 0;
+        if (!answer && view->saveEnabled()) {
             // The first page is the last one asked about: no answer for all.
-            answer = askToSave(this, i, i == 0 ? MSG_YES | MSG_NO | MSG_CANCEL
-                                            : MSG_YES | MSG_NO | MSG_YESTOALL | MSG_NOTOALL | MSG_CANCEL);
+            answer = askToSave(this, index, index == 0 ? MSG_YES | MSG_NO | MSG_CANCEL
+                                                       : MSG_YES | MSG_NO | MSG_YESTOALL | MSG_NOTOALL | MSG_CANCEL);
             if (answer != MSG_YES && answer != MSG_NO && answer != MSG_YESTOALL && answer != MSG_NOTOALL)
-                answer = MSG_CANCEL;
-            if (answer == MSG_YESTOALL || answer == MSG_NOTOALL || answer == MSG_CANCEL)
+                return false;
+            if (answer == MSG_YESTOALL || answer == MSG_NOTOALL) {
                 forAll = answer;
+                forAllOf = QList<QPointer<LxView>>(pages.cbegin(), pages.cend());
+            }
         }
-        if (answer == MSG_CANCEL) {
-            cancelled = true;
-        } else if (view->closeView(answer == MSG_YES || answer == MSG_YESTOALL)) {
-            removePage(i);
-        } else {
-            // A save that failed to write stops the close as Cancel does.
-            cancelled = true;
-        }
+        // A save that failed to write stops the close as Cancel does.
+        if (!view->closeView(answer == MSG_YES || answer == MSG_YESTOALL))
+            return false;
+        removePage(view);
     }
-    return !cancelled;
+    return true;
 }
 
 void LxTabWidget::setToSave(bool unsaved)
@@ -126,9 +162,8 @@ bool LxTabWidget::eventFilter(QObject* watched, QEvent* event)
     return QTabWidget::eventFilter(watched, event);
 }
 
-void LxTabWidget::removePage(int index)
+void LxTabWidget::removePage(QWidget* page)
 {
-    QWidget* page = widget(index);
-    removeTab(index);
+    removeTab(indexOf(page));
     delete page;
 }

@@ -2,11 +2,14 @@
 // on request (close button, double click, context menu) and when the window
 // closes, asking first whether to save a page that holds unsaved work, and it
 // marks the current tab's title while the page has unsaved edits. GUI thread
-// only; the prompts run nested event loops.
+// only; the prompts and the saves run nested event loops, and a close asked
+// for while a save runs is made once it is done.
 #ifndef KELVRIX_LXTABWIDGET_H
 #define KELVRIX_LXTABWIDGET_H
 
 #include <QTabWidget>
+
+class LxView;
 
 class LxTabWidget : public QTabWidget {
     Q_OBJECT
@@ -15,7 +18,10 @@ public:
 
     // Closes every page but the one at keep (-1: none), from the last to the
     // first, with save prompts; false when the user cancelled or a save
-    // failed, which leaves that page and every page before it open.
+    // failed, which leaves that page and every page before it open. A page
+    // that comes while a page saves is asked about too; an answer for all
+    // holds for the pages there were when it was given. Not while a save
+    // runs (savesRunning): the callers put the close off until then.
     bool closeAll(int keep);
     // Appends "*" to the current tab's title, or removes every "*" from it.
     void setToSave(bool unsaved);
@@ -23,13 +29,18 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
-    // Closes the page at index, asking first when it holds unsaved work.
+    // Closes the page at index, asking first when it holds unsaved work;
+    // while a save runs, once it is done.
     void closeWidgetAt(int index);
     void onCloseAct();
     void onCloseOtherAct();
 
 private:
-    void removePage(int index);
+    // closeAll but for kept, once no save runs.
+    void closeOthers(QWidget* kept);
+    // The pages closeAll closes, in the order of their tabs.
+    QList<LxView*> pagesToClose(const QWidget* kept) const;
+    void removePage(QWidget* page);
 };
 
 #endif

@@ -426,13 +426,14 @@ void MainWindow::VexacamHotPlugCallback(void* ctx)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // A save waiting for its EXIF step lets the window's events through, a
-    // close among them; the pages it would close must outlive the save, so
-    // the close comes once no save waits.
-    if (saveStepRunning()) {
+    // A save lets the window's events through while it waits (for its EXIF
+    // step, in its boxes), a close among them; the pages it would close must
+    // outlive the save, so the close comes once no save runs, and asks about
+    // the pages there are then.
+    if (savesRunning()) {
         event->ignore();
         if (!std::exchange(m_closeDeferred, true)) {
-            whenSaveStepsEnd(this, [this] {
+            whenSavesEnd(this, [this] {
                 m_closeDeferred = false;
                 close();
             });

@@ -258,7 +258,7 @@ private:
     // The manager whose calibration line the running calibration shows.
     QPointer<LxMeasureManager> m_calibrationManager;
     bool m_capOem = false;
-    // A close asked for while a save waited, to come once none does.
+    // A close asked for while a save ran, to come once none does.
     bool m_closeDeferred = false;
     // Tells of the settings file from the constructor's first read of them
     // to the end of the window.

@@ -23,6 +23,7 @@
 #include "measure/lxexiv2manager.h"
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
+#include "measure/savewait.h"
 #include "measuretools/lxmeasurebar.h"
 #include "measuretools/lxmeasureinfo.h"
 #include "panels/lxadvbar.h"
@@ -326,6 +327,8 @@ void MainWindow::onSaveImage()
 {
     if (!m_curView)
         return;
+    // The page and its tab stay until the save and its boxes are done.
+    const SaveScope saving;
     // Another tab may come and be chosen (a triggered frame's) while the
     // save waits for its EXIF step: the saved page's tab is renamed.
     LxView* view = m_curView;

@@ -3,8 +3,11 @@
 #include "base/threadstart.h"
 #include "measure/measurelog.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QThread>
 
 #include <system_error>
 #include <utility>
@@ -12,7 +15,7 @@
 
 namespace {
 
-int g_waiting = 0;  // waits on the window thread's stack
+int g_saves = 0;  // save scopes held on the window thread
 std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_afterwards;
 
 QString reasonOf(const std::system_error& error)
@@ -28,10 +31,79 @@ void callAfterwards()
     }
 }
 
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop: return true;
+    default: return false;
+    }
+}
+
+// The user's input is swallowed while the wait is the innermost event loop
+// (a box opened meanwhile takes its own). It is not held back in the window
+// system's queue instead: a close of the window is held there with it, and
+// the window drops a close that reaches it while a box after the save
+// blocks it. The close goes through here, to be put off by the window.
+class InputSwallower : public QObject {
+public:
+    InputSwallower()
+        : m_level(QThread::currentThread()->loopLevel() + 1)
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return isUserInput(event->type()) && QThread::currentThread()->loopLevel() == m_level;
+    }
+
+private:
+    const int m_level;  // the wait's own
+};
+
 }  // namespace
+
+SaveScope::SaveScope()
+{
+    ++g_saves;
+}
+
+SaveScope::~SaveScope()
+{
+    if (--g_saves == 0)
+        callAfterwards();
+}
 
 bool runSaveStep(const std::function<void()>& step, std::atomic_bool& cancel, QString* noThread)
 {
+    const SaveScope saving;
     QEventLoop loop;
     std::atomic_bool done{false};
     QString stepNoThread;  // the worker's, read once it has ended
@@ -55,14 +127,14 @@ bool runSaveStep(const std::function<void()>& step, std::atomic_bool& cancel, QS
             *noThread = reasonOf(error);
         return false;
     }
-    ++g_waiting;
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        const InputSwallower swallower;
+        loop.exec();
+    }
     // Only a program that quits ends the loop before the step: it stops the step.
     if (!done)
         cancel = true;
     worker.join();
-    if (--g_waiting == 0)
-        callAfterwards();
     if (stepNoThread.isEmpty())
         return true;
     qCWarning(lcMeasure, "cannot start a thread for a save's EXIF step: %s", qUtf8Printable(stepNoThread));
@@ -71,15 +143,14 @@ bool runSaveStep(const std::function<void()>& step, std::atomic_bool& cancel, QS
     return false;
 }
 
-bool saveStepRunning()
+bool savesRunning()
 {
-    return g_waiting > 0;
+    return g_saves > 0;
 }
 
-void whenSaveStepsEnd(QObject* context, std::function<void()> done)
+void whenSavesEnd(QObject* context, std::function<void()> done)
 {
     g_afterwards.emplace_back(context, std::move(done));
-    if (g_waiting == 0)
+    if (g_saves == 0)
         callAfterwards();
 }
-

@@ -11,6 +11,7 @@
 #include "base/saveformat.h"
 #include "measure/imagewriter.h"
 #include "measure/lxmeasuremanager.h"
+#include "measure/savewait.h"
 #include "panels/lxcapturepanel.h"
 #include "panels/lxdfcpanel.h"
 #include "panels/lxexppanel.h"
@@ -135,6 +136,8 @@ void LxCtrlPanel::onQuickSaveImage()
         m_host.showStatus(g_ml->value("ids_quicksavenothing"));
         return;
     }
+    // The page stays until its save is done.
+    const SaveScope saving;
     const QString path = page->saveImage(true, m_host.layerMode());
     if (!path.isEmpty())
         m_host.showStatus(quickSaveText(path));

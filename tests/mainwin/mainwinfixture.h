@@ -49,11 +49,18 @@ protected:
     void SetUp() override
     {
         SettingsStore().clear();
+        answerBoxes();
+        clearLibraryLogs();
+    }
+
+    // Message boxes show nothing: each is noted and given the next scripted
+    // answer, or its default.
+    void answerBoxes()
+    {
         LxMessageBox::setAnswerFunction([this](const QString& text, unsigned buttons, unsigned def) {
             prompts.append({text, buttons, def});
             return answers.isEmpty() ? def : answers.takeFirst();
         });
-        clearLibraryLogs();
     }
 
     void TearDown() override

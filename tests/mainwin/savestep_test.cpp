@@ -2,8 +2,14 @@
 // process while the window goes on. A photo-sized picture is saved with its
 // block in every format that holds one; a save that cannot start the step's
 // thread is refused, says why and leaves nothing; and what comes while a
-// save waits (a new tab, another save, a close) comes to no harm.
+// save waits (a new tab, another save, a close, the window manager's close)
+// comes to no harm: the page outlives its save and the box after it, and a
+// close waits until then and asks about every page there is.
 #include "mainwinfixture.h"
+
+#include "decoderseam.h"
+#include "modaldialogs.h"
+#include "windowsystemclose.h"
 
 #include "base/filedialog.h"
 #include "base/textformat.h"
@@ -15,6 +21,7 @@
 #include "measure/savewait.h"
 #include "views/lximageview.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QImageReader>
 #include <QRandomGenerator>
@@ -181,7 +188,7 @@ TEST_F(SaveStepTest, WhatComesWhileASaveWaitsComesToNoHarm)
     QMetaObject::invokeMethod(
         window.get(),
         [&] {
-            closeAskedDuringASave = saveStepRunning();
+            closeAskedDuringASave = savesRunning();
             closedAtOnce = window->close();
         },
         Qt::QueuedConnection);
@@ -200,6 +207,191 @@ TEST_F(SaveStepTest, WhatComesWhileASaveWaitsComesToNoHarm)
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->tabWidget()->count() == 0; }, 60000));
     EXPECT_TRUE(prompts.isEmpty()) << "both pages were saved";
+}
+
+// The user's input while a save waits for its step is swallowed (a click on
+// the window does nothing, then or later), but a box opened meanwhile takes
+// the user's answer.
+TEST_F(SaveStepTest, TheUsersInputDuringTheStepGoesOnlyToABoxOpenedMeanwhile)
+{
+    page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
+    window->show();
+    bool dockShown = true;
+    unsigned answer = 0;
+    QMetaObject::invokeMethod(
+        window.get(),
+        [&] {
+            QTest::mouseClick(window->infoButton(), Qt::LeftButton);
+            dockShown = !window->resultDock()->isHidden();
+            LxMessageBox::setAnswerFunction(nullptr);
+            testenv::answerModal<LxMessageBox>(
+                [&] { answer = LxMessageBox(window.get(), QStringLiteral("?"), MSG_YES | MSG_NO, MSG_YES).display(); },
+                [](LxMessageBox& box) {
+                    for (LxMessageButton* button : box.findChildren<LxMessageButton*>())
+                        if (button->flag() == MSG_NO)
+                            QTest::mouseClick(button, Qt::LeftButton);
+                });
+            answerBoxes();
+        },
+        Qt::QueuedConnection);
+    saveAs(scratch.filePath(QStringLiteral("clicked.png")));
+    EXPECT_FALSE(dockShown);
+    EXPECT_EQ(answer, unsigned(MSG_NO));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->resultDock()->isHidden());
+    QTest::mouseClick(window->infoButton(), Qt::LeftButton);
+    EXPECT_FALSE(window->resultDock()->isHidden()) << "the same click once the save is done";
+}
+
+// The window's close saves a page it was told to save, and a triggered
+// frame's page comes while that save waits for its step: the close asks about
+// the new page too before the window goes.
+TEST_F(SaveStepTest, APageThatComesWhileTheClosesSaveWaitsIsAskedAbout)
+{
+    page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
+    window->m_triggerShowMode = TRIGGER_SHOW_NEWTAB;
+    bool cameDuringASave = false;
+    QMetaObject::invokeMethod(
+        window.get(),
+        [&] {
+            cameDuringASave = savesRunning();
+            QImage frame(32, 24, QImage::Format_RGB888);
+            frame.fill(Qt::darkCyan);
+            window->onMultiTrigger(frame);
+        },
+        Qt::QueuedConnection);
+    const QString path = scratch.filePath(QStringLiteral("closing.png"));
+    setSaveFileAnswer([path](const QString&, const QString&) { return path; });
+    answers = {MSG_YES, MSG_NO};
+
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(cameDuringASave);
+    ASSERT_EQ(prompts.size(), 2) << "the frame's page is asked about";
+    EXPECT_EQ(prompts[1].text, formatText(g_ml->value("IDD_PROMTSAVE.name"), {QStringLiteral("2")}));
+    EXPECT_EQ(window->tabWidget()->count(), 0);
+    EXPECT_EQ(storedTypes(path), QList<eShapeType>{SHAPE_RECT});
+}
+
+// A picture opened from its file, with three shapes, saved back in burn mode
+// while the window is shown: the save keeps the file's EXIF through a step,
+// here one whose decoder aborts, and a box then says the EXIF was not kept.
+class CloseDuringASaveTest : public SaveStepTest {
+protected:
+    void SetUp() override
+    {
+        SaveStepTest::SetUp();
+        window->m_withLayer = false;
+        window->show();
+        photoPath = scratch.filePath(QStringLiteral("photo.png"));
+        ASSERT_TRUE(photo(QSize(300, 200)).save(photoPath));
+        open(photoPath);
+        ASSERT_NE(window->m_curView, nullptr);
+        LxMeasureManager* shapes = window->m_curView->getMManager();
+        shapes->addShape(shapeOf(SHAPE_RECT, {10, 10}, {90, 60}));
+        shapes->addShape(shapeOf(SHAPE_LINE, {20, 150}, {280, 40}));
+        shapes->addShape(shapeOf(SHAPE_CIRCLE, {150, 100}, {190, 130}));
+        ASSERT_TRUE(window->m_curView->saveEnabled());
+    }
+    // Each box is noted and runs the window's events, as a box does while
+    // the user reads it; then No where it offers No (a question about
+    // saving a page), else its default.
+    void answerNoAfterEvents()
+    {
+        LxMessageBox::setAnswerFunction([this](const QString& text, unsigned buttons, unsigned def) {
+            prompts.append({text, buttons, def});
+            QCoreApplication::processEvents();
+            return (buttons & MSG_NO) ? unsigned(MSG_NO) : def;
+        });
+    }
+    QString exifNotKept() const
+    {
+        const QString name = QDir::toNativeSeparators(photoPath);
+        return formatText(g_ml->value("ids_exifnotkept"), {name, name});
+    }
+
+    QString photoPath;
+};
+
+// A close asked for while the EXIF step runs (a desktop logout) comes once
+// the save and its box are done: inside the box, No to its question about
+// the page would take the page away before the save finished with it.
+TEST_F(CloseDuringASaveTest, ThePageOutlivesItsSaveAndTheBoxAfterIt)
+{
+    const QImage before = QImage(photoPath).convertToFormat(QImage::Format_RGB888);
+    bool askedDuringASave = false;
+    QMetaObject::invokeMethod(
+        window.get(),
+        [&] {
+            askedDuringASave = savesRunning();
+            window->close();
+        },
+        Qt::QueuedConnection);
+    answerNoAfterEvents();
+    {
+        const DecoderSeam seam("abort");
+        window->onSaveImage();
+    }
+    EXPECT_TRUE(askedDuringASave);
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_EQ(prompts[0].text, exifNotKept());
+    const QImage after = QImage(photoPath).convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before) << "the picture was saved with its shapes burned in";
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 60000));
+    EXPECT_EQ(window->tabWidget()->count(), 0);
+    EXPECT_EQ(prompts.size(), 1) << "the saved page closes without a question";
+}
+
+// A tab's close asked for while its page saves (the close button, the tab
+// menu, a double click) closes the page once the save is done.
+TEST_F(CloseDuringASaveTest, APageClosedWhileItSavesClosesOnceTheSaveIsDone)
+{
+    QMetaObject::invokeMethod(
+        window.get(), [&] { window->tabWidget()->closeWidgetAt(0); }, Qt::QueuedConnection);
+    answerNoAfterEvents();
+    {
+        const DecoderSeam seam("abort");
+        window->onSaveImage();
+    }
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("photo.png")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->tabWidget()->count() == 0; }, 60000));
+    EXPECT_EQ(prompts.size(), 1) << "the saved page closes without a question";
+    EXPECT_TRUE(window->isVisible());
+}
+
+// The window manager's close during the step reaches the window then, and is
+// put off until the save is done: held back with the user's input, it would
+// reach the window only once the box after the save blocks it, and be
+// dropped there, the window staying open.
+TEST_F(CloseDuringASaveTest, TheWindowManagersCloseDuringTheStepIsNotDropped)
+{
+    // The box the user reads: modal over the window while the window's
+    // events go on. Its window is made beforehand: the offscreen platform
+    // hands the window system's queued events over as it makes one, which a
+    // desktop's does not.
+    QDialog box(window.get());
+    box.setModal(true);
+    box.show();
+    box.hide();
+    LxMessageBox::setAnswerFunction([&](const QString& text, unsigned buttons, unsigned def) {
+        prompts.append({text, buttons, def});
+        box.show();
+        QCoreApplication::processEvents();
+        box.hide();
+        return def;
+    });
+    QMetaObject::invokeMethod(
+        window.get(), [&] { postWindowSystemClose(window.get()); }, Qt::QueuedConnection);
+    {
+        const DecoderSeam seam("abort");
+        window->onSaveImage();
+    }
+    answerBoxes();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].text, exifNotKept());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    EXPECT_EQ(window->tabWidget()->count(), 0);
 }
 
 }  // namespace
