@@ -17,12 +17,17 @@
 namespace {
 
 // A hidden name in the same folder, so that the rename never crosses file systems.
+QString nameBeside(const QFileInfo& target)
+{
+    return QStringLiteral("%1/.%2.%3.part")
+        .arg(target.absolutePath(), target.fileName())
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
 QString temporaryBeside(const QFileInfo& target)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = QStringLiteral("%1/.%2.%3.part")
-                                 .arg(target.absolutePath(), target.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString name = nameBeside(target);
         if (!QFileInfo::exists(name))
             return name;
     }
@@ -30,6 +35,48 @@ QString temporaryBeside(const QFileInfo& target)
 }
 
 }  // namespace
+
+int createBeside(const QString& fileName, QString& name)
+{
+    const QFileInfo target(fileName);
+    name.clear();
+    const int unnamed = ::open(QFile::encodeName(target.absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    // Not every file system makes files without a name.
+    if (unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return unnamed;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = nameBeside(target);
+        const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool replaceWith(int fd, const QString& name, const QString& fileName)
+{
+    QString named = name;
+    if (named.isEmpty()) {
+        // A name first (a link cannot replace a file), then the rename.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int attempt = 0; attempt < 16 && named.isEmpty(); ++attempt) {
+            const QString candidate = nameBeside(QFileInfo(fileName));
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(candidate).constData(), AT_SYMLINK_FOLLOW) == 0)
+                named = candidate;
+            else if (errno != EEXIST)
+                return false;
+        }
+        if (named.isEmpty())
+            return false;
+    }
+    if (std::rename(QFile::encodeName(named).constData(), QFile::encodeName(fileName).constData()) == 0)
+        return true;
+    const int error = errno;
+    if (::unlink(QFile::encodeName(named).constData()) != 0)
+        warnNotWritten(lcBase(), named, QStringLiteral("it cannot be removed: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    errno = error;
+    return false;
+}
 
 bool syncPath(const QString& path, int flags)
 {
@@ -51,8 +98,13 @@ bool writeWholeFile(const QString& fileName, const std::function<bool(const QStr
     const QString temporary = temporaryBeside(target);
     if (temporary.isEmpty())
         return false;
+    // What cannot be removed (a folder turned read-only) is told.
+    const auto drop = [&] {
+        if (QFileInfo::exists(temporary) && !QFile::remove(temporary))
+            warnNotWritten(lcBase(), temporary, QStringLiteral("it cannot be removed"));
+    };
     if (!write(temporary)) {
-        QFile::remove(temporary);
+        drop();
         return false;
     }
     // The new contents reach the disk before they replace the old ones: a
@@ -64,7 +116,7 @@ bool writeWholeFile(const QString& fileName, const std::function<bool(const QStr
         warnNotWritten(lcBase(), fileName, why);
         if (reason)
             *reason = why;
-        QFile::remove(temporary);
+        drop();
         return false;
     }
     // The folder's new entry too; the file is in place already, so a failure

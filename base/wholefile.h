@@ -23,6 +23,17 @@
 bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write,
                     QString* reason = nullptr);
 
+// A new file in fileName's folder, for reading and writing, that
+// replaceWith() puts in place of fileName: without a name until then where
+// the file system allows (name empty), so that nothing is left should it
+// not be put in place, else under a hidden name of its own (name). -1, with
+// errno telling why, when none can be made.
+int createBeside(const QString& fileName, QString& name);
+// Puts the file createBeside() made (fd, name) in place of fileName; false,
+// with errno telling why, when it cannot (the file then removed where it
+// can be).
+bool replaceWith(int fd, const QString& name, const QString& fileName);
+
 // fsync() of a file (flags O_RDONLY, with whatever else the open needs) or
 // a folder (O_RDONLY | O_DIRECTORY) by path; errno tells why when false.
 bool syncPath(const QString& path, int flags);

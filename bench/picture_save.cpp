@@ -1,30 +1,35 @@
 // Saving a picture with its measurements (layer mode): writeImage() with the
-// shapes stored, whose EXIF step runs in a decoder process (kelvrix-decode
-// beside the benchmark), against the reference: the same save as the build
-// before made it, every step in this process. Both encode the picture in
-// memory with Qt's writer at quality 100, write it into a new file beside
-// the target and build the measurement block; the reference then maps that
-// file, stores the block with storeExif() on its bytes and puts the result in
-// place with saveBytes(), as the program did before; the program reads the
-// file's kind from its first bytes and hands its name and the block to a
-// decoder, which reads the file, stores the block and replies the new file
-// in a memory file it shares, which saveBytes() puts in place. Both then
-// flush the file and rename it over the target. The reference is the same
-// work minus the decoder process: its start, its read of the file, the new
-// file's way back, and the watch over it.
+// shapes stored, against the reference: the same save as the build before
+// made it, every step in this process. Both encode the picture in memory
+// with Qt's writer at quality 100 and build the measurement block. The
+// reference then writes the file beside the target, maps it, stores the
+// block (and the entries kept) with storeExif() on its bytes and puts
+// Exiv2's new file in place from Exiv2's own memory with saveBytes(). Both
+// then flush the file and rename it over the target.
 //
-// BM_PictureSave/<format>: an 8000 x 6000 photo-like colour picture (the one
+// BM_PictureSave/<format>: a new picture's save. The program stores the
+// block into the encoded file in memory and writes it once; the build before
+// wrote the file, mapped it and wrote Exiv2's new file over it.
+// BM_PictureSaveKeeping/<format>: the same picture saved keeping the EXIF
+// entries of a camera's JPEG (640 x 480, with a make, a model, an exposure
+// and a date), as a picture opened from a camera's file is: the program's
+// EXIF step runs in a decoder made ready ahead, which maps the written file,
+// reads the camera's file and writes Exiv2's new file beside the written one;
+// the build before read both files mapped, in the program.
+//
+// The picture: an 8000 x 6000 photo-like colour picture (the one
 // BM_PictureOpen opens) with three shapes (a box, a line, a text) and a
 // resolution, saved as TIFF, PNG and JPEG (Qt's writers at quality 100:
 // TIFF and PNG come to some 137 MiB, JPEG to some 27 MiB). Each iteration
 // saves once each way, in turn (which goes first alternates), over a file of
-// its own in one folder on the disk, so that the machine's load weighs on
-// both alike. Each save must end with the file holding the picture's format
-// and the block the shapes make (its maker note read back from the file's
-// bytes with makerNoteOf, outside the figures), or the run fails. One save
-// each way before the first iteration loads what a session loads once (the
-// image plugins); the decoder's calibration is made before, its figures
-// printed once.
+// its own in one folder on a memory file system (/dev/shm, else the
+// temporary folder), so that the disk's speed times neither, and the
+// machine's load weighs on both alike. Each save must end with the file
+// holding the picture's format and the block the shapes make (its maker
+// note read back from the file's bytes with makerNoteOf, outside the
+// figures), or the run fails. One save each way before the first iteration
+// loads what a session loads once (the image plugins); the decoder's
+// calibration is made before, its figures printed once.
 //
 // Counters, the means over the iterations (the iteration's time is the save
 // through the program):
@@ -57,6 +62,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -65,6 +71,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <exiv2/exiv2.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,10 +96,16 @@ const Format kFormats[] = {{"tif", "tiff"}, {"png", "png"}, {"jpg", "jpeg"}};
 // The picture, its shapes and their block, made once a run.
 struct Program {
     QApplication* app = benchApplication();  // shapes and the writers want it first
-    QTemporaryDir scratch;
+    // Decoders made ready ahead, as the program makes them at its start.
+    DecoderKeeper keeper;
+    // In memory where there is a memory file system: the disk's own time is
+    // neither way's.
+    QTemporaryDir scratch{QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/kelvrix-save-XXXXXX")
+                                                                     : QDir::tempPath() + QStringLiteral("/kelvrix-save-XXXXXX")};
     QImage picture;
     LxMeasureManager measures;
     ImageMarkup markup;
+    ImageMarkup keeping;  // markup, keeping the entries of a camera's file
     QByteArray block;  // what the shapes and the resolution make
     const char* failure = "the shapes' block could not be built";
 
@@ -124,6 +137,24 @@ struct Program {
             return;
         block = QByteArray(reinterpret_cast<const char*>(raw), int(length));
         std::free(raw);
+        // A camera's JPEG, small, with its entries.
+        keeping = markup;
+        keeping.metadataFrom = scratch.filePath(QStringLiteral("camera.jpg"));
+        failure = "the camera's file could not be made";
+        if (!picture.scaled(640, 480).save(keeping.metadataFrom, "jpeg"))
+            return;
+        try {
+            auto camera = Exiv2::ImageFactory::open(QFile::encodeName(keeping.metadataFrom).toStdString());
+            camera->readMetadata();
+            Exiv2::ExifData& exif = camera->exifData();
+            exif["Exif.Image.Make"] = "Bench optics";
+            exif["Exif.Image.Model"] = "BX-1";
+            exif["Exif.Photo.ExposureTime"] = Exiv2::Rational(1, 250);
+            exif["Exif.Photo.DateTimeOriginal"] = "2026:12:16 08:00:00";
+            camera->writeMetadata();
+        } catch (const std::exception&) {
+            return;
+        }
 
         DecoderLimits limits;
         decoderLimits(limits);
@@ -160,12 +191,20 @@ bool saveInProcess(const QImage& picture, const QString& fileName, const ImageMa
         std::free(raw);
         QFile written(path);
         const uchar* mapped = written.open(QIODevice::ReadOnly) ? written.map(0, written.size()) : nullptr;
-        QByteArray stored;
+        QFile from(markup.metadataFrom);
+        const uchar* entries = !markup.metadataFrom.isEmpty() && from.open(QIODevice::ReadOnly)
+                                   ? from.map(0, from.size())
+                                   : nullptr;
+        if (!markup.metadataFrom.isEmpty() && !entries)
+            return false;
+        // Put in place from Exiv2's own memory, as the build before did.
         return mapped
                && storeExif(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(written.size())),
-                            QByteArray(), block, stored)
-                      == ExifStored::Stored
-               && saveBytes(path, stored).isEmpty();
+                            entries ? QByteArray::fromRawData(reinterpret_cast<const char*>(entries), int(from.size()))
+                                    : QByteArray(),
+                            block,
+                            [&](const char* data, int64_t size) { return saveBytes(path, data, size).isEmpty(); })
+                      == ExifStored::Stored;
     });
 }
 
@@ -176,15 +215,16 @@ struct Saved {
 
 // One save, through the program or in this process, timed; why its file is
 // not what it should be, or null.
-const char* timedSave(Program& program, const QString& fileName, const Format& format, bool own, Saved& saved)
+const char* timedSave(Program& program, const ImageMarkup& markup, const QString& fileName, const Format& format,
+                      bool own, Saved& saved)
 {
     const CostMeter cost;
     bool done = false;
     if (own) {
-        const ImageWriteResult result = writeImage(program.picture, fileName, program.markup);
+        const ImageWriteResult result = writeImage(program.picture, fileName, markup);
         done = result.written && result.shapesStored;
     } else {
-        done = saveInProcess(program.picture, fileName, program.markup);
+        done = saveInProcess(program.picture, fileName, markup);
     }
     saved.cost = cost.stop();
     if (!done)
@@ -204,20 +244,21 @@ const char* timedSave(Program& program, const QString& fileName, const Format& f
 }
 
 // One save each way, in the order given; why one failed, or null.
-const char* saveBothWays(Program& program, const Format& format, bool ownFirst, Saved& own, Saved& in)
+const char* saveBothWays(Program& program, const ImageMarkup& markup, const Format& format, bool ownFirst, Saved& own,
+                         Saved& in)
 {
     const QString ownName = program.scratch.filePath(QStringLiteral("program.") + QLatin1String(format.suffix));
     const QString refName = program.scratch.filePath(QStringLiteral("reference.") + QLatin1String(format.suffix));
     for (int step = 0; step < 2; ++step) {
         const bool throughProgram = (step == 0) == ownFirst;
-        if (const char* failed = timedSave(program, throughProgram ? ownName : refName, format, throughProgram,
+        if (const char* failed = timedSave(program, markup, throughProgram ? ownName : refName, format, throughProgram,
                                            throughProgram ? own : in))
             return failed;
     }
     return nullptr;
 }
 
-void BM_PictureSave(benchmark::State& state, int which)
+void BM_PictureSave(benchmark::State& state, int which, bool keeping)
 {
     Program& program = Program::get();
     if (program.failure) {
@@ -226,7 +267,8 @@ void BM_PictureSave(benchmark::State& state, int which)
     }
     const Format& format = kFormats[which];
     Saved own, in, sum, ref;
-    const auto bothWays = [&](bool ownFirst) { return saveBothWays(program, format, ownFirst, own, in); };
+    const ImageMarkup& markup = keeping ? program.keeping : program.markup;
+    const auto bothWays = [&](bool ownFirst) { return saveBothWays(program, markup, format, ownFirst, own, in); };
     const auto tally = [&] {
         state.SetIterationTime(own.cost.wallMs / 1e3);
         sum.cost += own.cost;
@@ -240,11 +282,15 @@ void BM_PictureSave(benchmark::State& state, int which)
 }
 
 const bool registered = [] {
-    for (int i = 0; i < 3; ++i)
-        benchmark::RegisterBenchmark((std::string("BM_PictureSave/") + kFormats[i].name).c_str(), BM_PictureSave, i)
-            ->Iterations(shortRun() ? 1 : 5)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    for (const bool keeping : {false, true}) {
+        for (int i = 0; i < 3; ++i)
+            benchmark::RegisterBenchmark(
+                (std::string(keeping ? "BM_PictureSaveKeeping/" : "BM_PictureSave/") + kFormats[i].name).c_str(),
+                BM_PictureSave, i, keeping)
+                ->Iterations(shortRun() ? 1 : 5)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    }
     return true;
 }();
 

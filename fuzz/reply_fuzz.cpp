@@ -32,7 +32,7 @@ bool same(const DecoderReply& a, const DecoderReply& b)
            && std::memcmp(&x.exposureSeconds, &y.exposureSeconds, sizeof x.exposureSeconds) == 0
            && a.makerNote == b.makerNote && a.calibrationNs == b.calibrationNs
            && a.calibrationStartNs == b.calibrationStartNs && a.calibrationWork == b.calibrationWork
-           && a.baselineBytes == b.baselineBytes && a.stored == b.stored && a.file == b.file
+           && a.baselineBytes == b.baselineBytes && a.stored == b.stored && a.storeError == b.storeError
            && sameRows(a.picture.image, b.picture.image);
 }
 

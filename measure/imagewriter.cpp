@@ -19,20 +19,23 @@ namespace {
 // Encoded in memory first: some format handlers (TIFF) answer true after a
 // failed write to a file, and the file's error state does not survive their
 // seeks. One write of known length then tells the truth. An empty text when
-// the file was written, else why not.
-QString saveChecked(const QImage& picture, const QString& path, const QByteArray& format)
+// the picture was encoded, else why not.
+QString encode(const QImage& picture, const QByteArray& format, QByteArray& encoded)
 {
-    QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     writer.setQuality(100);
-    if (!writer.write(picture))
-        return writer.errorString();
+    return writer.write(picture) ? QString() : writer.errorString();
+}
+
+// An empty text when the file at path holds the bytes, else why not.
+QString writeBytes(const QString& path, const char* data, qint64 size)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    const QString failure = writeAllBytes(file, encoded);
+    const QString failure = writeAllBytes(file, QByteArray::fromRawData(data, int(size)));
     if (!failure.isEmpty())
         return failure;
     file.close();
@@ -75,26 +78,50 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     const bool blockRequired = markup.storeShapes && saveSupportFormat(QStringLiteral("x.") + QString::fromLatin1(format));
     bool shapesStored = !markup.storeShapes;
     bool metadataKept = true;
+    const bool ownOnly = markup.storeShapes && markup.metadataFrom.isEmpty();
     QString reason;
     result.written = writeWholeFile(
         fileName,
         [&](const QString& path) {
-            reason = saveChecked(picture, path, format);
-            if (!reason.isEmpty()) {
+            QByteArray encoded;
+            QString failure = encode(picture, format, encoded);
+            if (failure.isEmpty() && ownOnly) {
+                // The program's own file and block, and no other file's
+                // entries: the block goes into the file here, in memory,
+                // and the file is written once.
+                bool written = false;
+                shapesStored = exif->storeOwn(
+                    encoded, markup.resolution,
+                    markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>(),
+                    [&](const char* data, int64_t size) {
+                        written = true;
+                        failure = writeBytes(path, data, size);
+                        return failure.isEmpty();
+                    },
+                    &reason);
+                // Without a block (none to store, or refused): the picture alone.
+                if (!written)
+                    failure = writeBytes(path, encoded.constData(), encoded.size());
+            } else if (failure.isEmpty()) {
+                failure = writeBytes(path, encoded.constData(), encoded.size());
+            }
+            if (!failure.isEmpty()) {
+                reason = failure;
                 warnNotWritten(lcMeasure(), fileName, reason);
                 return false;
             }
-            if (markup.storeShapes) {
+            // Another file's entries are read in a decoder process.
+            if (markup.storeShapes && !ownOnly) {
                 shapesStored = exif->save(path, markup.resolution,
                                           markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>(),
                                           markup.metadataFrom, &reason);
-                if (!shapesStored)
-                    warnNotWritten(lcMeasure(), fileName, QStringLiteral("the measurements could not be stored"));
-            } else if (!exif->save(path, 0, {}, markup.metadataFrom)) {
+            } else if (!markup.storeShapes && !exif->save(path, 0, {}, markup.metadataFrom)) {
                 qCWarning(lcMeasure, "%s keeps no EXIF of %s", qUtf8Printable(fileName),
                           qUtf8Printable(markup.metadataFrom));
                 metadataKept = false;
             }
+            if (!shapesStored)
+                warnNotWritten(lcMeasure(), fileName, QStringLiteral("the measurements could not be stored"));
             result.shapesRefused = blockRequired && !shapesStored;
             return !result.shapesRefused;
         },

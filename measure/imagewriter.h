@@ -4,9 +4,12 @@
 // other name the format its extension names at quality 100, with the
 // watermark burned in and the shapes stored in the file's measurement block
 // or burned into the pixels. A file that should hold the block is written
-// with it or not at all. GUI thread only (shapes paint with the GUI's
-// fonts); the window's events go on while the EXIF step runs (savewait.h),
-// and the file is written, or not, when writeImage returns.
+// with it or not at all: the block goes into the encoded file in memory,
+// which is written once, unless the file is to keep the entries of the file
+// its picture came from, which are read outside the program (an EXIF step in
+// a decoder process, during which the window's events go on: savewait.h).
+// GUI thread only (shapes paint with the GUI's fonts); the file is written,
+// or not, when writeImage returns.
 #ifndef KELVRIX_IMAGEWRITER_H
 #define KELVRIX_IMAGEWRITER_H
 

@@ -3,12 +3,12 @@
 #include "base/baselog.h"
 #include "base/maploader.h"
 #include "base/textformat.h"
-#include "base/wholefile.h"
 #include "measure/exifblock.h"
 #include "measure/lxmarks.h"
 #include "measure/lxshapefactory.h"
 #include "measure/measurelog.h"
 #include "measure/savewait.h"
+#include "picture/exifstore.h"
 #include "picture/picturedecoder.h"
 
 #include <atomic>
@@ -117,19 +117,38 @@ bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<L
     if (!runSaveStep([&] { step = storeExifBlock(path, block, keepFrom, &cancel); }, cancel, &noThread))
         return refuse(reason, "ids_savewhy_nothread", noThread);
     switch (step.stored) {
+    case ExifStored::Stored:
     case ExifStored::Untouched: return true;
     case ExifStored::NoRoom: return refuse(reason, "ids_savewhy_noroom");
     case ExifStored::Failed: return refuse(reason, exifStepFailure(step), step.reason);
-    case ExifStored::Stored: break;
+    case ExifStored::NotWritten: break;
     }
-    // Written aside and renamed, so that a failed write leaves the image.
-    const QString why = saveBytes(path, step.file);
-    if (why.isEmpty())
-        return true;
-    warnNotWritten(lcMeasure(), path, why);
+    // The system's reason: a full disk, a folder that cannot be written.
+    warnNotWritten(lcMeasure(), path, step.reason);
     if (reason)
-        *reason = why;
+        *reason = step.reason;
     return false;
+}
+
+bool LxExiv2Manager::storeOwn(const QByteArray& file, double resolution, const QList<LxShape*>& shapes,
+                              const std::function<bool(const char* data, int64_t size)>& write, QString* reason)
+{
+    if (shapes.isEmpty() && resolution <= 0)
+        return true;
+    uchar* raw = nullptr;
+    qint64 length = 0;
+    if (!getMeasureData(&raw, &length, shapes, resolution))
+        return refuse(reason, "ids_savewhy_exif");
+    const Buffer held(raw, &std::free);
+    const QByteArray block = QByteArray::fromRawData(reinterpret_cast<const char*>(raw), int(length));
+    switch (storeExif(file, QByteArray(), block, write)) {
+    case ExifStored::Stored: return true;
+    case ExifStored::NotWritten: return false;
+    case ExifStored::NoRoom: return refuse(reason, "ids_savewhy_noroom");
+    case ExifStored::Untouched:
+    case ExifStored::Failed: break;
+    }
+    return refuse(reason, "ids_savewhy_exif");
 }
 
 QList<LxShape*> LxExiv2Manager::load(const QString& path, double& resolution)

@@ -9,7 +9,11 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdint>
+#include <functional>
+
 class LxShape;
+class QByteArray;
 class QImage;
 
 class LxExiv2Manager {
@@ -32,6 +36,14 @@ public:
     // not wait on: its events go on meanwhile (savewait.h).
     bool save(const QString& path, const double& resolution, QList<LxShape*> shapes,
               const QString& keepFrom = QString(), QString* reason = nullptr);
+    // The same block stored into file, a picture file the program encoded
+    // itself and holds in memory (no other file's entries to keep), here:
+    // the new file goes to write from Exiv2's memory, once. True when write
+    // took it, or when there was no block to store (write is then not
+    // called). False when the block could not be stored (reason, when given,
+    // gets what the user is told) or write refused the file (write knows why).
+    bool storeOwn(const QByteArray& file, double resolution, const QList<LxShape*>& shapes,
+                  const std::function<bool(const char* data, int64_t size)>& write, QString* reason = nullptr);
     // New shapes, owned by the caller, from the block in the file's maker
     // note; the resolution is set only when the block holds one. An empty
     // list, the resolution untouched, for a file without a block or one that

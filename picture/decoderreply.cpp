@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'K', 'X', 'D', 'E', 'C', 'O', 'D', '2'};
+constexpr char kMagic[8] = {'K', 'X', 'D', 'E', 'C', 'O', 'D', '3'};
 static_assert(sizeof(ReplyHeader) <= kReplyRowsAt, "the header fits its page");
-static_assert(sizeof(ReplyHeader) == sizeof kMagic + 16 * sizeof(int64_t), "no padding to carry stray bytes");
+static_assert(sizeof(ReplyHeader) == sizeof kMagic + 17 * sizeof(int64_t), "no padding to carry stray bytes");
 
 // What the seals keep the memory file from: nothing may change under the
 // program's reading and mapping of it.
@@ -29,6 +29,8 @@ constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
 constexpr int64_t kHourNs = int64_t(3600) * 1000 * 1000 * 1000;
 // Far past the work of decoding the largest picture the program opens.
 constexpr int64_t kWorkCeiling = int64_t(1) << 40;
+// errno values stay below this (the kernel's MAX_ERRNO).
+constexpr int64_t kMostErrno = 4095;
 
 // The rows of a picture as QImage lays them out for itself; 0 for a width
 // of none or a format without pixels.
@@ -99,7 +101,6 @@ std::vector<QByteArray> extrasOf(const DecoderReply& reply)
     const QVector<QRgb> colours = image.colorTable().mid(0, int(coloursOf(image.format())));
     pieces.push_back(lengthOf(colours.size()));
     pieces.emplace_back(reinterpret_cast<const char*>(colours.constData()), colours.size() * int(sizeof(QRgb)));
-    counted(reply.file);
     return pieces;
 }
 
@@ -116,6 +117,7 @@ ReplyHeader headerOf(const DecoderReply& reply, const std::vector<QByteArray>& e
     header.baselineBytes = reply.baselineBytes;
     header.costliestNs = reply.costliestNs;
     header.storeNsPerMiB = reply.storeNsPerMiB;
+    header.storeError = reply.storeError;
     const QImage& image = reply.picture.image;
     if (!image.isNull()) {
         header.width = image.width();
@@ -156,8 +158,11 @@ const char* headerFault(const ReplyHeader& h, int64_t size, Shape& shape)
         return "no reply's header";
     if (h.status < ImageFileRead::Ok || h.status > ImageFileRead::TooMuchWork)
         return "an unknown status";
-    if (h.stored < int64_t(ExifStored::Stored) || h.stored > int64_t(ExifStored::Failed))
+    if (h.stored < int64_t(ExifStored::Stored) || h.stored > int64_t(ExifStored::NotWritten))
         return "an unknown outcome of the EXIF step";
+    // The system's reason a store's file was not written, or none.
+    if (h.stored == int64_t(ExifStored::NotWritten) ? h.storeError < 1 || h.storeError > kMostErrno : h.storeError != 0)
+        return "a write error out of range";
     // The pixel limit is told the user: a refusal for size says one, nothing else does.
     if (h.status == ImageFileRead::TooLarge ? h.maxPixels < 1 || h.maxPixels > kMaxOpenPixels : h.maxPixels != 0)
         return "a pixel limit out of range";
@@ -267,6 +272,7 @@ bool parseReply(const ReplySource& source, int64_t size, DecoderReply& out)
     reply.baselineBytes = header.baselineBytes;
     reply.costliestNs = header.costliestNs;
     reply.storeNsPerMiB = header.storeNsPerMiB;
+    reply.storeError = int(header.storeError);
 
     ExtrasReader extras(source, header.extraAt, header.extraBytes);
     FitsKeys& keys = reply.picture.fitsKeys;
@@ -274,7 +280,7 @@ bool parseReply(const ReplySource& source, int64_t size, DecoderReply& out)
     QVector<QRgb> colours;
     if (!extras.bytes(dateObs) || !extras.number(keys.exposureSeconds) || !extras.bytes(instrument)
         || !extras.bytes(reply.makerNote) || !extras.colours(colours, coloursOf(shape.format))
-        || !extras.bytes(reply.file) || !extras.allRead())
+        || !extras.allRead())
         return malformed("extras out of their bounds");
     keys.dateObs = dateObs.toStdString();
     keys.instrument = instrument.toStdString();

@@ -1,7 +1,8 @@
 // What the decoder process hands back to the program, in a memory file the
 // program made and gave it: a header at its start, then the picture's rows,
-// then what else was read (FITS keys, a maker note, a colour table, the file
-// the EXIF step made). The rows start on a page of their own, so that the
+// then what else was read (FITS keys, a maker note, a colour table). The
+// EXIF step of a save writes its new file into a file the program made and
+// replies only how that went. The rows start on a page of their own, so that the
 // program maps them as they lie and the picture reaches it without a copy.
 // When the memory file cannot grow (a limit on the size of files, which the
 // decoder inherits), the same bytes go through a stream instead.
@@ -38,17 +39,20 @@ enum class DecoderTask {
 
 // The descriptors the decoder's files are at: the file it reads and for
 // StoreExif the file whose entries are kept (both opened by the decoder
-// itself, by the paths it is given), the reply's memory file and the
-// measurement block (handed to it by the program).
+// itself, by the paths it is given), the reply's memory file, and for
+// StoreExif the socket the measurement block comes through and the new file
+// (handed to it by the program with its command).
 constexpr int kDecoderFileFd = 3;
 constexpr int kDecoderReplyFd = 4;
 constexpr int kDecoderKeepFromFd = 5;
 constexpr int kDecoderBlockFd = 6;
+constexpr int kDecoderOutFd = 9;
 // Where the reply goes when the memory file cannot hold it (a limit on the
 // size of the program's files): a socket the program reads as it comes.
 constexpr int kDecoderStreamFd = 7;
-// Where a decoder started ahead of its file reads the rest of its command,
-// and the most that command can be.
+// Where a decoder started ahead of its file reads the rest of its command
+// (with the files it is handed, StoreExif's), and the most that command can
+// be.
 constexpr int kDecoderRequestFd = 8;
 constexpr int kDecoderRequestLimit = 1 << 16;
 // How far a calibration made ahead of any open steps back for the
@@ -70,9 +74,10 @@ struct DecoderReply {
     // save for each MiB of the file.
     int64_t costliestNs = 0;
     int64_t storeNsPerMiB = 0;
-    // StoreExif: what became of the file, and the file made.
+    // StoreExif: what became of the file, and for NotWritten the errno of
+    // the write that failed.
     ExifStored stored = ExifStored::Failed;
-    QByteArray file;
+    int storeError = 0;
 };
 
 // The reply's layout, the same in the memory file and in the stream: this
@@ -98,6 +103,7 @@ struct ReplyHeader {
     int64_t baselineBytes;
     int64_t costliestNs;
     int64_t storeNsPerMiB;
+    int64_t storeError;
 };
 
 // The most bytes a reply can have: its rows and extras together stay within

@@ -50,14 +50,17 @@ Metadata metadataOf(const QByteArray& file)
     return m;
 }
 
-// The file with the entries and the block; Exiv2 errors pass to the caller.
-ExifStored stored(const QByteArray& file, Metadata entries, const QByteArray& block, QByteArray& out)
+// The file with the entries and the block, handed to out from Exiv2's own
+// memory; Exiv2 errors pass to the caller.
+ExifStored stored(const QByteArray& file, Metadata entries, const QByteArray& block, const ExifOut& out)
 {
     if (!block.isEmpty()) {
         Exiv2::DataValue value(Exiv2::undefined);
         value.read(bytesOf(block), static_cast<long>(block.size()), Exiv2::littleEndian);
         entries.exif.add(Exiv2::ExifKey(kMakerNoteKey), &value);
     }
+    // Over the file's bytes where they lie: Exiv2 writes the new file into
+    // memory of its own.
     auto image = Exiv2::ImageFactory::open(bytesOf(file), static_cast<long>(file.size()));
     image->setExifData(entries.exif);
     image->setIptcData(entries.iptc);
@@ -66,18 +69,19 @@ ExifStored stored(const QByteArray& file, Metadata entries, const QByteArray& bl
     Exiv2::BasicIo& io = image->io();
     if (io.open() != 0)
         return ExifStored::Failed;
-    // Read out rather than mapped: the new file is in Exiv2's memory.
-    const Exiv2::DataBuf written = io.read(io.size());
-    out = QByteArray(reinterpret_cast<const char*>(written.pData_), int(written.size_));
+    const long size = io.size();
+    const Exiv2::byte* written = io.mmap();
+    if (!written || size <= 0)
+        return ExifStored::Failed;
     QByteArray note;
-    if (!block.isEmpty() && !(makerNoteOf(bytesOf(out), out.size(), note) && note == block))
+    if (!block.isEmpty() && !(makerNoteOf(written, size, note) && note == block))
         return ExifStored::NoRoom;
-    return ExifStored::Stored;
+    return out(reinterpret_cast<const char*>(written), size) ? ExifStored::Stored : ExifStored::NotWritten;
 }
 
 }  // namespace
 
-ExifStored storeExif(const QByteArray& file, const QByteArray& keepFrom, const QByteArray& block, QByteArray& out)
+ExifStored storeExif(const QByteArray& file, const QByteArray& keepFrom, const QByteArray& block, const ExifOut& out)
 {
     const Metadata kept = metadataOf(keepFrom);
     if (block.isEmpty() && kept.empty())

@@ -1,6 +1,7 @@
 #include "picturedecoder.h"
 
 #include "base/threadstart.h"
+#include "base/wholefile.h"
 #include "picture/picturebudget.h"
 #include "picture/picturelog.h"
 
@@ -32,6 +33,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -63,9 +65,10 @@ constexpr int64_t kDecoderStartBytes = int64_t(160) << 20;
 // Past any JPEG's work (jpegscans.h): a calibration's figures, whatever they
 // are, come to no more.
 constexpr double kMostJpegWork = double(int64_t(1) << 50);
-// The EXIF step of a save holds its file a few times over: as read, in
-// Exiv2's memory, as written there, read out, and in its reply.
-constexpr int64_t kStoreCopies = 6;
+// The EXIF step of a save holds its file twice, mapped as it lies and as
+// Exiv2 writes it anew in its own memory, and room for what Exiv2 holds of
+// it meanwhile.
+constexpr int64_t kStoreCopies = 4;
 
 #if defined(__SANITIZE_ADDRESS__)
 // A sanitizer build's decoder holds freed memory back (its quarantine) and
@@ -92,6 +95,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
     void reset(int fd = -1)
     {
         if (m_fd >= 0)
@@ -213,9 +217,15 @@ std::mutex g_calibrating;
 DecoderLimits g_limits;
 bool g_measured = false;
 
+// The program's own decoder, beside it. Qt fills the program's folder in
+// without a lock: the keeper takes it on the window thread before its
+// threads start, and they use what it took.
+QString g_besideProgram;
+
 QString defaultDecoderPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/kelvrix-decode");
+    return g_besideProgram.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kelvrix-decode")
+                                     : g_besideProgram;
 }
 
 // The generation of the decoder path: a decoder started ahead from another
@@ -245,15 +255,13 @@ int64_t backstopSeconds(int64_t cpuNs)
 
 // Starts the decoder for the task ("wait" for one that waits for its
 // command) with the arguments after the program's pid; its reply's memory
-// file made for it, and the socket its block goes through when withBlock.
-std::unique_ptr<Decoder> startDecoder(const char* task, const QList<QByteArray>& arguments, bool withBlock = false)
+// file made for it.
+std::unique_ptr<Decoder> startDecoder(const char* task, const QList<QByteArray>& arguments)
 {
     reapLeft();
     auto decoder = std::make_unique<Decoder>();
     const bool waits = std::strcmp(task, "wait") == 0;
-    const char* replyName = std::strcmp(task, "calibrate") == 0 ? "kelvrix-calibration"
-                            : std::strcmp(task, "store") == 0   ? "kelvrix-exif"
-                                                                : "kelvrix-picture";
+    const char* replyName = std::strcmp(task, "calibrate") == 0 ? "kelvrix-calibration" : "kelvrix-picture";
     decoder->reply.reset(memfd_create(replyName, MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (decoder->reply.get() < 0) {
         decoder->error = errno;
@@ -275,8 +283,7 @@ std::unique_ptr<Decoder> startDecoder(const char* task, const QList<QByteArray>&
         files.push_back({ends[1], at});
         return true;
     };
-    if (!pair(decoder->stream, kDecoderStreamFd) || (withBlock && !pair(decoder->block, kDecoderBlockFd))
-        || (waits && !pair(decoder->request, kDecoderRequestFd))) {
+    if (!pair(decoder->stream, kDecoderStreamFd) || (waits && !pair(decoder->request, kDecoderRequestFd))) {
         decoder->error = errno;
         return decoder;
     }
@@ -374,10 +381,10 @@ enum class Ahead { Measured, Measuring, Failed };
 Ahead aheadLimits(DecoderLimits& limits, QString& reason);
 
 // Watches a started decoder until it ends or is given up. block, when
-// given, is sent to it on kDecoderBlockFd. Bounds with no processor limit
-// and awaited set wait for the calibration made ahead: the decoder runs
-// meanwhile, bounded by that calibration's time, and is stopped should it
-// fail.
+// given, is sent to it through decoder.block as it reads it. Bounds with no
+// processor limit and awaited set wait for the calibration made ahead: the
+// decoder runs meanwhile, bounded by that calibration's time, and is
+// stopped should it fail.
 Run watchDecoder(Decoder& decoder, Bounds bounds, const std::atomic_bool* cancel, const QByteArray* block = nullptr,
                  bool awaited = false)
 {
@@ -393,7 +400,7 @@ Run watchDecoder(Decoder& decoder, Bounds bounds, const std::atomic_bool* cancel
         run.startError = decoder.error;
     }
     const pid_t pid = decoder.pid;
-    const int64_t startedAt = clockNs(CLOCK_MONOTONIC);
+    int64_t startedAt = clockNs(CLOCK_MONOTONIC);
     int64_t progressAt = startedAt;
     int64_t lastCpu = 0, lastRead = -1;
     int64_t limit = bounds.cpuNs;
@@ -457,9 +464,12 @@ Run watchDecoder(Decoder& decoder, Bounds bounds, const std::atomic_bool* cancel
             if (!remeasured && bounds.remeasure) {
                 remeasured = true;
                 kill(pid, SIGSTOP);
+                const int64_t heldAt = clockNs(CLOCK_MONOTONIC);
                 fresh = bounds.remeasure();
                 kill(pid, SIGCONT);
+                // The time it was held still is none of its own.
                 progressAt = clockNs(CLOCK_MONOTONIC);
+                startedAt += progressAt - heldAt;
             }
             if (fresh > cpu) {
                 qCInfo(lcPicture, "the picture decoder's processor limit is raised to %.2f s as the machine is now",
@@ -645,6 +655,7 @@ struct Keeper {
     bool stopping = false;
     bool measuring = false;   // its calibration is under way
     QString failed;           // why its calibration failed, if it did
+    int decoding = 0;         // opens and saves whose decoders run
     std::unique_ptr<Decoder> waiting;
     std::thread thread, measurer;
     std::atomic_bool cancel{false};
@@ -681,12 +692,13 @@ void measureAhead()
         g_keeper.failed = reason;
 }
 
-// The keeper's thread: a decoder waiting whenever none is.
+// The keeper's thread: a decoder waiting whenever none is, started once no
+// decoder runs, so that its start does not take the processor from one.
 void keep()
 {
     std::unique_lock<std::mutex> lock(g_keeper.mutex);
     for (;;) {
-        g_keeper.wake.wait(lock, [] { return g_keeper.stopping || !g_keeper.waiting; });
+        g_keeper.wake.wait(lock, [] { return g_keeper.stopping || (!g_keeper.waiting && g_keeper.decoding == 0); });
         if (g_keeper.stopping)
             break;
         lock.unlock();
@@ -728,18 +740,34 @@ std::unique_ptr<Decoder> takeWaiting()
     return nullptr;
 }
 
-// Hands a waiting decoder the rest of its command; false when it is no
+// Hands a waiting decoder the rest of its command, and the files it is to
+// find at kDecoderBlockFd and kDecoderOutFd (a store's); false when it is no
 // longer there to take it.
-bool command(Decoder& decoder, const QList<QByteArray>& words)
+bool command(Decoder& decoder, const QList<QByteArray>& words, const std::vector<int>& files = {})
 {
     QByteArray text;
     for (const QByteArray& word : words)
         text += word + '\0';
-    if (text.size() > kDecoderRequestLimit)
+    if (text.size() > kDecoderRequestLimit || files.size() > 2)
         return false;
     int64_t sent = 0;
     while (sent < text.size()) {
-        const ssize_t n = send(decoder.request.get(), text.constData() + sent, size_t(text.size() - sent), MSG_NOSIGNAL);
+        iovec part{const_cast<char*>(text.constData()) + sent, size_t(text.size() - sent)};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        // The files go with the command's first bytes.
+        alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+        if (sent == 0 && !files.empty()) {
+            message.msg_control = control;
+            message.msg_controllen = CMSG_SPACE(files.size() * sizeof(int));
+            cmsghdr* handed = CMSG_FIRSTHDR(&message);
+            handed->cmsg_level = SOL_SOCKET;
+            handed->cmsg_type = SCM_RIGHTS;
+            handed->cmsg_len = CMSG_LEN(files.size() * sizeof(int));
+            std::memcpy(CMSG_DATA(handed), files.data(), files.size() * sizeof(int));
+        }
+        const ssize_t n = sendmsg(decoder.request.get(), &message, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -765,6 +793,49 @@ Ahead aheadLimits(DecoderLimits& limits, QString& reason)
     reason = g_keeper.failed.isEmpty() ? QDir::toNativeSeparators(decoderPath()) + QStringLiteral(": its calibration failed")
                                        : g_keeper.failed;
     return Ahead::Failed;
+}
+
+// An open or a save whose decoder runs while it lives.
+class Decoding {
+public:
+    Decoding()
+    {
+        std::lock_guard<std::mutex> lock(g_keeper.mutex);
+        ++g_keeper.decoding;
+    }
+    ~Decoding()
+    {
+        std::lock_guard<std::mutex> lock(g_keeper.mutex);
+        if (--g_keeper.decoding == 0)
+            g_keeper.wake.notify_all();
+    }
+    Decoding(const Decoding&) = delete;
+    Decoding& operator=(const Decoding&) = delete;
+};
+
+// A decoder that took the command (and the files, a store's): the one
+// waiting when it takes it, else one started for it (with the command, when
+// it hands no files).
+std::unique_ptr<Decoder> commandedDecoder(const QList<QByteArray>& words, const std::vector<int>& files = {})
+{
+    std::unique_ptr<Decoder> decoder = takeWaiting();
+    if (decoder && command(*decoder, words, files))
+        return decoder;
+    discard(std::move(decoder));
+    if (files.empty())
+        return startDecoder(words.front().constData(), words.mid(1));
+    decoder = startDecoder("wait", {"now"});
+    // One that does not take it has ended, as its watch then finds.
+    if (decoder->pid >= 0)
+        command(*decoder, words, files);
+    return decoder;
+}
+
+// The reason a file cannot be made or renamed beside path: its folder's.
+QString folderReason(const QString& path, int error)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absolutePath()) + QStringLiteral(": ")
+           + QString::fromLocal8Bit(strerror(error));
 }
 
 }  // namespace
@@ -834,13 +905,8 @@ DecodedPicture decodePictureFile(const QString& path, DecoderTask task, const st
     // The decoder opens the file itself: whatever the file's system does
     // (a share that stops answering) holds the decoder, never the program.
     const QList<QByteArray> words = {seconds, QFile::encodeName(path), QByteArray::number(qint64(limits.jpegWork))};
-    std::unique_ptr<Decoder> decoder = takeWaiting();
-    if (decoder && !command(*decoder, QList<QByteArray>{taskName(task)} + words)) {
-        discard(std::move(decoder));
-        decoder.reset();
-    }
-    if (!decoder)
-        decoder = startDecoder(taskName(task), words);
+    const Decoding decoding;
+    const std::unique_ptr<Decoder> decoder = commandedDecoder(QList<QByteArray>{taskName(task)} + words);
     const Run run = watchDecoder(*decoder, bounds, cancel, nullptr, awaited);
     result.decoderCpuNs = run.cpuNs;
     result.status = endOf(run, path, result.reason);
@@ -884,31 +950,75 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
     bounds.cpuNs = limits.cpuNs + own;
     bounds.memoryBytes = limits.memoryBytes + kStoreCopies * bytes;
     bounds.remeasure = remeasured(cancel, own);
+
+    // The decoder writes the new file beside the written one (without a
+    // name where it can be), which it replaces once whole and of its kind.
+    QString outName;
+    const Fd out(createBeside(path, outName));
+    if (out.get() < 0) {
+        step.stored = ExifStored::NotWritten;
+        step.reason = folderReason(path, errno);
+        return step;
+    }
+    const auto dropOut = [&] {
+        if (!outName.isEmpty() && ::unlink(QFile::encodeName(outName).constData()) != 0)
+            qCWarning(lcPicture, "cannot remove %s: %s", qUtf8Printable(outName), strerror(errno));
+    };
+    // The block goes through a socket as the decoder reads it (a file would
+    // meet a limit on the size of the program's files).
+    int ends[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        step.run = DecodedPicture::NotStarted;
+        step.reason = notStartedReason(errno);
+        dropOut();
+        return step;
+    }
+    Fd ours(ends[0]);
+    const Fd theirs(ends[1]);
+    const Decoding decoding;
     const std::unique_ptr<Decoder> decoder =
-        startDecoder("store",
-                     {QByteArray::number(qint64(backstopSeconds(bounds.cpuNs))), QFile::encodeName(path),
-                      QByteArray::number(qint64(limits.jpegWork)), QFile::encodeName(keepFrom)},
-                     true);
+        commandedDecoder({"store", QByteArray::number(qint64(backstopSeconds(bounds.cpuNs))), QFile::encodeName(path),
+                          QByteArray::number(qint64(limits.jpegWork)), QFile::encodeName(keepFrom)},
+                         {theirs.get(), out.get()});
+    decoder->block.reset(ours.release());
     const Run run = watchDecoder(*decoder, bounds, cancel, &block);
     step.run = endOf(run, path, step.reason);
     DecoderReply stored;
     if (step.run == DecodedPicture::Ok && !replyOf(run, decoder->reply.get(), stored))
         step.run = DecodedPicture::Undecodable;
-    if (step.run != DecodedPicture::Ok)
-        return step;
-    // What comes back replaces the saved file: it must be a file of its kind.
-    if (stored.stored == ExifStored::Stored && (signature.isEmpty() || pictureFormatOf(stored.file) != signature)) {
-        qCWarning(lcPicture, "the EXIF step of %s replied no file of its kind", qUtf8Printable(path));
-        step.run = DecodedPicture::Undecodable;
+    if (step.run != DecodedPicture::Ok || stored.stored != ExifStored::Stored) {
+        if (step.run == DecodedPicture::Ok && stored.stored == ExifStored::NotWritten)
+            step.reason = QString::fromLocal8Bit(strerror(stored.storeError));
+        if (step.run == DecodedPicture::Ok)
+            step.stored = stored.stored;
+        dropOut();
         return step;
     }
-    step.stored = stored.stored;
-    step.file = stored.file;
+    // What replaces the saved file must be a file of its kind.
+    char head[8] = {};
+    const ssize_t headBytes = pread(out.get(), head, sizeof head, 0);
+    if (signature.isEmpty() || headBytes <= 0 || pictureFormatOf(QByteArray(head, int(headBytes))) != signature) {
+        qCWarning(lcPicture, "the EXIF step of %s replied no file of its kind", qUtf8Printable(path));
+        step.run = DecodedPicture::Undecodable;
+        dropOut();
+        return step;
+    }
+    if (!replaceWith(out.get(), outName, path)) {
+        step.stored = ExifStored::NotWritten;
+        step.reason = folderReason(path, errno);
+        return step;
+    }
+    step.stored = ExifStored::Stored;
     return step;
 }
 
 DecoderKeeper::DecoderKeeper()
 {
+    {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/kelvrix-decode");
+        std::lock_guard<std::mutex> lock(g_limitsMutex);
+        g_besideProgram = beside;
+    }
     std::lock_guard<std::mutex> lock(g_keeper.mutex);
     if (g_keeper.running)
         return;

@@ -76,13 +76,16 @@ struct ExifStep {
     // TimedOut, Changed, Undecodable, NotStarted with reason, Cancelled);
     // Ok when the run went well and Exiv2 itself failed.
     DecodedPicture::Status run = DecodedPicture::Ok;
+    // As above; and for NotWritten the system's reason (with the folder
+    // when the new file could not be made or put in place there).
     QString reason;
-    QByteArray file;  // Stored: the new file, of the kind of the one written
 };
 
 // The EXIF step of a save (exifstore.h), in a decoder process: the image
-// file just written at path, with keepFrom's entries (none when empty) and
-// the block, becomes file. Bounded by what the step costs for a file of its
+// file just written at path gets keepFrom's entries (none when empty) and
+// the block. Stored: path holds the new file, which the decoder wrote
+// beside it and which replaced it once whole and of its kind; anything
+// else leaves path as it was. Bounded by what the step costs for a file of its
 // size, keepFrom's part as an open is. From any thread; the window's should
 // not wait on it. cancel, when given and set, stops it.
 ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QString& keepFrom,
@@ -91,11 +94,11 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
 // Decoders made ready ahead for a run of the program, so that neither a
 // decoder's start nor the calibration sits on the user's opens: made once at
 // the program's start, on the window thread, it starts the calibration and a
-// decoder that waits for its file; each open takes the waiting decoder (every
-// file still has a fresh process of its own) and another is started for the
-// next. Without one, each open starts its own decoder and the first measures
-// the machine itself. Made before the window and ended after it: a decoder
-// it started ends with it.
+// decoder that waits for its file; each open and save takes the waiting
+// decoder (every file still has a fresh process of its own) and another is
+// started for the next once no decoder runs. Without one, each open starts
+// its own decoder and the first measures the machine itself. Made before the
+// window and ended after it: a decoder it started ends with it.
 class DecoderKeeper {
 public:
     DecoderKeeper();

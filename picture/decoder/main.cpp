@@ -4,15 +4,17 @@
 // time and memory as it runs and takes its end by a signal for a file that
 // could not be decoded, so that no file can take the program down with it.
 //
-//   kelvrix-decode picture|note|store <program's pid> <processor seconds> <name> <JPEG work>
+//   kelvrix-decode picture|note <program's pid> <processor seconds> <name> <JPEG work>
 //   kelvrix-decode calibrate <program's pid> [ahead]
-//   kelvrix-decode wait <program's pid>
+//   kelvrix-decode wait <program's pid> [now]
 //
 // A decoder started to wait ("wait") is ready before the program has a
 // file for it: it reads the rest of its command (the task, the seconds, the
-// name, the JPEG work, each ended by a zero byte) from kDecoderRequestFd,
-// then goes on as one started with them. A calibration made "ahead" of any
-// open yields the processor to the program's own work.
+// name, the JPEG work and for a store the file whose entries are kept, each
+// ended by a zero byte, and a store's files) from kDecoderRequestFd, then
+// goes on as one started with them. A store is only asked so. A
+// calibration made "ahead" of any open yields the processor to the
+// program's own work.
 //
 // The descriptors it finds its files at are in decoderreply.h.
 #include "picture/decoderreply.h"
@@ -37,6 +39,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -152,6 +155,46 @@ QByteArray wholeFile(int fd, bool& tooLarge)
     if (pread(fd, &more, 1, at) != 0 || fstat(fd, &after) != 0 || !fileUnchanged(before, after))
         end(kDecoderExitChanged);
     return bytes;
+}
+
+// The program's own file just written, at fd, mapped as it lies rather than
+// read: the EXIF step takes it whole. Null (and tooLarge set) past the
+// memory budget; the decoder ends telling that it changed when it did
+// while Exiv2 read it (changed() below).
+QByteArray mappedFile(int fd, bool& tooLarge, struct stat& before)
+{
+    if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size <= 0)
+        end(1);
+    tooLarge = before.st_size > pictureMemoryBudget();
+    if (tooLarge)
+        return QByteArray();
+    void* bytes = mmap(nullptr, size_t(before.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (bytes == MAP_FAILED)
+        end(1);
+    return QByteArray::fromRawData(static_cast<const char*>(bytes), int(before.st_size));
+}
+
+// The file at fd no longer as it stood.
+bool changed(int fd, const struct stat& before)
+{
+    struct stat after {};
+    return fstat(fd, &after) != 0 || !fileUnchanged(before, after);
+}
+
+// Writes all of data at fd from its start; 0, or the errno of the write
+// that failed (a full disk).
+int writeOut(int fd, const char* data, int64_t size)
+{
+    int64_t at = 0;
+    while (at < size) {
+        const ssize_t n = pwrite(fd, data + at, size_t(std::min<int64_t>(size - at, int64_t(1) << 30)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        at += n;
+    }
+    return 0;
 }
 
 // The regular file at path, opened at fd; false, logged, for anything else
@@ -317,13 +360,13 @@ void calibrate(DecoderReply& reply)
     std::vector<int64_t> stores;
     for (int round = 0; round < 3; ++round) {
         const int64_t start = processNs();
-        QByteArray out;
-        if (storeExif(tiff.data(), QByteArray(), block, out) != ExifStored::Stored)
+        const int written = memfd_create("kelvrix-calibration-store", MFD_CLOEXEC);
+        if (written < 0
+            || storeExif(tiff.data(), QByteArray(), block,
+                         [&](const char* data, int64_t size) { return writeOut(written, data, size) == 0; })
+                   != ExifStored::Stored)
             end(1);
-        const int shared = memfd_create("kelvrix-calibration-store", MFD_CLOEXEC);
-        if (shared < 0 || pwrite(shared, out.constData(), size_t(out.size()), 0) != out.size())
-            end(1);
-        close(shared);
+        close(written);
         stores.push_back(processNs() - start);
     }
     reply.storeNsPerMiB = int64_t(double(middle(stores)) * double(1 << 20) / double(tiff.data().size()));
@@ -340,18 +383,54 @@ void calibrate(DecoderReply& reply)
 
 // The command of a decoder started to wait: what the program sends until it
 // closes its end; none when it closed it without a file (it no longer
-// needs the decoder).
+// needs the decoder). The files handed with it (a save's block and new
+// file) are put at kDecoderBlockFd and kDecoderOutFd.
 std::vector<QByteArray> requested(int fd)
 {
     QByteArray bytes;
     char chunk[4096];
+    constexpr int kHanded = 2;
+    int handed = 0;
     for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n == 0)
-            break;
+        alignas(cmsghdr) char control[CMSG_SPACE(kHanded * sizeof(int))];
+        iovec part{chunk, sizeof chunk};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t n = recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || bytes.size() + n > kDecoderRequestLimit)
+        if (n < 0 || (message.msg_flags & MSG_CTRUNC))
+            end(1);
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
+                continue;
+            const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            if (handed + count > size_t(kHanded))
+                end(1);
+            // Each moved out of the way first: a file may arrive at the
+            // number another is to be put at.
+            int files[kHanded] = {-1, -1};
+            for (size_t i = 0; i < count; ++i) {
+                int file = -1;
+                std::memcpy(&file, CMSG_DATA(c) + i * sizeof(int), sizeof file);
+                files[i] = fcntl(file, F_DUPFD_CLOEXEC, 16);
+                close(file);
+                if (files[i] < 0)
+                    end(1);
+            }
+            for (size_t i = 0; i < count; ++i, ++handed) {
+                const int at = handed == 0 ? kDecoderBlockFd : kDecoderOutFd;
+                if (dup2(files[i], at) != at)
+                    end(1);
+                close(files[i]);
+            }
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + n > kDecoderRequestLimit)
             end(1);
         bytes.append(chunk, int(n));
     }
@@ -385,6 +464,13 @@ int main(int argc, char** argv)
         return 2;
     // Ends with the program, however the program ends.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The first the kernel ends when memory runs out, before the program: a
+    // file not opened or a save refused, told, rather than the program gone.
+    // Raising its own score needs no privilege.
+    if (FILE* score = std::fopen("/proc/self/oom_score_adj", "w")) {
+        std::fputs("1000", score);
+        std::fclose(score);
+    }
     if (getppid() != std::atoi(argv[2]))
         end(1);
     // It writes only its reply, into memory: a limit on the size of the
@@ -393,7 +479,9 @@ int main(int argc, char** argv)
     // decoder, and the reply goes through its socket instead.
     signal(SIGXFSZ, SIG_IGN);
     rlimit fileSize{};
-    if (getrlimit(RLIMIT_FSIZE, &fileSize) == 0) {
+    const bool fileSizeKnown = getrlimit(RLIMIT_FSIZE, &fileSize) == 0;
+    const rlimit programsFileSize = fileSize;
+    if (fileSizeKnown) {
         fileSize.rlim_cur = fileSize.rlim_max;
         setrlimit(RLIMIT_FSIZE, &fileSize);
     }
@@ -416,8 +504,11 @@ int main(int argc, char** argv)
     std::vector<QByteArray> command(argv, argv + argc);
     if (started == "wait") {
         // What opens load, loaded before the file comes: the image format
-        // plugins the readers go through.
+        // plugins the readers go through. Not for a command that comes at
+        // once ("now"): the decoder's time is the open's.
         for (const char* format : {"jpeg", "png", "tiff"}) {
+            if (argc > 3 && std::strcmp(argv[3], "now") == 0)
+                break;
             QBuffer none;
             none.open(QIODevice::ReadOnly);
             QImageReader(&none, format).canRead();
@@ -425,6 +516,7 @@ int main(int argc, char** argv)
         const std::vector<QByteArray> rest = requested(kDecoderRequestFd);
         if (rest.empty())
             end(0);
+        command.resize(3);  // the program, the task, its pid
         command[1] = rest.front();
         command.insert(command.end(), rest.begin() + 1, rest.end());
         if (command.size() > 3)
@@ -448,7 +540,7 @@ int main(int argc, char** argv)
         calibrate(reply);
         end(writer.write(reply) ? 0 : 1);
     }
-    if (count < 6 || (task != "picture" && task != "note" && task != "store"))
+    if (count < 6 || (task != "picture" && task != "note" && task != "store") || (task == "store" && started != "wait"))
         end(2);
     const QString name = QString::fromLocal8Bit(args[4]);
     // The JPEG work its processor limit comes to.
@@ -458,7 +550,9 @@ int main(int argc, char** argv)
         end(writer.write(reply) ? 0 : 1);
     }
     bool tooLarge = false;
-    const QByteArray file = wholeFile(kDecoderFileFd, tooLarge);
+    struct stat mapped {};
+    const QByteArray file = task == "store" ? mappedFile(kDecoderFileFd, tooLarge, mapped)
+                                            : wholeFile(kDecoderFileFd, tooLarge);
     if (tooLarge) {
         qCWarning(lcPicture, "cannot read %s: the file is larger than the memory budget", qUtf8Printable(name));
         reply.picture.status = ImageFileRead::TooLarge;
@@ -471,7 +565,26 @@ int main(int argc, char** argv)
         const bool keeping = count > 6 && args[6][0] && openedAt(args[6], kDecoderKeepFromFd);
         const QByteArray keepFrom = keeping ? wholeFile(kDecoderKeepFromFd, keptTooLarge) : QByteArray();
         const QByteArray block = streamed(kDecoderBlockFd);
-        reply.stored = storeExif(file, keepFrom, block, reply.file);
+        testSeam("read");
+        reply.stored = storeExif(file, keepFrom, block, [&](const char* data, int64_t size) {
+            // The new file is the program's: the program's limit on the
+            // size of its files holds for it.
+            if (fileSizeKnown)
+                setrlimit(RLIMIT_FSIZE, &programsFileSize);
+#ifdef KELVRIX_DECODER_SEAM
+            // A disk that is full: no file grows.
+            if (seamAsks("full")) {
+                const rlimit none{0, fileSize.rlim_max};
+                setrlimit(RLIMIT_FSIZE, &none);
+            }
+#endif
+            reply.storeError = writeOut(kDecoderOutFd, data, size);
+            if (fileSizeKnown)
+                setrlimit(RLIMIT_FSIZE, &fileSize);
+            return reply.storeError == 0;
+        });
+        if (changed(kDecoderFileFd, mapped))
+            end(kDecoderExitChanged);
         end(writer.write(reply) ? 0 : 1);
     }
     if (task == "picture")

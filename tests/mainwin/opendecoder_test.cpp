@@ -210,6 +210,29 @@ TEST_F(OpenDecoderTest, AFileChangedWhileItIsReadIsTold)
     }
 }
 
+// Every decoder is the first the kernel ends when memory runs out: a
+// shortage during an open or a save ends the decoder (told), not the program.
+TEST_F(OpenDecoderTest, ADecoderIsTheFirstTheKernelEndsWhenMemoryRunsOut)
+{
+    build();
+    const QString path = writeImage(QStringLiteral("scored.png"));
+    const QString pipe = holdingPipe();
+    const DecoderSeam seam("pause:" + QFile::encodeName(pipe));
+    // The decoder opens the pipe halfway through its read, long after its start.
+    auto scorer = std::async(std::launch::async, [&] {
+        const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
+        const QList<pid_t> decoders = decodersOf(getpid());
+        QFile score(QStringLiteral("/proc/%1/oom_score_adj").arg(decoders.value(0)));
+        const QByteArray adjusted = decoders.size() == 1 && score.open(QIODevice::ReadOnly) ? score.readAll() : "";
+        if (held >= 0 && ::write(held, "x", 1) == 1)
+            ::close(held);
+        return adjusted.trimmed();
+    });
+    open(path);
+    EXPECT_EQ(scorer.get(), QByteArray("1000"));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("scored.png")});
+}
+
 // A JBIG-compressed TIFF is refused before anything of it is decoded: the
 // JBIG library ends the process that asks it for a size it cannot allocate.
 // This one declares 3,523,231,744 x 16,384 pixels in a 16 x 16 picture.
@@ -309,7 +332,9 @@ TEST_F(OpenDecoderTest, ADecoderThatWaitsIsGivenUp)
     build();
     const QString path = writeImage(QStringLiteral("waits.png"));
     {
-        const DecoderSeam seam("fast,stall");
+        // The stall rule ends it: its processor limit and the wall time
+        // that limit allows are far away.
+        const DecoderSeam seam("stall");
         open(path);
         ASSERT_EQ(prompts.size(), 1);
         EXPECT_EQ(prompts[0].text, refusal("ids_opentimedout", path));
@@ -322,7 +347,7 @@ TEST_F(OpenDecoderTest, ADecoderThatWaitsIsGivenUp)
     const struct {
         const char* seam;
         const char* task;
-    } waiting[] = {{"fast,stall", "picture"}, {"stall calibration", "calibrate"}};
+    } waiting[] = {{"stall", "picture"}, {"stall calibration", "calibrate"}};
     for (const auto& row : waiting) {
         SCOPED_TRACE(row.seam);
         build();
@@ -491,18 +516,19 @@ TEST_F(OpenDecoderTest, AnOpenDoesNotWaitForTheCalibrationMadeAhead)
         ASSERT_TRUE(waitUntil([&] { return (waiting = decodersOf(getpid(), "wait")).size() == 1; }));
         QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
         window->onShowImage(QFileInfo(path));
-        // The waiting decoder took the file; another waits for the next.
-        ASSERT_TRUE(waitUntil([&] {
-            const QList<pid_t> now = decodersOf(getpid(), "wait");
-            return now.size() == 2 || (now.size() == 1 && now[0] != waiting[0]);
-        }));
         if (!row.refusal) {
             ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
             EXPECT_EQ(titles().count(name), 1);
-            EXPECT_TRUE(ended(waiting[0]));
         }
         ASSERT_TRUE(release(row.released));
         ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
+        // The waiting decoder took the file; once it is done, another waits
+        // for the next.
+        EXPECT_TRUE(ended(waiting[0]));
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<pid_t> now = decodersOf(getpid(), "wait");
+            return now.size() == 1 && now[0] != waiting[0];
+        }));
         if (!row.refusal) {
             EXPECT_TRUE(prompts.isEmpty());
             continue;

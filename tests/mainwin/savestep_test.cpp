@@ -77,12 +77,19 @@ protected:
         setSaveFileAnswer(nullptr);
         MainWindowTest::TearDown();
     }
-    // A new, unsaved picture in a tab of its own, chosen, with the shapes.
+    // An unsaved picture in a tab of its own, chosen, with the shapes. It
+    // came from a file: its saves keep that file's entries, which a decoder
+    // process reads in the save's EXIF step. (A BMP: a format the page is
+    // not saved back to, so that its save asks for a name.)
     LxImageView* page(const QImage& picture, const QList<LxShape*>& shapes)
     {
         LxImageView* view = window->createImageView(true);
         window->addViewTab(view, QString(), picture.width(), picture.height(), 0, true);
         view->present(picture);
+        const QString source = scratch.filePath(QStringLiteral("source.bmp"));
+        if (!QFile::exists(source))
+            photo(QSize(40, 30)).save(source);
+        view->setFilePath(source);
         for (LxShape* shape : shapes)
             view->getMManager()->addShape(shape);
         return view;
@@ -152,7 +159,7 @@ TEST_F(SaveStepTest, ASaveWhoseStepCannotStartAThreadIsRefusedWithItsReason)
               formatText(g_ml->value("ids_savefilefailwhy"),
                          {QDir::toNativeSeparators(path), formatText(g_ml->value("ids_savewhy_nothread"), {reason})}));
     EXPECT_TRUE(prompts[0].text.contains(reason));
-    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"source.bmp"});
     EXPECT_TRUE(view->isUnsaved());
     EXPECT_EQ(tabTitle(view), title);
 

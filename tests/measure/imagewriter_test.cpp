@@ -21,8 +21,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,7 +166,21 @@ protected:
         auto rect = withPoints<LxRect>({QPointF(10, 10), QPointF(60, 40)});
         manager.addExifShapes({rect.release()});
     }
+    // Markup that stores the shapes and keeps the entries of the file the
+    // picture came from: read in a decoder process.
+    ImageMarkup keeping()
+    {
+        const QString from = QDir(outside.path()).filePath("from.png");
+        if (!QFile::exists(from))
+            grey(20, 20).save(from);
+        ImageMarkup markup;
+        markup.measures = &manager;
+        markup.storeShapes = true;
+        markup.metadataFrom = from;
+        return markup;
+    }
     QTemporaryDir dir{testenv::scratchDir() + "/markup-XXXXXX"};
+    QTemporaryDir outside{testenv::scratchDir() + "/outside-XXXXXX"};
     LxMeasureManager manager;
 };
 
@@ -188,6 +208,28 @@ TEST_F(ImageWriterMarkup, ShapesAreStoredOrBurnedAsAsked)
     EXPECT_EQ(manager.getShapeListRef().size(), 1);
 }
 
+// A new picture's shapes go into its file in the program, in memory: no
+// decoder takes part (one that aborts changes nothing).
+TEST_F(ImageWriterMarkup, ANewPicturesBlockIsStoredWithoutADecoder)
+{
+    ImageMarkup markup;
+    markup.measures = &manager;
+    markup.storeShapes = true;
+    markup.resolution = 2000.0;
+    const QString path = dir.path() + "/own.tif";
+    const ImageWriteResult result = [&] {
+        const DecoderSeam seam("abort");
+        return writeImage(grey(100, 80), path, markup);
+    }();
+    EXPECT_TRUE(result.written);
+    EXPECT_TRUE(result.shapesStored);
+    double resolution = 0;
+    const QList<LxShape*> loaded = LxExiv2Manager::sharedInstance()->load(path, resolution);
+    EXPECT_EQ(loaded.size(), 1);
+    EXPECT_EQ(resolution, 2000.0);
+    qDeleteAll(loaded);
+}
+
 // A save whose EXIF step goes wrong in its decoder (one that aborts, eats
 // memory, spins or waits for what never comes) stores nothing, replaces
 // nothing, and says how the step went wrong.
@@ -202,11 +244,9 @@ TEST_F(ImageWriterMarkup, AnExifStepGoneWrongIsARefusalThatSaysHow)
         {"abort", "ids_savewhy_exiffailed"},
         {"allocate", "ids_savewhy_exifmemory"},
         {"fast,spin", "ids_savewhy_exifwork"},
-        {"fast,stall", "ids_savewhy_exiftime"},
+        {"stall", "ids_savewhy_exiftime"},
     };
-    ImageMarkup markup;
-    markup.measures = &manager;
-    markup.storeShapes = true;
+    const ImageMarkup markup = keeping();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.seam);
         const ImageWriteResult result = [&] {
@@ -218,6 +258,86 @@ TEST_F(ImageWriterMarkup, AnExifStepGoneWrongIsARefusalThatSaysHow)
         EXPECT_EQ(result.reason, IdTexts::of(row.reason));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
+}
+
+// The EXIF step's new file (a save that keeps another file's entries) meets
+// a full disk: the save says the system's reason, and the file that stood
+// under the name stays as it was.
+TEST_F(ImageWriterMarkup, AFullDiskInTheExifStepIsToldAndReplacesNothing)
+{
+    const QString path = dir.path() + "/old.png";
+    ASSERT_TRUE(grey(8, 8).save(path));
+    const ImageMarkup markup = keeping();
+    const ImageWriteResult result = [&] {
+        const DecoderSeam seam("full");
+        return writeImage(grey(100, 80), path, markup);
+    }();
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(QImage(path).size(), QSize(8, 8));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.png"});
+}
+
+namespace {
+
+// Makes a folder read-only, or writable again: for root, whom permissions
+// do not stop, by its immutable flag. The errno its writes then fail with;
+// 0 when it cannot be done here.
+int setReadOnly(const QString& folder, bool readOnly)
+{
+    if (geteuid() != 0)
+        return ::chmod(QFile::encodeName(folder).constData(), readOnly ? 0555 : 0755) == 0 ? EACCES : 0;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = readOnly ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return set ? EPERM : 0;
+}
+
+}  // namespace
+
+// A folder that turns read-only while the EXIF step runs: the save names
+// the folder and the system's reason, the old file stays, and the step
+// leaves nothing of its own there (the picture written before the folder
+// turned, which cannot be removed then, aside).
+TEST_F(ImageWriterMarkup, AFolderTurnedReadOnlyDuringTheExifStepIsNamed)
+{
+    const QString path = dir.path() + "/old.png";
+    ASSERT_TRUE(grey(8, 8).save(path));
+    QTemporaryDir side(testenv::scratchDir() + "/pipe-XXXXXX");
+    const QString pipe = side.filePath("hold");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const ImageMarkup markup = keeping();
+    // The decoder opens the pipe once it holds the written file and the block.
+    auto turner = std::async(std::launch::async, [&] {
+        const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
+        const int error = setReadOnly(dir.path(), true);
+        if (held >= 0 && ::write(held, "x", 1) == 1)
+            ::close(held);
+        return error;
+    });
+    const ImageWriteResult result = [&] {
+        const DecoderSeam seam("pause:" + QFile::encodeName(pipe));
+        return writeImage(grey(100, 80), path, markup);
+    }();
+    // Should the decoder never have opened it, the turner goes on now.
+    const int opened = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int error = turner.get();
+    if (opened >= 0)
+        ::close(opened);
+    setReadOnly(dir.path(), false);
+    if (error == 0)
+        GTEST_SKIP() << "this folder cannot be made read-only here";
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.reason,
+              QDir::toNativeSeparators(dir.path()) + ": " + QString::fromLocal8Bit(std::strerror(error)));
+    EXPECT_EQ(QImage(path).size(), QSize(8, 8));
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_LE(left.size(), 2) << qPrintable(left.join(' '));
+    EXPECT_TRUE(left.contains("old.png"));
 }
 
 // FITS holds the bare pixels: no watermark, no shapes.

@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -131,7 +132,7 @@ void expectSame(const DecoderReply& got, const DecoderReply& sent)
     EXPECT_EQ(got.costliestNs, sent.costliestNs);
     EXPECT_EQ(got.storeNsPerMiB, sent.storeNsPerMiB);
     EXPECT_EQ(got.stored, sent.stored);
-    EXPECT_EQ(got.file, sent.file);
+    EXPECT_EQ(got.storeError, sent.storeError);
     EXPECT_EQ(got.picture.image.format(), sent.picture.image.format());
     EXPECT_EQ(got.picture.image.colorTable(), sent.picture.image.colorTable());
     EXPECT_TRUE(got.picture.image == sent.picture.image);
@@ -191,11 +192,11 @@ const std::vector<Kind>& kinds()
              reply.makerNote = QByteArray(70000, 'n');
              return reply;
          }},
-        {"the EXIF step's file",
+        {"the EXIF step's write refused",
          [](ReplyWriter&) {
              DecoderReply reply;
-             reply.stored = ExifStored::Stored;
-             reply.file = QByteArray(300000, 'f');
+             reply.stored = ExifStored::NotWritten;
+             reply.storeError = ENOSPC;
              return reply;
          }},
         {"calibration figures",
@@ -429,7 +430,8 @@ TEST(DecoderReply, EveryFigurePastItsBoundIsRefused)
         {"a byte past the extras", Picture, [](Layout& l) { l.extras.append('\0'); }},
         {"an unknown status", Picture, field(&ReplyHeader::status, ImageFileRead::TooMuchWork + 1)},
         {"a negative status", Refusal, field(&ReplyHeader::status, -1)},
-        {"an unknown EXIF outcome", Picture, field(&ReplyHeader::stored, int64_t(ExifStored::Failed) + 1)},
+        {"an unknown EXIF outcome", Picture, field(&ReplyHeader::stored, int64_t(ExifStored::NotWritten) + 1)},
+        {"a write error without a refused write", Picture, field(&ReplyHeader::storeError, ENOSPC)},
         {"a negative EXIF outcome", Picture, field(&ReplyHeader::stored, -1)},
         {"no width", Picture, field(&ReplyHeader::width, 0)},
         {"a negative width", Picture, field(&ReplyHeader::width, -16)},
