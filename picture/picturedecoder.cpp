@@ -216,6 +216,7 @@ std::mutex g_limitsMutex;
 std::mutex g_calibrating;
 DecoderLimits g_limits;
 bool g_measured = false;
+bool g_remeasured = false;  // the run's one measurement again (see remeasured())
 
 // The program's own decoder, beside it. Qt fills the program's folder in
 // without a lock: the keeper takes it on the window thread before its
@@ -635,13 +636,23 @@ bool measure(DecoderLimits& limits, QString& reason, const std::atomic_bool* can
 }
 
 // A fresh processor limit for a decoder about to be stopped for it:
-// stretched by the store's part when it is one.
+// stretched by the store's part when it is one. The machine is measured
+// again once a run, for the first decoder that reaches its limit; its
+// figures are the run's from then on, and a later decoder gets them (once
+// a measurement under way is done) without measuring again, so that the
+// limit does not drift with each measurement's noise, nor a file get the
+// better of several.
 std::function<int64_t()> remeasured(const std::atomic_bool* cancel, int64_t besides = 0)
 {
     return [cancel, besides] {
+        bool again = false;
+        {
+            std::lock_guard<std::mutex> lock(g_limitsMutex);
+            again = !std::exchange(g_remeasured, true);
+        }
         DecoderLimits fresh;
         QString reason;
-        return measure(fresh, reason, cancel) ? fresh.cpuNs + besides : int64_t(0);
+        return measure(fresh, reason, cancel, again) ? fresh.cpuNs + besides : int64_t(0);
     };
 }
 
@@ -854,6 +865,7 @@ void setDecoderPath(const QString& path)
         std::lock_guard<std::mutex> lock(g_limitsMutex);
         g_decoderPath = path;
         g_measured = false;
+        g_remeasured = false;
         ++g_generation;
     }
     {

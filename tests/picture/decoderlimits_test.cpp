@@ -7,7 +7,12 @@
 
 #include "picture/picturedecoder.h"
 
+#include <QImage>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 TEST(DecoderLimitsTest, TheProcessorLimitFollowsTheMachinesSpeed)
 {
@@ -28,4 +33,30 @@ TEST(DecoderLimitsTest, TheProcessorLimitFollowsTheMachinesSpeed)
     // on a slower machine.
     EXPECT_GT(slowWork / quickWork, 0.7);
     EXPECT_LT(slowWork / quickWork, 1.4);
+}
+
+// The machine is measured again once a run, for the first decoder that
+// reaches its limit; a later one gets the run's figures and is stopped
+// without another measurement, so that the limit does not drift from open
+// to open.
+TEST(DecoderLimitsTest, TheMachineIsMeasuredAgainOnceARun)
+{
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath(QStringLiteral("spun.png"));
+    QImage picture(16, 16, QImage::Format_RGB888);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(path));
+    const DecoderSeam seam("fast,spin");
+    // Each measurement tells the limits it comes to.
+    static std::atomic_int measured{0};
+    measured = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.startsWith(QStringLiteral("picture decoders may take")))
+            ++measured;
+    });
+    for (int open = 0; open < 3; ++open)
+        EXPECT_EQ(decodePictureFile(path).status, DecodedPicture::TooMuchWork) << open;
+    qInstallMessageHandler(previous);
+    // The calibration, and the one measurement again.
+    EXPECT_EQ(measured.load(), 2);
 }
