@@ -376,6 +376,19 @@ void reap(pid_t pid, Run& run)
                 + (int64_t(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) * 1000;
 }
 
+// Tells a decoder started before the limits were measured the JPEG work
+// they come to, which it waits for should a picture need more than any
+// picture's markers may come to; the socket is closed after it.
+void tellJpegWork(Decoder& decoder, int64_t work)
+{
+    if (decoder.request.get() < 0)
+        return;
+    const QByteArray told = QByteArray::number(qint64(work)) + '\0';
+    // A few bytes into an empty socket: they go at once, or the decoder is gone.
+    send(decoder.request.get(), told.constData(), size_t(told.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    decoder.request.reset();
+}
+
 // Where the limits of a decoder started before they were measured come
 // from: the calibration made ahead (see DecoderKeeper).
 enum class Ahead { Measured, Measuring, Failed };
@@ -444,6 +457,7 @@ Run watchDecoder(Decoder& decoder, Bounds bounds, const std::atomic_bool* cancel
             case Ahead::Measured:
                 limit = bounds.cpuNs = measured.cpuNs;
                 setBackstop(limit);
+                tellJpegWork(decoder, measured.jpegWork);
                 break;
             }
         }
@@ -482,7 +496,8 @@ Run watchDecoder(Decoder& decoder, Bounds bounds, const std::atomic_bool* cancel
             }
         } else if (residentBytes(decoder.statm.get()) > bounds.memoryBytes) {
             run.stoppedFor = Run::Memory;
-        } else if (now - progressAt > kStallNs) {
+        } else if (now - progressAt > kStallNs && !(awaited && limit == 0)) {
+            // (While the limits are measured it may wait for its JPEG work.)
             run.stoppedFor = Run::Stalled;
         } else if (now - startedAt > wall) {
             run.stoppedFor = Run::Wall;
@@ -753,10 +768,12 @@ std::unique_ptr<Decoder> takeWaiting()
 
 // Hands a waiting decoder the rest of its command, and the files it is to
 // find at kDecoderBlockFd and kDecoderOutFd (a store's); false when it is no
-// longer there to take it.
-bool command(Decoder& decoder, const QList<QByteArray>& words, const std::vector<int>& files = {})
+// longer there to take it. more: the program tells it more later (its JPEG
+// work), through the same socket.
+bool command(Decoder& decoder, const QList<QByteArray>& words, const std::vector<int>& files = {}, bool more = false)
 {
-    QByteArray text;
+    // How many words come first: the decoder tells the command's end by it.
+    QByteArray text = QByteArray::number(words.size()) + '\0';
     for (const QByteArray& word : words)
         text += word + '\0';
     if (text.size() > kDecoderRequestLimit || files.size() > 2)
@@ -785,7 +802,8 @@ bool command(Decoder& decoder, const QList<QByteArray>& words, const std::vector
             return false;
         sent += n;
     }
-    decoder.request.reset();
+    if (!more)
+        decoder.request.reset();
     return true;
 }
 
@@ -826,19 +844,20 @@ public:
 
 // A decoder that took the command (and the files, a store's): the one
 // waiting when it takes it, else one started for it (with the command, when
-// it hands no files).
-std::unique_ptr<Decoder> commandedDecoder(const QList<QByteArray>& words, const std::vector<int>& files = {})
+// it is neither handed files nor told more later).
+std::unique_ptr<Decoder> commandedDecoder(const QList<QByteArray>& words, const std::vector<int>& files = {},
+                                          bool more = false)
 {
     std::unique_ptr<Decoder> decoder = takeWaiting();
-    if (decoder && command(*decoder, words, files))
+    if (decoder && command(*decoder, words, files, more))
         return decoder;
     discard(std::move(decoder));
-    if (files.empty())
+    if (files.empty() && !more)
         return startDecoder(words.front().constData(), words.mid(1));
     decoder = startDecoder("wait", {"now"});
     // One that does not take it has ended, as its watch then finds.
     if (decoder->pid >= 0)
-        command(*decoder, words, files);
+        command(*decoder, words, files, more);
     return decoder;
 }
 
@@ -900,10 +919,8 @@ DecodedPicture decodePictureFile(const QString& path, DecoderTask task, const st
     // for them. Else they are measured now.
     DecoderLimits limits;
     const bool awaited = aheadLimits(limits, result.reason) == Ahead::Measuring;
-    if (awaited) {
-        limits.memoryBytes = memoryLimit();
-        limits.jpegWork = int64_t(kMostJpegWork);  // the processor limit stops it once it is known
-    } else if (!decoderLimits(limits, &result.reason, cancel)) {
+    if (awaited)
+        limits.memoryBytes = memoryLimit(); else if (!decoderLimits(limits, &result.reason, cancel)) {
         if (cancel && cancel->load())
             result.status = DecodedPicture::Cancelled;
         return result;
@@ -916,9 +933,12 @@ DecodedPicture decodePictureFile(const QString& path, DecoderTask task, const st
     const QByteArray seconds = QByteArray::number(qint64(backstopSeconds(awaited ? kCalibrationWallNs : limits.cpuNs)));
     // The decoder opens the file itself: whatever the file's system does
     // (a share that stops answering) holds the decoder, never the program.
-    const QList<QByteArray> words = {seconds, QFile::encodeName(path), QByteArray::number(qint64(limits.jpegWork))};
+    // Until the limits are known, the JPEG work they come to is told once
+    // they are (a picture whose markers need more waits for it).
+    const QList<QByteArray> words = {seconds, QFile::encodeName(path),
+                                     awaited ? QByteArray("later") : QByteArray::number(qint64(limits.jpegWork))};
     const Decoding decoding;
-    const std::unique_ptr<Decoder> decoder = commandedDecoder(QList<QByteArray>{taskName(task)} + words);
+    const std::unique_ptr<Decoder> decoder = commandedDecoder(QList<QByteArray>{taskName(task)} + words, {}, awaited);
     const Run run = watchDecoder(*decoder, bounds, cancel, nullptr, awaited);
     result.decoderCpuNs = run.cpuNs;
     result.status = endOf(run, path, result.reason);

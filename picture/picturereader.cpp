@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -312,6 +313,7 @@ qint64 jpegOpenWork()
 
 namespace {
 std::atomic<qint64> g_jpegWorkAllowed{0};
+std::function<qint64()> g_askJpegWork;  // the decoder's thread only
 }
 
 void allowJpegWork(qint64 work)
@@ -319,10 +321,28 @@ void allowJpegWork(qint64 work)
     g_jpegWorkAllowed = work;
 }
 
+void allowJpegWorkLater(std::function<qint64()> ask)
+{
+    g_askJpegWork = std::move(ask);
+}
+
 qint64 jpegWorkAllowed()
 {
     return std::max(jpegOpenWork(), g_jpegWorkAllowed.load());
 }
+
+namespace {
+
+// What this process may allow beyond jpegOpenWork(), asked for once a
+// picture needs more and the allowance is yet to come.
+qint64 jpegWorkAllowedNow()
+{
+    if (g_askJpegWork)
+        allowJpegWork(std::exchange(g_askJpegWork, nullptr)());
+    return jpegWorkAllowed();
+}
+
+}  // namespace
 
 bool isFitsContent(const QByteArray& file)
 {
@@ -361,18 +381,29 @@ ImageFileRead judgedOrRead(const QByteArray& file, const QString& name, const Pi
     // tell whatever the data, the rest counted as it is decoded; so are the
     // JPEG strips of a TIFF. Any other decoding is bounded as it runs, by the
     // process that decodes.
-    const qint64 workLimit = jpegWorkAllowed();
+    // What the process may allow beyond what any picture's markers come to
+    // is asked for only by a picture that needs more.
+    qint64 workLimit = jpegWorkAllowed();
     JpegLayout jpeg;
     bool workable = true;
     qint64 decoderBytes = 0;
     if (format == "jpeg") {
         jpeg = jpegLayout(bytes, fileSize, workLimit);
+        if (jpeg.markedWork > workLimit && jpegWorkAllowedNow() > workLimit) {
+            workLimit = jpegWorkAllowed();
+            jpeg = jpegLayout(bytes, fileSize, workLimit);
+        }
         workable = jpeg.markedWork <= workLimit;
         decoderBytes = jpeg.wholeBuffer;
     } else if (format == "tiff") {
         // The reader's own TIFF library refuses what it refuses here, unless
         // reading the directory takes more memory at once than the budget.
-        const TiffCost tiff = tiffCost(bytes, fileSize, workLimit, tiffReadThroughRgba(reader.imageFormat()));
+        const bool rgba = tiffReadThroughRgba(reader.imageFormat());
+        TiffCost tiff = tiffCost(bytes, fileSize, workLimit, rgba);
+        if (tiff.readable && !tiff.jbig && tiff.work > tiff.allowed && jpegWorkAllowedNow() > workLimit) {
+            workLimit = jpegWorkAllowed();
+            tiff = tiffCost(bytes, fileSize, workLimit, rgba);
+        }
         if (!tiff.readable) {
             qCWarning(lcPicture, "cannot read %s: the TIFF library does not take its directory", qUtf8Printable(name));
             return result;

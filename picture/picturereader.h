@@ -42,6 +42,10 @@ qint64 jpegOpenWork();
 // more (a decoder process is told what its processor limit comes to).
 qint64 jpegWorkAllowed();
 void allowJpegWork(qint64 work);
+// The allowance is not known yet: ask tells it, asked (once, and on the
+// thread that reads) only when a picture's markers come to more than
+// jpegOpenWork().
+void allowJpegWorkLater(std::function<qint64()> ask);
 
 // The most pixels a picture like the one in file may have to be opened (its
 // format, the format it decodes to, what its decoder holds besides); 0 for

@@ -9,10 +9,13 @@
 //   kelvrix-decode wait <program's pid> [now]
 //
 // A decoder started to wait ("wait") is ready before the program has a
-// file for it: it reads the rest of its command (the task, the seconds, the
-// name, the JPEG work and for a store the file whose entries are kept, each
-// ended by a zero byte, and a store's files) from kDecoderRequestFd, then
-// goes on as one started with them. A store is only asked so. A
+// file for it: it reads the rest of its command (how many words follow, the
+// task, the seconds, the name, the JPEG work and for a store the file whose
+// entries are kept, each ended by a zero byte, and a store's files) from
+// kDecoderRequestFd, then goes on as one started with them. A store is only
+// asked so. A JPEG work of "later" is told there once the program knows it,
+// and asked for only by a picture whose markers need more than any
+// picture's may. A
 // calibration made "ahead" of any open yields the processor to the
 // program's own work.
 //
@@ -381,10 +384,40 @@ void calibrate(DecoderReply& reply)
 #endif
 }
 
-// The command of a decoder started to wait: what the program sends until it
-// closes its end; none when it closed it without a file (it no longer
-// needs the decoder). The files handed with it (a save's block and new
-// file) are put at kDecoderBlockFd and kDecoderOutFd.
+// The words of a command that has come whole (its first word counts the
+// rest), and in at where what follows it starts; none while more is to come.
+std::vector<QByteArray> commandIn(const QByteArray& bytes, int& at)
+{
+    std::vector<QByteArray> words;
+    long count = -1;
+    for (int from = 0;;) {
+        const int nul = bytes.indexOf('\0', from);
+        if (nul < 0)
+            return {};
+        const QByteArray word = bytes.mid(from, nul - from);
+        from = nul + 1;
+        if (count < 0) {
+            bool counted = false;
+            count = word.toLong(&counted);
+            if (!counted || count < 1 || count > 64)
+                end(2);
+        } else {
+            words.push_back(word);
+        }
+        if (long(words.size()) == count) {
+            at = from;
+            return words;
+        }
+    }
+}
+
+// What came after the command: the start of what the program tells later.
+QByteArray g_requestLeft;
+
+// The command of a decoder started to wait, once it has come whole; none
+// when the program closed its end without one (it no longer needs the
+// decoder). The files handed with it (a save's block and new file) are put
+// at kDecoderBlockFd and kDecoderOutFd.
 std::vector<QByteArray> requested(int fd)
 {
     QByteArray bytes;
@@ -428,22 +461,43 @@ std::vector<QByteArray> requested(int fd)
                 close(files[i]);
             }
         }
-        if (n == 0)
-            break;
+        if (n == 0) {
+            if (!bytes.isEmpty())
+                end(2);  // cut short
+            return {};
+        }
         if (bytes.size() + n > kDecoderRequestLimit)
             end(1);
         bytes.append(chunk, int(n));
+        int at = 0;
+        std::vector<QByteArray> words = commandIn(bytes, at);
+        if (!words.empty()) {
+            g_requestLeft = bytes.mid(at);
+            return words;
+        }
+    }
+}
+
+// The JPEG work the program tells once it knows it: a number ended by a
+// zero byte, after the command at fd.
+qint64 toldJpegWork(int fd)
+{
+    QByteArray bytes = g_requestLeft;
+    char chunk[64];
+    while (!bytes.contains('\0')) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || bytes.size() > 64)
+            end(1);  // the program went on without it: it stops this decoder
+        bytes.append(chunk, int(n));
     }
     close(fd);
-    std::vector<QByteArray> words;
-    if (bytes.isEmpty())
-        return words;
-    if (!bytes.endsWith('\0'))
+    bool told = false;
+    const qint64 work = bytes.left(bytes.indexOf('\0')).toLongLong(&told);
+    if (!told || work < 0)
         end(2);
-    bytes.chop(1);
-    for (const QByteArray& word : bytes.split('\0'))
-        words.push_back(word);
-    return words;
+    return work;
 }
 
 // Its processor limit, should the program not stop it first.
@@ -543,8 +597,14 @@ int main(int argc, char** argv)
     if (count < 6 || (task != "picture" && task != "note" && task != "store") || (task == "store" && started != "wait"))
         end(2);
     const QString name = QString::fromLocal8Bit(args[4]);
-    // The JPEG work its processor limit comes to.
-    allowJpegWork(std::atoll(args[5]));
+    // The JPEG work its processor limit comes to; told later when the
+    // program has yet to measure it.
+    if (started == "wait" && std::strcmp(args[5], "later") == 0)
+        allowJpegWorkLater([] { return toldJpegWork(kDecoderRequestFd); });
+    else
+        allowJpegWork(std::atoll(args[5]));
+    if (started == "wait" && std::strcmp(args[5], "later") != 0)
+        close(kDecoderRequestFd);
     if (!openedAt(args[4], kDecoderFileFd)) {
         reply.picture.status = ImageFileRead::Unreadable;
         end(writer.write(reply) ? 0 : 1);

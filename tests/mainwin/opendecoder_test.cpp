@@ -3,6 +3,7 @@
 // meanwhile ends in a refusal that says which, and the window goes on (it
 // opens the next picture). No decoder outlives its open.
 #include "mainwinfixture.h"
+#include "picturebytes.h"
 
 #include "base/textformat.h"
 #include "base/threadstart.h"
@@ -539,6 +540,45 @@ TEST_F(OpenDecoderTest, AnOpenDoesNotWaitForTheCalibrationMadeAhead)
                                        ? formatText(g_ml->value(row.refusal), {QDir::toNativeSeparators(path), failed})
                                        : refusal(row.refusal, path));
     }
+}
+
+// A decoder that took its file before the limits were measured is given
+// the JPEG work they come to once they are: a JPEG whose scans come to far
+// more is refused by what its markers show, not decoded until the
+// processor limit stops it.
+TEST_F(OpenDecoderTest, ADecoderStartedBeforeTheLimitsGetsTheirJpegForesight)
+{
+    build();
+    QImage grey(2000, 2000, QImage::Format_Grayscale8);
+    grey.fill(128);
+    const QString path = scratch.filePath(QStringLiteral("scans.jpg"));
+    QFile crafted(path);
+    ASSERT_TRUE(crafted.open(QIODevice::WriteOnly));
+    crafted.write(picturebytes::reshaped(picturebytes::progressiveJpeg(grey), 8192, 299));
+    crafted.close();
+    const QString released = scratch.filePath(QStringLiteral("calibrate"));
+    const QString pipe = holdingPipe();
+    const DecoderSeam seam("hold:" + QFile::encodeName(released) + ",pause:" + QFile::encodeName(pipe));
+    const DecoderKeeper keeper;
+    LogCapture log("kelvrix.picture");
+    QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
+    // The decoder holds at its read, its file taken while the calibration
+    // is held; the calibration is let go then, and the decoder after it.
+    auto releaser = std::async(std::launch::async, [&] {
+        const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
+        QFile go(released + QStringLiteral(".part"));
+        const bool let = go.open(QIODevice::WriteOnly) && go.write("g") == 1 && go.rename(released);
+        const bool wrote = held >= 0 && ::write(held, "x", 1) == 1;
+        if (held >= 0)
+            ::close(held);
+        return let && wrote;
+    });
+    window->onShowImage(QFileInfo(path));
+    ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
+    EXPECT_TRUE(releaser.get());
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].text, refusal("ids_opentoomuchwork", path));
+    EXPECT_TRUE(log.with(QStringLiteral("processor time")).isEmpty()) << qPrintable(log.lines().join('\n'));
 }
 
 // A waiting decoder that is gone when a file comes (killed meanwhile) is
