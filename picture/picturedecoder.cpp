@@ -56,6 +56,9 @@ constexpr int64_t kWallTimes = 20;
 // The calibration's wall time: its few small pictures take a second or so
 // of processor time.
 constexpr int64_t kCalibrationWallNs = int64_t(120) * 1000000000;
+// How long a decoder that waits for its command may take to say it took
+// it: it does so at once, the machine willing.
+constexpr int kTakenMs = 500;
 // How long a killed decoder's end is waited for; one that does not end (in
 // an uninterruptible read) is left to the system, reaped later.
 constexpr int kEndWaitMs = 1000;
@@ -769,8 +772,9 @@ std::unique_ptr<Decoder> takeWaiting()
 // Hands a waiting decoder the rest of its command, and the files it is to
 // find at kDecoderBlockFd and kDecoderOutFd (a store's); false when it is no
 // longer there to take it. more: the program tells it more later (its JPEG
-// work), through the same socket.
-bool command(Decoder& decoder, const QList<QByteArray>& words, const std::vector<int>& files = {}, bool more = false)
+// work), through the same socket. taken: one that waited, which says at
+// once that it took the command, or is no longer to be used.
+bool command(Decoder& decoder, const QList<QByteArray>& words, const std::vector<int>& files, bool more, bool taken)
 {
     // How many words come first: the decoder tells the command's end by it.
     QByteArray text = QByteArray::number(words.size()) + '\0';
@@ -801,6 +805,14 @@ bool command(Decoder& decoder, const QList<QByteArray>& words, const std::vector
         if (n <= 0)
             return false;
         sent += n;
+    }
+    if (taken) {
+        // Said at once by a decoder that waits; one that does not (stopped,
+        // or on a machine too loaded to run it) is given up for a fresh one.
+        pollfd said{decoder.request.get(), POLLIN, 0};
+        char took = 0;
+        if (poll(&said, 1, kTakenMs) != 1 || recv(decoder.request.get(), &took, 1, MSG_DONTWAIT) != 1 || took != 'k')
+            return false;
     }
     if (!more)
         decoder.request.reset();
@@ -849,7 +861,7 @@ std::unique_ptr<Decoder> commandedDecoder(const QList<QByteArray>& words, const 
                                           bool more = false)
 {
     std::unique_ptr<Decoder> decoder = takeWaiting();
-    if (decoder && command(*decoder, words, files, more))
+    if (decoder && command(*decoder, words, files, more, true))
         return decoder;
     discard(std::move(decoder));
     if (files.empty() && !more)
@@ -857,7 +869,7 @@ std::unique_ptr<Decoder> commandedDecoder(const QList<QByteArray>& words, const 
     decoder = startDecoder("wait", {"now"});
     // One that does not take it has ended, as its watch then finds.
     if (decoder->pid >= 0)
-        command(*decoder, words, files, more);
+        command(*decoder, words, files, more, false);
     return decoder;
 }
 

@@ -570,6 +570,9 @@ int main(int argc, char** argv)
         const std::vector<QByteArray> rest = requested(kDecoderRequestFd);
         if (rest.empty())
             end(0);
+        // Taken: the program gives up a decoder it waited for that does
+        // not say so (one it started for the command does not listen).
+        (void)send(kDecoderRequestFd, "k", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         command.resize(3);  // the program, the task, its pid
         command[1] = rest.front();
         command.insert(command.end(), rest.begin() + 1, rest.end());

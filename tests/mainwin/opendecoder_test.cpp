@@ -581,6 +581,22 @@ TEST_F(OpenDecoderTest, ADecoderStartedBeforeTheLimitsGetsTheirJpegForesight)
     EXPECT_TRUE(log.with(QStringLiteral("processor time")).isEmpty()) << qPrintable(log.lines().join('\n'));
 }
 
+// A waiting decoder that does not take its file at once (stopped) is
+// replaced by one started for the file, which opens it.
+TEST_F(OpenDecoderTest, AWaitingDecoderThatDoesNotTakeItsFileIsReplaced)
+{
+    build();
+    const QString path = writeImage(QStringLiteral("taken.png"));
+    const DecoderKeeper keeper;
+    QList<pid_t> waiting;
+    ASSERT_TRUE(waitUntil([&] { return (waiting = decodersOf(getpid(), "wait")).size() == 1; }));
+    ASSERT_EQ(kill(waiting[0], SIGSTOP), 0);
+    open(path);
+    EXPECT_TRUE(prompts.isEmpty()) << qPrintable(prompts.value(0).text);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("taken.png")});
+    EXPECT_TRUE(ended(waiting[0]));
+}
+
 // A waiting decoder that is gone when a file comes (killed meanwhile) is
 // replaced by one started for the file.
 TEST_F(OpenDecoderTest, AWaitingDecoderGoneIsReplaced)
