@@ -5,15 +5,12 @@
 #include <png.h>
 #include <tiffio.h>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 std::vector<unsigned char> photoSamples(int width, int height, int channels)
 {
@@ -101,16 +98,55 @@ QByteArray interlacedPngOf(const std::vector<unsigned char>& samples, int width,
     return png;
 }
 
+namespace {
+
+// A file in memory that the TIFF library writes, growing as it is written.
+struct GrowingFile {
+    QByteArray bytes;
+    int64_t at = 0;
+
+    static GrowingFile& of(thandle_t handle) { return *static_cast<GrowingFile*>(handle); }
+    static tmsize_t read(thandle_t handle, void* buffer, tmsize_t n)
+    {
+        GrowingFile& f = of(handle);
+        const tmsize_t got = std::max<tmsize_t>(0, std::min<tmsize_t>(n, f.bytes.size() - f.at));
+        std::memcpy(buffer, f.bytes.constData() + f.at, size_t(got));
+        f.at += got;
+        return got;
+    }
+    static tmsize_t write(thandle_t handle, void* buffer, tmsize_t n)
+    {
+        GrowingFile& f = of(handle);
+        if (f.at + n > f.bytes.size())
+            f.bytes.append(QByteArray(int(f.at + n - f.bytes.size()), '\0'));
+        std::memcpy(f.bytes.data() + f.at, buffer, size_t(n));
+        f.at += n;
+        return n;
+    }
+    static toff_t seek(thandle_t handle, toff_t offset, int whence)
+    {
+        GrowingFile& f = of(handle);
+        const int64_t from = whence == SEEK_CUR ? f.at : whence == SEEK_END ? f.bytes.size() : 0;
+        f.at = from + int64_t(offset);
+        return toff_t(f.at);
+    }
+    static int close(thandle_t) { return 0; }
+    static toff_t size(thandle_t handle) { return toff_t(of(handle).bytes.size()); }
+    static int map(thandle_t, void**, toff_t*) { return 0; }
+    static void unmap(thandle_t, void*, toff_t) {}
+};
+
+}  // namespace
+
 QByteArray logLuvTiffOf(const std::vector<unsigned char>& samples, int width, int height)
 {
-    const int fd = memfd_create("kelvrix-calibration-tiff", MFD_CLOEXEC);
-    // The library closes the descriptor it was given.
-    TIFF* tiff = fd >= 0 ? TIFFFdOpen(fcntl(fd, F_DUPFD_CLOEXEC, 0), "calibration", "w") : nullptr;
-    if (!tiff) {
-        if (fd >= 0)
-            close(fd);
+    // Written into memory, not a file: a limit on the size of files does
+    // not hold for it.
+    GrowingFile file;
+    TIFF* tiff = TIFFClientOpen("calibration", "w", &file, GrowingFile::read, GrowingFile::write, GrowingFile::seek,
+                                GrowingFile::close, GrowingFile::size, GrowingFile::map, GrowingFile::unmap);
+    if (!tiff)
         return QByteArray();
-    }
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
@@ -129,13 +165,6 @@ QByteArray logLuvTiffOf(const std::vector<unsigned char>& samples, int width, in
         written = TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) >= 0;
     }
     TIFFClose(tiff);
-    struct stat st {};
-    QByteArray bytes;
-    if (written && fstat(fd, &st) == 0)
-        bytes.resize(int(st.st_size));
-    if (bytes.isEmpty() || pread(fd, bytes.data(), size_t(bytes.size()), 0) != bytes.size())
-        bytes.clear();
-    close(fd);
-    return bytes;
+    return written ? file.bytes : QByteArray();
 }
 

@@ -247,43 +247,35 @@ int64_t processNs()
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// A memory file holding bytes, as a picture file the decoder is handed.
-int fileOf(const QByteArray& bytes)
-{
-    const int fd = memfd_create("kelvrix-calibration-file", MFD_CLOEXEC);
-    if (fd < 0 || write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
-        end(1);
-    return fd;
-}
-
-// The processor time of opening the file at fd as a picture file is opened:
-// read into fresh memory, decoded into a fresh reply's shared memory, the
-// system's part counted too.
-int64_t openNs(int fd)
+// The processor time of opening a picture file's bytes as a file is
+// opened: read into fresh memory, decoded into a fresh reply's shared
+// memory (or the heap, as a reply's picture is where a limit on the size
+// of files keeps the memory file from growing), the system's part counted
+// too. No file is written: the calibration holds under any such limit.
+int64_t openNs(const QByteArray& file)
 {
     const int shared = memfd_create("kelvrix-calibration-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (shared < 0)
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (shared < 0 || nowhere < 0)
         end(1);
     const int64_t start = processNs();
     int64_t ns = 0;
     {
-        ReplyWriter rows(shared, -1);
-        bool tooLarge = false;
+        ReplyWriter rows(shared, nowhere);
         const ImageFileRead read =
-            readPicture(wholeFile(fd, tooLarge), QStringLiteral("calibration"),
+            readPicture(QByteArray(file.constData(), file.size()), QStringLiteral("calibration"),
                         [&](QSize size, QImage::Format format) { return rows.picture(size, format); });
         if (read.status != ImageFileRead::Ok)
             end(1);
 #ifdef KELVRIX_DECODER_SEAM
         // A machine half as fast: each open takes twice the time.
-        if (seamAsks("slow")) {
-            bool again = false;
-            readPicture(wholeFile(fd, again), QStringLiteral("calibration"), {});
-        }
+        if (seamAsks("slow"))
+            readPicture(QByteArray(file.constData(), file.size()), QStringLiteral("calibration"), {});
 #endif
         ns = processNs() - start;
     }
     close(shared);
+    close(nowhere);
     return ns;
 }
 
@@ -331,15 +323,11 @@ void calibrate(DecoderReply& reply)
     reply.calibrationWork =
         jpegLayout(reinterpret_cast<const uchar*>(greyJpeg.constData()), greyJpeg.size(), jpegOpenWork()).work;
     std::vector<int64_t> times[kinds];
-    int files[kinds];
-    for (int k = 0; k < kinds; ++k)
-        files[k] = fileOf(references[k]);
     for (int round = 0; round < 3; ++round) {
         for (int k = 0; k < kinds; ++k)
-            times[k].push_back(openNs(files[k]));
+            times[k].push_back(openNs(references[k]));
     }
     for (int k = 0; k < kinds; ++k) {
-        close(files[k]);
         const qint64 cap = pictureCap(references[k], QStringLiteral("calibration"));
         if (cap <= 0)
             end(1);
@@ -349,8 +337,7 @@ void calibrate(DecoderReply& reply)
         reply.costliestNs = std::max(reply.costliestNs, int64_t(double(ns) * double(cap) / (double(side) * side)));
     }
 
-    // The EXIF step of a save: a grey TIFF of 2 MiB with a block, into a
-    // fresh memory file as its reply goes.
+    // The EXIF step of a save: a grey TIFF of 2 MiB with a block.
     QImage picture(2048, 1024, QImage::Format_Grayscale8);
     const std::vector<uchar> samples = photoSamples(picture.width(), picture.height(), 1);
     for (int y = 0; y < picture.height(); ++y)
@@ -363,13 +350,16 @@ void calibrate(DecoderReply& reply)
     std::vector<int64_t> stores;
     for (int round = 0; round < 3; ++round) {
         const int64_t start = processNs();
-        const int written = memfd_create("kelvrix-calibration-store", MFD_CLOEXEC);
-        if (written < 0
-            || storeExif(tiff.data(), QByteArray(), block,
-                         [&](const char* data, int64_t size) { return writeOut(written, data, size) == 0; })
-                   != ExifStored::Stored)
+        // Its new file copied out as the step writes it (into memory here:
+        // no file is written).
+        QByteArray written;
+        if (storeExif(tiff.data(), QByteArray(), block,
+                      [&](const char* data, int64_t size) {
+                          written = QByteArray(data, int(size));
+                          return written.size() == size;
+                      })
+            != ExifStored::Stored)
             end(1);
-        close(written);
         stores.push_back(processNs() - start);
     }
     reply.storeNsPerMiB = int64_t(double(middle(stores)) * double(1 << 20) / double(tiff.data().size()));

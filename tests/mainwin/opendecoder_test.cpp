@@ -383,8 +383,9 @@ TEST_F(OpenDecoderTest, AProgramKilledWhileItsDecoderSpinsLeavesNoDecoder)
     }
 }
 
-// A hard limit on the size of the program's files does not stop a large
-// picture opening: the reply then comes through the decoder's socket.
+// A hard limit on the size of the program's files, however small, does not
+// stop a large picture opening: the calibration writes no file, and the
+// reply comes through the decoder's socket.
 TEST_F(OpenDecoderTest, AFileSizeLimitDoesNotStopALargePictureOpening)
 {
     const QString path = scratch.filePath(QStringLiteral("large.png"));
@@ -421,7 +422,8 @@ TEST_F(OpenDecoderChild, DISABLED_KeepsADecoderWaiting)
 
 TEST_F(OpenDecoderChild, DISABLED_OpensUnderAFileSizeLimit)
 {
-    const rlimit limit{rlim_t(20) << 20, rlim_t(20) << 20};
+    // Far below the picture's size, and the calibration's pictures'.
+    const rlimit limit{rlim_t(64) << 10, rlim_t(64) << 10};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     build();
     open(file());
