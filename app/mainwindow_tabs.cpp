@@ -288,6 +288,7 @@ QString openRefusalText(const QString& path, const DecodedPicture& picture)
     case DecodedPicture::Undecodable: return formatText(g_ml->value("ids_openundecodable"), {name});
     case DecodedPicture::NotStarted: return formatText(g_ml->value("ids_opennotstarted"), {name, picture.reason});
     case DecodedPicture::TimedOut: return formatText(g_ml->value("ids_opentimedout"), {name});
+    case DecodedPicture::JbigTiff: return formatText(g_ml->value("ids_openjbigtiff"), {name});
     case DecodedPicture::Unreadable:
     case DecodedPicture::Ok:
     case DecodedPicture::Cancelled: break;

@@ -235,7 +235,8 @@ TEST_F(OpenDecoderTest, ADecoderIsTheFirstTheKernelEndsWhenMemoryRunsOut)
 
 // A JBIG-compressed TIFF is refused before anything of it is decoded: the
 // JBIG library ends the process that asks it for a size it cannot allocate.
-// This one declares 3,523,231,744 x 16,384 pixels in a 16 x 16 picture.
+// This one declares 3,523,231,744 x 16,384 pixels in a 16 x 16 picture. The
+// box says why it was not opened.
 TEST_F(OpenDecoderTest, AJbigTiffIsRefusedBeforeItIsDecoded)
 {
     build();
@@ -272,13 +273,13 @@ TEST_F(OpenDecoderTest, AJbigTiffIsRefusedBeforeItIsDecoded)
     {
         // In this process: decoded, it would end the test.
         LogCapture log("kelvrix.picture");
-        EXPECT_EQ(readImageFile(path).status, ImageFileRead::Unreadable);
+        EXPECT_EQ(readImageFile(path).status, ImageFileRead::JbigTiff);
         EXPECT_EQ(log.with(QStringLiteral("cannot read %1: JBIG-compressed TIFFs are not opened").arg(path)).size(), 1)
             << qPrintable(log.lines().join('\n'));
     }
     open(path);
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts[0].text, refusal("ids_openfilefail", path));
+    EXPECT_EQ(prompts[0].text, refusal("ids_openjbigtiff", path));
 }
 
 // A window that goes while a picture decodes leaves no decoder behind: the
