@@ -213,11 +213,15 @@ private:
     // The open camera's frame-rate text; empty without a camera.
     QString cameraFpsInfo() const;
     void saveTriggeredFrame(const QImage& image);
+    // The status bar names the picture being decoded and those waiting
+    // behind it; once none is left, its message goes.
+    void showOpeningStatus();
     // The time-lapse action offers to start a run; its names count from the start.
     void showTimeLapseIdle();
 
     LxTabWidget* m_tabWidget = nullptr;
     PictureOpener* m_pictureOpener = nullptr;
+    QString m_openingStatus;  // the status bar's message of the opens; empty for none
     QTabWidget* m_resultTabWidget = nullptr;
     LxCtrlPanel* m_ctrlPanel = nullptr;
     mutable LxTriggerOptionDlg* m_triggerDlg = nullptr;

@@ -259,6 +259,7 @@ void MainWindow::onShowImage(const QFileInfo& file)
         QApplication::setOverrideCursor(Qt::BusyCursor);
     try {
         m_pictureOpener->open(file.absoluteFilePath());
+        showOpeningStatus();
     } catch (const std::system_error& error) {
         // No thread to decode on (ulimit -u): the file is not opened, the window goes on.
         qCWarning(lcApp, "cannot start a thread to open %s: %s", qUtf8Printable(file.absoluteFilePath()), error.what());
@@ -271,6 +272,25 @@ void MainWindow::onShowImage(const QFileInfo& file)
                      MSG_OK, MSG_OK)
             .display();
     }
+}
+
+void MainWindow::showOpeningStatus()
+{
+    QStringList names;
+    for (const QString& path : m_pictureOpener->asked())
+        names << QFileInfo(path).fileName();
+    if (names.isEmpty()) {
+        // Another's message shown since is left.
+        if (statusBar()->currentMessage() == m_openingStatus)
+            statusBar()->clearMessage();
+        m_openingStatus.clear();
+        return;
+    }
+    const QString decoding = names.takeFirst();
+    m_openingStatus = names.isEmpty()
+                          ? formatText(g_ml->value("ids_openingpicture"), {decoding})
+                          : formatText(g_ml->value("ids_openingpictures"), {decoding, names.join(QStringLiteral(", "))});
+    statusBar()->showMessage(m_openingStatus);
 }
 
 namespace {
@@ -288,6 +308,7 @@ QString openRefusalText(const QString& path, const DecodedPicture& picture)
     case DecodedPicture::Undecodable: return formatText(g_ml->value("ids_openundecodable"), {name});
     case DecodedPicture::NotStarted: return formatText(g_ml->value("ids_opennotstarted"), {name, picture.reason});
     case DecodedPicture::TimedOut: return formatText(g_ml->value("ids_opentimedout"), {name});
+    case DecodedPicture::JbigTiff: return formatText(g_ml->value("ids_openjbigtiff"), {name});
     case DecodedPicture::Unreadable:
     case DecodedPicture::Ok:
     case DecodedPicture::Cancelled: break;
@@ -301,6 +322,8 @@ void MainWindow::onPictureOpened(const QString& path, const DecodedPicture& pict
 {
     if (!m_pictureOpener->busy())
         QApplication::restoreOverrideCursor();
+    // Before any box: it names what is still decoding, or goes.
+    showOpeningStatus();
     const QFileInfo file(path);
     if (picture.status == DecodedPicture::Cancelled || isViewExist(file.fileName()))
         return;

@@ -82,6 +82,7 @@ const char* exifStepFailure(const ExifStep& step)
     case DecodedPicture::Ok:  // Exiv2 could not read or write the file
     case DecodedPicture::Unreadable:
     case DecodedPicture::TooLarge:
+    case DecodedPicture::JbigTiff:
     case DecodedPicture::Cancelled: break;
     }
     return "ids_savewhy_exif";

@@ -156,7 +156,7 @@ const char* headerFault(const ReplyHeader& h, int64_t size, Shape& shape)
     const int64_t budget = pictureMemoryBudget();
     if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0)
         return "no reply's header";
-    if (h.status < ImageFileRead::Ok || h.status > ImageFileRead::TooMuchWork)
+    if (h.status < ImageFileRead::Ok || h.status > ImageFileRead::JbigTiff)
         return "an unknown status";
     if (h.stored < int64_t(ExifStored::Stored) || h.stored > int64_t(ExifStored::NotWritten))
         return "an unknown outcome of the EXIF step";

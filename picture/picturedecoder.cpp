@@ -520,6 +520,7 @@ DecodedPicture::Status statusOf(ImageFileRead::Status status)
     case ImageFileRead::Unreadable: return DecodedPicture::Unreadable;
     case ImageFileRead::TooLarge: return DecodedPicture::TooLarge;
     case ImageFileRead::TooMuchWork: return DecodedPicture::TooMuchWork;
+    case ImageFileRead::JbigTiff: return DecodedPicture::JbigTiff;
     }
     return DecodedPicture::Undecodable;
 }

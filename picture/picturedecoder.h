@@ -37,6 +37,7 @@ struct DecodedPicture {
         Cancelled,
         NotStarted,     // no decoder could be started (reason says why)
         TimedOut,       // the decoder made no progress, or ran past the time any picture takes
+        JbigTiff,       // a JBIG-compressed TIFF, which no decoder decodes
     };
     Status status = Unreadable;
     QString reason;       // NotStarted: the decoder's path and the system's reason

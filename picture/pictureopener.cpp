@@ -41,13 +41,22 @@ void PictureOpener::open(const QString& path)
 bool PictureOpener::isOpening(const QString& path) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_decoding == path || std::find(m_waiting.begin(), m_waiting.end(), path) != m_waiting.end();
+    return std::find(m_taken.begin(), m_taken.end(), path) != m_taken.end()
+           || std::find(m_waiting.begin(), m_waiting.end(), path) != m_waiting.end();
 }
 
 bool PictureOpener::busy() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return !m_decoding.isEmpty() || !m_waiting.empty();
+    return !m_taken.empty() || !m_waiting.empty();
+}
+
+QStringList PictureOpener::asked() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QStringList files(m_taken.begin(), m_taken.end());
+    files.append(QStringList(m_waiting.begin(), m_waiting.end()));
+    return files;
 }
 
 void PictureOpener::run()
@@ -57,19 +66,19 @@ void PictureOpener::run()
         m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
         if (m_stopping)
             return;
-        m_decoding = m_waiting.front();
+        const QString path = m_waiting.front();
         m_waiting.pop_front();
-        const QString path = m_decoding;
+        m_taken.push_back(path);
         lock.unlock();
         const DecodedPicture picture = decodePictureFile(path, DecoderTask::Picture, &m_cancel);
-        // Told on the opener's thread; dropped when the opener is gone by then.
+        // Told on the opener's thread, in the order taken (the next may be
+        // decoding by then); dropped when the opener is gone by then.
         QMetaObject::invokeMethod(
             this,
             [this, path, picture] {
                 {
                     std::lock_guard<std::mutex> told(m_mutex);
-                    if (m_decoding == path)
-                        m_decoding.clear();
+                    m_taken.pop_front();
                 }
                 emit opened(path, picture);
             },

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -31,6 +32,10 @@ public:
     // Asked and not yet told.
     bool isOpening(const QString& path) const;
     bool busy() const;
+    // The files asked and not yet told, in the order they are told: the
+    // first is the one decoding (or just done, or about to start), the
+    // others wait.
+    QStringList asked() const;
 
 signals:
     // On the thread the opener lives on, once for each open().
@@ -41,8 +46,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<QString> m_waiting;   // the first is being decoded once taken
-    QString m_decoding;
+    std::deque<QString> m_taken;     // decoded or being decoded, not yet told
+    std::deque<QString> m_waiting;   // not yet taken
     bool m_stopping = false;
     std::atomic_bool m_cancel{false};
     std::thread m_thread;

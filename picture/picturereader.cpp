@@ -410,6 +410,7 @@ ImageFileRead judgedOrRead(const QByteArray& file, const QString& name, const Pi
         }
         if (tiff.jbig) {
             qCWarning(lcPicture, "cannot read %s: JBIG-compressed TIFFs are not opened", qUtf8Printable(name));
+            result.status = ImageFileRead::JbigTiff;
             return result;
         }
         workable = tiff.work <= tiff.allowed;

@@ -25,6 +25,7 @@ struct ImageFileRead {
         Unreadable,
         TooLarge,
         TooMuchWork,  // its JPEG scans take more decoding than the largest picture
+        JbigTiff,     // a JBIG-compressed TIFF, refused before any of it is decoded
     };
     Status status = Unreadable;
     QImage image;           // 8-bit RGB or the format's own; null unless Ok

@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QThread>
 
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 
 #include <functional>
 #include <future>
+#include <string>
 #include <system_error>
 
 extern char** environ;
@@ -236,7 +238,8 @@ TEST_F(OpenDecoderTest, ADecoderIsTheFirstTheKernelEndsWhenMemoryRunsOut)
 
 // A JBIG-compressed TIFF is refused before anything of it is decoded: the
 // JBIG library ends the process that asks it for a size it cannot allocate.
-// This one declares 3,523,231,744 x 16,384 pixels in a 16 x 16 picture.
+// This one declares 3,523,231,744 x 16,384 pixels in a 16 x 16 picture. The
+// box says why it was not opened.
 TEST_F(OpenDecoderTest, AJbigTiffIsRefusedBeforeItIsDecoded)
 {
     build();
@@ -273,13 +276,87 @@ TEST_F(OpenDecoderTest, AJbigTiffIsRefusedBeforeItIsDecoded)
     {
         // In this process: decoded, it would end the test.
         LogCapture log("kelvrix.picture");
-        EXPECT_EQ(readImageFile(path).status, ImageFileRead::Unreadable);
+        EXPECT_EQ(readImageFile(path).status, ImageFileRead::JbigTiff);
         EXPECT_EQ(log.with(QStringLiteral("cannot read %1: JBIG-compressed TIFFs are not opened").arg(path)).size(), 1)
             << qPrintable(log.lines().join('\n'));
     }
     open(path);
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts[0].text, refusal("ids_openfilefail", path));
+    EXPECT_EQ(prompts[0].text, refusal("ids_openjbigtiff", path));
+}
+
+// While pictures decode, the status bar names the one decoding and those
+// asked after it (each decoder is held in its read until the test lets it
+// go), follows them as each is told, and its message goes once the last is
+// told, before a refusal's box. A message another showed meanwhile stays.
+TEST_F(OpenDecoderTest, TheStatusBarNamesThePicturesBeingOpened)
+{
+    build();
+    const QString first = writeImage(QStringLiteral("first.png"));
+    const QString second = writeImage(QStringLiteral("second.png"));
+    const QString refused = scratch.filePath(QStringLiteral("refused.png"));
+    QFile garbage(refused);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly) && garbage.write("no picture") == 10);
+    garbage.close();
+    const QString last = writeImage(QStringLiteral("last.png"));
+    const QString pipe = holdingPipe();
+    const DecoderSeam seam("pause:" + QFile::encodeName(pipe));
+    // Opens once the decoder waits in its read.
+    const auto hold = [&] { return ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC); };
+    const auto let = [](int held) {
+        const bool written = held >= 0 && ::write(held, "x", 1) == 1;
+        if (held >= 0)
+            ::close(held);
+        return written;
+    };
+    const auto status = [this] { return window->statusBar()->currentMessage().toStdString(); };
+    const auto opening = [](const char* name) {
+        return formatText(g_ml->value("ids_openingpicture"), {QString::fromLatin1(name)}).toStdString();
+    };
+    const auto openingBefore = [](const char* name, const char* waiting) {
+        return formatText(g_ml->value("ids_openingpictures"), {QString::fromLatin1(name), QString::fromLatin1(waiting)})
+            .toStdString();
+    };
+    QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
+
+    window->onShowImage(QFileInfo(first));
+    EXPECT_EQ(status(), opening("first.png"));
+    const int held = hold();
+    ASSERT_GE(held, 0);
+    window->onShowImage(QFileInfo(second));
+    window->onShowImage(QFileInfo(refused));
+    EXPECT_EQ(status(), openingBefore("first.png", "second.png, refused.png"));
+    ASSERT_TRUE(let(held));
+    ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("first.png")});
+    EXPECT_EQ(status(), openingBefore("second.png", "refused.png"));
+    ASSERT_TRUE(let(hold()));
+    ASSERT_TRUE(waitUntil([&] { return told.count() == 2; }));
+    EXPECT_EQ(status(), opening("refused.png"));
+    std::string atTheBox = "no box";
+    LxMessageBox::setAnswerFunction([&](const QString& text, unsigned buttons, unsigned def) {
+        prompts.append({text, buttons, def});
+        atTheBox = status();
+        return def;
+    });
+    ASSERT_TRUE(let(hold()));
+    ASSERT_TRUE(waitUntil([&] { return told.count() == 3; }));
+    answerBoxes();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].text, refusal("ids_openfilefail", refused));
+    EXPECT_EQ(atTheBox, "");
+    EXPECT_EQ(status(), "");
+
+    window->onShowImage(QFileInfo(last));
+    const int lastHeld = hold();
+    ASSERT_GE(lastHeld, 0);
+    window->onTriggerDone();
+    const std::string news = status();
+    EXPECT_NE(news, opening("last.png"));
+    ASSERT_TRUE(let(lastHeld));
+    ASSERT_TRUE(waitUntil([&] { return told.count() == 4; }));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("first.png"), QStringLiteral("second.png"), QStringLiteral("last.png")}));
+    EXPECT_EQ(status(), news);
 }
 
 // A window that goes while a picture decodes leaves no decoder behind: the

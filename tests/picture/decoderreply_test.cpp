@@ -428,7 +428,7 @@ TEST(DecoderReply, EveryFigurePastItsBoundIsRefused)
         {"cut inside the rows", Picture, [](Layout& l) { l.cut = kReplyRowsAt + 100; }},
         {"cut inside the extras", Picture, [](Layout& l) { l.cut = l.length() - 1; }},
         {"a byte past the extras", Picture, [](Layout& l) { l.extras.append('\0'); }},
-        {"an unknown status", Picture, field(&ReplyHeader::status, ImageFileRead::TooMuchWork + 1)},
+        {"an unknown status", Picture, field(&ReplyHeader::status, ImageFileRead::JbigTiff + 1)},
         {"a negative status", Refusal, field(&ReplyHeader::status, -1)},
         {"an unknown EXIF outcome", Picture, field(&ReplyHeader::stored, int64_t(ExifStored::NotWritten) + 1)},
         {"a write error without a refused write", Picture, field(&ReplyHeader::storeError, ENOSPC)},
