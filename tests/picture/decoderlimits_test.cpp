@@ -30,9 +30,10 @@ TEST(DecoderLimitsTest, TheProcessorLimitFollowsTheMachinesSpeed)
     EXPECT_GT(slow / quick, 1.3);
     EXPECT_LT(slow / quick, 3.0);
     // The JPEG work is the limit at the speed the grey JPEG opened: no more
-    // on a slower machine.
-    EXPECT_GT(slowWork / quickWork, 0.7);
-    EXPECT_LT(slowWork / quickWork, 1.4);
+    // on a slower machine. (A work that followed the machine's speed would
+    // come to about twice; a loaded machine's noise, measured at up to 1.5.)
+    EXPECT_GT(slowWork / quickWork, 0.6);
+    EXPECT_LT(slowWork / quickWork, 1.65);
 }
 
 // The machine is measured again once a run, for the first decoder that
