@@ -57,8 +57,9 @@ constexpr int64_t kWallTimes = 20;
 // of processor time.
 constexpr int64_t kCalibrationWallNs = int64_t(120) * 1000000000;
 // How long a decoder that waits for its command may take to say it took
-// it: it does so at once, the machine willing.
-constexpr int kTakenMs = 500;
+// it: it does so at once, but a machine loaded many times over its
+// processors can keep it from running for a moment.
+constexpr int kTakenMs = 2000;
 // How long a killed decoder's end is waited for; one that does not end (in
 // an uninterruptible read) is left to the system, reaped later.
 constexpr int kEndWaitMs = 1000;

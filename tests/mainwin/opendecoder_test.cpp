@@ -636,6 +636,7 @@ TEST_F(OpenDecoderTest, ADecoderStartedBeforeTheLimitsGetsTheirJpegForesight)
     crafted.write(picturebytes::reshaped(picturebytes::progressiveJpeg(grey), 8192, 299));
     crafted.close();
     const QString released = scratch.filePath(QStringLiteral("calibrate"));
+    QFile::remove(released);
     const QString pipe = holdingPipe();
     const DecoderSeam seam("hold:" + QFile::encodeName(released) + ",pause:" + QFile::encodeName(pipe));
     const DecoderKeeper keeper;
