@@ -160,12 +160,20 @@ QByteArray wholeFile(int fd, bool& tooLarge)
     return bytes;
 }
 
+// A file cut under its mapping: reading past its new end is a SIGBUS,
+// which ends the decoder as a file that changed while it was read.
+void cutUnderTheMapping(int)
+{
+    _exit(kDecoderExitChanged);
+}
+
 // The program's own file just written, at fd, mapped as it lies rather than
 // read: the EXIF step takes it whole. Null (and tooLarge set) past the
 // memory budget; the decoder ends telling that it changed when it did
-// while Exiv2 read it (changed() below).
+// while Exiv2 read it (changed() below, or cut under the mapping).
 QByteArray mappedFile(int fd, bool& tooLarge, struct stat& before)
 {
+    signal(SIGBUS, cutUnderTheMapping);
     if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size <= 0)
         end(1);
     tooLarge = before.st_size > pictureMemoryBudget();

@@ -340,6 +340,41 @@ TEST_F(ImageWriterMarkup, AFolderTurnedReadOnlyDuringTheExifStepIsNamed)
     EXPECT_TRUE(left.contains("old.png"));
 }
 
+// The written file cut by another program while the EXIF step reads it
+// (mapped, in the decoder): the save says a file changed, and the file
+// that stood under the name stays as it was.
+TEST_F(ImageWriterMarkup, AWrittenFileCutDuringTheExifStepIsAFileThatChanged)
+{
+    const IdTexts texts({"ids_savewhy_exifchanged"});
+    const QString path = dir.path() + "/old.png";
+    ASSERT_TRUE(grey(8, 8).save(path));
+    QTemporaryDir side(testenv::scratchDir() + "/pipe-XXXXXX");
+    const QString pipe = side.filePath("hold");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const ImageMarkup markup = keeping();
+    // The decoder opens the pipe once it has mapped the written file.
+    auto cutter = std::async(std::launch::async, [&] {
+        const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
+        const QStringList written = QDir(dir.path()).entryList({".old.png.*.part"}, QDir::Files | QDir::Hidden);
+        const bool cut = written.size() == 1 && ::truncate(QFile::encodeName(dir.filePath(written[0])).constData(), 0) == 0;
+        if (held >= 0 && ::write(held, "x", 1) == 1)
+            ::close(held);
+        return cut;
+    });
+    const ImageWriteResult result = [&] {
+        const DecoderSeam seam("pause:" + QFile::encodeName(pipe));
+        return writeImage(grey(300, 200), path, markup);
+    }();
+    const int opened = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_TRUE(cutter.get());
+    if (opened >= 0)
+        ::close(opened);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.reason, IdTexts::of("ids_savewhy_exifchanged"));
+    EXPECT_EQ(QImage(path).size(), QSize(8, 8));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.png"});
+}
+
 // FITS holds the bare pixels: no watermark, no shapes.
 TEST_F(ImageWriterMarkup, FitsGetsTheBarePicture)
 {
