@@ -44,11 +44,15 @@ namespace {
 constexpr int kWatchMs = 5;
 // The decoder may take twice what opening the costliest picture takes.
 constexpr int64_t kCpuTimes = 2;
-// A decoder that takes neither processor time nor bytes of its file for so
-// long waits for something that does not come (a share that stopped
-// answering, a stopped process). A starved one on a loaded machine still
-// gets the processor many times a second.
+// A decoder that takes neither kStallCpuNs of processor time nor kStallBytes
+// of its file for so long waits for something that does not come (a share
+// that stopped answering or trickles a byte at a time, a stopped process). A
+// starved one on a loaded machine still gets many times that processor time
+// in it, and a share that delivers a KiB a second that many bytes (the
+// decoder reads in pieces that come within a fraction of a second).
 constexpr int64_t kStallNs = int64_t(5) * 1000000000;
+constexpr int64_t kStallCpuNs = int64_t(10) * 1000000;
+constexpr int64_t kStallBytes = 4096;
 // No legitimate picture takes more wall time than this many times the
 // processor time its limit allows: that would be a machine so loaded that
 // the decoder got less than a tenth of a processor all along.
@@ -419,8 +423,9 @@ Run watchDecoder(Decoder& decoder, Bounds bounds, const std::atomic_bool* cancel
     }
     const pid_t pid = decoder.pid;
     int64_t startedAt = clockNs(CLOCK_MONOTONIC);
+    // Where the decoder stood when it last made progress.
     int64_t progressAt = startedAt;
-    int64_t lastCpu = 0, lastRead = -1;
+    int64_t cpuAtProgress = 0, readAtProgress = 0;
     int64_t limit = bounds.cpuNs;
     bool remeasured = false;
     int64_t blockSent = 0;
@@ -468,10 +473,11 @@ Run watchDecoder(Decoder& decoder, Bounds bounds, const std::atomic_bool* cancel
         const int64_t now = clockNs(CLOCK_MONOTONIC);
         const int64_t cpu = clockNs(decoder.clock);
         const int64_t read = bytesRead(decoder.io.get());
-        if (cpu != lastCpu || read != lastRead)
+        if (cpu - cpuAtProgress >= kStallCpuNs || read - readAtProgress >= kStallBytes) {
             progressAt = now;
-        lastCpu = cpu;
-        lastRead = read;
+            cpuAtProgress = cpu;
+            readAtProgress = read;
+        }
         const int64_t wall = bounds.wallNs > 0 ? bounds.wallNs : limit > 0 ? kWallTimes * limit : kCalibrationWallNs;
         if (cancel && cancel->load()) {
             run.stoppedFor = Run::Cancel;
@@ -703,13 +709,6 @@ void discard(std::unique_ptr<Decoder> decoder)
         reap(decoder->pid, run);
 }
 
-// Whether a waiting decoder is still there to take a command.
-bool alive(const Decoder& decoder)
-{
-    pollfd ended{decoder.ended.get(), POLLIN, 0};
-    return decoder.pid >= 0 && decoder.watchable && poll(&ended, 1, 0) == 0;
-}
-
 // The keeper's calibration, on a thread of its own so that decoders are
 // made ready meanwhile.
 void measureAhead()
@@ -735,9 +734,12 @@ void keep()
         lock.unlock();
         std::unique_ptr<Decoder> next = startDecoder("wait", {});
         lock.lock();
-        if (next->pid < 0) {
+        if (next->pid < 0 || !next->watchable) {
             // None can be started now (the system's reason is the next
             // open's to tell): the opens start their own.
+            lock.unlock();
+            discard(std::move(next));
+            lock.lock();
             g_keeper.wake.wait(lock, [] { return g_keeper.stopping; });
             break;
         }
@@ -748,8 +750,9 @@ void keep()
     discard(std::move(unused));
 }
 
-// The waiting decoder, when there is one started from the decoder now set
-// and still there; another is started for the next open.
+// The waiting decoder, when there is one started from the decoder now set;
+// another is started for the next open. (One that has gone meanwhile does
+// not take its command, and is replaced then.)
 std::unique_ptr<Decoder> takeWaiting()
 {
     std::unique_ptr<Decoder> taken;
@@ -765,7 +768,7 @@ std::unique_ptr<Decoder> takeWaiting()
         std::lock_guard<std::mutex> lock(g_limitsMutex);
         current = taken->generation == g_generation;
     }
-    if (current && alive(*taken))
+    if (current)
         return taken;
     discard(std::move(taken));
     return nullptr;
@@ -892,21 +895,13 @@ QString decoderPath()
 
 void setDecoderPath(const QString& path)
 {
-    // Another decoder is measured anew, and one waiting is not used.
-    std::unique_ptr<Decoder> unused;
-    {
-        std::lock_guard<std::mutex> lock(g_limitsMutex);
-        g_decoderPath = path;
-        g_measured = false;
-        g_remeasured = false;
-        ++g_generation;
-    }
-    {
-        std::lock_guard<std::mutex> lock(g_keeper.mutex);
-        unused = std::move(g_keeper.waiting);
-        g_keeper.wake.notify_all();
-    }
-    discard(std::move(unused));
+    // Another decoder is measured anew, and one waiting is not used: it is
+    // of another generation, ended when an open would take it.
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    g_decoderPath = path;
+    g_measured = false;
+    g_remeasured = false;
+    ++g_generation;
 }
 
 bool decoderLimits(DecoderLimits& limits, QString* reason, const std::atomic_bool* cancel)
