@@ -498,14 +498,19 @@ qint64 toldJpegWork(int fd)
     return work;
 }
 
-// Its processor limit, should the program not stop it first.
+// Its processor limit, should the program not stop it first. One the
+// program set on it before it got here stands (it may have measured the
+// machine again and raised it): the decoder's limit then is no longer the
+// program's own, which it started with.
 void limitProcessor(const char* seconds)
 {
-    rlimit cpu{};
-    if (std::atol(seconds) > 0 && getrlimit(RLIMIT_CPU, &cpu) == 0) {
-        cpu.rlim_cur = std::min(rlim_t(std::atol(seconds)), cpu.rlim_max);
-        setrlimit(RLIMIT_CPU, &cpu);
-    }
+    rlimit cpu{}, program{};
+    if (std::atol(seconds) <= 0 || getrlimit(RLIMIT_CPU, &cpu) != 0)
+        return;
+    if (prlimit(getppid(), RLIMIT_CPU, nullptr, &program) == 0 && program.rlim_cur != cpu.rlim_cur)
+        return;
+    cpu.rlim_cur = std::min(rlim_t(std::atol(seconds)), cpu.rlim_max);
+    setrlimit(RLIMIT_CPU, &cpu);
 }
 
 }  // namespace
