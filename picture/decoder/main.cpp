@@ -49,9 +49,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,6 +65,18 @@ namespace {
     _exit(status);
 }
 
+int64_t clockNs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+int64_t processNs()
+{
+    return clockNs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
 #ifdef KELVRIX_DECODER_SEAM
 // Whether the tests asked for what among their comma-separated list.
 bool seamAsks(const char* what)
@@ -71,11 +85,23 @@ bool seamAsks(const char* what)
     return asked.contains(what);
 }
 
+// What follows the prefix in the first of the list that starts with it
+// ("share:" gives the rate of "share:8192"); null when none does.
+QByteArray seamValue(const char* prefix)
+{
+    for (const QByteArray& asked : qgetenv("KELVRIX_DECODER_SEAM").split(',')) {
+        if (asked.startsWith(prefix))
+            return asked.mid(int(std::strlen(prefix)));
+    }
+    return QByteArray();
+}
+
 // The tests' decoder (built apart, never beside the program) stands for one
 // gone wrong when they ask it to.
 void testSeam(const char* when)
 {
-    // The last of a list (the first may be "fast": see calibrate()).
+    // The last of a list (those before it are asked for by name: see
+    // calibrate() and piece()).
     static const QByteArray seam = qgetenv("KELVRIX_DECODER_SEAM").split(',').last();
     if (seam.isEmpty())
         return;
@@ -93,6 +119,21 @@ void testSeam(const char* when)
         if (seam == "stall") {
             for (;;)
                 pause();
+        }
+        if (seam == "creep") {
+            // Its file's first bytes over and over: bytes read, hardly any
+            // processor time, no end.
+            char head[4096];
+            for (;;) {
+                if (pread(kDecoderFileFd, head, sizeof head, 0) < 0)
+                    end(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        if (seam.startsWith("spinfor:")) {
+            const int64_t until = processNs() + seam.mid(8).toLongLong() * 1000000;
+            while (processNs() < until) {
+            }
         }
     } else if (std::strcmp(when, "calibrate") == 0) {
         if (seamAsks("calibration"))
@@ -123,11 +164,52 @@ void testSeam(const char* when)
             close(fd);
     }
 }
+
+// The calibration that makes the marker of "fast:<marker>" is fast; those
+// made once it is there are the machine's own.
+bool fastOnce()
+{
+    const QByteArray marker = seamValue("fast:");
+    const int made = marker.isEmpty() ? -1 : open(marker.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0)
+        return false;
+    close(made);
+    return true;
+}
 #else
 void testSeam(const char*)
 {
 }
 #endif
+
+// A piece of the file at fd, at at.
+ssize_t piece(int fd, char* into, size_t want, int64_t at)
+{
+#ifdef KELVRIX_DECODER_SEAM
+    // A share under the file: "share:<bytes per second>" brings a read's
+    // bytes all at once when the last of them came; "trickle:<ms>" brings
+    // a byte a read, each after so many milliseconds.
+    static const int64_t rate = seamValue("share:").toLongLong();
+    static const int64_t trickleMs = seamValue("trickle:").toLongLong();
+    if (trickleMs > 0) {
+        want = 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs));
+    } else if (rate > 0) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(int64_t(want) * 1000000000 / rate));
+    }
+#endif
+    return pread(fd, into, want, at);
+}
+
+// The program counts a read's bytes as the decoder's progress once the
+// read returns (the kernel counts them then): the file is read in pieces
+// that come within a fraction of a second, however slow its share, so that
+// a share that delivers is not given up. A piece starts small, doubles
+// after a read that came quickly and halves after a slow one.
+constexpr int64_t kFirstPiece = 4096;
+constexpr int64_t kLargestPiece = int64_t(1) << 20;
+constexpr int64_t kQuickPieceNs = 100000000;
+constexpr int64_t kSlowPieceNs = 500000000;
 
 // The whole file at fd, read once; the decoder ends telling that it changed
 // when it did while it was read (its size, its times, or its end where the
@@ -142,13 +224,20 @@ QByteArray wholeFile(int fd, bool& tooLarge)
         return QByteArray();
     QByteArray bytes(int(before.st_size), Qt::Uninitialized);
     int64_t at = 0;
+    int64_t size = kFirstPiece;
     while (at < bytes.size()) {
-        const size_t want = size_t(std::min<int64_t>(bytes.size() - at, at == 0 ? 4096 : 1 << 20));
-        const ssize_t n = pread(fd, bytes.data() + at, want, at);
+        const size_t want = size_t(std::min<int64_t>(bytes.size() - at, size));
+        const int64_t asked = clockNs(CLOCK_MONOTONIC);
+        const ssize_t n = piece(fd, bytes.data() + at, want, at);
+        const int64_t took = clockNs(CLOCK_MONOTONIC) - asked;
         if (n < 0)
             end(1);
         if (n == 0)
             end(kDecoderExitChanged);  // cut
+        if (took < kQuickPieceNs)
+            size = std::min(size * 2, kLargestPiece);
+        else if (took > kSlowPieceNs)
+            size = std::max(size / 2, kFirstPiece);
         at += n;
         if (at == n && fd == kDecoderFileFd)
             testSeam("read");
@@ -246,13 +335,6 @@ QByteArray streamed(int fd)
             end(1);
         bytes.append(chunk, int(n));
     }
-}
-
-int64_t processNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 // The processor time of opening a picture file's bytes as a file is
@@ -374,11 +456,15 @@ void calibrate(DecoderReply& reply)
 #ifdef KELVRIX_DECODER_SEAM
     // A machine a thousand times as fast: the limits come to a fraction of
     // a second, and a decoder gone wrong is stopped at once.
-    if (seamAsks("fast")) {
+    if (seamAsks("fast") || fastOnce()) {
         reply.calibrationStartNs /= 1000;
         reply.costliestNs /= 1000;
         reply.storeNsPerMiB = std::max<int64_t>(1, reply.storeNsPerMiB / 1000);
     }
+    // Pictures that cost nothing: the limit comes to what a decoder's
+    // start takes.
+    if (seamAsks("lean"))
+        reply.costliestNs = 1;
 #endif
 }
 

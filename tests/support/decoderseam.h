@@ -1,12 +1,18 @@
 // The tests' own decoder (kelvrix-decode-seam in tests-bin), which stands
 // for one gone wrong while a DecoderSeam lives: "abort", "spin", "allocate",
-// "stall" at its decoding (the last of a comma-separated list),
-// "calibration" or "stall calibration" at its calibration, "hold:<file>"
-// there until the file is made (failing it when it starts with 'f'),
-// "pause:<fifo>" halfway through its read (last); "fast," before one
-// makes its calibration that of a machine a thousand times as fast (the
-// limits then come to a fraction of a second). The program's own decoder
-// is measured anew afterwards.
+// "stall" at its decoding (the last of a comma-separated list), "creep"
+// there (reads its file's first 4 KiB every 50 ms, without end),
+// "spinfor:<ms>" (spins so long, then decodes); "calibration" or "stall
+// calibration" at its calibration, "hold:<file>" there until the file is
+// made (failing it when it starts with 'f'), "pause:<fifo>" halfway
+// through its read (last); "share:<bytes a second>" makes each read of its
+// file come whole after its bytes' time, "trickle:<ms>" a byte a read after
+// so long. Before the last: "fast" makes its calibration that of a machine
+// a thousand times as fast (the limits then come to a fraction of a
+// second), "fast:<marker>" only the calibration that makes the marker file
+// (one made later measures the machine as it is), "lean" one whose
+// pictures cost nothing (the limit comes to a decoder's start). The
+// program's own decoder is measured anew afterwards.
 #ifndef KELVRIX_DECODERSEAM_H
 #define KELVRIX_DECODERSEAM_H
 
