@@ -10,6 +10,7 @@
 #include "decoderseam.h"
 #include "logcapture.h"
 
+#include "picture/decoderprocess.h"
 #include "picture/picturedecoder.h"
 
 #include <QFile>
