@@ -5,7 +5,7 @@
 #include "app/mainwindow.h"
 #include "base/maploader.h"
 #include "camera/LXLibLoader.h"
-#include "picture/picturedecoder.h"
+#include "picture/decoderkeeper.h"
 
 #include <QApplication>
 #include <QDesktopWidget>

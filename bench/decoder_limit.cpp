@@ -38,6 +38,7 @@
 #include "benchload.h"
 #include "benchwindow.h"
 
+#include "picture/decodertesting.h"
 #include "picture/picturedecoder.h"
 #include "picture/referencepictures.h"
 #include "tests/support/busycores.h"

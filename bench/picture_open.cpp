@@ -142,6 +142,7 @@
 #include "base/maploader.h"
 #include "picture/cfits.h"
 #include "picture/exifnote.h"
+#include "picture/decoderkeeper.h"
 #include "picture/picturedecoder.h"
 #include "picture/pictureopener.h"
 #include "picture/picturereader.h"

@@ -57,6 +57,7 @@
 #include "measure/lxshapefactory.h"
 #include "picture/exifnote.h"
 #include "picture/exifstore.h"
+#include "picture/decoderkeeper.h"
 #include "picture/picturedecoder.h"
 
 #include <QApplication>

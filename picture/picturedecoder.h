@@ -1,4 +1,5 @@
-// Opening a picture file the program does not own: opened, read and decoded
+// The decoder's two tasks: opening a picture file the program does not own,
+// and a save's EXIF step. A file is opened, read and decoded
 // in a decoder process of its own (kelvrix-decode, beside the program),
 // never in the program, which does not so much as look at the file: a file
 // on a share that stops answering holds only its decoder. The program
@@ -11,10 +12,16 @@
 // decoder stopped, ended by a signal or replying something malformed is a
 // file not opened; the program goes on. The picture comes back in memory
 // the decoder shared, not copied.
+//
+// Here the tasks, with no state of their own; a decoder's start and
+// command in decoderprocess.h, its watch in decoderwatch.h, the limits in
+// decoderlimits.h, decoders made ready ahead in decoderkeeper.h, and the
+// tests' decoder in decodertesting.h.
 #ifndef KELVRIX_PICTUREDECODER_H
 #define KELVRIX_PICTUREDECODER_H
 
 #include "picture/cfits.h"
+#include "picture/decoderlimits.h"
 #include "picture/decoderreply.h"
 
 #include <QByteArray>
@@ -50,20 +57,6 @@ struct DecodedPicture {
 
 Q_DECLARE_METATYPE(DecodedPicture)
 
-// The limits decoders run under on this machine, as it was last measured.
-struct DecoderLimits {
-    int64_t cpuNs = 0;        // twice what opening the costliest picture takes
-    int64_t memoryBytes = 0;  // the picture budget and what a decoder needs to start
-    int64_t jpegWork = 0;     // the JPEG work cpuNs comes to (jpegscans.h)
-    int64_t storeNsPerMiB = 0;  // what the EXIF step of a save costs a MiB of its file
-};
-
-// Measured by a decoder's calibration the first time it is asked for (or
-// ahead of it, by a DecoderKeeper), then kept; measured again when a decoder reaches its processor limit, before it
-// is stopped. False, with the reason, when no calibration could be had: no
-// decoder then runs (the next call tries again).
-bool decoderLimits(DecoderLimits& limits, QString* reason = nullptr, const std::atomic_bool* cancel = nullptr);
-
 // Decodes the file at path in a decoder process and waits for it (from any
 // thread but the window's: it takes as long as the decoding does). cancel,
 // when given and set, stops the decoder within a few milliseconds.
@@ -91,26 +84,5 @@ struct ExifStep {
 // not wait on it. cancel, when given and set, stops it.
 ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QString& keepFrom,
                         const std::atomic_bool* cancel = nullptr);
-
-// Decoders made ready ahead for a run of the program, so that neither a
-// decoder's start nor the calibration sits on the user's opens: made once at
-// the program's start, on the window thread, it starts the calibration and a
-// decoder that waits for its file; each open and save takes the waiting
-// decoder (every file still has a fresh process of its own) and another is
-// started for the next once no decoder runs. Without one, each open starts
-// its own decoder and the first measures the machine itself. Made before the
-// window and ended after it: a decoder it started ends with it.
-class DecoderKeeper {
-public:
-    DecoderKeeper();
-    ~DecoderKeeper();
-    DecoderKeeper(const DecoderKeeper&) = delete;
-    DecoderKeeper& operator=(const DecoderKeeper&) = delete;
-};
-
-// The decoder executable: beside the program, unless one was set (the
-// tests' own, which can stand for a decoder gone wrong).
-QString decoderPath();
-void setDecoderPath(const QString& path);
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "base/textformat.h"
 #include "base/threadstart.h"
+#include "picture/decoderkeeper.h"
 #include "picture/picturedecoder.h"
 #include "picture/picturereader.h"
 #include "decoderprocesses.h"

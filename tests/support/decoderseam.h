@@ -16,6 +16,7 @@
 #ifndef KELVRIX_DECODERSEAM_H
 #define KELVRIX_DECODERSEAM_H
 
+#include "picture/decodertesting.h"
 #include "picture/picturedecoder.h"
 #include "testenv.h"
 
