@@ -3,6 +3,7 @@
 // is measured. A waiting decoder that goes on taking its file is replaced. A
 // keeper whose threads cannot be started leaves each open its own decoder.
 #include "base/threadstart.h"
+#include "picture/decoderkeeper.h"
 #include "picture/picturedecoder.h"
 #include "decoderprocesses.h"
 #include "decoderseam.h"
