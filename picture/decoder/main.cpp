@@ -392,6 +392,17 @@ void calibrate(DecoderReply& reply)
     reply.baselineBytes = residentBytes(statm);
     if (statm >= 0)
         close(statm);
+#ifdef KELVRIX_DECODER_SEAM
+    // The same figures whatever the machine, so that a test knows its limits.
+    if (seamAsks("fixed")) {
+        reply.calibrationStartNs = 100000000;
+        reply.costliestNs = 100000000;
+        reply.calibrationNs = 1000000;
+        reply.calibrationWork = 1000000;
+        reply.storeNsPerMiB = 200000000;
+        return;
+    }
+#endif
     constexpr int side = 512;
     const std::vector<uchar> grey = photoSamples(side, side, 1);
     const std::vector<uchar> inks = photoSamples(side, side, 4);
@@ -599,6 +610,33 @@ void limitProcessor(const char* seconds)
     setrlimit(RLIMIT_CPU, &cpu);
 }
 
+#ifdef KELVRIX_DECODER_SEAM
+// The store's seams: "storespin:<ms>" spends that much of its own processor
+// time before its work; "storekind" writes a picture of another kind than
+// the written file's, and says it stored.
+void storeSeam(const QByteArray& file, DecoderReply& reply, ReplyWriter& writer)
+{
+    for (const QByteArray& asked : qgetenv("KELVRIX_DECODER_SEAM").split(',')) {
+        if (!asked.startsWith("storespin:"))
+            continue;
+        const int64_t until = processNs() + asked.mid(10).toLongLong() * 1000000;
+        while (processNs() < until) {
+        }
+    }
+    if (!seamAsks("storekind"))
+        return;
+    QBuffer other;
+    other.open(QIODevice::WriteOnly);
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(Qt::white);
+    if (!QImageWriter(&other, pictureFormatOf(file) == "jpeg" ? "png" : "jpeg").write(pixel))
+        end(1);
+    reply.storeError = writeOut(kDecoderOutFd, other.data().constData(), other.data().size());
+    reply.stored = ExifStored::Stored;
+    end(writer.write(reply) ? 0 : 1);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -659,6 +697,11 @@ int main(int argc, char** argv)
         const std::vector<QByteArray> rest = requested(kDecoderRequestFd);
         if (rest.empty())
             end(0);
+#ifdef KELVRIX_DECODER_SEAM
+        // Gone once its command came, before it says it took it.
+        if (seamAsks("untaken"))
+            end(1);
+#endif
         // Taken: the program gives up a decoder it waited for that does
         // not say so (one it started for the command does not listen).
         (void)send(kDecoderRequestFd, "k", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -713,6 +756,9 @@ int main(int argc, char** argv)
     }
     testSeam("decode");
     if (task == "store") {
+#ifdef KELVRIX_DECODER_SEAM
+        storeSeam(file, reply, writer);
+#endif
         bool keptTooLarge = false;
         const bool keeping = count > 6 && args[6][0] && openedAt(args[6], kDecoderKeepFromFd);
         const QByteArray keepFrom = keeping ? wholeFile(kDecoderKeepFromFd, keptTooLarge) : QByteArray();

@@ -10,15 +10,14 @@
 #include "picture/decoderkeeper.h"
 #include "picture/picturedecoder.h"
 #include "picture/picturereader.h"
+#include "decoderprocesses.h"
 #include "decoderseam.h"
 #include "logcapture.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QThread>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,46 +35,6 @@
 extern char** environ;
 
 namespace {
-
-// The decoder processes a process has started and not yet reaped (this
-// one's unless named); those at the task only, when one is named.
-QList<pid_t> decodersOf(pid_t parent, const QByteArray& task = QByteArray())
-{
-    QList<pid_t> decoders;
-    QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (procs.hasNext()) {
-        const QString proc = procs.next();
-        QFile stat(proc + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // pid (comm) state ppid ...
-        const int close = text.lastIndexOf(')');
-        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
-        if (close <= 0 || rest.size() < 2 || rest[1].toLongLong() != parent || !text.contains("(kelvrix-decode"))
-            continue;
-        QFile cmdline(proc + QStringLiteral("/cmdline"));
-        if (task.isEmpty() || (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').value(1) == task))
-            decoders << pid_t(text.left(text.indexOf(' ')).toLongLong());
-    }
-    return decoders;
-}
-
-int decodersAlive(const QByteArray& task = QByteArray())
-{
-    return int(decodersOf(getpid(), task).size());
-}
-
-// Whether the process has ended (gone, or a zombie nobody reaps).
-bool ended(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const int close = text.lastIndexOf(')');
-    return close < 0 || text.mid(close + 2, 1) == "Z";
-}
 
 // Starts one of this binary's hidden tests (below) in a process of its own,
 // with the file it works on.
@@ -100,21 +59,6 @@ int endOf(pid_t child)
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
-}
-
-// Lets the window's events run until the condition holds; false when it
-// does not within two minutes.
-bool waitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > 120000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 class OpenDecoderTest : public MainWindowTest {

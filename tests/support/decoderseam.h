@@ -11,8 +11,14 @@
 // a thousand times as fast (the limits then come to a fraction of a
 // second), "fast:<marker>" only the calibration that makes the marker file
 // (one made later measures the machine as it is), "lean" one whose
-// pictures cost nothing (the limit comes to a decoder's start). The
-// program's own decoder is measured anew afterwards.
+// pictures cost nothing (the limit comes to a decoder's start); "fixed"
+// anywhere in it the same figures whatever the machine (a start and a
+// costliest picture of 100 ms each, an EXIF step of 200 ms a MiB). At a
+// save's EXIF step, "storespin:<ms>" spends that much processor time before
+// its work, and "storekind" writes a picture of another kind than the saved
+// file's and says it stored; "untaken" ends a decoder that waited once its
+// command has come, before it says it took it. The program's own decoder
+// is measured anew afterwards.
 #ifndef KELVRIX_DECODERSEAM_H
 #define KELVRIX_DECODERSEAM_H
 
@@ -21,6 +27,7 @@
 #include "testenv.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 class DecoderSeam {
@@ -38,5 +45,15 @@ public:
     DecoderSeam(const DecoderSeam&) = delete;
     DecoderSeam& operator=(const DecoderSeam&) = delete;
 };
+
+// Tells calibrations held by "hold:<file>" to go on ('g') or fail ('f'):
+// the file made whole before it has its name, so that none reads it half
+// written.
+inline bool tellHeldCalibrations(const QString& file, char how)
+{
+    QFile::remove(file);
+    QFile told(file + QStringLiteral(".part"));
+    return told.open(QIODevice::WriteOnly) && told.write(&how, 1) == 1 && told.rename(file);
+}
 
 #endif

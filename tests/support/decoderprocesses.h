@@ -1,0 +1,76 @@
+// The decoder processes a test sees from outside, through /proc: those a
+// process started and has not reaped, and whether one has ended; and a wait
+// for what the decoders do, with the window's events running meanwhile.
+#ifndef KELVRIX_DECODERPROCESSES_H
+#define KELVRIX_DECODERPROCESSES_H
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QThread>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <functional>
+
+// The decoder processes a process has started and not yet reaped (this
+// one's unless named); those at the task only, when one is named.
+inline QList<pid_t> decodersOf(pid_t parent, const QByteArray& task = QByteArray())
+{
+    QList<pid_t> decoders;
+    QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (procs.hasNext()) {
+        const QString proc = procs.next();
+        QFile stat(proc + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // pid (comm) state ppid ...
+        const int close = text.lastIndexOf(')');
+        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+        if (close <= 0 || rest.size() < 2 || rest[1].toLongLong() != parent || !text.contains("(kelvrix-decode"))
+            continue;
+        QFile cmdline(proc + QStringLiteral("/cmdline"));
+        if (task.isEmpty() || (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').value(1) == task))
+            decoders << pid_t(text.left(text.indexOf(' ')).toLongLong());
+    }
+    return decoders;
+}
+
+inline int decodersAlive(const QByteArray& task = QByteArray())
+{
+    return int(decodersOf(getpid(), task).size());
+}
+
+// Whether the process has ended (gone, or a zombie nobody reaps).
+inline bool ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
+// Lets the window's events run until the condition holds; false when it
+// does not within two minutes.
+inline bool waitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+#endif
