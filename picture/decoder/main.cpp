@@ -96,6 +96,14 @@ QByteArray seamValue(const char* prefix)
     return QByteArray();
 }
 
+// Spends so many milliseconds of its own processor time.
+void spinFor(int64_t ms)
+{
+    const int64_t until = processNs() + ms * 1000000;
+    while (processNs() < until) {
+    }
+}
+
 // The tests' decoder (built apart, never beside the program) stands for one
 // gone wrong when they ask it to.
 void testSeam(const char* when)
@@ -130,11 +138,8 @@ void testSeam(const char* when)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         }
-        if (seam.startsWith("spinfor:")) {
-            const int64_t until = processNs() + seam.mid(8).toLongLong() * 1000000;
-            while (processNs() < until) {
-            }
-        }
+        if (seam.startsWith("spinfor:"))
+            spinFor(seam.mid(8).toLongLong());
     } else if (std::strcmp(when, "calibrate") == 0) {
         if (seamAsks("calibration"))
             end(1);
@@ -616,13 +621,7 @@ void limitProcessor(const char* seconds)
 // the written file's, and says it stored.
 void storeSeam(const QByteArray& file, DecoderReply& reply, ReplyWriter& writer)
 {
-    for (const QByteArray& asked : qgetenv("KELVRIX_DECODER_SEAM").split(',')) {
-        if (!asked.startsWith("storespin:"))
-            continue;
-        const int64_t until = processNs() + asked.mid(10).toLongLong() * 1000000;
-        while (processNs() < until) {
-        }
-    }
+    spinFor(seamValue("storespin:").toLongLong());
     if (!seamAsks("storekind"))
         return;
     QBuffer other;

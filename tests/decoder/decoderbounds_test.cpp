@@ -9,6 +9,7 @@
 // after a few minutes rather than hang the tests.
 #include "decoderseam.h"
 #include "logcapture.h"
+#include "testenv.h"
 
 #include "picture/decoderprocess.h"
 #include "picture/picturedecoder.h"
@@ -100,7 +101,7 @@ protected:
         warnings = log.lines();
         return decoded;
     }
-    QTemporaryDir scratch;
+    QTemporaryDir scratch{testenv::scratchDir() + "/bounds-XXXXXX"};
     QStringList warnings;
 };
 
