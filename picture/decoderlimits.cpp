@@ -92,11 +92,21 @@ bool measure(DecoderLimits& limits, QString& reason, const std::atomic_bool* can
     limits.jpegWork = int64_t(std::min(double(kCpuTimes) * double(measured.costliestNs) / nsPerWork, kMostJpegWork));
     limits.memoryBytes = memoryLimit();
     limits.storeNsPerMiB = measured.storeNsPerMiB * kSanitizerCpuTimes;
-    qCInfo(lcPicture, "picture decoders may take %.2f s of processor time and %lld MB of memory",
-           double(limits.cpuNs) / 1e9, static_cast<long long>(limits.memoryBytes >> 20));
     std::lock_guard<std::mutex> lock(g_limitsMutex);
     // Not kept when another decoder was set meanwhile: it is measured anew.
-    if (decoder->generation == decoderGeneration()) {
+    const bool kept = decoder->generation == decoderGeneration();
+    if (kept && fresh && g_measured) {
+        // The run's measurement again: its limits are the mean of its two,
+        // so that a file that runs to the limit gets neither the better of
+        // two measurements' noise nor the worse, and a machine slower now
+        // than at the first still raises them.
+        limits.cpuNs = (g_limits.cpuNs + limits.cpuNs) / 2;
+        limits.jpegWork = (g_limits.jpegWork + limits.jpegWork) / 2;
+        limits.storeNsPerMiB = (g_limits.storeNsPerMiB + limits.storeNsPerMiB) / 2;
+    }
+    qCInfo(lcPicture, "picture decoders may take %.2f s of processor time and %lld MB of memory",
+           double(limits.cpuNs) / 1e9, static_cast<long long>(limits.memoryBytes >> 20));
+    if (kept) {
         g_limits = limits;
         g_measured = true;
     }

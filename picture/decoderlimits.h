@@ -2,7 +2,7 @@
 // calibration (the time its reference pictures take to open), ahead at the
 // program's start (DecoderKeeper) or at the first open that needs them,
 // and once more a run, for the first decoder about to be stopped for its
-// processor time; the run's limits from then on.
+// processor time; the mean of the two the run's limits from then on.
 //
 // State: the limits measured, whether the run's one measurement again was
 // made, and the calibration made ahead (under way, or why it failed), under

@@ -181,6 +181,22 @@ bool fastOnce()
     close(made);
     return true;
 }
+
+// The calibration's figures as the tests ask for them, measured or fixed.
+void seamFigures(DecoderReply& reply)
+{
+    // A machine a thousand times as fast: the limits come to a fraction of
+    // a second, and a decoder gone wrong is stopped at once.
+    if (seamAsks("fast") || fastOnce()) {
+        reply.calibrationStartNs /= 1000;
+        reply.costliestNs /= 1000;
+        reply.storeNsPerMiB = std::max<int64_t>(1, reply.storeNsPerMiB / 1000);
+    }
+    // Pictures that cost nothing: the limit comes to what a decoder's
+    // start takes.
+    if (seamAsks("lean"))
+        reply.costliestNs = 1;
+}
 #else
 void testSeam(const char*)
 {
@@ -405,6 +421,7 @@ void calibrate(DecoderReply& reply)
         reply.calibrationNs = 1000000;
         reply.calibrationWork = 1000000;
         reply.storeNsPerMiB = 200000000;
+        seamFigures(reply);
         return;
     }
 #endif
@@ -470,17 +487,7 @@ void calibrate(DecoderReply& reply)
     }
     reply.storeNsPerMiB = int64_t(double(middle(stores)) * double(1 << 20) / double(tiff.data().size()));
 #ifdef KELVRIX_DECODER_SEAM
-    // A machine a thousand times as fast: the limits come to a fraction of
-    // a second, and a decoder gone wrong is stopped at once.
-    if (seamAsks("fast") || fastOnce()) {
-        reply.calibrationStartNs /= 1000;
-        reply.costliestNs /= 1000;
-        reply.storeNsPerMiB = std::max<int64_t>(1, reply.storeNsPerMiB / 1000);
-    }
-    // Pictures that cost nothing: the limit comes to what a decoder's
-    // start takes.
-    if (seamAsks("lean"))
-        reply.costliestNs = 1;
+    seamFigures(reply);
 #endif
 }
 

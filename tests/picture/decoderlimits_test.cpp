@@ -7,6 +7,7 @@
 
 #include "picture/picturedecoder.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -60,4 +61,26 @@ TEST(DecoderLimitsTest, TheMachineIsMeasuredAgainOnceARun)
     qInstallMessageHandler(previous);
     // The calibration, and the one measurement again.
     EXPECT_EQ(measured.load(), 2);
+}
+
+// The run's limits once the machine is measured again are the mean of its
+// two measurements, so that a file that runs to the limit gets neither the
+// better of the two nor the worse: here a first calibration a thousand
+// times as fast as the second, of fixed figures.
+TEST(DecoderLimitsTest, TheLimitsMeasuredAgainAreTheMeanOfTheRunsTwo)
+{
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath(QStringLiteral("spun.png"));
+    QImage picture(16, 16, QImage::Format_RGB888);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(path));
+    const DecoderSeam seam("fixed,fast:" + QFile::encodeName(scratch.filePath(QStringLiteral("measured"))) + ",spin");
+    DecoderLimits first;
+    ASSERT_TRUE(decoderLimits(first));
+    // Its start alone passes the first limit: the machine is measured again.
+    EXPECT_EQ(decodePictureFile(path).status, DecodedPicture::TooMuchWork);
+    DecoderLimits after;
+    ASSERT_TRUE(decoderLimits(after));
+    EXPECT_EQ(after.cpuNs, (first.cpuNs + first.cpuNs * 1000) / 2);
+    EXPECT_EQ(after.jpegWork, (first.jpegWork + first.jpegWork * 1000) / 2);
 }
