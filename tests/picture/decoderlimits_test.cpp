@@ -15,6 +15,20 @@
 
 #include <atomic>
 
+namespace {
+
+// A small picture in the folder, for a decoder that spins rather than
+// decodes it; empty when it could not be written.
+QString smallPicture(const QTemporaryDir& scratch)
+{
+    const QString path = scratch.filePath(QStringLiteral("spun.png"));
+    QImage picture(16, 16, QImage::Format_RGB888);
+    picture.fill(Qt::darkGreen);
+    return picture.save(path) ? path : QString();
+}
+
+}  // namespace
+
 TEST(DecoderLimitsTest, TheProcessorLimitFollowsTheMachinesSpeed)
 {
     double quick = 0, slow = 0, quickWork = 0, slowWork = 0;
@@ -44,10 +58,8 @@ TEST(DecoderLimitsTest, TheProcessorLimitFollowsTheMachinesSpeed)
 TEST(DecoderLimitsTest, TheMachineIsMeasuredAgainOnceARun)
 {
     QTemporaryDir scratch;
-    const QString path = scratch.filePath(QStringLiteral("spun.png"));
-    QImage picture(16, 16, QImage::Format_RGB888);
-    picture.fill(Qt::darkGreen);
-    ASSERT_TRUE(picture.save(path));
+    const QString path = smallPicture(scratch);
+    ASSERT_FALSE(path.isEmpty());
     const DecoderSeam seam("fast,spin");
     // Each measurement tells the limits it comes to.
     static std::atomic_int measured{0};
@@ -70,10 +82,8 @@ TEST(DecoderLimitsTest, TheMachineIsMeasuredAgainOnceARun)
 TEST(DecoderLimitsTest, TheLimitsMeasuredAgainAreTheMeanOfTheRunsTwo)
 {
     QTemporaryDir scratch;
-    const QString path = scratch.filePath(QStringLiteral("spun.png"));
-    QImage picture(16, 16, QImage::Format_RGB888);
-    picture.fill(Qt::darkGreen);
-    ASSERT_TRUE(picture.save(path));
+    const QString path = smallPicture(scratch);
+    ASSERT_FALSE(path.isEmpty());
     const DecoderSeam seam("fixed,fast:" + QFile::encodeName(scratch.filePath(QStringLiteral("measured"))) + ",spin");
     DecoderLimits first;
     ASSERT_TRUE(decoderLimits(first));
