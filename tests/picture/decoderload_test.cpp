@@ -1,8 +1,9 @@
 // Costly legitimate pictures at the program's pixel caps (a grey JPEG and
 // an interlaced RGBA PNG) open on a loaded machine: a process a processor
-// keeps every processor busy beside the decoder, which then takes more processor
-// time for the same picture than the calibration measured on a quiet
-// machine; it is measured again before a decoder is stopped for it.
+// keeps every processor busy beside the decoder, which then takes more
+// processor time for the same picture than on a quiet machine, within the
+// limit. (The measurement again before a decoder is stopped has tests of
+// its own, in tests/decoder and DecoderLimitsTest.)
 #include "busycores.h"
 
 #include "picture/picturedecoder.h"
