@@ -137,6 +137,8 @@ Run watchDecoder(Decoder& decoder, Bounds bounds, const std::atomic_bool* cancel
                 limit = bounds.cpuNs = measured.cpuNs;
                 setBackstop(limit);
                 tellJpegWork(decoder, measured.jpegWork);
+                // Waiting for its JPEG work meanwhile was no stall of its own.
+                progressAt = clockNs(CLOCK_MONOTONIC);
                 break;
             }
         }

@@ -27,10 +27,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <string>
 #include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -569,7 +571,8 @@ TEST_F(OpenDecoderTest, AnOpenDoesNotWaitForTheCalibrationMadeAhead)
 // A decoder that took its file before the limits were measured is given
 // the JPEG work they come to once they are: a JPEG whose scans come to far
 // more is refused by what its markers show, not decoded until the
-// processor limit stops it.
+// processor limit stops it, nor given up as stalled for the time it waited
+// for them.
 TEST_F(OpenDecoderTest, ADecoderStartedBeforeTheLimitsGetsTheirJpegForesight)
 {
     build();
@@ -588,14 +591,17 @@ TEST_F(OpenDecoderTest, ADecoderStartedBeforeTheLimitsGetsTheirJpegForesight)
     LogCapture log("kelvrix.picture");
     QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
     // The decoder holds at its read, its file taken while the calibration
-    // is held; the calibration is let go then, and the decoder after it.
+    // is held; it is let go then, to wait for its JPEG work, and the
+    // calibration longer than a decoder may make no progress: the wait was
+    // none of the decoder's.
     auto releaser = std::async(std::launch::async, [&] {
         const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
-        QFile go(released + QStringLiteral(".part"));
-        const bool let = go.open(QIODevice::WriteOnly) && go.write("g") == 1 && go.rename(released);
         const bool wrote = held >= 0 && ::write(held, "x", 1) == 1;
         if (held >= 0)
             ::close(held);
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        QFile go(released + QStringLiteral(".part"));
+        const bool let = go.open(QIODevice::WriteOnly) && go.write("g") == 1 && go.rename(released);
         return let && wrote;
     });
     window->onShowImage(QFileInfo(path));
