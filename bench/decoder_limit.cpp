@@ -279,8 +279,12 @@ costly::Bytes craftedFor(const CraftedParts& parts, int64_t allowed)
     // Every AC coefficient's first scan brings 1 or -1.
     const int64_t values = parts.blocks * (DCTSIZE2 - 1) * jpegDecisionWork(1, false);
     int64_t left = allowed - base - values;
-    if (left < 0 || perRepeat <= 0 || perDc <= 0)
+    if (perRepeat <= 0 || perDc <= 0)
         return {};
+    // A run's JPEG work below the least this file carries: the file then
+    // is the least, which its markers alone must get refused.
+    if (left < 0)
+        return crafted(parts, 0, 0);
     const int64_t bytes = pictureMemoryBudget() / 2 - int64_t(parts.head.size() + parts.refined.size());
     const int64_t repeats =
         shortRun() ? 0 : std::max<int64_t>(0, std::min(left / perRepeat, bytes / int64_t(parts.refinement.size())));
