@@ -71,12 +71,7 @@ protected:
         MainWindowTest::TearDown();
     }
     // A FIFO the decoder waits on halfway through its read (see DecoderSeam).
-    QString holdingPipe() const
-    {
-        const QString pipe = scratch.filePath(QStringLiteral("hold"));
-        EXPECT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        return pipe;
-    }
+    QString holdingPipe() const { return scratch.filePath(QStringLiteral("hold")); }
     QString refusal(const char* id, const QString& path) const
     {
         return formatText(g_ml->value(id), {QDir::toNativeSeparators(path)});
@@ -139,24 +134,15 @@ TEST_F(OpenDecoderTest, AFileChangedWhileItIsReadIsTold)
         SCOPED_TRACE(row.name);
         prompts.clear();
         const QString path = writeImage(QStringLiteral("changed.png"), QSize(600, 400));
-        const QString pipe = holdingPipe();
-        const DecoderSeam seam("pause:" + QFile::encodeName(pipe));
-        // The decoder opens the pipe once it has read the file's first
-        // bytes; this open waits for that.
-        auto changer = std::async(std::launch::async, [&] {
-            const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
-            const bool changed = row.change(QFile::encodeName(path));
-            const bool let = held >= 0 && ::write(held, "x", 1) == 1;
-            if (held >= 0)
-                ::close(held);
-            return changed && let;
-        });
+        const DecoderPause pause(holdingPipe());
+        // The decoder reaches its pause once it has read the file's first
+        // bytes.
+        auto changer = pause.during([&] { return row.change(QFile::encodeName(path)); });
         open(path);
         EXPECT_TRUE(changer.get());
         EXPECT_TRUE(titles().isEmpty());
         ASSERT_EQ(prompts.size(), 1);
         EXPECT_EQ(prompts[0].text, refusal("ids_openchanged", path));
-        QFile::remove(pipe);
     }
 }
 
@@ -166,16 +152,12 @@ TEST_F(OpenDecoderTest, ADecoderIsTheFirstTheKernelEndsWhenMemoryRunsOut)
 {
     build();
     const QString path = writeImage(QStringLiteral("scored.png"));
-    const QString pipe = holdingPipe();
-    const DecoderSeam seam("pause:" + QFile::encodeName(pipe));
-    // The decoder opens the pipe halfway through its read, long after its start.
-    auto scorer = std::async(std::launch::async, [&] {
-        const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
+    const DecoderPause pause(holdingPipe());
+    // The decoder reaches its pause halfway through its read, long after its start.
+    auto scorer = pause.during([&] {
         const QList<pid_t> decoders = decodersOf(getpid());
         QFile score(QStringLiteral("/proc/%1/oom_score_adj").arg(decoders.value(0)));
         const QByteArray adjusted = decoders.size() == 1 && score.open(QIODevice::ReadOnly) ? score.readAll() : "";
-        if (held >= 0 && ::write(held, "x", 1) == 1)
-            ::close(held);
         return adjusted.trimmed();
     });
     open(path);
@@ -246,16 +228,7 @@ TEST_F(OpenDecoderTest, TheStatusBarNamesThePicturesBeingOpened)
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly) && garbage.write("no picture") == 10);
     garbage.close();
     const QString last = writeImage(QStringLiteral("last.png"));
-    const QString pipe = holdingPipe();
-    const DecoderSeam seam("pause:" + QFile::encodeName(pipe));
-    // Opens once the decoder waits in its read.
-    const auto hold = [&] { return ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC); };
-    const auto let = [](int held) {
-        const bool written = held >= 0 && ::write(held, "x", 1) == 1;
-        if (held >= 0)
-            ::close(held);
-        return written;
-    };
+    const DecoderPause pause(holdingPipe());
     const auto status = [this] { return window->statusBar()->currentMessage().toStdString(); };
     const auto opening = [](const char* name) {
         return formatText(g_ml->value("ids_openingpicture"), {QString::fromLatin1(name)}).toStdString();
@@ -268,16 +241,16 @@ TEST_F(OpenDecoderTest, TheStatusBarNamesThePicturesBeingOpened)
 
     window->onShowImage(QFileInfo(first));
     EXPECT_EQ(status(), opening("first.png"));
-    const int held = hold();
+    const int held = pause.hold();
     ASSERT_GE(held, 0);
     window->onShowImage(QFileInfo(second));
     window->onShowImage(QFileInfo(refused));
     EXPECT_EQ(status(), openingBefore("first.png", "second.png, refused.png"));
-    ASSERT_TRUE(let(held));
+    ASSERT_TRUE(DecoderPause::let(held));
     ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("first.png")});
     EXPECT_EQ(status(), openingBefore("second.png", "refused.png"));
-    ASSERT_TRUE(let(hold()));
+    ASSERT_TRUE(DecoderPause::let(pause.hold()));
     ASSERT_TRUE(waitUntil([&] { return told.count() == 2; }));
     EXPECT_EQ(status(), opening("refused.png"));
     std::string atTheBox = "no box";
@@ -286,7 +259,7 @@ TEST_F(OpenDecoderTest, TheStatusBarNamesThePicturesBeingOpened)
         atTheBox = status();
         return def;
     });
-    ASSERT_TRUE(let(hold()));
+    ASSERT_TRUE(DecoderPause::let(pause.hold()));
     ASSERT_TRUE(waitUntil([&] { return told.count() == 3; }));
     answerBoxes();
     ASSERT_EQ(prompts.size(), 1);
@@ -295,12 +268,12 @@ TEST_F(OpenDecoderTest, TheStatusBarNamesThePicturesBeingOpened)
     EXPECT_EQ(status(), "");
 
     window->onShowImage(QFileInfo(last));
-    const int lastHeld = hold();
+    const int lastHeld = pause.hold();
     ASSERT_GE(lastHeld, 0);
     window->onTriggerDone();
     const std::string news = status();
     EXPECT_NE(news, opening("last.png"));
-    ASSERT_TRUE(let(lastHeld));
+    ASSERT_TRUE(DecoderPause::let(lastHeld));
     ASSERT_TRUE(waitUntil([&] { return told.count() == 4; }));
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("first.png"), QStringLiteral("second.png"), QStringLiteral("last.png")}));
     EXPECT_EQ(status(), news);
@@ -312,11 +285,9 @@ TEST_F(OpenDecoderTest, AWindowClosedWhileAPictureDecodesLeavesNoDecoder)
 {
     build();
     const QString path = writeImage(QStringLiteral("held.png"), QSize(600, 400));
-    const QString pipe = holdingPipe();
-    const DecoderSeam seam("pause:" + QFile::encodeName(pipe));
+    const DecoderPause pause(holdingPipe());
     window->onShowImage(QFileInfo(path));
-    // Opens once the decoder waits in its read.
-    const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
+    const int held = pause.hold();
     ASSERT_GE(held, 0);
     EXPECT_EQ(decodersAlive(), 1);
     window.reset();
@@ -585,8 +556,7 @@ TEST_F(OpenDecoderTest, ADecoderStartedBeforeTheLimitsGetsTheirJpegForesight)
     crafted.close();
     const QString released = scratch.filePath(QStringLiteral("calibrate"));
     QFile::remove(released);
-    const QString pipe = holdingPipe();
-    const DecoderSeam seam("hold:" + QFile::encodeName(released) + ",pause:" + QFile::encodeName(pipe));
+    const DecoderPause pause(holdingPipe(), "hold:" + QFile::encodeName(released) + ",");
     const DecoderKeeper keeper;
     LogCapture log("kelvrix.picture");
     QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
@@ -595,14 +565,9 @@ TEST_F(OpenDecoderTest, ADecoderStartedBeforeTheLimitsGetsTheirJpegForesight)
     // calibration longer than a decoder may make no progress: the wait was
     // none of the decoder's.
     auto releaser = std::async(std::launch::async, [&] {
-        const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
-        const bool wrote = held >= 0 && ::write(held, "x", 1) == 1;
-        if (held >= 0)
-            ::close(held);
+        const bool let = DecoderPause::let(pause.hold());
         std::this_thread::sleep_for(std::chrono::seconds(6));
-        QFile go(released + QStringLiteral(".part"));
-        const bool let = go.open(QIODevice::WriteOnly) && go.write("g") == 1 && go.rename(released);
-        return let && wrote;
+        return tellHeldCalibrations(released, 'g') && let;
     });
     window->onShowImage(QFileInfo(path));
     ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));

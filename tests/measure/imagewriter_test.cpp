@@ -21,7 +21,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -308,26 +307,12 @@ TEST_F(ImageWriterMarkup, AFolderTurnedReadOnlyDuringTheExifStepIsNamed)
     const QString path = dir.path() + "/old.png";
     ASSERT_TRUE(grey(8, 8).save(path));
     QTemporaryDir side(testenv::scratchDir() + "/pipe-XXXXXX");
-    const QString pipe = side.filePath("hold");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const DecoderPause pause(side.filePath("hold"));
     const ImageMarkup markup = keeping();
-    // The decoder opens the pipe once it holds the written file and the block.
-    auto turner = std::async(std::launch::async, [&] {
-        const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
-        const int error = setReadOnly(dir.path(), true);
-        if (held >= 0 && ::write(held, "x", 1) == 1)
-            ::close(held);
-        return error;
-    });
-    const ImageWriteResult result = [&] {
-        const DecoderSeam seam("pause:" + QFile::encodeName(pipe));
-        return writeImage(grey(100, 80), path, markup);
-    }();
-    // Should the decoder never have opened it, the turner goes on now.
-    const int opened = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // The decoder reaches its pause once it holds the written file and the block.
+    auto turner = pause.during([&] { return setReadOnly(dir.path(), true); });
+    const ImageWriteResult result = writeImage(grey(100, 80), path, markup);
     const int error = turner.get();
-    if (opened >= 0)
-        ::close(opened);
     setReadOnly(dir.path(), false);
     if (error == 0)
         GTEST_SKIP() << "this folder cannot be made read-only here";
@@ -349,26 +334,15 @@ TEST_F(ImageWriterMarkup, AWrittenFileCutDuringTheExifStepIsAFileThatChanged)
     const QString path = dir.path() + "/old.png";
     ASSERT_TRUE(grey(8, 8).save(path));
     QTemporaryDir side(testenv::scratchDir() + "/pipe-XXXXXX");
-    const QString pipe = side.filePath("hold");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const DecoderPause pause(side.filePath("hold"));
     const ImageMarkup markup = keeping();
-    // The decoder opens the pipe once it has mapped the written file.
-    auto cutter = std::async(std::launch::async, [&] {
-        const int held = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
+    // The decoder reaches its pause once it has mapped the written file.
+    auto cutter = pause.during([&] {
         const QStringList written = QDir(dir.path()).entryList({".old.png.*.part"}, QDir::Files | QDir::Hidden);
-        const bool cut = written.size() == 1 && ::truncate(QFile::encodeName(dir.filePath(written[0])).constData(), 0) == 0;
-        if (held >= 0 && ::write(held, "x", 1) == 1)
-            ::close(held);
-        return cut;
+        return written.size() == 1 && ::truncate(QFile::encodeName(dir.filePath(written[0])).constData(), 0) == 0;
     });
-    const ImageWriteResult result = [&] {
-        const DecoderSeam seam("pause:" + QFile::encodeName(pipe));
-        return writeImage(grey(300, 200), path, markup);
-    }();
-    const int opened = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const ImageWriteResult result = writeImage(grey(300, 200), path, markup);
     EXPECT_TRUE(cutter.get());
-    if (opened >= 0)
-        ::close(opened);
     EXPECT_FALSE(result.written);
     EXPECT_EQ(result.reason, IdTexts::of("ids_savewhy_exifchanged"));
     EXPECT_EQ(QImage(path).size(), QSize(8, 8));

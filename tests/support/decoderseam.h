@@ -25,11 +25,19 @@
 
 #include "picture/decodertesting.h"
 #include "picture/picturedecoder.h"
+#include "fifos.h"
 #include "testenv.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+
+#include <future>
+#include <type_traits>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class DecoderSeam {
 public:
@@ -56,5 +64,85 @@ inline bool tellHeldCalibrations(const QString& file, char how)
     QFile told(file + QStringLiteral(".part"));
     return told.open(QIODevice::WriteOnly) && told.write(&how, 1) == 1 && told.rename(file);
 }
+
+// The seam's decoder held halfway through its read: "pause:<fifo>" after
+// the seam's other words (before), the FIFO made, while this lives. hold()
+// waits until a decoder has reached the pause, let() lets it go on;
+// during() does some work while one is held.
+class DecoderPause {
+public:
+    explicit DecoderPause(const QString& fifo, const QByteArray& before = QByteArray())
+        : m_fifo(made(fifo)), m_seam(before + "pause:" + QFile::encodeName(fifo))
+    {
+    }
+    ~DecoderPause() { QFile::remove(m_fifo); }
+    DecoderPause(const DecoderPause&) = delete;
+    DecoderPause& operator=(const DecoderPause&) = delete;
+
+    // Waits until a decoder has reached the pause: the FIFO's end that
+    // holds it, or -1.
+    int hold() const { return ::open(QFile::encodeName(m_fifo).constData(), O_WRONLY | O_CLOEXEC); }
+
+    // Lets the decoder that held holds go on; false when there was none.
+    static bool let(int held)
+    {
+        const bool written = held >= 0 && ::write(held, "x", 1) == 1;
+        if (held >= 0)
+            ::close(held);
+        return written;
+    }
+
+    // Work done on a thread of its own while a decoder is held: the decoder
+    // goes on once it is done. Should no decoder reach the pause, taking the
+    // result (or leaving it) ends the wait for one, so that a fault fails
+    // its test rather than hang it.
+    template <typename Result>
+    class Held {
+    public:
+        Held(const QString& fifo, std::future<Result> done) : m_fifo(fifo), m_done(std::move(done)) {}
+        Held(Held&&) = default;
+        ~Held()
+        {
+            if (m_done.valid())
+                end();
+        }
+        Result get()
+        {
+            end();
+            return m_done.get();
+        }
+
+    private:
+        void end()
+        {
+            const int reader = ::open(QFile::encodeName(m_fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            m_done.wait();
+            if (reader >= 0)
+                ::close(reader);
+        }
+        QString m_fifo;
+        std::future<Result> m_done;
+    };
+
+    template <typename Work>
+    Held<std::invoke_result_t<Work>> during(Work work) const
+    {
+        return {m_fifo, std::async(std::launch::async, [this, work] {
+                    const int held = hold();
+                    auto result = work();
+                    let(held);
+                    return result;
+                })};
+    }
+
+private:
+    static QString made(const QString& fifo)
+    {
+        makeFifo(fifo);
+        return fifo;
+    }
+    QString m_fifo;
+    DecoderSeam m_seam;
+};
 
 #endif
