@@ -102,38 +102,14 @@ constexpr double kTargetRatio = 2.5;
 // The crafted file's AC coefficients come in this point transform first.
 constexpr int kFirstShift = 10;
 
-// The kinds the calibration weighs, made by its makers from its samples.
-struct Kind {
-    const char* name;
-    const char* counter;
-    int channels;
-    QByteArray (*make)(const std::vector<unsigned char>& samples, int side);
-};
-
-const Kind kKinds[] = {
-    {"grey JPEG", "grey", 1,
-     [](const std::vector<unsigned char>& s, int side) { return jpegOf(s, side, side, 1, false, false); }},
-    {"progressive grey JPEG", "progressive", 1,
-     [](const std::vector<unsigned char>& s, int side) { return jpegOf(s, side, side, 1, true, false); }},
-    {"arithmetic-coded grey JPEG", "arithmetic", 1,
-     [](const std::vector<unsigned char>& s, int side) { return jpegOf(s, side, side, 1, false, true); }},
-    {"CMYK JPEG", "cmyk", 4,
-     [](const std::vector<unsigned char>& s, int side) { return jpegOf(s, side, side, 4, false, false); }},
-    {"interlaced RGBA PNG", "png", 4,
-     [](const std::vector<unsigned char>& s, int side) { return interlacedPngOf(s, side, side); }},
-    {"LogLuv TIFF", "logluv", 3,
-     [](const std::vector<unsigned char>& s, int side) { return logLuvTiffOf(s, side, side); }},
-};
-constexpr size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
-
-QByteArray kindFile(const Kind& kind, int side)
+QByteArray kindFile(const ReferenceKind& kind, int side)
 {
     return kind.make(photoSamples(side, side, kind.channels), side);
 }
 
 // The side of the largest square picture of the kind: its cap as the
 // calibration takes it, from a small one.
-int capSide(const Kind& kind)
+int capSide(const ReferenceKind& kind)
 {
     const qint64 cap = pictureCap(kindFile(kind, 512), QString::fromLatin1(kind.name));
     int side = int(std::sqrt(double(cap)));
@@ -294,7 +270,7 @@ costly::Bytes craftedFor(const CraftedParts& parts, int64_t allowed)
 
 struct Run {
     double limitS = 0, allowedWork = 0, markers = 0, wallS = 0;
-    double cpuS[kKindCount] = {};
+    double cpuS[kReferenceKindCount] = {};
     double craftedS = 0;
     double craftedLimitS = 0;  // the limit when it was stopped (measured again, or not)
     int raised = 0;            // legitimate pictures let go on past the limit
@@ -333,14 +309,14 @@ bool startAndOpen(const std::vector<Picture>& pictures, const CraftedParts& part
         if (run.failed.empty())
             run.failed = why;
     };
-    for (size_t k = 0; k < kKindCount; ++k) {
+    for (size_t k = 0; k < kReferenceKindCount; ++k) {
         // A decoder past the limit has it measured again: one that opened
         // its picture with the limit higher after it was let go on.
         const int64_t before = limitNow();
         const DecodedPicture opened = decodePictureFile(pictures[k].path);
         run.cpuS[k] = double(opened.decoderCpuNs) / 1e9;
         if (opened.status != DecodedPicture::Ok || opened.image.size() != QSize(pictures[k].side, pictures[k].side))
-            fail(std::string("the ") + kKinds[k].name + " did not open whole (the log says why)");
+            fail(std::string("the ") + kReferenceKinds[k].name + " did not open whole (the log says why)");
         else
             run.raised += limitNow() > before;
     }
@@ -368,8 +344,8 @@ void report(const Run& run, const char* prefix, int number)
 {
     std::string line;
     char part[96];
-    for (size_t k = 0; k < kKindCount; ++k) {
-        std::snprintf(part, sizeof part, " %s %.2f", kKinds[k].counter, run.cpuS[k]);
+    for (size_t k = 0; k < kReferenceKindCount; ++k) {
+        std::snprintf(part, sizeof part, " %s %.2f", kReferenceKinds[k].key, run.cpuS[k]);
         line += part;
     }
     std::fprintf(stderr,
@@ -395,10 +371,10 @@ void BM_DecoderLimit(benchmark::State& state)
     const int runs = shortRun() ? 2 : 10;
     QTemporaryDir scratch;
     std::vector<Picture> pictures;
-    for (const Kind& kind : kKinds) {
+    for (const ReferenceKind& kind : kReferenceKinds) {
         Picture picture;
         picture.side = shortRun() ? 1024 : capSide(kind);
-        picture.path = scratch.filePath(QString::fromLatin1(kind.counter));
+        picture.path = scratch.filePath(QString::fromLatin1(kind.key));
         const QByteArray file = picture.side > 0 ? kindFile(kind, picture.side) : QByteArray();
         if (!written(picture.path, file.constData(), file.size())) {
             state.SkipWithError((std::string("the ") + kind.name + " could not be made").c_str());
@@ -440,9 +416,9 @@ void BM_DecoderLimit(benchmark::State& state)
     double worst = 0, leastMarkers = 1;
     int raised = 0, failed = 0, atLimit = 0;
     const auto figures = [&](const std::vector<Run>& done, const std::string& prefix) {
-        std::vector<double> limits, crafted, ratios, kinds[kKindCount];
+        std::vector<double> limits, crafted, ratios, kinds[kReferenceKindCount];
         for (const Run& run : done) {
-            for (size_t k = 0; k < kKindCount; ++k)
+            for (size_t k = 0; k < kReferenceKindCount; ++k)
                 kinds[k].push_back(run.cpuS[k]);
             limits.push_back(run.limitS);
             crafted.push_back(run.craftedS);
@@ -456,8 +432,8 @@ void BM_DecoderLimit(benchmark::State& state)
         state.counters[prefix + "limit_min_s"] = *std::min_element(limits.begin(), limits.end());
         state.counters[prefix + "limit_median_s"] = median(limits);
         state.counters[prefix + "limit_max_s"] = *std::max_element(limits.begin(), limits.end());
-        for (size_t k = 0; k < kKindCount; ++k)
-            state.counters[prefix + kKinds[k].counter + "_cpu_s"] = median(kinds[k]);
+        for (size_t k = 0; k < kReferenceKindCount; ++k)
+            state.counters[prefix + kReferenceKinds[k].key + "_cpu_s"] = median(kinds[k]);
         state.counters[prefix + "crafted_cpu_s"] = median(crafted);
         state.counters[prefix + "ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
         state.counters[prefix + "ratio_median"] = median(ratios);

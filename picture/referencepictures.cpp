@@ -168,3 +168,17 @@ QByteArray logLuvTiffOf(const std::vector<unsigned char>& samples, int width, in
     return written ? file.bytes : QByteArray();
 }
 
+const std::array<ReferenceKind, kReferenceKindCount> kReferenceKinds = {{
+    {"grey", "grey JPEG", 1,
+     [](const std::vector<unsigned char>& s, int side) { return jpegOf(s, side, side, 1, false, false); }},
+    {"progressive", "progressive grey JPEG", 1,
+     [](const std::vector<unsigned char>& s, int side) { return jpegOf(s, side, side, 1, true, false); }},
+    {"arithmetic", "arithmetic-coded grey JPEG", 1,
+     [](const std::vector<unsigned char>& s, int side) { return jpegOf(s, side, side, 1, false, true); }},
+    {"cmyk", "CMYK JPEG", 4,
+     [](const std::vector<unsigned char>& s, int side) { return jpegOf(s, side, side, 4, false, false); }},
+    {"png", "interlaced RGBA PNG", 4,
+     [](const std::vector<unsigned char>& s, int side) { return interlacedPngOf(s, side, side); }},
+    {"logluv", "LogLuv TIFF", 3,
+     [](const std::vector<unsigned char>& s, int side) { return logLuvTiffOf(s, side, side); }},
+}};

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 // A photo-like picture's samples, channels interleaved: smooth shades with
@@ -24,5 +26,19 @@ QByteArray interlacedPngOf(const std::vector<unsigned char>& samples, int width,
 // An RGB TIFF in the logarithmic luminance coding, which the TIFF library
 // decodes at the most processor time a sample.
 QByteArray logLuvTiffOf(const std::vector<unsigned char>& samples, int width, int height);
+
+// The kinds the calibration weighs, each a square picture made from
+// photoSamples of its channels: a grey JPEG (first: the JPEG foresight's
+// scale), its progressive and arithmetic-coded twins, a CMYK JPEG, an
+// interlaced RGBA PNG and an RGB TIFF in logarithmic luminance. Kinds of
+// the same channels follow one another, so that their samples are made once.
+struct ReferenceKind {
+    const char* key;   // one word: grey, progressive, arithmetic, cmyk, png, logluv
+    const char* name;  // as a message names it
+    int channels;
+    QByteArray (*make)(const std::vector<unsigned char>& samples, int side);
+};
+constexpr std::size_t kReferenceKindCount = 6;
+extern const std::array<ReferenceKind, kReferenceKindCount> kReferenceKinds;
 
 #endif

@@ -426,20 +426,16 @@ void calibrate(DecoderReply& reply)
     }
 #endif
     constexpr int side = 512;
-    const std::vector<uchar> grey = photoSamples(side, side, 1);
-    const std::vector<uchar> inks = photoSamples(side, side, 4);
-    const std::vector<uchar> rgb = photoSamples(side, side, 3);
-    const QByteArray references[] = {
-        jpegOf(grey, side, side, 1, false, false),  // first: the foresight's scale
-        jpegOf(grey, side, side, 1, true, false),
-        jpegOf(grey, side, side, 1, false, true),
-        jpegOf(inks, side, side, 4, false, false),
-        interlacedPngOf(inks, side, side),
-        logLuvTiffOf(rgb, side, side),
-    };
-    constexpr int kinds = int(sizeof references / sizeof references[0]);
-    for (const QByteArray& reference : references) {
-        if (reference.isEmpty())
+    constexpr int kinds = int(kReferenceKindCount);
+    QByteArray references[kinds];
+    std::vector<uchar> shades;
+    int sampled = 0;
+    for (int k = 0; k < kinds; ++k) {
+        const ReferenceKind& kind = kReferenceKinds[size_t(k)];
+        if (kind.channels != sampled)
+            shades = photoSamples(side, side, sampled = kind.channels);
+        references[k] = kind.make(shades, side);
+        if (references[k].isEmpty())
             end(1);
     }
     const QByteArray& greyJpeg = references[0];

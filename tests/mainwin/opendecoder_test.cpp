@@ -70,7 +70,7 @@ protected:
         EXPECT_EQ(decodersAlive(), 0);
         MainWindowTest::TearDown();
     }
-    // A FIFO the decoder waits on halfway through its read (see DecoderSeam).
+    // Where a DecoderPause makes the FIFO the decoder waits on halfway through its read.
     QString holdingPipe() const { return scratch.filePath(QStringLiteral("hold")); }
     QString refusal(const char* id, const QString& path) const
     {
