@@ -378,11 +378,6 @@ int64_t openNs(const QByteArray& file)
                         [&](QSize size, QImage::Format format) { return rows.picture(size, format); });
         if (read.status != ImageFileRead::Ok)
             end(1);
-#ifdef KELVRIX_DECODER_SEAM
-        // A machine half as fast: each open takes twice the time.
-        if (seamAsks("slow"))
-            readPicture(QByteArray(file.constData(), file.size()), QStringLiteral("calibration"), {});
-#endif
         ns = processNs() - start;
     }
     close(shared);
@@ -414,13 +409,15 @@ void calibrate(DecoderReply& reply)
     if (statm >= 0)
         close(statm);
 #ifdef KELVRIX_DECODER_SEAM
-    // The same figures whatever the machine, so that a test knows its limits.
+    // The same figures whatever the machine, so that a test knows its
+    // limits; "slow" makes them those of a machine half as fast.
     if (seamAsks("fixed")) {
-        reply.calibrationStartNs = 100000000;
-        reply.costliestNs = 100000000;
-        reply.calibrationNs = 1000000;
+        const int64_t times = seamAsks("slow") ? 2 : 1;
+        reply.calibrationStartNs = 100000000 * times;
+        reply.costliestNs = 100000000 * times;
+        reply.calibrationNs = 1000000 * times;
         reply.calibrationWork = 1000000;
-        reply.storeNsPerMiB = 200000000;
+        reply.storeNsPerMiB = 200000000 * times;
         seamFigures(reply);
         return;
     }

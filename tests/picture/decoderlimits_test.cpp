@@ -29,26 +29,25 @@ QString smallPicture(const QTemporaryDir& scratch)
 
 }  // namespace
 
+// The limits follow the speed the calibration measured: on a machine half
+// as fast (fixed figures, then twice those) the processor limit and the
+// save step's budget are twice as long, and the JPEG work is the same: the
+// limit at the speed the grey JPEG opened is no more work on a slower
+// machine.
 TEST(DecoderLimitsTest, TheProcessorLimitFollowsTheMachinesSpeed)
 {
-    double quick = 0, slow = 0, quickWork = 0, slowWork = 0;
-    for (int round = 0; round < 2; ++round) {
-        for (const char* seam : {"", "slow"}) {
-            const DecoderSeam decoder(seam);
-            DecoderLimits limits;
-            QString reason;
-            ASSERT_TRUE(decoderLimits(limits, &reason)) << qPrintable(reason);
-            (*seam ? slow : quick) += double(limits.cpuNs);
-            (*seam ? slowWork : quickWork) += double(limits.jpegWork);
-        }
+    DecoderLimits quick, slow;
+    {
+        const DecoderSeam seam("fixed");
+        ASSERT_TRUE(decoderLimits(quick));
     }
-    EXPECT_GT(slow / quick, 1.3);
-    EXPECT_LT(slow / quick, 3.0);
-    // The JPEG work is the limit at the speed the grey JPEG opened: no more
-    // on a slower machine. (A work that followed the machine's speed would
-    // come to about twice; a loaded machine's noise, measured at up to 1.5.)
-    EXPECT_GT(slowWork / quickWork, 0.6);
-    EXPECT_LT(slowWork / quickWork, 1.65);
+    {
+        const DecoderSeam seam("fixed,slow");
+        ASSERT_TRUE(decoderLimits(slow));
+    }
+    EXPECT_EQ(slow.cpuNs, 2 * quick.cpuNs);
+    EXPECT_EQ(slow.storeNsPerMiB, 2 * quick.storeNsPerMiB);
+    EXPECT_EQ(slow.jpegWork, quick.jpegWork);
 }
 
 // The machine is measured again once a run, for the first decoder that

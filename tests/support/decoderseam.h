@@ -13,8 +13,9 @@
 // (one made later measures the machine as it is), "lean" one whose
 // pictures cost nothing (the limit comes to a decoder's start); "fixed"
 // anywhere in it the same figures whatever the machine (a start and a
-// costliest picture of 100 ms each, an EXIF step of 200 ms a MiB; "fast"
-// and "fast:<marker>" make them a thousand times as fast). At a
+// costliest picture of 100 ms each, an EXIF step of 200 ms a MiB; "slow"
+// makes them twice that, "fast" and "fast:<marker>" a thousand times as
+// fast). At a
 // save's EXIF step, "storespin:<ms>" spends that much processor time before
 // its work, and "storekind" writes a picture of another kind than the saved
 // file's and says it stored; "untaken" ends a decoder that waited once its
