@@ -307,6 +307,8 @@ QString openRefusalText(const QString& path, const DecodedPicture& picture)
     case DecodedPicture::Changed: return formatText(g_ml->value("ids_openchanged"), {name});
     case DecodedPicture::Undecodable: return formatText(g_ml->value("ids_openundecodable"), {name});
     case DecodedPicture::NotStarted: return formatText(g_ml->value("ids_opennotstarted"), {name, picture.reason});
+    case DecodedPicture::ProcessorLimit:
+        return formatText(g_ml->value("ids_openprocessorlimit"), {name, picture.reason});
     case DecodedPicture::TimedOut: return formatText(g_ml->value("ids_opentimedout"), {name});
     case DecodedPicture::JbigTiff: return formatText(g_ml->value("ids_openjbigtiff"), {name});
     case DecodedPicture::Unreadable:

@@ -71,6 +71,7 @@
 #include "picture/decodertesting.h"
 #include "picture/jpegscans.h"
 #include "picture/picturebudget.h"
+#include "picture/decoderlimits.h"
 #include "picture/picturedecoder.h"
 #include "picture/picturereader.h"
 #include "picture/referencepictures.h"

@@ -143,6 +143,7 @@
 #include "picture/cfits.h"
 #include "picture/exifnote.h"
 #include "picture/decoderkeeper.h"
+#include "picture/decoderlimits.h"
 #include "picture/picturedecoder.h"
 #include "picture/pictureopener.h"
 #include "picture/picturereader.h"

@@ -58,6 +58,7 @@
 #include "picture/exifnote.h"
 #include "picture/exifstore.h"
 #include "picture/decoderkeeper.h"
+#include "picture/decoderlimits.h"
 #include "picture/picturedecoder.h"
 
 #include <QApplication>

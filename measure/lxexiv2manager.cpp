@@ -77,6 +77,7 @@ const char* exifStepFailure(const ExifStep& step)
     case DecodedPicture::TooMuchMemory: return "ids_savewhy_exifmemory";
     case DecodedPicture::TimedOut: return "ids_savewhy_exiftime";
     case DecodedPicture::NotStarted: return "ids_savewhy_nodecoder";
+    case DecodedPicture::ProcessorLimit: return "ids_savewhy_processorlimit";
     case DecodedPicture::Changed: return "ids_savewhy_exifchanged";
     case DecodedPicture::Undecodable: return "ids_savewhy_exiffailed";
     case DecodedPicture::Ok:  // Exiv2 could not read or write the file

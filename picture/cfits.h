@@ -4,16 +4,10 @@
 #ifndef KELVRIX_CFITS_H
 #define KELVRIX_CFITS_H
 
+#include "picture/fitskeys.h"
+
 #include <cstdint>
 #include <string>
-
-// What a FITS header says of the picture besides its size; empty or negative
-// values are left out.
-struct FitsKeys {
-    std::string dateObs;         // DATE-OBS: the capture time, UTC, "YYYY-MM-DDThh:mm:ss.sss"
-    double exposureSeconds = -1; // EXPTIME
-    std::string instrument;      // INSTRUME: the camera's name
-};
 
 class CFits {
 public:

@@ -7,7 +7,12 @@
 
 #include <QDir>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -16,6 +21,7 @@ namespace {
 
 // The decoder may take twice what opening the costliest picture takes.
 constexpr int64_t kCpuTimes = 2;
+constexpr int64_t kSecondNs = 1000000000;
 // What a decoder holds before it decodes anything: its libraries, Qt's
 // image plugins, the FITS and EXIF libraries.
 constexpr int64_t kDecoderStartBytes = int64_t(160) << 20;
@@ -47,6 +53,26 @@ bool g_measured = false;
 bool g_remeasured = false;
 bool g_measuringAhead = false;
 QString g_aheadFailed;  // why the calibration made ahead failed, if it did
+int64_t g_processorLimitTooLow = 0;  // the program's hard limit, in seconds, when too low
+
+// The hard processor-time limit the program runs under, in nanoseconds; 0
+// for none. Every decoder inherits it, and no decoder can raise it (its
+// soft limit it can, and does).
+int64_t hardProcessorLimitNs()
+{
+    rlimit cpu{};
+    if (getrlimit(RLIMIT_CPU, &cpu) != 0 || cpu.rlim_max == RLIM_INFINITY)
+        return 0;
+    return int64_t(std::min<rlim_t>(cpu.rlim_max, rlim_t(INT64_MAX / 1000000000))) * 1000000000;
+}
+
+// Said of the calibration just made: the program's hard processor limit too
+// low to open the costliest picture (0: not so).
+void setProcessorLimitTooLow(int64_t hardNs)
+{
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    g_processorLimitTooLow = hardNs / 1000000000;
+}
 
 // The reason for a calibration that failed without the system's own.
 QString calibrationFailed()
@@ -77,6 +103,13 @@ bool measure(DecoderLimits& limits, QString& reason, const std::atomic_bool* can
     const DecodedPicture::Status end = endOf(run, QStringLiteral("the calibration"), reason);
     if (end == DecodedPicture::Cancelled)
         return false;
+    const int64_t hardNs = hardProcessorLimitNs();
+    // Ended by the hard processor limit the program runs under (at it, the
+    // kernel kills; a second short of it, the soft limit is that one).
+    const bool limitReached = hardNs > 0 && WIFSIGNALED(run.status)
+                              && (WTERMSIG(run.status) == SIGKILL || WTERMSIG(run.status) == SIGXCPU)
+                              && run.cpuNs >= hardNs - kSecondNs;
+    setProcessorLimitTooLow(limitReached ? hardNs : 0);
     if (end != DecodedPicture::Ok || !replyOf(run, decoder->reply.get(), measured) || measured.calibrationWork <= 0
         || measured.calibrationNs <= 0 || measured.costliestNs <= 0 || measured.storeNsPerMiB <= 0) {
         if (end != DecodedPicture::NotStarted)
@@ -87,6 +120,16 @@ bool measure(DecoderLimits& limits, QString& reason, const std::atomic_bool* can
     // A decoder's start and the costliest picture's work, twice.
     const double largest = double(measured.calibrationStartNs) + double(measured.costliestNs);
     limits.cpuNs = int64_t(double(kCpuTimes * kSanitizerCpuTimes) * largest);
+    // Under a hard limit that the costliest picture's decoder would reach,
+    // no limit of the program's own means anything: pictures are not opened.
+    if (hardNs > 0 && double(hardNs) < double(kSanitizerCpuTimes) * largest) {
+        setProcessorLimitTooLow(hardNs);
+        reason = calibrationFailed();
+        qCWarning(lcPicture, "picture decoders would need %.1f s of processor time, past the limit of %lld s "
+                  "this program runs under", double(kSanitizerCpuTimes) * largest / 1e9,
+                  static_cast<long long>(hardNs / kSecondNs));
+        return false;
+    }
     // The JPEG work that limit comes to at the speed the grey JPEG opened.
     const double nsPerWork = double(measured.calibrationNs) / double(measured.calibrationWork);
     limits.jpegWork = int64_t(std::min(double(kCpuTimes) * double(measured.costliestNs) / nsPerWork, kMostJpegWork));
@@ -114,6 +157,12 @@ bool measure(DecoderLimits& limits, QString& reason, const std::atomic_bool* can
 }
 
 }  // namespace
+
+int64_t processorLimitTooLow()
+{
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    return g_processorLimitTooLow;
+}
 
 int64_t memoryLimit()
 {

@@ -11,19 +11,13 @@
 #ifndef KELVRIX_DECODERLIMITS_H
 #define KELVRIX_DECODERLIMITS_H
 
+#include "picture/limitfigures.h"
+
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-
-// The limits decoders run under on this machine, as it was last measured.
-struct DecoderLimits {
-    int64_t cpuNs = 0;        // twice what opening the costliest picture takes
-    int64_t memoryBytes = 0;  // the picture budget and what a decoder needs to start
-    int64_t jpegWork = 0;     // the JPEG work cpuNs comes to (jpegscans.h)
-    int64_t storeNsPerMiB = 0;  // what the EXIF step of a save costs a MiB of its file
-};
 
 // Measured by a decoder's calibration the first time it is asked for (or
 // ahead of it, by a DecoderKeeper), then kept; measured again when a decoder
@@ -31,6 +25,12 @@ struct DecoderLimits {
 // with the reason, when no calibration could be had: no decoder then runs
 // (the next call tries again).
 bool decoderLimits(DecoderLimits& limits, QString* reason = nullptr, const std::atomic_bool* cancel = nullptr);
+
+// The hard processor-time limit the program runs under, which every
+// decoder inherits, in seconds, when the last calibration found it too low
+// for the costliest picture (or ran into it itself); 0 otherwise. Such a
+// calibration fails (decoderLimits).
+int64_t processorLimitTooLow();
 
 // The memory any decoder may take, measured or not: the picture budget and
 // what it needs to start.
@@ -46,9 +46,8 @@ int64_t storeCostNs(const DecoderLimits& limits, int64_t bytes);
 // getting its figures; 0 when none could be had.
 std::function<int64_t()> remeasured(const std::atomic_bool* cancel, int64_t besides = 0);
 
-// Where the limits of a decoder started before they were measured come
-// from: the calibration made ahead.
-enum class Ahead { Measured, Measuring, Failed };
+// The calibration made ahead's limits, for a decoder started before they
+// were measured.
 Ahead aheadLimits(DecoderLimits& limits, QString& reason);
 
 // The calibration made ahead: said to be under way (or not, when it could

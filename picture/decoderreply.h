@@ -21,6 +21,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +57,14 @@ constexpr int kDecoderStreamFd = 7;
 // be.
 constexpr int kDecoderRequestFd = 8;
 constexpr int kDecoderRequestLimit = 1 << 16;
+// The soft processor limit (RLIMIT_CPU) that stops a decoder after so many
+// seconds, under the hard one it inherited: a second short of that, so
+// that the decoder is ended by SIGXCPU (its processor limit, as the
+// program tells it) rather than killed at the hard limit.
+constexpr rlim_t processorStop(rlim_t seconds, rlim_t hard)
+{
+    return hard == RLIM_INFINITY || seconds < hard ? seconds : hard > 1 ? hard - 1 : hard;
+}
 // How far a calibration made ahead of any open steps back for the
 // program's own work (a nice value).
 constexpr int kAheadNice = 10;

@@ -1,5 +1,6 @@
 #include "decoderwatch.h"
 
+#include "picture/decoderreply.h"
 #include "picture/picturebudget.h"
 #include "picture/picturelog.h"
 
@@ -104,7 +105,7 @@ Run watchDecoder(Decoder& decoder, Bounds bounds, const std::atomic_bool* cancel
     const auto setBackstop = [&](int64_t cpuNs) {
         rlimit stop{};
         if (prlimit(pid, RLIMIT_CPU, nullptr, &stop) == 0) {
-            stop.rlim_cur = std::min(rlim_t(backstopSeconds(cpuNs)), stop.rlim_max);
+            stop.rlim_cur = processorStop(rlim_t(backstopSeconds(cpuNs)), stop.rlim_max);
             prlimit(pid, RLIMIT_CPU, &stop, nullptr);
         }
     };

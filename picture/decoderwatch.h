@@ -7,9 +7,10 @@
 #ifndef KELVRIX_DECODERWATCH_H
 #define KELVRIX_DECODERWATCH_H
 
-#include "picture/decoderlimits.h"
+#include "picture/decodedpicture.h"
 #include "picture/decoderprocess.h"
-#include "picture/picturedecoder.h"
+#include "picture/decoderreply.h"
+#include "picture/limitfigures.h"
 
 #include <QByteArray>
 #include <QString>

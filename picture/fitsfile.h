@@ -13,7 +13,7 @@
 #ifndef KELVRIX_FITSFILE_H
 #define KELVRIX_FITSFILE_H
 
-#include "picture/cfits.h"
+#include "picture/fitskeys.h"
 
 #include <QString>
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 
@@ -55,6 +56,7 @@ struct Decoding {
     JCOEF lastDc[MAX_COMPS_IN_SCAN] = {};  // each component's last DC coefficient, unshifted
     int64_t work = 0;
     int64_t limit = 0;
+    std::function<int64_t()> more;  // a larger limit, asked once the work passes limit
 };
 
 Decoding& decoding(j_common_ptr info)
@@ -196,6 +198,8 @@ boolean meteredUnit(j_decompress_ptr info, JBLOCKROW* blocks)
         }
     }
     d.work += work;
+    if (d.work > d.limit && d.more)
+        d.limit = std::max(d.limit, std::exchange(d.more, nullptr)());
     if (d.work > d.limit) {
         d.end = JpegDecodeEnd::BeyondWork;
         std::longjmp(d.failed, 1);
@@ -278,13 +282,14 @@ struct StretchSource {
 }  // namespace
 
 JpegDecodeEnd jpegDecode(const unsigned char* bytes, int64_t size, const JpegLayout& layout, int64_t limit,
-                         const JpegPictureSink& sink, int64_t* work)
+                         const JpegPictureSink& sink, int64_t* work, std::function<int64_t()> more)
 {
     jpeg_decompress_struct info{};
     Decoding d;
     d.layout = &layout;
     d.work = layout.markedWork;
     d.limit = limit;
+    d.more = std::move(more);
     info.err = jpeg_std_error(&d.manager);
     d.manager.error_exit = fail;
     d.manager.emit_message = warn;

@@ -42,8 +42,11 @@ struct JpegPictureSink {
 
 // Decodes the JPEG whose markers layout tells into the sink's rows; work
 // (when given) is the work counted, layout.markedWork and what the decoding
-// found besides. The decoder reads the bytes once, from the start.
+// found besides. The decoder reads the bytes once, from the start. more,
+// when given, is asked once, when the work counted passes limit, for a
+// larger limit (one that may have yet to come: it waits for it).
 JpegDecodeEnd jpegDecode(const unsigned char* bytes, int64_t size, const JpegLayout& layout, int64_t limit,
-                         const JpegPictureSink& sink, int64_t* work = nullptr);
+                         const JpegPictureSink& sink, int64_t* work = nullptr,
+                         std::function<int64_t()> more = nullptr);
 
 #endif

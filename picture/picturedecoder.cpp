@@ -2,6 +2,7 @@
 
 #include "base/wholefile.h"
 #include "picture/decoderkeeper.h"
+#include "picture/decoderlimits.h"
 #include "picture/decoderprocess.h"
 #include "picture/decoderwatch.h"
 #include "picture/picturelog.h"
@@ -54,6 +55,18 @@ QString folderReason(const QString& path, int error)
            + QString::fromLocal8Bit(strerror(error));
 }
 
+// How a decoder's run that had no limits failed: the processor-time limit
+// the program runs under too low to open pictures (its seconds the
+// reason), or no decoder started (reason as it was).
+DecodedPicture::Status withoutLimits(QString& reason)
+{
+    const int64_t seconds = processorLimitTooLow();
+    if (seconds <= 0)
+        return DecodedPicture::NotStarted;
+    reason = QString::number(seconds);
+    return DecodedPicture::ProcessorLimit;
+}
+
 }  // namespace
 
 DecodedPicture decodePictureFile(const QString& path, DecoderTask task, const std::atomic_bool* cancel)
@@ -67,8 +80,7 @@ DecodedPicture decodePictureFile(const QString& path, DecoderTask task, const st
     if (awaited)
         limits.memoryBytes = memoryLimit();
     else if (!decoderLimits(limits, &result.reason, cancel)) {
-        if (cancel && cancel->load())
-            result.status = DecodedPicture::Cancelled;
+        result.status = cancel && cancel->load() ? DecodedPicture::Cancelled : withoutLimits(result.reason);
         return result;
     }
     Bounds bounds;
@@ -90,6 +102,8 @@ DecodedPicture decodePictureFile(const QString& path, DecoderTask task, const st
     const Run run = watchDecoder(*decoder, bounds, cancel);
     result.decoderCpuNs = run.cpuNs;
     result.status = endOf(run, path, result.reason);
+    if (run.stoppedFor == Run::Uncalibrated)
+        result.status = withoutLimits(result.reason);
     DecoderReply decoded;
     if (result.status == DecodedPicture::Ok && !replyOf(run, decoder->reply.get(), decoded))
         result.status = DecodedPicture::Undecodable;
@@ -113,7 +127,7 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
     ExifStep step;
     DecoderLimits limits;
     if (!decoderLimits(limits, &step.reason, cancel)) {
-        step.run = cancel && cancel->load() ? DecodedPicture::Cancelled : DecodedPicture::NotStarted;
+        step.run = cancel && cancel->load() ? DecodedPicture::Cancelled : withoutLimits(step.reason);
         return step;
     }
     // The file just written is the program's own: its kind, and its size,

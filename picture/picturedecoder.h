@@ -20,42 +20,13 @@
 #ifndef KELVRIX_PICTUREDECODER_H
 #define KELVRIX_PICTUREDECODER_H
 
-#include "picture/cfits.h"
-#include "picture/decoderlimits.h"
+#include "picture/decodedpicture.h"
 #include "picture/decoderreply.h"
 
 #include <QByteArray>
-#include <QImage>
-#include <QMetaType>
 #include <QString>
 
 #include <atomic>
-#include <cstdint>
-
-struct DecodedPicture {
-    enum Status {
-        Ok,
-        Unreadable,     // no picture the program opens, or cut, or damaged (logged)
-        TooLarge,       // larger than the memory budget allows (maxPixels)
-        TooMuchWork,    // stopped at the processor limit, or foreseen past it
-        TooMuchMemory,  // stopped at the memory limit
-        Changed,        // the file changed while it was read
-        Undecodable,    // the decoder crashed, or replied nonsense
-        Cancelled,
-        NotStarted,     // no decoder could be started (reason says why)
-        TimedOut,       // the decoder made no progress, or ran past the time any picture takes
-        JbigTiff,       // a JBIG-compressed TIFF, which no decoder decodes
-    };
-    Status status = Unreadable;
-    QString reason;       // NotStarted: the decoder's path and the system's reason
-    QImage image;         // Ok, for a picture
-    qint64 maxPixels = 0; // TooLarge
-    FitsKeys fitsKeys;
-    QByteArray makerNote; // the EXIF maker note's bytes; empty for none
-    int64_t decoderCpuNs = 0;  // the decoder's processor time, all its threads
-};
-
-Q_DECLARE_METATYPE(DecodedPicture)
 
 // Decodes the file at path in a decoder process and waits for it (from any
 // thread but the window's: it takes as long as the decoding does). cancel,
@@ -67,7 +38,8 @@ DecodedPicture decodePictureFile(const QString& path, DecoderTask task = Decoder
 struct ExifStep {
     ExifStored stored = ExifStored::Failed;
     // Failed because the decoder's run failed: how (TooMuchWork, TooMuchMemory,
-    // TimedOut, Changed, Undecodable, NotStarted with reason, Cancelled);
+    // TimedOut, Changed, Undecodable, NotStarted or ProcessorLimit with
+    // reason, Cancelled);
     // Ok when the run went well and Exiv2 itself failed.
     DecodedPicture::Status run = DecodedPicture::Ok;
     // As above; and for NotWritten the system's reason (with the folder

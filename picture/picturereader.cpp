@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -220,9 +221,10 @@ bool tiffReadThroughRgba(QImage::Format format)
 }
 
 // A JPEG the program decodes itself, as Qt's reader would show it; null,
-// with the reason logged, when it is cut or takes more than the limit.
+// with the reason logged, when it is cut or takes more than the limit (or
+// than what more, asked once the work counted passes it, allows).
 QImage decodedJpeg(const QString& name, const QByteArray& file, const JpegLayout& jpeg, qint64 workLimit,
-                   const PictureMemory& memory, ImageFileRead::Status& status)
+                   std::function<int64_t()> more, const PictureMemory& memory, ImageFileRead::Status& status)
 {
     QImage image;
     JpegPictureSink sink;
@@ -235,7 +237,7 @@ QImage decodedJpeg(const QString& name, const QByteArray& file, const JpegLayout
     };
     sink.row = [&](int y) { return image.scanLine(y); };
     const auto* bytes = reinterpret_cast<const uchar*>(file.constData());
-    switch (jpegDecode(bytes, file.size(), jpeg, workLimit, sink)) {
+    switch (jpegDecode(bytes, file.size(), jpeg, workLimit, sink, nullptr, std::move(more))) {
     case JpegDecodeEnd::Decoded: break;
     case JpegDecodeEnd::Cut: warnIncomplete(name); return QImage();
     case JpegDecodeEnd::BeyondWork:
@@ -443,7 +445,9 @@ ImageFileRead judgedOrRead(const QByteArray& file, const QString& name, const Pi
     }
     QImage image;
     if (format == "jpeg" && (jpeg.arithmetic || !jpeg.ended)) {
-        image = decodedJpeg(name, file, jpeg, workLimit, memory, result.status);
+        // Its decoding counts work its markers do not tell: past the
+        // allowance it has, it asks for what it may have beyond.
+        image = decodedJpeg(name, file, jpeg, workLimit, jpegWorkAllowedNow, memory, result.status);
     } else {
         // A reader that makes the picture in the format it announced decodes
         // into the memory given; one that does not makes its own.

@@ -72,9 +72,15 @@ int64_t clockNs(clockid_t clock)
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// The processor time this decoder has taken, all of it on this thread (the
+// calibration and the seams' spinning start none). Not the process's
+// clock: where the program runs under a processor-time limit, the kernel
+// keeps the process's clock by its timer, which moves only at the
+// scheduler's ticks (a few milliseconds), and a calibration's small
+// pictures would be timed at nothing. The thread's own clock is exact.
 int64_t processNs()
 {
-    return clockNs(CLOCK_PROCESS_CPUTIME_ID);
+    return clockNs(CLOCK_THREAD_CPUTIME_ID);
 }
 
 #ifdef KELVRIX_DECODER_SEAM
@@ -414,11 +420,26 @@ void calibrate(DecoderReply& reply)
     if (seamAsks("fixed")) {
         const int64_t times = seamAsks("slow") ? 2 : 1;
         reply.calibrationStartNs = 100000000 * times;
-        reply.costliestNs = 100000000 * times;
+        reply.costliestNs = (seamAsks("costly") ? int64_t(60) * 1000000000 : 100000000) * times;
         reply.calibrationNs = 1000000 * times;
         reply.calibrationWork = 1000000;
         reply.storeNsPerMiB = 200000000 * times;
         seamFigures(reply);
+        return;
+    }
+    // A sliver of work in place of each picture and EXIF step, far less
+    // than a scheduler's tick: its time is what the clock tells of it.
+    if (seamAsks("sliver")) {
+        std::vector<int64_t> slivers;
+        for (int round = 0; round < 3; ++round) {
+            const int64_t start = processNs();
+            volatile uint64_t sum = 0;
+            for (uint64_t i = 0; i < 100000; ++i)
+                sum = sum + i * i;
+            slivers.push_back(processNs() - start);
+        }
+        reply.calibrationNs = reply.costliestNs = reply.storeNsPerMiB = middle(slivers);
+        reply.calibrationWork = 1000000;
         return;
     }
 #endif
@@ -611,8 +632,18 @@ void limitProcessor(const char* seconds)
         return;
     if (prlimit(getppid(), RLIMIT_CPU, nullptr, &program) == 0 && program.rlim_cur != cpu.rlim_cur)
         return;
-    cpu.rlim_cur = std::min(rlim_t(std::atol(seconds)), cpu.rlim_max);
+    cpu.rlim_cur = processorStop(rlim_t(std::atol(seconds)), cpu.rlim_max);
     setrlimit(RLIMIT_CPU, &cpu);
+}
+
+// Its soft processor limit raised to the hard one.
+void liftProcessorLimit()
+{
+    rlimit cpu{};
+    if (getrlimit(RLIMIT_CPU, &cpu) == 0 && cpu.rlim_cur != cpu.rlim_max) {
+        cpu.rlim_cur = cpu.rlim_max;
+        setrlimit(RLIMIT_CPU, &cpu);
+    }
 }
 
 #ifdef KELVRIX_DECODER_SEAM
@@ -673,6 +704,10 @@ int main(int argc, char** argv)
     const QByteArray started = argv[1];
     if (started != "calibrate" && started != "wait" && argc > 3)
         limitProcessor(argv[3]);
+    // A calibration is bounded by the program's watch; a soft limit of the
+    // program's (its processor time, inherited) is no bound of its own.
+    if (started == "calibrate")
+        liftProcessorLimit();
     // Only its own files.
     close_range((started == "wait" ? kDecoderRequestFd : kDecoderStreamFd) + 1, ~0U, 0);
     QCoreApplication app(argc, argv);  // the image format plugins are found through it

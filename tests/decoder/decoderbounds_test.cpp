@@ -12,6 +12,7 @@
 #include "testenv.h"
 
 #include "picture/decoderprocess.h"
+#include "picture/decoderlimits.h"
 #include "picture/picturedecoder.h"
 
 #include <QFile>
@@ -150,18 +151,20 @@ INSTANTIATE_TEST_SUITE_P(
         Stop{"Processor", "fast,spin", DecodedPicture::TooMuchWork, "took more than"}),
     [](const ::testing::TestParamInfo<Stop>& info) { return info.param.name; });
 
-// A share that delivers a few KiB a second, each read's bytes at once when
+// A share that delivers a KiB a second, each read's bytes at once when
 // they all came: the file takes longer than a stall to come, yet arrives
-// piece by piece, each piece progress.
+// piece by piece, each piece progress. (So slow a share that the
+// decoder's own processor time meanwhile, a sanitizer's included, comes to
+// less than progress: the bytes alone keep it going.)
 TEST_F(DecoderBoundsTest, ASlowShareThatDeliversIsReadToItsEnd)
 {
-    constexpr int kRate = 8192;
-    const QString path = picture(150);
+    constexpr int kRate = 1024;
+    const QString path = picture(48);
     ASSERT_GT(QFileInfo(path).size(), 6 * kRate);
     const DecoderSeam seam("share:" + QByteArray::number(kRate));
     const DecodedPicture result = decoded(path);
     EXPECT_EQ(result.status, DecodedPicture::Ok) << qPrintable(warnings.join('\n'));
-    EXPECT_EQ(result.image.size(), QSize(150, 150));
+    EXPECT_EQ(result.image.size(), QSize(48, 48));
 }
 
 // A machine measured a thousand times as fast as it is (the first

@@ -4,6 +4,7 @@
 // keeper whose threads cannot be started leaves each open its own decoder.
 #include "base/threadstart.h"
 #include "picture/decoderkeeper.h"
+#include "picture/decoderlimits.h"
 #include "picture/picturedecoder.h"
 #include "decoderprocesses.h"
 #include "decoderseam.h"

@@ -1,6 +1,7 @@
 // A save's EXIF step in its decoder: what replaces the saved file must be a
 // file of its kind, whatever the decoder says it stored; and the step may
 // take the processor time its file's size costs besides an open's limit.
+#include "picture/decoderlimits.h"
 #include "picture/picturedecoder.h"
 #include "decoderseam.h"
 #include "testenv.h"

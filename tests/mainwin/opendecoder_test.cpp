@@ -8,8 +8,11 @@
 #include "base/textformat.h"
 #include "base/threadstart.h"
 #include "picture/decoderkeeper.h"
+#include "picture/decoderlimits.h"
 #include "picture/picturedecoder.h"
+#include "picture/jpegscans.h"
 #include "picture/picturereader.h"
+#include "costlyjpegs.h"
 #include "decoderprocesses.h"
 #include "decoderseam.h"
 #include "logcapture.h"
@@ -29,6 +32,7 @@
 
 #include <chrono>
 #include <functional>
+#include <random>
 #include <future>
 #include <string>
 #include <system_error>
@@ -415,6 +419,45 @@ TEST_F(OpenDecoderChild, DISABLED_KeepsADecoderWaiting)
         pause();
 }
 
+TEST_F(OpenDecoderChild, DISABLED_OpensUnderAProcessorTimeLimit)
+{
+    const QByteArray limit = qgetenv("KELVRIX_CHILD_LIMIT");
+    // Far above what this process and its decoders take, or (low) below
+    // what the seam's costliest picture takes.
+    const rlim_t seconds = limit == "low" ? 30 : 1000000;
+    rlimit cpu{};
+    ASSERT_EQ(getrlimit(RLIMIT_CPU, &cpu), 0);
+    cpu.rlim_cur = seconds;
+    if (limit != "soft")
+        cpu.rlim_max = seconds;
+    if (limit == "low") {
+        ASSERT_EQ(setrlimit(RLIMIT_CPU, &cpu), 0);
+        const DecoderSeam seam("fixed,costly");
+        build();
+        open(file());
+        EXPECT_TRUE(titles().isEmpty());
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].text, formatText(g_ml->value("ids_openprocessorlimit"),
+                                              {QDir::toNativeSeparators(file()), QStringLiteral("30")}));
+        return;
+    }
+    const auto sliver = [] {
+        const DecoderSeam seam("sliver");
+        DecoderLimits limits;
+        EXPECT_TRUE(decoderLimits(limits));
+        return double(limits.storeNsPerMiB);
+    };
+    const double free = sliver();
+    ASSERT_EQ(setrlimit(RLIMIT_CPU, &cpu), 0);
+    const double limited = sliver();
+    EXPECT_GT(limited, free / 4);
+    EXPECT_LT(limited, free * 4);
+    build();
+    open(file());
+    EXPECT_TRUE(prompts.isEmpty()) << qPrintable(prompts.value(0).text);
+    EXPECT_EQ(titles(), QStringList{QFileInfo(file()).fileName()});
+}
+
 TEST_F(OpenDecoderChild, DISABLED_OpensUnderAFileSizeLimit)
 {
     // Far below the picture's size, and the calibration's pictures'.
@@ -425,6 +468,25 @@ TEST_F(OpenDecoderChild, DISABLED_OpensUnderAFileSizeLimit)
     EXPECT_TRUE(prompts.isEmpty()) << qPrintable(prompts.value(0).text);
     EXPECT_EQ(titles(), QStringList{QFileInfo(file()).fileName()});
 }
+// Under a processor-time limit the program inherits, soft or hard, pictures
+// open as without it: the calibration tells work far under a scheduler's
+// tick as it does without the limit (where the kernel keeps the process's
+// clock by its ticks), and a picture opens with the machine's own
+// calibration. A hard limit below what the costliest picture takes is told
+// as such, with its seconds.
+TEST_F(OpenDecoderTest, PicturesOpenUnderAProcessorTimeLimit)
+{
+    const QString path = writeImage(QStringLiteral("limited.png"));
+    for (const char* limit : {"soft", "both", "low"}) {
+        SCOPED_TRACE(limit);
+        qputenv("KELVRIX_CHILD_LIMIT", limit);
+        const pid_t child = startChild("OpensUnderAProcessorTimeLimit", path);
+        qunsetenv("KELVRIX_CHILD_LIMIT");
+        ASSERT_GT(child, 0);
+        EXPECT_EQ(endOf(child), 0);
+    }
+}
+
 // A decoder that could not be started is no file that could not be decoded:
 // the box names the decoder and the system's reason. One that ran out of
 // time says the file could not be read in time.
@@ -556,7 +618,9 @@ TEST_F(OpenDecoderTest, ADecoderStartedBeforeTheLimitsGetsTheirJpegForesight)
     crafted.close();
     const QString released = scratch.filePath(QStringLiteral("calibrate"));
     QFile::remove(released);
-    const DecoderPause pause(holdingPipe(), "hold:" + QFile::encodeName(released) + ",");
+    // Fixed figures: the JPEG work told is the same on any machine, however
+    // loaded, far under the file's.
+    const DecoderPause pause(holdingPipe(), "hold:" + QFile::encodeName(released) + ",fixed,");
     const DecoderKeeper keeper;
     LogCapture log("kelvrix.picture");
     QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
@@ -575,6 +639,64 @@ TEST_F(OpenDecoderTest, ADecoderStartedBeforeTheLimitsGetsTheirJpegForesight)
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0].text, refusal("ids_opentoomuchwork", path));
     EXPECT_TRUE(log.with(QStringLiteral("processor time")).isEmpty()) << qPrintable(log.lines().join('\n'));
+}
+
+// A picture whose decoding passes the allowance any picture has before the
+// machine is measured (an arithmetic-coded JPEG counts its work as it is
+// decoded) waits for the limits, and opens once they come, as it does
+// when they are known.
+TEST_F(OpenDecoderTest, APictureAskedBeforeTheLimitsOpensWhenItsWorkPassesTheEarlyAllowance)
+{
+    build();
+    // Colour noise at the highest quality, arithmetic-coded: its markers
+    // come under the early allowance, its decoding's work past it.
+    const int side = 4200;
+    const std::vector<unsigned char> jpeg = [&] {
+        costly::Writer writer(side, 3);
+        jpeg_compress_struct& info = writer.info;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, 100, TRUE);
+        info.arith_code = TRUE;
+        for (int c = 0; c < 3; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+        jpeg_start_compress(&info, TRUE);
+        std::mt19937 noise(7);
+        std::vector<unsigned char> row(size_t(side) * 3);
+        while (info.next_scanline < info.image_height) {
+            for (unsigned char& sample : row)
+                sample = static_cast<unsigned char>(noise());
+            JSAMPROW r = row.data();
+            jpeg_write_scanlines(&info, &r, 1);
+        }
+        return writer.finish();
+    }();
+    const JpegLayout layout = jpegLayout(jpeg.data(), int64_t(jpeg.size()), jpegOpenWork());
+    ASSERT_LT(layout.markedWork, jpegOpenWork());
+    const QString path = scratch.filePath(QStringLiteral("noise.jpg"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(reinterpret_cast<const char*>(jpeg.data()), qint64(jpeg.size())), qint64(jpeg.size()));
+    file.close();
+
+    const QString released = scratch.filePath(QStringLiteral("calibrate"));
+    QFile::remove(released);
+    const DecoderSeam seam("hold:" + QFile::encodeName(released));
+    const DecoderKeeper keeper;
+    QList<pid_t> waiting;
+    ASSERT_TRUE(waitUntil([&] { return (waiting = decodersOf(getpid(), "wait")).size() == 1; }));
+    QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
+    window->onShowImage(QFileInfo(path));
+    // The calibration is held until the decoder, its file read, waits for
+    // the limits on its command's socket (or the open has ended).
+    ASSERT_TRUE(waitUntil([&] {
+        return told.count() == 1
+               || (bytesReadBy(waiting[0]) >= qint64(jpeg.size()) && readingFrom(waiting[0], kDecoderRequestFd));
+    }));
+    ASSERT_TRUE(tellHeldCalibrations(released, 'g'));
+    ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
+    EXPECT_TRUE(prompts.isEmpty()) << qPrintable(prompts.value(0).text);
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("noise.jpg")});
 }
 
 // A waiting decoder that does not take its file at once (stopped) is

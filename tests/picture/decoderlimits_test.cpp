@@ -5,6 +5,7 @@
 // what else the machine does weighs on both alike.
 #include "decoderseam.h"
 
+#include "picture/decoderlimits.h"
 #include "picture/picturedecoder.h"
 
 #include <QFile>
@@ -76,7 +77,7 @@ TEST(DecoderLimitsTest, TheMachineIsMeasuredAgainOnceARun)
 
 // The run's limits once the machine is measured again are the mean of its
 // two measurements, so that a file that runs to the limit gets neither the
-// better of the two nor the worse: here a first calibration a thousand
+// better of the two nor the worse (the save step's budget too): here a first calibration a thousand
 // times as fast as the second, of fixed figures.
 TEST(DecoderLimitsTest, TheLimitsMeasuredAgainAreTheMeanOfTheRunsTwo)
 {
@@ -92,4 +93,9 @@ TEST(DecoderLimitsTest, TheLimitsMeasuredAgainAreTheMeanOfTheRunsTwo)
     ASSERT_TRUE(decoderLimits(after));
     EXPECT_EQ(after.cpuNs, (first.cpuNs + first.cpuNs * 1000) / 2);
     EXPECT_EQ(after.jpegWork, (first.jpegWork + first.jpegWork * 1000) / 2);
+    EXPECT_EQ(after.storeNsPerMiB, (first.storeNsPerMiB + first.storeNsPerMiB * 1000) / 2);
+    // A save's step asking later (the run measured again already) gets the
+    // run's limit with its own share besides, its file's part.
+    constexpr int64_t share = 123456789;
+    EXPECT_EQ(remeasured(nullptr, share)(), after.cpuNs + share);
 }

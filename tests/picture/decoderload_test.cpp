@@ -6,6 +6,7 @@
 // its own, in tests/decoder and DecoderLimitsTest.)
 #include "busycores.h"
 
+#include "picture/decoderlimits.h"
 #include "picture/picturedecoder.h"
 #include "picture/picturereader.h"
 #include "picture/referencepictures.h"

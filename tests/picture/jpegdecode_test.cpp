@@ -16,6 +16,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -504,5 +505,45 @@ TEST(JpegDecodeTest, AFirstScanBroughtAgainKeepsWhatItLeavesAlone)
             EXPECT_EQ(work - marked(row.jpeg), workBefore - marked(row.before)) << row.name;
         else
             EXPECT_GT(work - marked(row.jpeg), workBefore - marked(row.before)) << row.name;
+    }
+}
+
+// An arithmetic-coded JPEG's decoding counts work its markers do not tell.
+// Past the limit, it asks once for more (a decoder started before the
+// machine was measured waits for what it may take): with enough it is
+// decoded, with too little or none it is stopped.
+TEST(JpegDecodeTest, PastItsLimitADecodingAsksOnceForMore)
+{
+    Writing w;
+    w.arithmetic = true;
+    const Bytes jpeg = written(w);
+    int64_t total = 0;
+    ASSERT_TRUE(ownPixels(jpeg, nullptr, &total).decoded);
+    const int64_t size = static_cast<int64_t>(jpeg.size());
+    const JpegLayout layout = jpegLayout(jpeg.data(), size, kNoLimit);
+    ASSERT_LT(layout.markedWork, total);
+    const int64_t limit = layout.markedWork + (total - layout.markedWork) / 2;
+    const struct {
+        bool asks;  // more is given
+        int64_t more;
+        JpegDecodeEnd end;
+    } rows[] = {
+        {false, 0, JpegDecodeEnd::BeyondWork},
+        {true, total, JpegDecodeEnd::Decoded},
+        {true, total - 1, JpegDecodeEnd::BeyondWork},
+        {true, limit - 1, JpegDecodeEnd::BeyondWork},  // never below the limit it had
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.more);
+        std::vector<unsigned char> pixels(static_cast<size_t>(w.width * w.height));
+        JpegPictureSink sink;
+        sink.start = [](int, int, JpegPixels) { return true; };
+        sink.row = [&](int y) { return pixels.data() + static_cast<size_t>(y * w.width); };
+        int asked = 0;
+        std::function<int64_t()> more;
+        if (row.asks)
+            more = [&] { return ++asked, row.more; };
+        EXPECT_EQ(jpegDecode(jpeg.data(), size, layout, limit, sink, nullptr, more), row.end);
+        EXPECT_EQ(asked, row.asks ? 1 : 0);
     }
 }

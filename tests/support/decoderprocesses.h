@@ -13,6 +13,7 @@
 #include <QList>
 #include <QThread>
 
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -56,6 +57,27 @@ inline bool ended(pid_t pid)
     const QByteArray text = stat.readAll();
     const int close = text.lastIndexOf(')');
     return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
+// The bytes a process has read (its rchar); -1 when it cannot be told.
+inline qint64 bytesReadBy(pid_t pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = io.readAll();
+    return text.startsWith("rchar: ") ? text.mid(7, text.indexOf('\n') - 7).toLongLong() : -1;
+}
+
+// Whether a process is blocked in a read of its descriptor fd.
+inline bool readingFrom(pid_t pid, int fd)
+{
+    QFile call(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!call.open(QIODevice::ReadOnly))
+        return false;
+    // The call's number, then its arguments in hexadecimal.
+    const QList<QByteArray> words = call.readAll().split(' ');
+    return words.size() > 1 && words[0].toLong() == SYS_read && words[1].toULongLong(nullptr, 16) == quint64(fd);
 }
 
 // Lets the window's events run until the condition holds; false when it

@@ -14,8 +14,10 @@
 // pictures cost nothing (the limit comes to a decoder's start); "fixed"
 // anywhere in it the same figures whatever the machine (a start and a
 // costliest picture of 100 ms each, an EXIF step of 200 ms a MiB; "slow"
-// makes them twice that, "fast" and "fast:<marker>" a thousand times as
-// fast). At a
+// makes them twice that, "costly" the costliest picture a minute, "fast"
+// and "fast:<marker>" a thousand times as fast); "sliver" times a sliver of
+// work (far under a scheduler's tick) for each of the calibration's figures
+// but its start. At a
 // save's EXIF step, "storespin:<ms>" spends that much processor time before
 // its work, and "storekind" writes a picture of another kind than the saved
 // file's and says it stored; "untaken" ends a decoder that waited once its
