@@ -3,7 +3,7 @@
 // made it, every step in this process. Both encode the picture in memory
 // with Qt's writer at quality 100 and build the measurement block. The
 // reference then writes the file beside the target, maps it, stores the
-// block (and the entries kept) with storeExif() on its bytes and puts
+// block (and the entries kept) with Exiv2 over its whole bytes and puts
 // Exiv2's new file in place from Exiv2's own memory with saveBytes(). Both
 // then flush the file and rename it over the target.
 //
@@ -13,9 +13,13 @@
 // BM_PictureSaveKeeping/<format>: the same picture saved keeping the EXIF
 // entries of a camera's JPEG (640 x 480, with a make, a model, an exposure
 // and a date), as a picture opened from a camera's file is: the program's
-// EXIF step runs in a decoder made ready ahead, which maps the written file,
-// reads the camera's file and writes Exiv2's new file beside the written one;
-// the build before read both files mapped, in the program.
+// EXIF step runs in a decoder process, which maps the written file, reads
+// the camera's file and writes Exiv2's new file beside the written one; the
+// build before read both files mapped, in the program.
+// BM_PictureSaveCamera/jpeg: the user's case, a camera's JPEG of the
+// picture's size (quality 95, some 11 MiB at 8000 x 6000, with the same
+// entries) opened and saved with its shapes as JPEG; saved beside it rather
+// than over it, so that each iteration keeps the same entries.
 //
 // The picture: an 8000 x 6000 photo-like colour picture (the one
 // BM_PictureOpen opens) with three shapes (a box, a line, a text) and a
@@ -56,7 +60,6 @@
 #include "measure/lxshape.h"
 #include "measure/lxshapefactory.h"
 #include "picture/exifnote.h"
-#include "picture/exifstore.h"
 #include "picture/decoderkeeper.h"
 #include "picture/decoderlimits.h"
 #include "picture/picturedecoder.h"
@@ -108,6 +111,7 @@ struct Program {
     LxMeasureManager measures;
     ImageMarkup markup;
     ImageMarkup keeping;  // markup, keeping the entries of a camera's file
+    ImageMarkup keepingLarge;  // ... of a camera's file of the picture's size
     QByteArray block;  // what the shapes and the resolution make
     const char* failure = "the shapes' block could not be built";
 
@@ -139,24 +143,17 @@ struct Program {
             return;
         block = QByteArray(reinterpret_cast<const char*>(raw), int(length));
         std::free(raw);
-        // A camera's JPEG, small, with its entries.
+        // A camera's JPEG, small, with its entries; and one of the
+        // picture's size (the user's case: a camera's picture opened and
+        // saved with shapes).
         keeping = markup;
         keeping.metadataFrom = scratch.filePath(QStringLiteral("camera.jpg"));
-        failure = "the camera's file could not be made";
-        if (!picture.scaled(640, 480).save(keeping.metadataFrom, "jpeg"))
+        keepingLarge = markup;
+        keepingLarge.metadataFrom = scratch.filePath(QStringLiteral("camera-large.jpg"));
+        failure = "the camera's files could not be made";
+        if (!cameraFile(picture.scaled(640, 480), keeping.metadataFrom)
+            || !cameraFile(picture, keepingLarge.metadataFrom))
             return;
-        try {
-            auto camera = Exiv2::ImageFactory::open(QFile::encodeName(keeping.metadataFrom).toStdString());
-            camera->readMetadata();
-            Exiv2::ExifData& exif = camera->exifData();
-            exif["Exif.Image.Make"] = "Bench optics";
-            exif["Exif.Image.Model"] = "BX-1";
-            exif["Exif.Photo.ExposureTime"] = Exiv2::Rational(1, 250);
-            exif["Exif.Photo.DateTimeOriginal"] = "2026:12:16 08:00:00";
-            camera->writeMetadata();
-        } catch (const std::exception&) {
-            return;
-        }
 
         DecoderLimits limits;
         decoderLimits(limits);
@@ -166,7 +163,74 @@ struct Program {
     }
 
     static Program& get() { return keptUntilBenchEnd<Program>(); }
+
+    // A camera's JPEG of the picture, at a camera's quality, with its entries.
+    static bool cameraFile(const QImage& picture, const QString& path)
+    {
+        QImageWriter writer(path, "jpeg");
+        writer.setQuality(95);
+        if (!writer.write(picture))
+            return false;
+        try {
+            auto camera = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+            camera->readMetadata();
+            Exiv2::ExifData& exif = camera->exifData();
+            exif["Exif.Image.Make"] = "Bench optics";
+            exif["Exif.Image.Model"] = "BX-1";
+            exif["Exif.Photo.ExposureTime"] = Exiv2::Rational(1, 250);
+            exif["Exif.Photo.DateTimeOriginal"] = "2026:12:16 08:00:00";
+            camera->writeMetadata();
+        } catch (const std::exception&) {
+            return false;
+        }
+        return true;
+    }
 };
+
+// The EXIF step as the build before made it: Exiv2 over the whole file,
+// the entries of keepFrom (their maker note left out) and the block added,
+// its new file put in place from its own memory with saveBytes().
+bool storeWhole(const QByteArray& file, const QByteArray& keepFrom, const QByteArray& block, const QString& path)
+{
+    try {
+        const auto bytes = [](const QByteArray& a) { return reinterpret_cast<const Exiv2::byte*>(a.constData()); };
+        Exiv2::ExifData exif;
+        Exiv2::IptcData iptc;
+        Exiv2::XmpData xmp;
+        if (!keepFrom.isEmpty()) {
+            auto kept = Exiv2::ImageFactory::open(bytes(keepFrom), static_cast<long>(keepFrom.size()));
+            kept->readMetadata();
+            exif = kept->exifData();
+            iptc = kept->iptcData();
+            xmp = kept->xmpData();
+            for (auto it = exif.begin(); it != exif.end();) {
+                const std::string group = it->groupName();
+                if (it->key() == kMakerNoteKey || group == "MakerNote" || Exiv2::ExifTags::isMakerGroup(group))
+                    it = exif.erase(it);
+                else
+                    ++it;
+            }
+        }
+        Exiv2::DataValue value(Exiv2::undefined);
+        value.read(bytes(block), static_cast<long>(block.size()), Exiv2::littleEndian);
+        exif.add(Exiv2::ExifKey(kMakerNoteKey), &value);
+        auto image = Exiv2::ImageFactory::open(bytes(file), static_cast<long>(file.size()));
+        image->setExifData(exif);
+        image->setIptcData(iptc);
+        image->setXmpData(xmp);
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        if (io.open() != 0)
+            return false;
+        const long size = io.size();
+        const Exiv2::byte* written = io.mmap();
+        QByteArray note;
+        return written && size > 0 && makerNoteOf(written, size, note) && note == block
+               && saveBytes(path, reinterpret_cast<const char*>(written), size).isEmpty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 // The save as the build before made it: writeImage's steps, the EXIF step's
 // Exiv2 work in this process on the mapped file.
@@ -199,14 +263,11 @@ bool saveInProcess(const QImage& picture, const QString& fileName, const ImageMa
                                    : nullptr;
         if (!markup.metadataFrom.isEmpty() && !entries)
             return false;
-        // Put in place from Exiv2's own memory, as the build before did.
         return mapped
-               && storeExif(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(written.size())),
-                            entries ? QByteArray::fromRawData(reinterpret_cast<const char*>(entries), int(from.size()))
-                                    : QByteArray(),
-                            block,
-                            [&](const char* data, int64_t size) { return saveBytes(path, data, size).isEmpty(); })
-                      == ExifStored::Stored;
+               && storeWhole(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), int(written.size())),
+                             entries ? QByteArray::fromRawData(reinterpret_cast<const char*>(entries), int(from.size()))
+                                     : QByteArray(),
+                             block, path);
     });
 }
 
@@ -260,7 +321,10 @@ const char* saveBothWays(Program& program, const ImageMarkup& markup, const Form
     return nullptr;
 }
 
-void BM_PictureSave(benchmark::State& state, int which, bool keeping)
+// Whose entries a save keeps.
+enum class Keeping { None, SmallCamera, LargeCamera };
+
+void BM_PictureSave(benchmark::State& state, int which, Keeping keeping)
 {
     Program& program = Program::get();
     if (program.failure) {
@@ -269,7 +333,9 @@ void BM_PictureSave(benchmark::State& state, int which, bool keeping)
     }
     const Format& format = kFormats[which];
     Saved own, in, sum, ref;
-    const ImageMarkup& markup = keeping ? program.keeping : program.markup;
+    const ImageMarkup& markup = keeping == Keeping::None          ? program.markup
+                                : keeping == Keeping::SmallCamera ? program.keeping
+                                                                  : program.keepingLarge;
     const auto bothWays = [&](bool ownFirst) { return saveBothWays(program, markup, format, ownFirst, own, in); };
     const auto tally = [&] {
         state.SetIterationTime(own.cost.wallMs / 1e3);
@@ -284,15 +350,17 @@ void BM_PictureSave(benchmark::State& state, int which, bool keeping)
 }
 
 const bool registered = [] {
-    for (const bool keeping : {false, true}) {
-        for (int i = 0; i < 3; ++i)
-            benchmark::RegisterBenchmark(
-                (std::string(keeping ? "BM_PictureSaveKeeping/" : "BM_PictureSave/") + kFormats[i].name).c_str(),
-                BM_PictureSave, i, keeping)
-                ->Iterations(shortRun() ? 1 : 5)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-    }
+    const auto add = [](const std::string& name, int which, Keeping keeping) {
+        benchmark::RegisterBenchmark(name.c_str(), BM_PictureSave, which, keeping)
+            ->Iterations(shortRun() ? 1 : 5)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    for (int i = 0; i < 3; ++i)
+        add(std::string("BM_PictureSave/") + kFormats[i].name, i, Keeping::None);
+    for (int i = 0; i < 3; ++i)
+        add(std::string("BM_PictureSaveKeeping/") + kFormats[i].name, i, Keeping::SmallCamera);
+    add("BM_PictureSaveCamera/jpeg", 2, Keeping::LargeCamera);
     return true;
 }();
 

@@ -8,11 +8,14 @@
 #include "measure/lxmeasuremanager.h"
 #include "measure/lxshape.h"
 #include "measure/measurelog.h"
+#include "picture/decoderkeeper.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+
+#include <memory>
 
 namespace {
 
@@ -29,15 +32,18 @@ QString encode(const QImage& picture, const QByteArray& format, QByteArray& enco
     return writer.write(picture) ? QString() : writer.errorString();
 }
 
-// An empty text when the file at path holds the bytes, else why not.
-QString writeBytes(const QString& path, const char* data, qint64 size)
+// An empty text when the file at path holds the pieces, one after another,
+// else why not.
+QString writeBytes(const QString& path, const std::vector<QByteArray>& pieces)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    const QString failure = writeAllBytes(file, QByteArray::fromRawData(data, int(size)));
-    if (!failure.isEmpty())
-        return failure;
+    for (const QByteArray& piece : pieces) {
+        const QString failure = writeAllBytes(file, piece);
+        if (!failure.isEmpty())
+            return failure;
+    }
     file.close();
     return file.error() == QFileDevice::NoError ? QString() : file.errorString();
 }
@@ -58,6 +64,11 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
         return result;
     }
 
+    // Another file's entries are kept by an EXIF step in a decoder process:
+    // its decoder starts while the picture is encoded.
+    std::unique_ptr<StoreDecoderAhead> stepAhead;
+    if (!markup.metadataFrom.isEmpty())
+        stepAhead = std::make_unique<StoreDecoderAhead>();
     LxExiv2Manager* exif = LxExiv2Manager::sharedInstance();
     QImage picture = image;
     if (!markup.watermark.isEmpty())
@@ -93,17 +104,17 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
                 shapesStored = exif->storeOwn(
                     encoded, markup.resolution,
                     markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>(),
-                    [&](const char* data, int64_t size) {
+                    [&](const std::vector<QByteArray>& pieces) {
                         written = true;
-                        failure = writeBytes(path, data, size);
+                        failure = writeBytes(path, pieces);
                         return failure.isEmpty();
                     },
                     &reason);
                 // Without a block (none to store, or refused): the picture alone.
                 if (!written)
-                    failure = writeBytes(path, encoded.constData(), encoded.size());
+                    failure = writeBytes(path, {encoded});
             } else if (failure.isEmpty()) {
-                failure = writeBytes(path, encoded.constData(), encoded.size());
+                failure = writeBytes(path, {encoded});
             }
             if (!failure.isEmpty()) {
                 reason = failure;

@@ -133,7 +133,7 @@ bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<L
 }
 
 bool LxExiv2Manager::storeOwn(const QByteArray& file, double resolution, const QList<LxShape*>& shapes,
-                              const std::function<bool(const char* data, int64_t size)>& write, QString* reason)
+                              const ExifOut& write, QString* reason)
 {
     if (shapes.isEmpty() && resolution <= 0)
         return true;

@@ -5,6 +5,8 @@
 #ifndef KELVRIX_LXEXIV2MANAGER_H
 #define KELVRIX_LXEXIV2MANAGER_H
 
+#include "picture/exifstore.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -38,12 +40,12 @@ public:
               const QString& keepFrom = QString(), QString* reason = nullptr);
     // The same block stored into file, a picture file the program encoded
     // itself and holds in memory (no other file's entries to keep), here:
-    // the new file goes to write from Exiv2's memory, once. True when write
+    // the new file goes to write once, in pieces (exifstore.h). True when write
     // took it, or when there was no block to store (write is then not
     // called). False when the block could not be stored (reason, when given,
     // gets what the user is told) or write refused the file (write knows why).
     bool storeOwn(const QByteArray& file, double resolution, const QList<LxShape*>& shapes,
-                  const std::function<bool(const char* data, int64_t size)>& write, QString* reason = nullptr);
+                  const ExifOut& write, QString* reason = nullptr);
     // New shapes, owned by the caller, from the block in the file's maker
     // note; the resolution is set only when the block holds one. An empty
     // list, the resolution untouched, for a file without a block or one that

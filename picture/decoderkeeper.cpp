@@ -22,6 +22,7 @@ struct Keeper {
     bool stopping = false;
     int decoding = 0;         // opens and saves whose decoders run
     std::unique_ptr<Decoder> waiting;
+    std::unique_ptr<Decoder> store;  // started ahead for a save's EXIF step
     std::thread thread, measurer;
     std::atomic_bool cancel{false};
 };
@@ -55,20 +56,23 @@ void keep()
     discard(std::move(unused));
 }
 
-// The waiting decoder, when there is one started from the decoder now set;
-// another is started for the next open. (One that has gone meanwhile does
-// not take its command, and is replaced then.)
-std::unique_ptr<Decoder> takeWaiting()
+// The decoder waiting for an open, or the one started ahead for a store,
+// when there is one started from the decoder now set; for an open another
+// is started for the next. (One that has gone meanwhile does not take its
+// command, and is replaced then.)
+std::unique_ptr<Decoder> takeReady(bool store)
 {
     std::unique_ptr<Decoder> taken;
     {
         std::lock_guard<std::mutex> lock(g_keeper.mutex);
-        if (!g_keeper.running || !g_keeper.waiting)
-            return nullptr;
-        taken = std::move(g_keeper.waiting);
-        g_keeper.wake.notify_all();
+        if (store) {
+            taken = std::move(g_keeper.store);
+        } else if (g_keeper.running && g_keeper.waiting) {
+            taken = std::move(g_keeper.waiting);
+            g_keeper.wake.notify_all();
+        }
     }
-    if (taken->generation == decoderGeneration())
+    if (!taken || taken->generation == decoderGeneration())
         return taken;
     discard(std::move(taken));
     return nullptr;
@@ -92,7 +96,7 @@ Decoding::~Decoding()
 std::unique_ptr<Decoder> commandedDecoder(const QList<QByteArray>& words, const std::vector<int>& files,
                                           bool more)
 {
-    std::unique_ptr<Decoder> decoder = takeWaiting();
+    std::unique_ptr<Decoder> decoder = takeReady(!words.isEmpty() && words.front() == "store");
     if (decoder && command(*decoder, words, files, more, true))
         return decoder;
     discard(std::move(decoder));
@@ -103,6 +107,41 @@ std::unique_ptr<Decoder> commandedDecoder(const QList<QByteArray>& words, const 
     if (decoder->pid >= 0)
         command(*decoder, words, files, more, false);
     return decoder;
+}
+
+StoreDecoderAhead::StoreDecoderAhead()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_keeper.mutex);
+        if (g_keeper.store)
+            return;  // one is ready already
+    }
+    std::unique_ptr<Decoder> started = startDecoder("wait", {"now"});
+    if (started->pid < 0 || !started->watchable) {
+        // The step starts its own, and tells why it could not.
+        discard(std::move(started));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_keeper.mutex);
+        if (!g_keeper.store) {
+            g_keeper.store = std::move(started);
+            m_started = true;
+        }
+    }
+    discard(std::move(started));  // another came first
+}
+
+StoreDecoderAhead::~StoreDecoderAhead()
+{
+    if (!m_started)
+        return;
+    std::unique_ptr<Decoder> unused;
+    {
+        std::lock_guard<std::mutex> lock(g_keeper.mutex);
+        unused = std::move(g_keeper.store);
+    }
+    discard(std::move(unused));
 }
 
 DecoderKeeper::DecoderKeeper()

@@ -16,9 +16,11 @@
 #include <vector>
 
 // Made once at the program's start, on the window thread, it starts the
-// calibration and a decoder that waits for its file; each open and save
-// takes the waiting decoder (every file still has a fresh process of its
-// own) and another is started for the next once no decoder runs. Without
+// calibration and a decoder that waits for its file (the image readers
+// loaded); each open takes the waiting decoder (every file still has a
+// fresh process of its own) and another is started for the next once no
+// decoder runs. A save's EXIF step takes a decoder started for it as its
+// picture is encoded (StoreDecoderAhead), else one started then. Without
 // one, each open starts its own decoder and the first measures the machine
 // itself. Made before the window and ended after it: a decoder it started
 // ends with it.
@@ -41,10 +43,26 @@ public:
     Decoding& operator=(const Decoding&) = delete;
 };
 
+// A save's EXIF step about to come (on the window thread, while its
+// picture is encoded): a decoder is started for it meanwhile, without the
+// image readers an open loads, which the step's commandedDecoder takes.
+// One the step did not take (the save failed before it) ends with this.
+class StoreDecoderAhead {
+public:
+    StoreDecoderAhead();
+    ~StoreDecoderAhead();
+    StoreDecoderAhead(const StoreDecoderAhead&) = delete;
+    StoreDecoderAhead& operator=(const StoreDecoderAhead&) = delete;
+
+private:
+    bool m_started = false;
+};
+
 // A decoder that took the command (the task, then its words) and the files
-// (a store's): the one waiting, when it takes it, else one started for it
-// (with the command, when it is neither handed files nor told more later).
-// more: it is told its JPEG work later (tellJpegWork).
+// (a store's): the one waiting for an open, or the one started ahead for a
+// store, when it takes it, else one started for it (with the command, when
+// it is neither handed files nor told more later). more: it is told its
+// JPEG work later (tellJpegWork).
 std::unique_ptr<Decoder> commandedDecoder(const QList<QByteArray>& words, const std::vector<int>& files = {},
                                           bool more = false);
 

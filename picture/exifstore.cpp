@@ -51,9 +51,15 @@ Metadata metadataOf(const QByteArray& file)
 }
 
 // The file with the entries and the block, handed to out from Exiv2's own
-// memory; Exiv2 errors pass to the caller.
+// memory (a JPEG's scans from file); Exiv2 errors pass to the caller.
 ExifStored stored(const QByteArray& file, Metadata entries, const QByteArray& block, const ExifOut& out)
 {
+    // Exiv2 copies what follows the first scan's marker as it is, a few KiB
+    // at a time into memory it grows: of a JPEG it gets only what comes
+    // before, which it writes anew, and the scans go out from where they lie.
+    const int64_t scans = jpegScanStart(file.constData(), file.size());
+    const int64_t head = scans >= 0 ? scans + 2 : file.size();
+    const QByteArray given = QByteArray::fromRawData(file.constData(), int(head));
     if (!block.isEmpty()) {
         Exiv2::DataValue value(Exiv2::undefined);
         value.read(bytesOf(block), static_cast<long>(block.size()), Exiv2::littleEndian);
@@ -61,7 +67,7 @@ ExifStored stored(const QByteArray& file, Metadata entries, const QByteArray& bl
     }
     // Over the file's bytes where they lie: Exiv2 writes the new file into
     // memory of its own.
-    auto image = Exiv2::ImageFactory::open(bytesOf(file), static_cast<long>(file.size()));
+    auto image = Exiv2::ImageFactory::open(bytesOf(given), static_cast<long>(given.size()));
     image->setExifData(entries.exif);
     image->setIptcData(entries.iptc);
     image->setXmpData(entries.xmp);
@@ -76,10 +82,51 @@ ExifStored stored(const QByteArray& file, Metadata entries, const QByteArray& bl
     QByteArray note;
     if (!block.isEmpty() && !(makerNoteOf(written, size, note) && note == block))
         return ExifStored::NoRoom;
-    return out(reinterpret_cast<const char*>(written), size) ? ExifStored::Stored : ExifStored::NotWritten;
+    std::vector<QByteArray> pieces = {QByteArray::fromRawData(reinterpret_cast<const char*>(written), int(size))};
+    if (head < file.size()) {
+        // Its new segments end with the scan's marker, as what it was given did.
+        if (size < 2 || written[size - 2] != 0xFF || written[size - 1] != 0xDA)
+            return ExifStored::Failed;
+        pieces.push_back(QByteArray::fromRawData(file.constData() + head, int(file.size() - head)));
+    }
+    return out(pieces) ? ExifStored::Stored : ExifStored::NotWritten;
 }
 
 }  // namespace
+
+int64_t jpegScanStart(const char* bytes, int64_t size)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    if (size < 2)
+        return size > 0 && b[0] != 0xFF ? -2 : -1;
+    if (b[0] != 0xFF || b[1] != 0xD8)
+        return -2;
+    int64_t at = 2;
+    for (;;) {
+        // A marker, after any fill bytes.
+        if (at >= size)
+            return -1;
+        if (b[at] != 0xFF)
+            return -2;
+        while (at < size && b[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            return -1;
+        const unsigned char marker = b[at];
+        if (marker == 0xDA)
+            return at - 1;
+        // No scan before the end, or a marker that stands alone where
+        // segments are.
+        if (marker == 0xD9 || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            return -2;
+        if (at + 2 >= size)
+            return -1;
+        const int64_t length = (int64_t(b[at + 1]) << 8) | b[at + 2];
+        if (length < 2)
+            return -2;
+        at += 1 + length;
+    }
+}
 
 ExifStored storeExif(const QByteArray& file, const QByteArray& keepFrom, const QByteArray& block, const ExifOut& out)
 {

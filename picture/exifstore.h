@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 enum class ExifStored {
     Stored,      // out took the new file
@@ -19,9 +20,16 @@ enum class ExifStored {
     NotWritten,  // out could not take the new file (a full disk)
 };
 
-// Takes the new file where Exiv2 made it, in its own memory: true once it
-// has it all.
-using ExifOut = std::function<bool(const char* data, int64_t size)>;
+// Takes the new file, in pieces that follow one another (Exiv2's own
+// memory, and parts of the file it was given): true once it has them all.
+using ExifOut = std::function<bool(const std::vector<QByteArray>& pieces)>;
+
+// Where a JPEG's first scan starts: the offset of its start-of-scan marker,
+// its segments walked from the start. Everything a picture carries besides
+// its pixels comes before it (Exiv2 reads no further, and writes the rest
+// as it is). -1 while the bytes end before it; -2 for bytes that are no
+// JPEG, or whose segments do not lead to a scan.
+int64_t jpegScanStart(const char* bytes, int64_t size);
 
 // file with the EXIF, IPTC and XMP entries of keepFrom (empty for none)
 // without its maker note, a camera's or an earlier block, and the block
@@ -30,7 +38,9 @@ using ExifOut = std::function<bool(const char* data, int64_t size)>;
 // error, and writes some PNG blocks just below that size in a form it cannot
 // read again. When keepFrom's entries leave no room for the block, the
 // block is stored alone, and that is logged. out is called once, with the
-// new file, and only for a file that holds what was asked.
+// new file, and only for a file that holds what was asked. A JPEG's scans
+// are not handed through Exiv2: it gets the segments before them, and the
+// scans follow its new segments as they lie in file.
 ExifStored storeExif(const QByteArray& file, const QByteArray& keepFrom, const QByteArray& block, const ExifOut& out);
 
 #endif

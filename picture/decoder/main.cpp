@@ -53,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -240,8 +241,9 @@ constexpr int64_t kSlowPieceNs = 500000000;
 
 // The whole file at fd, read once; the decoder ends telling that it changed
 // when it did while it was read (its size, its times, or its end where the
-// size said).
-QByteArray wholeFile(int fd, bool& tooLarge)
+// size said). enough, when given, tells from what has come how much of the
+// file is all that is needed (-1: not yet); the rest is not read.
+QByteArray wholeFile(int fd, bool& tooLarge, const std::function<int64_t(const QByteArray&, int64_t)>& enough = {})
 {
     struct stat before {};
     if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode))
@@ -268,12 +270,29 @@ QByteArray wholeFile(int fd, bool& tooLarge)
         at += n;
         if (at == n && fd == kDecoderFileFd)
             testSeam("read");
+        const int64_t needed = enough ? enough(bytes, at) : -1;
+        if (needed >= 0 && needed <= at) {
+            struct stat after {};
+            if (fstat(fd, &after) != 0 || !fileUnchanged(before, after))
+                end(kDecoderExitChanged);
+            bytes.truncate(int(needed));
+            return bytes;
+        }
     }
     char more = 0;
     struct stat after {};
     if (pread(fd, &more, 1, at) != 0 || fstat(fd, &after) != 0 || !fileUnchanged(before, after))
         end(kDecoderExitChanged);
     return bytes;
+}
+
+// Of a JPEG whose entries a save keeps, what comes before its first scan
+// (all that Exiv2 reads of it); of any other file, all of it (-1 until
+// the whole has come).
+int64_t entriesEnd(const QByteArray& bytes, int64_t at)
+{
+    const int64_t scans = jpegScanStart(bytes.constData(), at);
+    return scans >= 0 ? scans + 2 : -1;
 }
 
 // A file cut under its mapping: reading past its new end is a SIGBUS,
@@ -308,18 +327,22 @@ bool changed(int fd, const struct stat& before)
     return fstat(fd, &after) != 0 || !fileUnchanged(before, after);
 }
 
-// Writes all of data at fd from its start; 0, or the errno of the write
-// that failed (a full disk).
-int writeOut(int fd, const char* data, int64_t size)
+// Writes the pieces at fd one after another from its start; 0, or the
+// errno of the write that failed (a full disk).
+int writeOut(int fd, const std::vector<QByteArray>& pieces)
 {
     int64_t at = 0;
-    while (at < size) {
-        const ssize_t n = pwrite(fd, data + at, size_t(std::min<int64_t>(size - at, int64_t(1) << 30)), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : ENOSPC;
-        at += n;
+    for (const QByteArray& piece : pieces) {
+        for (int64_t done = 0; done < piece.size();) {
+            const ssize_t n = pwrite(fd, piece.constData() + done,
+                                     size_t(std::min<int64_t>(piece.size() - done, int64_t(1) << 30)), at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n < 0 ? errno : ENOSPC;
+            done += n;
+            at += n;
+        }
     }
     return 0;
 }
@@ -491,9 +514,10 @@ void calibrate(DecoderReply& reply)
         // no file is written).
         QByteArray written;
         if (storeExif(tiff.data(), QByteArray(), block,
-                      [&](const char* data, int64_t size) {
-                          written = QByteArray(data, int(size));
-                          return written.size() == size;
+                      [&](const std::vector<QByteArray>& pieces) {
+                          for (const QByteArray& piece : pieces)
+                              written.append(piece.constData(), piece.size());
+                          return true;
                       })
             != ExifStored::Stored)
             end(1);
@@ -661,7 +685,7 @@ void storeSeam(const QByteArray& file, DecoderReply& reply, ReplyWriter& writer)
     pixel.fill(Qt::white);
     if (!QImageWriter(&other, pictureFormatOf(file) == "jpeg" ? "png" : "jpeg").write(pixel))
         end(1);
-    reply.storeError = writeOut(kDecoderOutFd, other.data().constData(), other.data().size());
+    reply.storeError = writeOut(kDecoderOutFd, {other.data()});
     reply.stored = ExifStored::Stored;
     end(writer.write(reply) ? 0 : 1);
 }
@@ -795,10 +819,10 @@ int main(int argc, char** argv)
 #endif
         bool keptTooLarge = false;
         const bool keeping = count > 6 && args[6][0] && openedAt(args[6], kDecoderKeepFromFd);
-        const QByteArray keepFrom = keeping ? wholeFile(kDecoderKeepFromFd, keptTooLarge) : QByteArray();
+        const QByteArray keepFrom = keeping ? wholeFile(kDecoderKeepFromFd, keptTooLarge, entriesEnd) : QByteArray();
         const QByteArray block = streamed(kDecoderBlockFd);
         testSeam("read");
-        reply.stored = storeExif(file, keepFrom, block, [&](const char* data, int64_t size) {
+        reply.stored = storeExif(file, keepFrom, block, [&](const std::vector<QByteArray>& pieces) {
             // The new file is the program's: the program's limit on the
             // size of its files holds for it.
             if (fileSizeKnown)
@@ -810,7 +834,7 @@ int main(int argc, char** argv)
                 setrlimit(RLIMIT_FSIZE, &none);
             }
 #endif
-            reply.storeError = writeOut(kDecoderOutFd, data, size);
+            reply.storeError = writeOut(kDecoderOutFd, pieces);
             if (fileSizeKnown)
                 setrlimit(RLIMIT_FSIZE, &fileSize);
             return reply.storeError == 0;

@@ -112,3 +112,30 @@ TEST_F(DecoderKeeperTest, AKeeperWithoutThreadsLeavesEachOpenItsOwnDecoder)
         EXPECT_EQ(decodePictureFile(picture).status, row.status);
     }
 }
+
+// A save's EXIF step takes the decoder started for it while its picture
+// was encoded, not the one waiting for an open, which stays (no other is
+// started after the save); one started ahead that no step took ends.
+TEST_F(DecoderKeeperTest, ASaveTakesTheDecoderStartedAheadForIt)
+{
+    const DecoderSeam seam("fixed");
+    DecoderLimits limits;
+    ASSERT_TRUE(decoderLimits(limits));
+    const DecoderKeeper keeper;
+    QList<pid_t> waiting;
+    ASSERT_TRUE(waitUntil([&] { return (waiting = decodersOf(getpid(), "wait")).size() == 1; }));
+    {
+        const StoreDecoderAhead ahead;
+        QList<pid_t> both;
+        ASSERT_TRUE(waitUntil([&] { return (both = decodersOf(getpid(), "wait")).size() == 2; }));
+        const ExifStep step = storeExifBlock(picture, QByteArray(64, 'k'), QString());
+        EXPECT_EQ(step.stored, ExifStored::Stored);
+        for (const pid_t pid : both)
+            EXPECT_EQ(ended(pid), pid != waiting[0]) << pid;
+    }
+    {
+        const StoreDecoderAhead unused;
+        ASSERT_TRUE(waitUntil([] { return decodersAlive("wait") == 2; }));
+    }
+    EXPECT_TRUE(waitUntil([&] { return decodersOf(getpid(), "wait") == waiting; }));
+}
