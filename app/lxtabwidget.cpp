@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QTabBar>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Asks about the page at index, which comes to the front first so that the
@@ -111,14 +114,22 @@ bool LxTabWidget::closeAll(int keep)
 {
     const SaveScope closing;  // pages and closes wait for this close's saves
     const QWidget* kept = widget(keep);
-    unsigned forAll = 0;                // Yes to all or No to all once given
-    QList<QPointer<LxView>> forAllOf;   // the pages there were then
+    // Each answer for all holds for the pages there were when it was given,
+    // but for those an earlier one already covered: a page keeps the first
+    // answer that covered it.
+    std::vector<std::pair<QPointer<LxView>, unsigned>> forAll;
+    const auto answerFor = [&forAll](const LxView* view) {
+        for (const auto& [page, answer] : forAll)
+            if (page == view)
+                return answer;
+        return 0u;
+    };
     // The pages are looked for anew after each: one may come while a page
     // saves, and is asked about in its turn.
     for (QList<LxView*> pages = pagesToClose(kept); !pages.isEmpty(); pages = pagesToClose(kept)) {
         LxView* view = pages.last();
         const int index = indexOf(view);
-        unsigned answer = forAllOf.contains(view) ? forAll : 0;
+        unsigned answer = answerFor(view);
         if (!answer && view->saveEnabled()) {
             // The first page is the last one asked about: no answer for all.
             answer = askToSave(this, index, index == 0 ? MSG_YES | MSG_NO | MSG_CANCEL
@@ -126,8 +137,9 @@ bool LxTabWidget::closeAll(int keep)
             if (answer != MSG_YES && answer != MSG_NO && answer != MSG_YESTOALL && answer != MSG_NOTOALL)
                 return false;
             if (answer == MSG_YESTOALL || answer == MSG_NOTOALL) {
-                forAll = answer;
-                forAllOf = QList<QPointer<LxView>>(pages.cbegin(), pages.cend());
+                for (LxView* page : pages)
+                    if (!answerFor(page))
+                        forAll.emplace_back(page, answer);
             }
         }
         // A save that failed to write stops the close as Cancel does.

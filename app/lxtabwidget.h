@@ -20,8 +20,9 @@ public:
     // first, with save prompts; false when the user cancelled or a save
     // failed, which leaves that page and every page before it open. A page
     // that comes while a page saves is asked about too; an answer for all
-    // holds for the pages there were when it was given. Not while a save
-    // runs (savesRunning): the callers put the close off until then.
+    // holds for the pages there were when it was given, but for those an
+    // earlier one already holds for. Not while a save runs (savesRunning):
+    // the callers put the close off until then.
     bool closeAll(int keep);
     // Appends "*" to the current tab's title, or removes every "*" from it.
     void setToSave(bool unsaved);

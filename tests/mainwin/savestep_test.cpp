@@ -279,6 +279,41 @@ TEST_F(SaveStepTest, APageThatComesWhileTheClosesSaveWaitsIsAskedAbout)
     EXPECT_EQ(storedTypes(path), QList<eShapeType>{SHAPE_RECT});
 }
 
+// An answer for all holds for the pages there were when it was given, and a
+// later one does not undo it: Yes to all, frames of a series come while that
+// save waits, No to all for them; the page Yes to all covered is still saved.
+TEST_F(SaveStepTest, ALaterAnswerForAllDoesNotUndoAnEarlierOne)
+{
+    page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
+    page(photo(QSize(300, 200)), {shapeOf(SHAPE_LINE, {20, 20}, {200, 150})});
+    window->m_triggerShowMode = TRIGGER_SHOW_NEWTAB;
+    QMetaObject::invokeMethod(
+        window.get(),
+        [&] {
+            QImage frame(32, 24, QImage::Format_RGB888);
+            frame.fill(Qt::darkCyan);
+            window->onMultiTrigger(frame);
+            window->onMultiTrigger(frame);
+        },
+        Qt::QueuedConnection);
+    QStringList names = {QStringLiteral("b.jpg"), QStringLiteral("a.png")};
+    int dialogs = 0;
+    setSaveFileAnswer([&](const QString&, const QString&) {
+        ++dialogs;
+        return names.isEmpty() ? QString() : scratch.filePath(names.takeFirst());
+    });
+    answers = {MSG_YESTOALL, MSG_NOTOALL};
+
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(prompts.size(), 2) << "each answer for all holds for the pages there were";
+    EXPECT_EQ(prompts[1].text, formatText(g_ml->value("IDD_PROMTSAVE.name"), {QStringLiteral("4")}));
+    EXPECT_EQ(window->tabWidget()->count(), 0);
+    EXPECT_EQ(dialogs, 2) << "a save for each page Yes to all covered, none for the frames";
+    EXPECT_EQ(storedTypes(scratch.filePath(QStringLiteral("b.jpg"))), QList<eShapeType>{SHAPE_LINE});
+    EXPECT_EQ(storedTypes(scratch.filePath(QStringLiteral("a.png"))), QList<eShapeType>{SHAPE_RECT})
+        << "the first page, which Yes to all covered, is saved";
+}
+
 // A picture opened from its file, with three shapes, saved back in burn mode
 // while the window is shown: the save keeps the file's EXIF through a step,
 // here one whose decoder aborts, and a box then says the EXIF was not kept.
