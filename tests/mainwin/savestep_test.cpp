@@ -23,9 +23,11 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QImageReader>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QToolButton>
 
 #include <cerrno>
 #include <cstring>
