@@ -32,6 +32,7 @@ unsigned askToSave(QTabWidget* tabs, int index, unsigned buttons)
 
 LxTabWidget::LxTabWidget(QWidget* parent)
     : QTabWidget(parent)
+    , m_closesDuringSaves([this](const QObject* receiver, const QEvent* event) { return asksToClose(receiver, event); })
 {
     setTabsClosable(true);
     setUsesScrollButtons(true);
@@ -44,11 +45,11 @@ LxTabWidget::LxTabWidget(QWidget* parent)
     connect(tabBar(), &QTabBar::tabCloseRequested, this, &LxTabWidget::closeWidgetAt);
 
     // The menu acts on the current tab, not on the tab under the cursor.
-    auto* menu = new QMenu(tabBar());
-    connect(menu->addAction(g_ml->value("nccls")), &QAction::triggered, this, &LxTabWidget::onCloseAct);
-    connect(menu->addAction(g_ml->value("nccla")), &QAction::triggered, this, &LxTabWidget::onCloseOtherAct);
+    m_menu = new QMenu(tabBar());
+    connect(m_menu->addAction(g_ml->value("nccls")), &QAction::triggered, this, &LxTabWidget::onCloseAct);
+    connect(m_menu->addAction(g_ml->value("nccla")), &QAction::triggered, this, &LxTabWidget::onCloseOtherAct);
     tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tabBar(), &QWidget::customContextMenuRequested, menu, [menu] { menu->popup(QCursor::pos()); });
+    connect(tabBar(), &QWidget::customContextMenuRequested, m_menu, [this] { m_menu->popup(QCursor::pos()); });
 }
 
 void LxTabWidget::closeWidgetAt(int index)
@@ -172,6 +173,37 @@ bool LxTabWidget::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QTabWidget::eventFilter(watched, event);
+}
+
+bool LxTabWidget::asksToClose(const QObject* receiver, const QEvent* event) const
+{
+    // Both of the menu's items close pages.
+    if (receiver == m_menu)
+        return true;
+    const QTabBar* bar = tabBar();
+    if (receiver == bar) {
+        // A double click closes the tab; a right press asks for the menu.
+        switch (event->type()) {
+        case QEvent::ContextMenu: return true;
+        case QEvent::MouseButtonDblClick: return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+        case QEvent::MouseButtonPress: return static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
+        default: return false;
+        }
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (receiver->parent() != bar)
+            return false;
+        for (int i = 0; i < bar->count(); ++i) {
+            if (receiver == bar->tabButton(i, QTabBar::LeftSide) || receiver == bar->tabButton(i, QTabBar::RightSide))
+                return true;  // the tab's close button
+        }
+        return false;
+    default: return false;
+    }
 }
 
 void LxTabWidget::removePage(QWidget* page)
