@@ -330,6 +330,30 @@ TEST_F(SaveStepTest, AClosingGestureDuringTheStepClosesThePageOnceTheSaveIsDone)
     }
 }
 
+// Close others in the tab menu of a frame's page that came while another
+// page waits for its save's step: the saving page goes once its save is
+// done, saved, and the frame's page stays.
+TEST_F(SaveStepTest, CloseOthersDuringTheStepClosesTheSavingPageOnceTheSaveIsDone)
+{
+    window->show();
+    window->m_triggerShowMode = TRIGGER_SHOW_NEWTAB;
+    page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
+    QMetaObject::invokeMethod(
+        window.get(),
+        [&] {
+            QImage frame(32, 24, QImage::Format_RGB888);
+            frame.fill(Qt::darkCyan);
+            window->onMultiTrigger(frame);
+            chooseInTabMenu("nccla");
+        },
+        Qt::QueuedConnection);
+    saveAs(scratch.filePath(QStringLiteral("others.png")));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("others.png"), QStringLiteral("2*")}))
+        << "the close waits for the save";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return titles() == QStringList{QStringLiteral("2*")}; }, 10000));
+    EXPECT_TRUE(prompts.isEmpty()) << "the saved page closes without a question";
+}
+
 // The window's close saves a page it was told to save, and a triggered
 // frame's page comes while that save waits for its step: the close asks about
 // the new page too before the window goes.
