@@ -12,6 +12,9 @@
 #include <QPointer>
 #include <QTabBar>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Asks about the page at index, which comes to the front first so that the
@@ -29,6 +32,7 @@ unsigned askToSave(QTabWidget* tabs, int index, unsigned buttons)
 
 LxTabWidget::LxTabWidget(QWidget* parent)
     : QTabWidget(parent)
+    , m_closesDuringSaves([this](const QObject* receiver, const QEvent* event) { return asksToClose(receiver, event); })
 {
     setTabsClosable(true);
     setUsesScrollButtons(true);
@@ -41,11 +45,11 @@ LxTabWidget::LxTabWidget(QWidget* parent)
     connect(tabBar(), &QTabBar::tabCloseRequested, this, &LxTabWidget::closeWidgetAt);
 
     // The menu acts on the current tab, not on the tab under the cursor.
-    auto* menu = new QMenu(tabBar());
-    connect(menu->addAction(g_ml->value("nccls")), &QAction::triggered, this, &LxTabWidget::onCloseAct);
-    connect(menu->addAction(g_ml->value("nccla")), &QAction::triggered, this, &LxTabWidget::onCloseOtherAct);
+    m_menu = new QMenu(tabBar());
+    connect(m_menu->addAction(g_ml->value("nccls")), &QAction::triggered, this, &LxTabWidget::onCloseAct);
+    connect(m_menu->addAction(g_ml->value("nccla")), &QAction::triggered, this, &LxTabWidget::onCloseOtherAct);
     tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tabBar(), &QWidget::customContextMenuRequested, menu, [menu] { menu->popup(QCursor::pos()); });
+    connect(tabBar(), &QWidget::customContextMenuRequested, m_menu, [this] { m_menu->popup(QCursor::pos()); });
 }
 
 void LxTabWidget::closeWidgetAt(int index)
@@ -111,14 +115,22 @@ bool LxTabWidget::closeAll(int keep)
 {
     const SaveScope closing;  // pages and closes wait for this close's saves
     const QWidget* kept = widget(keep);
-    unsigned forAll = 0;                // Yes to all or No to all once given
-    QList<QPointer<LxView>> forAllOf;   // the pages there were then
+    // Each answer for all holds for the pages there were when it was given,
+    // but for those an earlier one already covered: a page keeps the first
+    // answer that covered it.
+    std::vector<std::pair<QPointer<LxView>, unsigned>> forAll;
+    const auto answerFor = [&forAll](const LxView* view) {
+        for (const auto& [page, answer] : forAll)
+            if (page == view)
+                return answer;
+        return 0u;
+    };
     // The pages are looked for anew after each: one may come while a page
     // saves, and is asked about in its turn.
     for (QList<LxView*> pages = pagesToClose(kept); !pages.isEmpty(); pages = pagesToClose(kept)) {
         LxView* view = pages.last();
         const int index = indexOf(view);
-        unsigned answer = forAllOf.contains(view) ? forAll : 0;
+        unsigned answer = answerFor(view);
         if (!answer && view->saveEnabled()) {
             // The first page is the last one asked about: no answer for all.
             answer = askToSave(this, index, index == 0 ? MSG_YES | MSG_NO | MSG_CANCEL
@@ -126,8 +138,9 @@ bool LxTabWidget::closeAll(int keep)
             if (answer != MSG_YES && answer != MSG_NO && answer != MSG_YESTOALL && answer != MSG_NOTOALL)
                 return false;
             if (answer == MSG_YESTOALL || answer == MSG_NOTOALL) {
-                forAll = answer;
-                forAllOf = QList<QPointer<LxView>>(pages.cbegin(), pages.cend());
+                for (LxView* page : pages)
+                    if (!answerFor(page))
+                        forAll.emplace_back(page, answer);
             }
         }
         // A save that failed to write stops the close as Cancel does.
@@ -160,6 +173,37 @@ bool LxTabWidget::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QTabWidget::eventFilter(watched, event);
+}
+
+bool LxTabWidget::asksToClose(const QObject* receiver, const QEvent* event) const
+{
+    // Both of the menu's items close pages.
+    if (receiver == m_menu)
+        return true;
+    const QTabBar* bar = tabBar();
+    if (receiver == bar) {
+        // A double click closes the tab; a right press asks for the menu.
+        switch (event->type()) {
+        case QEvent::ContextMenu: return true;
+        case QEvent::MouseButtonDblClick: return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+        case QEvent::MouseButtonPress: return static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
+        default: return false;
+        }
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (receiver->parent() != bar)
+            return false;
+        for (int i = 0; i < bar->count(); ++i) {
+            if (receiver == bar->tabButton(i, QTabBar::LeftSide) || receiver == bar->tabButton(i, QTabBar::RightSide))
+                return true;  // the tab's close button
+        }
+        return false;
+    default: return false;
+    }
 }
 
 void LxTabWidget::removePage(QWidget* page)

@@ -3,12 +3,18 @@
 #include "base/threadstart.h"
 #include "measure/measurelog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -17,6 +23,7 @@ namespace {
 
 int g_saves = 0;  // save scopes held on the window thread
 std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_afterwards;
+std::vector<const InputThroughSaves::Passes*> g_passing;  // what the living InputThroughSaves let through
 
 QString reasonOf(const std::system_error& error)
 {
@@ -65,11 +72,59 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
+bool passesThrough(const QObject* receiver, const QEvent* event)
+{
+    for (const InputThroughSaves::Passes* passes : g_passing)
+        if ((*passes)(receiver, event))
+            return true;
+    return false;
+}
+
+// The widget that the user's input to one of the program's windows is
+// headed for: the open popup, which takes it all; else the one under the
+// pointer, or for keys the one with the focus. None for the rest.
+QWidget* headedFor(const QWindow* window, const QEvent* event)
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    QPoint at;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove: at = static_cast<const QMouseEvent*>(event)->pos(); break;
+    case QEvent::Wheel: at = static_cast<const QWheelEvent*>(event)->position().toPoint(); break;
+    case QEvent::ContextMenu: at = static_cast<const QContextMenuEvent*>(event)->pos(); break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod: return QApplication::focusWidget();
+    default: return nullptr;
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == window) {
+            QWidget* under = top->childAt(at);
+            return under ? under : top;
+        }
+    }
+    return nullptr;
+}
+
 // The user's input is swallowed while the wait is the innermost event loop
-// (a box opened meanwhile takes its own). It is not held back in the window
-// system's queue instead: a close of the window is held there with it, and
-// the window drops a close that reaches it while a box after the save
-// blocks it. The close goes through here, to be put off by the window.
+// (a box opened meanwhile takes its own), but for what InputThroughSaves
+// lets through. It is not held back in the window system's queue instead: a
+// close of the window is held there with it, and the window drops a close
+// that reaches it while a box after the save blocks it. The close goes
+// through here, to be put off by the window.
+//
+// The window system's input reaches a window first, which hands it on to
+// its widgets: there it is let through when the widget it is headed for
+// would take it, and judged again at the widget. A release always goes on
+// to the widgets, so that one that took the press is let go.
 class InputSwallower : public QObject {
 public:
     InputSwallower()
@@ -79,9 +134,17 @@ public:
             app->installEventFilter(this);
     }
 
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* receiver, QEvent* event) override
     {
-        return isUserInput(event->type()) && QThread::currentThread()->loopLevel() == m_level;
+        if (!isUserInput(event->type()) || QThread::currentThread()->loopLevel() != m_level)
+            return false;
+        if (const auto* window = qobject_cast<const QWindow*>(receiver)) {
+            if (event->type() == QEvent::MouseButtonRelease)
+                return false;
+            const QWidget* headed = headedFor(window, event);
+            return !headed || !passesThrough(headed, event);
+        }
+        return !passesThrough(receiver, event);
     }
 
 private:
@@ -99,6 +162,17 @@ SaveScope::~SaveScope()
 {
     if (--g_saves == 0)
         callAfterwards();
+}
+
+InputThroughSaves::InputThroughSaves(Passes passes)
+    : m_passes(std::move(passes))
+{
+    g_passing.push_back(&m_passes);
+}
+
+InputThroughSaves::~InputThroughSaves()
+{
+    g_passing.erase(std::find(g_passing.begin(), g_passing.end(), &m_passes));
 }
 
 bool runSaveStep(const std::function<void()>& step, std::atomic_bool& cancel, QString* noThread)

@@ -2,12 +2,13 @@
 // step runs in a decoder process, which the window's thread must not wait
 // on: it runs on a thread of its own while the window goes on with its
 // events (painting, timers, live frames, the window system's close), the
-// user's input swallowed, until the step is done. What those events start
-// runs inside the wait, and a box that follows the save runs the window's
-// events too; so each part of the program that saves a page holds a
-// SaveScope for the whole save, boxes included, and while one is held no
-// page goes: a close asked for meanwhile is put off until none is
-// (savesRunning, whenSavesEnd). Window thread only.
+// user's input swallowed, until the step is done; only input whose every
+// action waits for the saves to end goes through (InputThroughSaves). What
+// those events start runs inside the wait, and a box that follows the save
+// runs the window's events too; so each part of the program that saves a
+// page holds a SaveScope for the whole save, boxes included, and while one
+// is held no page goes: a close asked for meanwhile is put off until none
+// is (savesRunning, whenSavesEnd). Window thread only.
 #ifndef KELVRIX_SAVEWAIT_H
 #define KELVRIX_SAVEWAIT_H
 
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <functional>
 
+class QEvent;
 class QObject;
 
 // Held from the start of a save to its end; the last to end calls what was
@@ -26,6 +28,25 @@ public:
     ~SaveScope();
     SaveScope(const SaveScope&) = delete;
     SaveScope& operator=(const SaveScope&) = delete;
+};
+
+// While one lives, the user's input for which passes answers true reaches
+// its receiver during a save's wait instead of being swallowed: input that
+// only asks for what is put off until no save runs (a page's close), so
+// that the user's asking is not lost. Everything else the user does there
+// is still swallowed. passes is asked about the widget the input is sent
+// to, and before that about the widget that input to a window is headed
+// for (the event then still the window's, its position in the window).
+class InputThroughSaves {
+public:
+    using Passes = std::function<bool(const QObject* receiver, const QEvent* event)>;
+    explicit InputThroughSaves(Passes passes);
+    ~InputThroughSaves();
+    InputThroughSaves(const InputThroughSaves&) = delete;
+    InputThroughSaves& operator=(const InputThroughSaves&) = delete;
+
+private:
+    const Passes m_passes;
 };
 
 // Runs step on a thread of its own and returns once it has ended; a save

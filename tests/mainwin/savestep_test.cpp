@@ -21,14 +21,22 @@
 #include "measure/savewait.h"
 #include "views/lximageview.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QImageReader>
+#include <QMenu>
 #include <QRandomGenerator>
+#include <QStyle>
+#include <QTabBar>
 #include <QTest>
+#include <QToolButton>
+#include <QWindow>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <system_error>
 
 namespace {
@@ -113,6 +121,35 @@ protected:
     QString tabTitle(QWidget* view) const
     {
         return window->tabWidget()->tabText(window->tabWidget()->indexOf(view));
+    }
+
+    // The user's clicks on the shown window as the window system gives
+    // them: to the window, which hands them on to its widgets.
+    QTabBar* tabBar() const { return window->tabWidget()->tabBar(); }
+    void clickThroughWindow(QWidget* on, Qt::MouseButton button, QPoint at = QPoint())
+    {
+        if (at.isNull())
+            at = on->rect().center();
+        QTest::mouseClick(window->windowHandle(), button, {}, on->mapTo(window.get(), at));
+    }
+    QWidget* closeButton(int index) const
+    {
+        const auto side = QTabBar::ButtonPosition(
+            tabBar()->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, tabBar()));
+        return tabBar()->tabButton(index, side);
+    }
+    // A right click on the current tab, then a click on the item (its
+    // text's id) of the menu it opened.
+    void chooseInTabMenu(const char* item)
+    {
+        clickThroughWindow(tabBar(), Qt::RightButton, tabBar()->tabRect(tabBar()->currentIndex()).center());
+        auto* menu = tabBar()->findChild<QMenu*>();
+        ASSERT_TRUE(menu && menu->isVisible()) << "the tab menu opens";
+        for (QAction* action : menu->actions()) {
+            if (action->text() == g_ml->value(item))
+                QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        }
+        EXPECT_FALSE(menu->isVisible()) << "an item was chosen";
     }
 };
 
@@ -250,6 +287,73 @@ TEST_F(SaveStepTest, TheUsersInputDuringTheStepGoesOnlyToABoxOpenedMeanwhile)
     EXPECT_FALSE(window->resultDock()->isHidden()) << "the same click once the save is done";
 }
 
+// The user closing a page while it waits for its save's step (its tab's
+// close button, a double click on its tab, Close in the tab menu) closes it
+// once the save is done, as a close by the program is: the gesture is not
+// lost, and the page outlives its save. The rest of the user's input there
+// is still swallowed.
+TEST_F(SaveStepTest, AClosingGestureDuringTheStepClosesThePageOnceTheSaveIsDone)
+{
+    window->show();
+    const struct {
+        const char* gesture;
+        std::function<void()> give;
+    } rows[] = {
+        {"close button", [&] { QTest::mouseClick(closeButton(tabBar()->currentIndex()), Qt::LeftButton); }},
+        {"close button through the window", [&] { clickThroughWindow(closeButton(tabBar()->currentIndex()), Qt::LeftButton); }},
+        {"double click",
+         [&] {
+             const QPoint tab = tabBar()->tabRect(tabBar()->currentIndex()).center();
+             QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, tabBar()->mapTo(window.get(), tab));
+         }},
+        {"tab menu", [&] { chooseInTabMenu("nccls"); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.gesture);
+        LxImageView* view = page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
+        bool dockShown = true;
+        QMetaObject::invokeMethod(
+            window.get(),
+            [&] {
+                row.give();
+                clickThroughWindow(window->infoButton(), Qt::LeftButton);
+                dockShown = !window->resultDock()->isHidden();
+            },
+            Qt::QueuedConnection);
+        saveAs(scratch.filePath(QLatin1String(row.gesture) + QStringLiteral(".png")));
+        EXPECT_FALSE(dockShown) << "a click elsewhere does nothing";
+        EXPECT_EQ(window->tabWidget()->indexOf(view), 0) << "the page outlives its save";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->tabWidget()->count() == 0; }, 10000));
+        EXPECT_TRUE(prompts.isEmpty()) << "the saved page closes without a question";
+        if (window->tabWidget()->count() > 0)
+            window->tabWidget()->closeWidgetAt(0);
+    }
+}
+
+// Close others in the tab menu of a frame's page that came while another
+// page waits for its save's step: the saving page goes once its save is
+// done, saved, and the frame's page stays.
+TEST_F(SaveStepTest, CloseOthersDuringTheStepClosesTheSavingPageOnceTheSaveIsDone)
+{
+    window->show();
+    window->m_triggerShowMode = TRIGGER_SHOW_NEWTAB;
+    page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
+    QMetaObject::invokeMethod(
+        window.get(),
+        [&] {
+            QImage frame(32, 24, QImage::Format_RGB888);
+            frame.fill(Qt::darkCyan);
+            window->onMultiTrigger(frame);
+            chooseInTabMenu("nccla");
+        },
+        Qt::QueuedConnection);
+    saveAs(scratch.filePath(QStringLiteral("others.png")));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("others.png"), QStringLiteral("2*")}))
+        << "the close waits for the save";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return titles() == QStringList{QStringLiteral("2*")}; }, 10000));
+    EXPECT_TRUE(prompts.isEmpty()) << "the saved page closes without a question";
+}
+
 // The window's close saves a page it was told to save, and a triggered
 // frame's page comes while that save waits for its step: the close asks about
 // the new page too before the window goes.
@@ -277,6 +381,41 @@ TEST_F(SaveStepTest, APageThatComesWhileTheClosesSaveWaitsIsAskedAbout)
     EXPECT_EQ(prompts[1].text, formatText(g_ml->value("IDD_PROMTSAVE.name"), {QStringLiteral("2")}));
     EXPECT_EQ(window->tabWidget()->count(), 0);
     EXPECT_EQ(storedTypes(path), QList<eShapeType>{SHAPE_RECT});
+}
+
+// An answer for all holds for the pages there were when it was given, and a
+// later one does not undo it: Yes to all, frames of a series come while that
+// save waits, No to all for them; the page Yes to all covered is still saved.
+TEST_F(SaveStepTest, ALaterAnswerForAllDoesNotUndoAnEarlierOne)
+{
+    page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
+    page(photo(QSize(300, 200)), {shapeOf(SHAPE_LINE, {20, 20}, {200, 150})});
+    window->m_triggerShowMode = TRIGGER_SHOW_NEWTAB;
+    QMetaObject::invokeMethod(
+        window.get(),
+        [&] {
+            QImage frame(32, 24, QImage::Format_RGB888);
+            frame.fill(Qt::darkCyan);
+            window->onMultiTrigger(frame);
+            window->onMultiTrigger(frame);
+        },
+        Qt::QueuedConnection);
+    QStringList names = {QStringLiteral("b.jpg"), QStringLiteral("a.png")};
+    int dialogs = 0;
+    setSaveFileAnswer([&](const QString&, const QString&) {
+        ++dialogs;
+        return names.isEmpty() ? QString() : scratch.filePath(names.takeFirst());
+    });
+    answers = {MSG_YESTOALL, MSG_NOTOALL};
+
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(prompts.size(), 2) << "each answer for all holds for the pages there were";
+    EXPECT_EQ(prompts[1].text, formatText(g_ml->value("IDD_PROMTSAVE.name"), {QStringLiteral("4")}));
+    EXPECT_EQ(window->tabWidget()->count(), 0);
+    EXPECT_EQ(dialogs, 2) << "a save for each page Yes to all covered, none for the frames";
+    EXPECT_EQ(storedTypes(scratch.filePath(QStringLiteral("b.jpg"))), QList<eShapeType>{SHAPE_LINE});
+    EXPECT_EQ(storedTypes(scratch.filePath(QStringLiteral("a.png"))), QList<eShapeType>{SHAPE_RECT})
+        << "the first page, which Yes to all covered, is saved";
 }
 
 // A picture opened from its file, with three shapes, saved back in burn mode
@@ -402,3 +541,4 @@ TEST_F(CloseDuringASaveTest, TheWindowManagersCloseDuringTheStepIsNotDropped)
 }
 
 }  // namespace
+
