@@ -155,8 +155,8 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
         return step;
     }
     const auto dropOut = [&] {
-        if (!outName.isEmpty() && ::unlink(QFile::encodeName(outName).constData()) != 0)
-            qCWarning(lcPicture, "cannot remove %s: %s", qUtf8Printable(outName), strerror(errno));
+        if (!outName.isEmpty())
+            removeOrLeave(outName, &step.leftBehind);
     };
     // The block goes through a socket as the decoder reads it (a file would
     // meet a limit on the size of the program's files).
@@ -197,7 +197,7 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
         dropOut();
         return step;
     }
-    if (!replaceWith(out.get(), outName, path)) {
+    if (!replaceWith(out.get(), outName, path, &step.leftBehind)) {
         step.stored = ExifStored::NotWritten;
         step.reason = folderReason(path, errno);
         return step;

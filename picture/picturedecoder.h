@@ -25,6 +25,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -45,6 +46,9 @@ struct ExifStep {
     // As above; and for NotWritten the system's reason (with the folder
     // when the new file could not be made or put in place there).
     QString reason;
+    // The step's own file under a name of its own, when it was not put in
+    // place and could not be removed (its folder turned read-only).
+    QStringList leftBehind;
 };
 
 // The EXIF step of a save (exifstore.h), in a decoder process: the image
