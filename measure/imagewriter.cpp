@@ -94,6 +94,7 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     const bool blockRequired = markup.storeShapes && saveSupportFormat(QStringLiteral("x.") + QString::fromLatin1(format));
     bool shapesStored = !markup.storeShapes;
     bool metadataKept = true;
+    bool metadataUnread = false;
     const bool ownOnly = markup.storeShapes && markup.metadataFrom.isEmpty();
     QString reason;
     result.written = writeWholeFile(
@@ -136,6 +137,7 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
                 qCWarning(lcMeasure, "%s keeps no EXIF of %s", qUtf8Printable(fileName),
                           qUtf8Printable(markup.metadataFrom));
                 metadataKept = false;
+                metadataUnread = step.sourceTimedOut;
             }
             result.leftBehind += step.leftBehind;
             if (!shapesStored)
@@ -150,6 +152,7 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     }
     result.shapesStored = shapesStored;
     result.metadataLost = !metadataKept;
+    result.metadataUnread = metadataUnread;
     result.picture = picture;
     return result;
 }

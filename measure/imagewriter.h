@@ -44,8 +44,11 @@ struct ImageWriteResult {
     // holds one, was not: the save failed as a whole and replaced nothing.
     bool shapesRefused = false;
     // The picture was written, but the entries of the file it came from
-    // (markup.metadataFrom) could not be written into it.
+    // (markup.metadataFrom) could not be written into it...
     bool metadataLost = false;
+    // ... or, with metadataLost, not read from that file in time (a share
+    // gone slow or silent).
+    bool metadataUnread = false;
     // Not written: why, as the user reads it (translated), naming the files
     // left behind; empty when the writer has no reason to give.
     QString reason;

@@ -118,8 +118,10 @@ bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<L
     QString noThread;
     if (!runSaveStep([&] { step = storeExifBlock(path, block, keepFrom, &cancel); }, cancel, &noThread))
         return refuse(reason, "ids_savewhy_nothread", noThread);
-    if (outcome)
+    if (outcome) {
         outcome->leftBehind += step.leftBehind;
+        outcome->sourceTimedOut = step.keepFromTimedOut;
+    }
     switch (step.stored) {
     case ExifStored::Stored:
     case ExifStored::Untouched: return true;

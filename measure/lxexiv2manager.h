@@ -21,6 +21,8 @@ class QImage;
 struct ExifSaveOutcome {
     // The step's files that could not be removed (its folder turned read-only).
     QStringList leftBehind;
+    // The entries of the file to keep them from could not be read in time.
+    bool sourceTimedOut = false;
 };
 
 class LxExiv2Manager {
@@ -41,7 +43,8 @@ public:
     // for formats without EXIF. reason, when given, then gets what the user
     // is told of it. The step runs in a decoder process that the window does
     // not wait on: its events go on meanwhile (savewait.h). outcome, when
-    // given, gets what the step left behind.
+    // given, gets what the step left behind, and whether keepFrom could be
+    // read in time.
     bool save(const QString& path, const double& resolution, QList<LxShape*> shapes,
               const QString& keepFrom = QString(), QString* reason = nullptr, ExifSaveOutcome* outcome = nullptr);
     // The same block stored into file, a picture file the program encoded

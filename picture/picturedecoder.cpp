@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -177,6 +178,10 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
     decoder->block.reset(ours.release());
     const Run run = watchDecoder(*decoder, bounds, cancel, &block);
     step.run = endOf(run, path, step.reason);
+    // Given up before it wrote any of the new file, the decoder was reading.
+    struct stat outStat {};
+    step.keepFromTimedOut = step.run == DecodedPicture::TimedOut && !keepFrom.isEmpty()
+                            && fstat(out.get(), &outStat) == 0 && outStat.st_size == 0;
     DecoderReply stored;
     if (step.run == DecodedPicture::Ok && !replyOf(run, decoder->reply.get(), stored))
         step.run = DecodedPicture::Undecodable;
