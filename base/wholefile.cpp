@@ -53,7 +53,7 @@ int createBeside(const QString& fileName, QString& name)
     return -1;
 }
 
-bool replaceWith(int fd, const QString& name, const QString& fileName)
+bool replaceWith(int fd, const QString& name, const QString& fileName, QStringList* leftBehind)
 {
     QString named = name;
     if (named.isEmpty()) {
@@ -72,10 +72,21 @@ bool replaceWith(int fd, const QString& name, const QString& fileName)
     if (std::rename(QFile::encodeName(named).constData(), QFile::encodeName(fileName).constData()) == 0)
         return true;
     const int error = errno;
-    if (::unlink(QFile::encodeName(named).constData()) != 0)
-        warnNotWritten(lcBase(), named, QStringLiteral("it cannot be removed: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    removeOrLeave(named, leftBehind);
     errno = error;
     return false;
+}
+
+QString removeOrLeave(const QString& path, QStringList* leftBehind)
+{
+    // Nothing there: the write made no file, or its folder is no folder.
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT || errno == ENOTDIR)
+        return QString();
+    const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    warnNotWritten(lcBase(), path, QStringLiteral("it cannot be removed: ") + why);
+    if (leftBehind)
+        leftBehind->append(path);
+    return why;
 }
 
 bool syncPath(const QString& path, int flags)
@@ -90,7 +101,8 @@ bool syncPath(const QString& path, int flags)
     return synced;
 }
 
-bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write, QString* reason)
+bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write, QString* reason,
+                    QStringList* leftBehind)
 {
     if (fileName.isEmpty())
         return false;
@@ -98,10 +110,10 @@ bool writeWholeFile(const QString& fileName, const std::function<bool(const QStr
     const QString temporary = temporaryBeside(target);
     if (temporary.isEmpty())
         return false;
-    // What cannot be removed (a folder turned read-only) is told.
     const auto drop = [&] {
-        if (QFileInfo::exists(temporary) && !QFile::remove(temporary))
-            warnNotWritten(lcBase(), temporary, QStringLiteral("it cannot be removed"));
+        const QString why = removeOrLeave(temporary, leftBehind);
+        if (!why.isEmpty() && leftBehind && reason && reason->isEmpty())
+            *reason = why;
     };
     if (!write(temporary)) {
         drop();

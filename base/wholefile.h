@@ -11,6 +11,7 @@
 
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,9 +20,12 @@
 // replaces fileName, and the folder's entry is flushed too. False, with the
 // temporary file removed, when write fails or the flush or the rename does;
 // reason then gets the system's reason for the flush or the rename (a
-// failed write leaves it as it was: write knows its own reason).
+// failed write leaves it as it was: write knows its own reason). A
+// temporary file that cannot be removed (its folder turned read-only) stays;
+// when leftBehind is given it is added there, and why it cannot be removed
+// is the reason when there is none other.
 bool writeWholeFile(const QString& fileName, const std::function<bool(const QString& path)>& write,
-                    QString* reason = nullptr);
+                    QString* reason = nullptr, QStringList* leftBehind = nullptr);
 
 // A new file in fileName's folder, for reading and writing, that
 // replaceWith() puts in place of fileName: without a name until then where
@@ -31,8 +35,14 @@ bool writeWholeFile(const QString& fileName, const std::function<bool(const QStr
 int createBeside(const QString& fileName, QString& name);
 // Puts the file createBeside() made (fd, name) in place of fileName; false,
 // with errno telling why, when it cannot (the file then removed where it
-// can be).
-bool replaceWith(int fd, const QString& name, const QString& fileName);
+// can be, else its name added to leftBehind).
+bool replaceWith(int fd, const QString& name, const QString& fileName, QStringList* leftBehind = nullptr);
+
+// Removes path, a file of a write that failed (one already gone counts as
+// removed). One that cannot be removed (its folder turned read-only) is
+// logged and added to leftBehind: the system's reason then, else an empty
+// text.
+QString removeOrLeave(const QString& path, QStringList* leftBehind);
 
 // fsync() of a file (flags O_RDONLY, with whatever else the open needs) or
 // a folder (O_RDONLY | O_DIRECTORY) by path; errno tells why when false.

@@ -1,6 +1,8 @@
 #include "imagewriter.h"
 
 #include "base/baselog.h"
+#include "base/maploader.h"
+#include "base/textformat.h"
 #include "picture/imagefile.h"
 #include "base/saveformat.h"
 #include "base/wholefile.h"
@@ -11,6 +13,7 @@
 #include "picture/decoderkeeper.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -48,6 +51,18 @@ QString writeBytes(const QString& path, const std::vector<QByteArray>& pieces)
     return file.error() == QFileDevice::NoError ? QString() : file.errorString();
 }
 
+// The reason a save failed, with the files it left behind that could not
+// be removed.
+QString withLeftBehind(const QString& reason, const QStringList& leftBehind)
+{
+    if (leftBehind.isEmpty())
+        return reason;
+    QStringList names;
+    for (const QString& path : leftBehind)
+        names << QDir::toNativeSeparators(path);
+    return formatText(g_ml->value("ids_savewhy_leftbehind"), {reason, names.join(QStringLiteral(", "))});
+}
+
 }  // namespace
 
 ImageWriteResult writeImage(const QImage& image, const QString& fileName, const ImageMarkup& markup)
@@ -58,7 +73,8 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     if (isFitsName(fileName)) {
         result.written = writeWholeFile(
             fileName, [&](const QString& path) { return writeFitsImage(image, path, markup.fitsKeys); },
-            &result.reason);
+            &result.reason, &result.leftBehind);
+        result.reason = withLeftBehind(result.reason, result.leftBehind);
         result.shapesStored = result.written;
         result.picture = image;
         return result;
@@ -89,6 +105,7 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     const bool blockRequired = markup.storeShapes && saveSupportFormat(QStringLiteral("x.") + QString::fromLatin1(format));
     bool shapesStored = !markup.storeShapes;
     bool metadataKept = true;
+    bool metadataUnread = false;
     const bool ownOnly = markup.storeShapes && markup.metadataFrom.isEmpty();
     QString reason;
     result.written = writeWholeFile(
@@ -122,27 +139,31 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
                 return false;
             }
             // Another file's entries are read in a decoder process.
+            ExifSaveOutcome step;
             if (markup.storeShapes && !ownOnly) {
                 shapesStored = exif->save(path, markup.resolution,
                                           markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>(),
-                                          markup.metadataFrom, &reason);
-            } else if (!markup.storeShapes && !exif->save(path, 0, {}, markup.metadataFrom)) {
+                                          markup.metadataFrom, &reason, &step);
+            } else if (!markup.storeShapes && !exif->save(path, 0, {}, markup.metadataFrom, nullptr, &step)) {
                 qCWarning(lcMeasure, "%s keeps no EXIF of %s", qUtf8Printable(fileName),
                           qUtf8Printable(markup.metadataFrom));
                 metadataKept = false;
+                metadataUnread = step.sourceTimedOut;
             }
+            result.leftBehind += step.leftBehind;
             if (!shapesStored)
                 warnNotWritten(lcMeasure(), fileName, QStringLiteral("the measurements could not be stored"));
             result.shapesRefused = blockRequired && !shapesStored;
             return !result.shapesRefused;
         },
-        &reason);
+        &reason, &result.leftBehind);
     if (!result.written) {
-        result.reason = reason;
+        result.reason = withLeftBehind(reason, result.leftBehind);
         return result;
     }
     result.shapesStored = shapesStored;
     result.metadataLost = !metadataKept;
+    result.metadataUnread = metadataUnread;
     result.picture = picture;
     return result;
 }

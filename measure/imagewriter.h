@@ -17,6 +17,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 class LxMeasureManager;
 
@@ -43,11 +44,18 @@ struct ImageWriteResult {
     // holds one, was not: the save failed as a whole and replaced nothing.
     bool shapesRefused = false;
     // The picture was written, but the entries of the file it came from
-    // (markup.metadataFrom) could not be written into it.
+    // (markup.metadataFrom) could not be written into it...
     bool metadataLost = false;
-    // Not written: why, as the user reads it (translated); empty when the
-    // writer has no reason to give.
+    // ... or, with metadataLost, not read from that file in time (a share
+    // gone slow or silent).
+    bool metadataUnread = false;
+    // Not written: why, as the user reads it (translated), naming the files
+    // left behind; empty when the writer has no reason to give.
     QString reason;
+    // The save's own files that could not be removed (their folder turned
+    // read-only while it wrote): the picture under a hidden name, and the
+    // EXIF step's file where the file system gives no file without a name.
+    QStringList leftBehind;
     QImage picture;               // the pixels as written (watermark and burned shapes included)
 };
 

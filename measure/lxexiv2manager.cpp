@@ -100,7 +100,7 @@ LxExiv2Manager* LxExiv2Manager::sharedInstance()
 }
 
 bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<LxShape*> shapes,
-                          const QString& keepFrom, QString* reason)
+                          const QString& keepFrom, QString* reason, ExifSaveOutcome* outcome)
 {
     const bool withBlock = !shapes.isEmpty() || resolution > 0;
     // Nothing to store and nothing to keep: a series' frames start no decoder.
@@ -118,6 +118,10 @@ bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<L
     QString noThread;
     if (!runSaveStep([&] { step = storeExifBlock(path, block, keepFrom, &cancel); }, cancel, &noThread))
         return refuse(reason, "ids_savewhy_nothread", noThread);
+    if (outcome) {
+        outcome->leftBehind += step.leftBehind;
+        outcome->sourceTimedOut = step.keepFromTimedOut;
+    }
     switch (step.stored) {
     case ExifStored::Stored:
     case ExifStored::Untouched: return true;

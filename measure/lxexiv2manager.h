@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstdint>
@@ -17,6 +18,14 @@
 class LxShape;
 class QByteArray;
 class QImage;
+
+// What became of a save's EXIF step besides its answer.
+struct ExifSaveOutcome {
+    // The step's files that could not be removed (its folder turned read-only).
+    QStringList leftBehind;
+    // The entries of the file to keep them from could not be read in time.
+    bool sourceTimedOut = false;
+};
 
 class LxExiv2Manager {
 public:
@@ -35,9 +44,11 @@ public:
     // too large for the format (JPEG and PNG carry about 64 KiB of EXIF) and
     // for formats without EXIF. reason, when given, then gets what the user
     // is told of it. The step runs in a decoder process that the window does
-    // not wait on: its events go on meanwhile (savewait.h).
+    // not wait on: its events go on meanwhile (savewait.h). outcome, when
+    // given, gets what the step left behind, and whether keepFrom could be
+    // read in time.
     bool save(const QString& path, const double& resolution, QList<LxShape*> shapes,
-              const QString& keepFrom = QString(), QString* reason = nullptr);
+              const QString& keepFrom = QString(), QString* reason = nullptr, ExifSaveOutcome* outcome = nullptr);
     // The same block stored into file, a picture file the program encoded
     // itself and holds in memory (no other file's entries to keep), here:
     // the new file goes to write once, in pieces (exifstore.h). True when write

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -155,8 +156,8 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
         return step;
     }
     const auto dropOut = [&] {
-        if (!outName.isEmpty() && ::unlink(QFile::encodeName(outName).constData()) != 0)
-            qCWarning(lcPicture, "cannot remove %s: %s", qUtf8Printable(outName), strerror(errno));
+        if (!outName.isEmpty())
+            removeOrLeave(outName, &step.leftBehind);
     };
     // The block goes through a socket as the decoder reads it (a file would
     // meet a limit on the size of the program's files).
@@ -177,6 +178,10 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
     decoder->block.reset(ours.release());
     const Run run = watchDecoder(*decoder, bounds, cancel, &block);
     step.run = endOf(run, path, step.reason);
+    // Given up before it wrote any of the new file, the decoder was reading.
+    struct stat outStat {};
+    step.keepFromTimedOut = step.run == DecodedPicture::TimedOut && !keepFrom.isEmpty()
+                            && fstat(out.get(), &outStat) == 0 && outStat.st_size == 0;
     DecoderReply stored;
     if (step.run == DecodedPicture::Ok && !replyOf(run, decoder->reply.get(), stored))
         step.run = DecodedPicture::Undecodable;
@@ -197,7 +202,7 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
         dropOut();
         return step;
     }
-    if (!replaceWith(out.get(), outName, path)) {
+    if (!replaceWith(out.get(), outName, path, &step.leftBehind)) {
         step.stored = ExifStored::NotWritten;
         step.reason = folderReason(path, errno);
         return step;

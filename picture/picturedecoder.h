@@ -25,6 +25,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -45,6 +46,13 @@ struct ExifStep {
     // As above; and for NotWritten the system's reason (with the folder
     // when the new file could not be made or put in place there).
     QString reason;
+    // The step's own file under a name of its own, when it was not put in
+    // place and could not be removed (its folder turned read-only).
+    QStringList leftBehind;
+    // TimedOut before the decoder wrote any of the new file: it was still
+    // reading keepFrom (a share gone slow or silent), its own file and the
+    // block being at hand.
+    bool keepFromTimedOut = false;
 };
 
 // The EXIF step of a save (exifstore.h), in a decoder process: the image

@@ -87,9 +87,12 @@ bool LxWidget::saveImage(const QString& path, bool withLayer, const QString& met
             *reason = written.reason;
         return false;
     }
-    if (written.metadataLost)
-        LxCaptureHost::current().tell(formatText(g_ml->value("ids_exifnotkept"),
-                                                 {QDir::toNativeSeparators(path), QDir::toNativeSeparators(metadataFrom)}));
+    if (written.metadataLost) {
+        // Entries that never came (a share gone slow) are not ones that could not be written.
+        const char* lost = written.metadataUnread ? "ids_exifnotread" : "ids_exifnotkept";
+        LxCaptureHost::current().tell(
+            formatText(g_ml->value(lost), {QDir::toNativeSeparators(path), QDir::toNativeSeparators(metadataFrom)}));
+    }
     if (isFitsName(path))
         return true;  // the page keeps its picture and shapes
 

@@ -4,7 +4,9 @@
 #include "picture/decoderlimits.h"
 #include "picture/picturedecoder.h"
 #include "decoderseam.h"
+#include "readonlyfolder.h"
 #include "testenv.h"
+#include "unnamedfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -86,4 +90,53 @@ TEST_F(StoreStep, ALargeFilesStepMayTakeMoreThanAnOpen)
     EXPECT_EQ(step.run, DecodedPicture::Ok);
     EXPECT_EQ(step.stored, ExifStored::Stored);
     EXPECT_EQ(files(), (QStringList{QStringLiteral("calibrate"), name}));
+}
+
+// Where the file system makes no file without a name, the step writes a
+// hidden file of its own beside the saved one. A step that fails removes it;
+// one whose folder turned read-only meanwhile (whether its decoder then
+// failed to write, or wrote and the file could not be put in place) cannot,
+// and names it. The saved file stays as it was.
+TEST_F(StoreStep, TheStepsNamedFileIsRemovedOrNamed)
+{
+    if (!unnamedFilesCanBeTakenAway(QFile::encodeName(dir.path()).constData()))
+        GTEST_SKIP() << "a thread's files without a name cannot be taken away here";
+    const struct {
+        const char* what;
+        QByteArray seam;
+        bool turned;  // the folder turns read-only while the decoder holds
+    } rows[] = {
+        {"a write that failed", "fixed,full,", false},
+        {"a write that failed in a read-only folder", "fixed,full,", true},
+        {"a file not put in place", "fixed,", true},
+    };
+    const QString name = QStringLiteral("saved.png");
+    const QByteArray before = save(name, QSize(64, 48), "png");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir side(testenv::scratchDir() + "/pipe-XXXXXX");
+        const DecoderPause pause(side.filePath("hold"), row.seam);
+        auto turner = pause.during([&] { return row.turned ? setReadOnly(dir.path(), true) : -1; });
+        ExifStep step;
+        std::thread([&] {
+            withoutUnnamedFiles();
+            step = storeExifBlock(path(name), block, QString());
+        }).join();
+        const int error = turner.get();
+        QStringList left;
+        for (const QString& file : files())
+            if (file != name)
+                left << path(file);
+        setReadOnly(dir.path(), false);
+        if (error == 0)
+            GTEST_SKIP() << "this folder cannot be made read-only here";
+        EXPECT_NE(step.stored, ExifStored::Stored);
+        EXPECT_EQ(left.size(), row.turned ? 1 : 0);
+        EXPECT_EQ(step.leftBehind, left);
+        QFile saved(path(name));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll() == before) << "the saved file was replaced";
+        for (const QString& file : left)
+            QFile::remove(file);
+    }
 }

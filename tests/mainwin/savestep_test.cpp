@@ -9,6 +9,7 @@
 
 #include "decoderseam.h"
 #include "modaldialogs.h"
+#include "readonlyfolder.h"
 #include "windowsystemclose.h"
 
 #include "base/filedialog.h"
@@ -206,6 +207,38 @@ TEST_F(SaveStepTest, ASaveWhoseStepCannotStartAThreadIsRefusedWithItsReason)
     saveAs(path);
     EXPECT_TRUE(prompts.isEmpty());
     EXPECT_EQ(storedTypes(path), QList<eShapeType>{SHAPE_RECT});
+}
+
+// A folder that turns read-only while the save's EXIF step runs keeps the
+// picture written before it did, under a hidden name it cannot be removed
+// from: the box names it, after why the save failed.
+TEST_F(SaveStepTest, TheBoxOfASaveWhoseFolderTurnedReadOnlyNamesWhatItLeft)
+{
+    LxImageView* view = page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
+    const QString folder = scratch.filePath(QStringLiteral("turning"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/measured.png");
+    int error = 0;
+    {
+        const DecoderPause pause(scratch.filePath(QStringLiteral("hold")));
+        // The decoder reaches its pause once it holds the written file and the block.
+        auto turner = pause.during([&] { return setReadOnly(folder, true); });
+        saveAs(path);
+        error = turner.get();
+    }
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    setReadOnly(folder, false);
+    if (error == 0)
+        GTEST_SKIP() << "this folder cannot be made read-only here";
+    ASSERT_EQ(left.size(), 1);
+    const QString part = QDir::toNativeSeparators(folder + QLatin1Char('/') + left[0]);
+    const QString why = QDir::toNativeSeparators(folder) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].text, formatText(g_ml->value("ids_savefilefailwhy"),
+                                          {QDir::toNativeSeparators(path),
+                                           formatText(g_ml->value("ids_savewhy_leftbehind"), {why, part})}));
+    EXPECT_TRUE(prompts[0].text.contains(part)) << qPrintable(prompts[0].text);
+    EXPECT_TRUE(view->isUnsaved());
 }
 
 // While a save waits for its step the window's events go on: a triggered

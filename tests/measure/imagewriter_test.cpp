@@ -2,6 +2,7 @@
 // the image formats; the watermark and the shapes are burned in or stored in
 // the measurement block as asked; a failed write says so.
 #include "picture/cfits.h"
+#include "base/threadstart.h"
 #include "measure/imagewriter.h"
 #include "measure/lxarea.h"
 #include "measure/lxexiv2manager.h"
@@ -9,6 +10,8 @@
 #include "shapefixture.h"
 #include "decoderseam.h"
 #include "logcapture.h"
+#include "readonlyfolder.h"
+#include "unnamedfiles.h"
 #include "tests/base/idtexts.h"
 #include "testenv.h"
 
@@ -23,8 +26,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,52 +278,56 @@ TEST_F(ImageWriterMarkup, AFullDiskInTheExifStepIsToldAndReplacesNothing)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.png"});
 }
 
-namespace {
-
-// Makes a folder read-only, or writable again: for root, whom permissions
-// do not stop, by its immutable flag. The errno its writes then fail with;
-// 0 when it cannot be done here.
-int setReadOnly(const QString& folder, bool readOnly)
+// A folder that turns read-only while the EXIF step runs keeps what the
+// save wrote before it did: the picture under a hidden name and, on a file
+// system that makes no file without a name, the step's own file. The save
+// names the folder and the system's reason, then every file it left (none
+// other stays), and the old file stays.
+TEST_F(ImageWriterMarkup, AFolderTurnedReadOnlyDuringTheExifStepNamesWhatItLeft)
 {
-    if (geteuid() != 0)
-        return ::chmod(QFile::encodeName(folder).constData(), readOnly ? 0555 : 0755) == 0 ? EACCES : 0;
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int flags = 0;
-    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = readOnly ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return set ? EPERM : 0;
-}
-
-}  // namespace
-
-// A folder that turns read-only while the EXIF step runs: the save names
-// the folder and the system's reason, the old file stays, and the step
-// leaves nothing of its own there (the picture written before the folder
-// turned, which cannot be removed then, aside).
-TEST_F(ImageWriterMarkup, AFolderTurnedReadOnlyDuringTheExifStepIsNamed)
-{
+    IdTexts texts;
+    texts.table().insert(QStringLiteral("ids_savewhy_leftbehind"), QStringLiteral("%s, leaving %s"), false);
+    const struct {
+        const char* what;
+        ThreadStarter starter;
+        int left;
+    } rows[] = {
+        {"unnamed files", nullptr, 1},
+        {"no unnamed files", threadWithoutUnnamedFiles, 2},
+    };
     const QString path = dir.path() + "/old.png";
     ASSERT_TRUE(grey(8, 8).save(path));
-    QTemporaryDir side(testenv::scratchDir() + "/pipe-XXXXXX");
-    const DecoderPause pause(side.filePath("hold"));
     const ImageMarkup markup = keeping();
-    // The decoder reaches its pause once it holds the written file and the block.
-    auto turner = pause.during([&] { return setReadOnly(dir.path(), true); });
-    const ImageWriteResult result = writeImage(grey(100, 80), path, markup);
-    const int error = turner.get();
-    setReadOnly(dir.path(), false);
-    if (error == 0)
-        GTEST_SKIP() << "this folder cannot be made read-only here";
-    EXPECT_FALSE(result.written);
-    EXPECT_EQ(result.reason,
-              QDir::toNativeSeparators(dir.path()) + ": " + QString::fromLocal8Bit(std::strerror(error)));
-    EXPECT_EQ(QImage(path).size(), QSize(8, 8));
-    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_LE(left.size(), 2) << qPrintable(left.join(' '));
-    EXPECT_TRUE(left.contains("old.png"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.starter && !unnamedFilesCanBeTakenAway(QFile::encodeName(dir.path()).constData()))
+            GTEST_SKIP() << "a thread's files without a name cannot be taken away here";
+        setThreadStarter(row.starter);
+        QTemporaryDir side(testenv::scratchDir() + "/pipe-XXXXXX");
+        const DecoderPause pause(side.filePath("hold"));
+        // The decoder reaches its pause once it holds the written file and the block.
+        auto turner = pause.during([&] { return setReadOnly(dir.path(), true); });
+        const ImageWriteResult result = writeImage(grey(100, 80), path, markup);
+        const int error = turner.get();
+        setThreadStarter(nullptr);
+        QStringList left;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            if (name != "old.png")
+                left << dir.filePath(name);
+        setReadOnly(dir.path(), false);
+        if (error == 0)
+            GTEST_SKIP() << "this folder cannot be made read-only here";
+        EXPECT_FALSE(result.written);
+        EXPECT_EQ(left.size(), row.left);
+        QStringList named = result.leftBehind;
+        named.sort();
+        EXPECT_EQ(named, left);
+        EXPECT_EQ(result.reason, QDir::toNativeSeparators(dir.path()) + ": " + QString::fromLocal8Bit(std::strerror(error))
+                                     + ", leaving " + QDir::toNativeSeparators(result.leftBehind.join(", ")));
+        EXPECT_EQ(QImage(path).size(), QSize(8, 8));
+        for (const QString& file : left)
+            QFile::remove(file);
+    }
 }
 
 // The written file cut by another program while the EXIF step reads it

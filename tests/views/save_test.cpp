@@ -1,6 +1,7 @@
 // Saving a page: burn and layer mode, FITS, failed writes that must lose
 // nothing, quick saves and the names a save returns.
 #include "viewsfixture.h"
+#include "decoderseam.h"
 #include "testenv.h"
 
 #include "picture/cfits.h"
@@ -154,6 +155,27 @@ TEST_F(SaveTest, ASaveThatCannotKeepTheSourcesExifSaysSo)
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].text, path("again.bmp") + " lacks the EXIF of " + path("again.png"));
     EXPECT_TRUE(QFileInfo::exists(path("again.bmp")));
+    EXPECT_FALSE(page.saveEnabled()) << "the picture is saved";
+}
+
+// The file the picture came from lies on a share that has since gone slow:
+// its entries cannot be read in time, and the picture is saved without them.
+// The user is told they could not be read, not that they could not be
+// written.
+TEST_F(SaveTest, EntriesOfASourceTooSlowToReadAreToldAsNotRead)
+{
+    texts.table().insert(QStringLiteral("ids_exifnotkept"), QStringLiteral("%s lacks the EXIF of %s"), false);
+    texts.table().insert(QStringLiteral("ids_exifnotread"), QStringLiteral("%s lacks the EXIF of %s, unread"), false);
+    const QString source = path("source.jpg");
+    ASSERT_TRUE(page.saveWithFilePath(source, false));
+    {
+        const DecoderSeam slow("share:100");
+        ASSERT_TRUE(page.saveWithFilePath(path("again.png"), false));
+    }
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].text, path("again.png") + " lacks the EXIF of " + source + ", unread")
+        << qPrintable(prompts[0].text);
+    EXPECT_FALSE(QImage(path("again.png")).isNull());
     EXPECT_FALSE(page.saveEnabled()) << "the picture is saved";
 }
 
