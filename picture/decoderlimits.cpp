@@ -63,7 +63,7 @@ int64_t hardProcessorLimitNs()
     rlimit cpu{};
     if (getrlimit(RLIMIT_CPU, &cpu) != 0 || cpu.rlim_max == RLIM_INFINITY)
         return 0;
-    return int64_t(std::min<rlim_t>(cpu.rlim_max, rlim_t(INT64_MAX / 1000000000))) * 1000000000;
+    return int64_t(std::min<rlim_t>(cpu.rlim_max, rlim_t(INT64_MAX / kSecondNs))) * kSecondNs;
 }
 
 // Said of the calibration just made: the program's hard processor limit too
@@ -71,7 +71,7 @@ int64_t hardProcessorLimitNs()
 void setProcessorLimitTooLow(int64_t hardNs)
 {
     std::lock_guard<std::mutex> lock(g_limitsMutex);
-    g_processorLimitTooLow = hardNs / 1000000000;
+    g_processorLimitTooLow = hardNs / kSecondNs;
 }
 
 // The reason for a calibration that failed without the system's own.

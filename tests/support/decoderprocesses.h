@@ -13,6 +13,9 @@
 #include <QList>
 #include <QThread>
 
+#include "picture/decoderprocess.h"
+
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -62,11 +65,11 @@ inline bool ended(pid_t pid)
 // The bytes a process has read (its rchar); -1 when it cannot be told.
 inline qint64 bytesReadBy(pid_t pid)
 {
-    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = io.readAll();
-    return text.startsWith("rchar: ") ? text.mid(7, text.indexOf('\n') - 7).toLongLong() : -1;
+    const int io = ::open(QByteArray("/proc/" + QByteArray::number(qint64(pid)) + "/io").constData(), O_RDONLY | O_CLOEXEC);
+    const qint64 read = bytesRead(io);
+    if (io >= 0)
+        ::close(io);
+    return read;
 }
 
 // Whether a process is blocked in a read of its descriptor fd.
