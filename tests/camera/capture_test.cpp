@@ -24,7 +24,6 @@
 #include "views/lxvideoview.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -80,17 +79,6 @@ double difference(const QImage& a, const QImage& b)
             sum += std::abs(p[x] - q[x]);
     }
     return sum / (a.width() * 3.0 * a.height());
-}
-
-// Waits, handling events, until the condition holds (at most 20 s).
-template <typename Condition>
-bool waitFor(Condition done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 20000)
-        QTest::qWait(10);
-    return done();
 }
 
 }  // namespace
@@ -286,11 +274,11 @@ TEST_F(Recording, CutByAFullDiskSaysWhatItsFilePlays)
         QTest::qWait(100);
         step(*cam);
     }
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(name).size() > header; })) << "a fragment on the disk";
+    ASSERT_TRUE(testenv::handleUntil([&] { return QFileInfo(name).size() > header; })) << "a fragment on the disk";
     {
         testenv::FileSizeLimit full(static_cast<rlim_t>(QFileInfo(name).size() + 512));
         ASSERT_TRUE(full.isSet());
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(testenv::handleUntil([&] {
             QTest::qWait(100);
             step(*cam);
             return !cam->isRecording();
@@ -488,7 +476,7 @@ TEST_F(Capture, DepthOfFieldShowsTheFusedResultOnItsPage)
     // The page starts with a grey picture of the frame's size.
     const QImage grey = shown(page).copy();
     ASSERT_EQ(grey.size(), QSize(width, height));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(testenv::handleUntil([&] {
         cam.doImageProcess(cam.frame(), width, height, 8);
         return shown(page) != grey;
     }));
@@ -514,7 +502,7 @@ TEST_F(Capture, StitchingRunsOnACanvasEightFramesWideAndHigh)
     QSignalSpy updates(&cam, &LxCamera::showStitchImage);
     cam.doProcess(ADV_STITCH);
     ASSERT_NE(qobject_cast<LxStitchView*>(app.currentPage()), nullptr);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(testenv::handleUntil([&] {
         cam.doImageProcess(cam.frame(), 320, 240, 8);
         return !updates.isEmpty();
     }));

@@ -5,6 +5,7 @@
 // the frames that fed a composition; stitching starts while the window goes
 // on handling events, and stops safely before its canvas is made.
 #include "camerafixture.h"
+#include "testenv.h"
 
 #include "base/lxmessagebox.h"
 #include "views/lxadditionwidget.h"
@@ -13,37 +14,26 @@
 #include "views/lxstitchview.h"
 #include "views/lxstitchwidget.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 class ComposeRoad : public CameraTest {
 protected:
-    // Steps the camera, one frame at a time, until the condition holds (at
-    // most 20 s): the engines answer on threads of their own.
+    // Steps the camera, one frame at a time, until the condition holds: the
+    // engines answer on threads of their own.
     template <typename Condition>
     bool stepUntil(LxUCamera& cam, Condition done)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 20000) {
-            step(cam);
-            QTest::qWait(5);
-        }
-        return done();
+        return testenv::handleUntil(done, [&] { step(cam); });
     }
 
-    // Handles events, without a new frame, until the condition holds (at most
-    // 20 s): for what the engines do with frames they have.
+    // Handles events, without a new frame, until the condition holds: for
+    // what the engines do with frames they have.
     template <typename Condition>
     static bool handleUntil(Condition done)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 20000)
-            QTest::qWait(5);
-        return done();
+        return testenv::handleUntil(done);
     }
 
     // A camera at 640 x 480, streaming on the live tab.

@@ -22,7 +22,6 @@
 #include "testenv.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -55,17 +54,6 @@ QStringList withPrefix(const QStringList& log, const QString& prefix)
         if (line.startsWith(prefix))
             out << line;
     return out;
-}
-
-// Waits, handling events, until the condition holds (at most 20 s).
-template <typename Condition>
-bool waitFor(Condition done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 20000)
-        QTest::qWait(5);
-    return done();
 }
 
 // The frames a video file holds, each expected that wide; -1 when it does not open.
@@ -578,7 +566,7 @@ TEST_F(SCamera, ResolutionChangesWhileFramesArriveNeverMixSizes)
     });
     for (int i = 1; i <= 40; ++i) {
         cam->onCurPreviewResIndexChanged(i % 2);
-        EXPECT_TRUE(waitFor([&] { return cam->fpsInfo().endsWith(QStringLiteral(": 0")) == false; }));
+        EXPECT_TRUE(testenv::handleUntil([&] { return cam->fpsInfo().endsWith(QStringLiteral(": 0")) == false; }));
         const QSize size = maker.kind.sizes[i % 2];
         ASSERT_EQ(QSize(cam->frameWidth(), cam->frameHeight()), size);
         const QImage frame = LxCamera::createImage(cam->frameData(), size.width(), size.height(), QImage::Format_RGB888);
@@ -696,7 +684,7 @@ protected:
     bool step(LxSCamera& cam, int n)
     {
         const QString before = cam.fpsInfo();
-        return hub.camera(n)->step(1) == 1 && waitFor([&] { return cam.fpsInfo() != before; });
+        return hub.camera(n)->step(1) == 1 && testenv::handleUntil([&] { return cam.fpsInfo() != before; });
     }
 
     simuvc::UvcHub& hub = simuvc::UvcHub::instance();
@@ -842,7 +830,7 @@ TEST_F(SCameraDevice, SizesChangeWhileTheCameraRunsFreely)
         const QSize size = cam->resolutionList().value(index);
         ASSERT_EQ(QSize(cam->frameWidth(), cam->frameHeight()), size);
         // Frames of the new size arrive and are counted from 1 again.
-        EXPECT_TRUE(waitFor([&] { return !cam->fpsInfo().endsWith(QStringLiteral(": 0")); })) << index;
+        EXPECT_TRUE(testenv::handleUntil([&] { return !cam->fpsInfo().endsWith(QStringLiteral(": 0")); })) << index;
         const QImage frame = LxCamera::createImage(cam->frameData(), size.width(), size.height(), QImage::Format_RGB888);
         EXPECT_NE(frame.pixelColor(size.width() / 2, size.height() / 2), QColor(0, 0, 0)) << index;
     }
@@ -990,11 +978,11 @@ TEST_F(SCameraModels, ThePanelFollowsTheCamerasAutomaticExposure)
         QSignalSpy events(cam.get(), &LxCamera::sendEvent);
         cam->onAutoExpStateChanged(1);  // the camera exposes for itself: 25 ms
         if (row.second) {
-            EXPECT_TRUE(waitFor([&] { return cam->m_curParam[PARAM_EXPTIME].value == 25000; }));
+            EXPECT_TRUE(testenv::handleUntil([&] { return cam->m_curParam[PARAM_EXPTIME].value == 25000; }));
         }
         hub.camera(1)->changeLight(0.5);  // then 50 ms
         const int64_t expected = row.second ? 50000 : 40000;
-        EXPECT_TRUE(waitFor([&] { return cam->m_curParam[PARAM_EXPTIME].value == expected; }));
+        EXPECT_TRUE(testenv::handleUntil([&] { return cam->m_curParam[PARAM_EXPTIME].value == expected; }));
         cam->onMonitor();
         EXPECT_EQ(cam->m_curParam[PARAM_EXPTIME].value, expected);
         const QList<QPair<int, int>> reported = eventsOf(events);
@@ -1038,19 +1026,19 @@ TEST_F(SCameraModels, TheBusesRoomDecidesTheSizeTheCameraOpensAt)
     QSignalSpy events(cam.get(), &LxCamera::sendEvent);
     // The frames may have that size from the opening on, when the walk was
     // down before it: the size is told once the walk says it is down.
-    EXPECT_TRUE(waitFor([&] { return !events.isEmpty(); }));
+    EXPECT_TRUE(testenv::handleUntil([&] { return !events.isEmpty(); }));
     EXPECT_EQ(cam->frameWidth(), 640);
     EXPECT_EQ(cam->m_curParam[PARAM_PREVIEW_RES].value, 1);
     EXPECT_EQ(eventsOf(events), (QList<QPair<int, int>> {{EVENT_PREVIEW_RES, 0}}));
     EXPECT_EQ(hub.camera(1)->step(1), 1);
-    EXPECT_TRUE(waitFor([&] { return cam->fpsInfo().endsWith(QStringLiteral(": 1")); }));
+    EXPECT_TRUE(testenv::handleUntil([&] { return cam->fpsInfo().endsWith(QStringLiteral(": 1")); }));
     cam->closeDevice();
 
     hub.camera(1)->limitBandwidth(1);
     cam = openListed();
     ASSERT_TRUE(cam);
     QSignalSpy failed(cam.get(), &LxCamera::sendEvent);
-    EXPECT_TRUE(waitFor([&] { return !failed.isEmpty(); }));
+    EXPECT_TRUE(testenv::handleUntil([&] { return !failed.isEmpty(); }));
     EXPECT_EQ(eventsOf(failed), (QList<QPair<int, int>> {{EVENT_ERROR, CAMERR_BANDWIDTH}}));
     cam->closeDevice();
 }

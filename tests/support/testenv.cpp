@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <csignal>
 
@@ -49,6 +50,17 @@ bool waitForSignals(QSignalSpy& spy, int count)
     while (spy.size() < count && !limit.hasExpired())
         spy.wait(100);
     return spy.size() >= count;
+}
+
+bool handleUntil(const std::function<bool()>& done, const std::function<void()>& step)
+{
+    const QDeadlineTimer limit(120 * 1000);
+    while (!done() && !limit.hasExpired()) {
+        if (step)
+            step();
+        QTest::qWait(5);
+    }
+    return done();
 }
 
 }  // namespace testenv

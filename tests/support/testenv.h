@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <sys/resource.h>
 
 class QSignalSpy;
@@ -25,6 +27,12 @@ bool copyInto(const QStringList& files, const QString& folder);
 // Handles this thread's events until the spy holds count signals; false when
 // they have not come after a minute (a test then fails rather than hangs).
 bool waitForSignals(QSignalSpy& spy, int count = 1);
+
+// Handles this thread's events, calling the step (if any) between rounds,
+// until the condition holds; false when it does not after two minutes. The
+// bound only keeps a broken test from hanging: what is waited for is an event
+// (an engine's answer, a frame), which a loaded machine delays by seconds.
+bool handleUntil(const std::function<bool()>& done, const std::function<void()>& step = {});
 
 // A full disk without mounting one: while it lives, no file of this process
 // may grow beyond the limit, and a write beyond it fails with EFBIG instead of
