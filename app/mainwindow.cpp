@@ -107,6 +107,12 @@ LxAutoCaptureDlg* MainWindow::autoCapDlg() const
 
 MainWindow::~MainWindow()
 {
+    // A window that goes without its close (the program quits from
+    // elsewhere, a close broken off) still has its camera: it is closed
+    // while the panels and the live page it reports to are whole, and its
+    // values are kept as at a close.
+    if (m_ctrlPanel->m_camera)
+        m_ctrlPanel->closeDevice();
     // Pages still open go with the window; they must not report to it while
     // it is half gone.
     disconnect(m_tabWidget, nullptr, this, nullptr);
