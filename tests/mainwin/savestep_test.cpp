@@ -32,13 +32,17 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -72,6 +76,32 @@ std::thread noThread(std::function<void()>)
 {
     throw std::system_error(EAGAIN, std::generic_category(), "thread");
 }
+
+// Tells, on any thread, once the window system's close has reached the
+// window: before the window handles it.
+class CloseReached : public QObject {
+public:
+    explicit CloseReached(const QWindow* window)
+        : m_window(window), m_reached(m_promise.get_future().share())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~CloseReached() override { QCoreApplication::instance()->removeEventFilter(this); }
+    // Waits until it has; false when it has not within a minute.
+    bool wait() const { return m_reached.wait_for(std::chrono::minutes(1)) == std::future_status::ready; }
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (receiver == m_window && event->type() == QEvent::Close && !std::exchange(m_told, true))
+            m_promise.set_value();
+        return false;
+    }
+
+private:
+    const QWindow* m_window;
+    std::promise<void> m_promise;
+    std::shared_future<void> m_reached;
+    bool m_told = false;
+};
 
 class SaveStepTest : public MainWindowTest {
 protected:
@@ -449,6 +479,78 @@ TEST_F(SaveStepTest, ALaterAnswerForAllDoesNotUndoAnEarlierOne)
     EXPECT_EQ(storedTypes(scratch.filePath(QStringLiteral("b.jpg"))), QList<eShapeType>{SHAPE_LINE});
     EXPECT_EQ(storedTypes(scratch.filePath(QStringLiteral("a.png"))), QList<eShapeType>{SHAPE_RECT})
         << "the first page, which Yes to all covered, is saved";
+}
+
+// A close that comes again while the window's close asks or saves (the
+// window manager's close once more, an impatient click on the title bar's
+// close landing as the save begins, the program's own close) is that same
+// close: the page answered Yes is saved, the page after it is still asked
+// about, and the window stays until the close ends. The close runs in the
+// application's event loop, as the program's does, where a window taken
+// away ends the program.
+TEST_F(SaveStepTest, ACloseThatComesAgainDuringTheWindowsCloseIsTheSameClose)
+{
+    enum class When { Question, Save };
+    const struct {
+        const char* route;
+        When when;
+        std::function<void()> close;
+    } rows[] = {
+        {"the window system's close during the save", When::Save,
+         [&] { EXPECT_FALSE(sendWindowSystemClose(window.get())) << "the window system is told the window stays"; }},
+        {"the window system's close while the question is up", When::Question,
+         [&] { postWindowSystemClose(window.get()); }},
+        {"the program's close during the save", When::Save, [&] { window->close(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.route);
+        window.reset();
+        build().m_withLayer = true;
+        window->show();
+        page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
+        page(photo(QSize(300, 200)), {shapeOf(SHAPE_LINE, {20, 20}, {200, 150})});
+        const QString path = scratch.filePath(QLatin1String(row.route) + QStringLiteral(".png"));
+        setSaveFileAnswer([path](const QString&, const QString&) { return path; });
+        prompts.clear();
+        QList<bool> shownAtQuestions;
+        LxMessageBox::setAnswerFunction([&](const QString& text, unsigned buttons, unsigned def) {
+            prompts.append({text, buttons, def});
+            if (!(buttons & MSG_NO))
+                return def;
+            shownAtQuestions << window->isVisible();
+            if (shownAtQuestions.size() == 1 && row.when == When::Question)
+                row.close();
+            return shownAtQuestions.size() == 1 ? unsigned(MSG_YES) : unsigned(MSG_NO);
+        });
+        const CloseReached reached(window->windowHandle());
+        bool closed = false;
+        {
+            const DecoderPause pause(scratch.filePath(QStringLiteral("hold")));
+            // The save's EXIF step is held until the second close came.
+            auto held = pause.during([&] {
+                if (row.when == When::Save)
+                    QMetaObject::invokeMethod(window.get(), row.close, Qt::BlockingQueuedConnection);
+                return row.when == When::Save || reached.wait();
+            });
+            QTimer::singleShot(0, window.get(), [&] {
+                closed = window->close();
+                QCoreApplication::exit(0);
+            });
+            QCoreApplication::exec();
+            // A window closed asks the loop to end, which it did already.
+            QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+            EXPECT_TRUE(held.get()) << "the second close reached the window";
+        }
+        answerBoxes();
+        EXPECT_TRUE(closed);
+        ASSERT_EQ(prompts.size(), 2) << qPrintable(prompts.value(1).text);
+        EXPECT_EQ(prompts[1].text, formatText(g_ml->value("IDD_PROMTSAVE.name"), {QStringLiteral("1")}))
+            << "the page after the saved one is asked about";
+        EXPECT_EQ(shownAtQuestions, (QList<bool>{true, true}));
+        EXPECT_EQ(storedTypes(path), QList<eShapeType>{SHAPE_LINE}) << "the page answered Yes is saved";
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->tabWidget()->count(), 0);
+    }
 }
 
 // A picture opened from its file, with three shapes, saved back in burn mode
