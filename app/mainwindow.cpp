@@ -489,7 +489,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // closes with its page, and the window's own settings: one write.
     const SettingsBatch settings;
     const RepeatedCloseRefusal oneClose(windowHandle());
-    if (!m_tabWidget->closeAll(-1)) {
+    if (!closeAllPages()) {
         event->ignore();
         return;
     }

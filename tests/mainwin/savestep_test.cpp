@@ -149,6 +149,19 @@ protected:
         qDeleteAll(stored);
         return types;
     }
+    static QImage frame()
+    {
+        QImage image(32, 24, QImage::Format_RGB888);
+        image.fill(Qt::darkCyan);
+        return image;
+    }
+    // A still the camera took, in a tab of its own as the window opens one.
+    void still()
+    {
+        LxImageView* view = window->createImageView(true);
+        window->addViewTab(view, QString(), frame().width(), frame().height(), 0, false);
+        view->present(frame());
+    }
     QString tabTitle(QWidget* view) const
     {
         return window->tabWidget()->tabText(window->tabWidget()->indexOf(view));
@@ -404,9 +417,7 @@ TEST_F(SaveStepTest, CloseOthersDuringTheStepClosesTheSavingPageOnceTheSaveIsDon
     QMetaObject::invokeMethod(
         window.get(),
         [&] {
-            QImage frame(32, 24, QImage::Format_RGB888);
-            frame.fill(Qt::darkCyan);
-            window->onMultiTrigger(frame);
+            window->onMultiTrigger(frame());
             chooseInTabMenu("nccla");
         },
         Qt::QueuedConnection);
@@ -417,9 +428,11 @@ TEST_F(SaveStepTest, CloseOthersDuringTheStepClosesTheSavingPageOnceTheSaveIsDon
     EXPECT_TRUE(prompts.isEmpty()) << "the saved page closes without a question";
 }
 
-// The window's close saves a page it was told to save, and a triggered
-// frame's page comes while that save waits for its step: the close asks about
-// the new page too before the window goes.
+// The window's close saves a page it was told to save, and while that save
+// waits for its step a still the camera took comes as a page, and a frame of
+// a series that opens its frames as pages: the close asks about the still's
+// page too before the window goes; the series' frame opens no page while
+// the close runs.
 TEST_F(SaveStepTest, APageThatComesWhileTheClosesSaveWaitsIsAskedAbout)
 {
     page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
@@ -429,9 +442,8 @@ TEST_F(SaveStepTest, APageThatComesWhileTheClosesSaveWaitsIsAskedAbout)
         window.get(),
         [&] {
             cameDuringASave = savesRunning();
-            QImage frame(32, 24, QImage::Format_RGB888);
-            frame.fill(Qt::darkCyan);
-            window->onMultiTrigger(frame);
+            window->onMultiTrigger(frame());
+            still();
         },
         Qt::QueuedConnection);
     const QString path = scratch.filePath(QStringLiteral("closing.png"));
@@ -440,27 +452,24 @@ TEST_F(SaveStepTest, APageThatComesWhileTheClosesSaveWaitsIsAskedAbout)
 
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(cameDuringASave);
-    ASSERT_EQ(prompts.size(), 2) << "the frame's page is asked about";
+    ASSERT_EQ(prompts.size(), 2) << "the still's page is asked about";
     EXPECT_EQ(prompts[1].text, formatText(g_ml->value("IDD_PROMTSAVE.name"), {QStringLiteral("2")}));
     EXPECT_EQ(window->tabWidget()->count(), 0);
     EXPECT_EQ(storedTypes(path), QList<eShapeType>{SHAPE_RECT});
 }
 
 // An answer for all holds for the pages there were when it was given, and a
-// later one does not undo it: Yes to all, frames of a series come while that
-// save waits, No to all for them; the page Yes to all covered is still saved.
+// later one does not undo it: Yes to all, stills come while that save waits,
+// No to all for them; the page Yes to all covered is still saved.
 TEST_F(SaveStepTest, ALaterAnswerForAllDoesNotUndoAnEarlierOne)
 {
     page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
     page(photo(QSize(300, 200)), {shapeOf(SHAPE_LINE, {20, 20}, {200, 150})});
-    window->m_triggerShowMode = TRIGGER_SHOW_NEWTAB;
     QMetaObject::invokeMethod(
         window.get(),
         [&] {
-            QImage frame(32, 24, QImage::Format_RGB888);
-            frame.fill(Qt::darkCyan);
-            window->onMultiTrigger(frame);
-            window->onMultiTrigger(frame);
+            still();
+            still();
         },
         Qt::QueuedConnection);
     QStringList names = {QStringLiteral("b.jpg"), QStringLiteral("a.png")};
@@ -475,7 +484,7 @@ TEST_F(SaveStepTest, ALaterAnswerForAllDoesNotUndoAnEarlierOne)
     ASSERT_EQ(prompts.size(), 2) << "each answer for all holds for the pages there were";
     EXPECT_EQ(prompts[1].text, formatText(g_ml->value("IDD_PROMTSAVE.name"), {QStringLiteral("4")}));
     EXPECT_EQ(window->tabWidget()->count(), 0);
-    EXPECT_EQ(dialogs, 2) << "a save for each page Yes to all covered, none for the frames";
+    EXPECT_EQ(dialogs, 2) << "a save for each page Yes to all covered, none for the stills";
     EXPECT_EQ(storedTypes(scratch.filePath(QStringLiteral("b.jpg"))), QList<eShapeType>{SHAPE_LINE});
     EXPECT_EQ(storedTypes(scratch.filePath(QStringLiteral("a.png"))), QList<eShapeType>{SHAPE_RECT})
         << "the first page, which Yes to all covered, is saved";
