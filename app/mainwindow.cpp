@@ -35,15 +35,54 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
 MainWindow* g_mw = nullptr;
+
+namespace {
+
+// While the window's close asks and saves, a close the window system sends
+// again (its close button once more, alt+F4) reaches the window's QWindow
+// only: Qt takes the window for closing already, accepts that close itself,
+// takes the window away and quits, pages unasked and the save under way
+// broken off. Refused here, the window system is told the window stays; the
+// close under way is the one close. (The program's own close() meanwhile
+// does nothing, Qt seeing the window closing.)
+class RepeatedCloseRefusal : public QObject {
+public:
+    explicit RepeatedCloseRefusal(QWindow* window)
+        : m_window(window)
+    {
+        if (window)
+            window->installEventFilter(this);
+    }
+    ~RepeatedCloseRefusal() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    const QPointer<QWindow> m_window;
+};
+
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -107,6 +146,12 @@ LxAutoCaptureDlg* MainWindow::autoCapDlg() const
 
 MainWindow::~MainWindow()
 {
+    // A window that goes without its close (the program quits from
+    // elsewhere, a close broken off) still has its camera: it is closed
+    // while the panels and the live page it reports to are whole, and its
+    // values are kept as at a close.
+    if (m_ctrlPanel->m_camera)
+        m_ctrlPanel->closeDevice();
     // Pages still open go with the window; they must not report to it while
     // it is half gone.
     disconnect(m_tabWidget, nullptr, this, nullptr);
@@ -443,7 +488,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // The camera's values and the panels' states, written as the camera
     // closes with its page, and the window's own settings: one write.
     const SettingsBatch settings;
-    if (!m_tabWidget->closeAll(-1)) {
+    const RepeatedCloseRefusal oneClose(windowHandle());
+    if (!closeAllPages()) {
         event->ignore();
         return;
     }

@@ -10,12 +10,16 @@
 #include "base/saverules.h"
 #include "measure/managertypes.h"
 #include "measuretools/lxaction.h"
+#include "picture/fitskeys.h"
 #include "views/lxauxrect.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class LxAdvBar;
 class LxAutoCaptureDlg;
@@ -213,6 +217,12 @@ private:
     // The open camera's frame-rate text; empty without a camera.
     QString cameraFpsInfo() const;
     void saveTriggeredFrame(const QImage& image);
+    // A triggered frame in a new tab of its own.
+    void openTriggeredFrame(const QImage& image, const FitsKeys& keys);
+    // The window's close of every page; meanwhile a series' frames open no
+    // pages: they open once a cancelled close is over, and go with the
+    // window when it closes.
+    bool closeAllPages();
     // The status bar names the picture being decoded and those waiting
     // behind it; once none is left, its message goes.
     void showOpeningStatus();
@@ -264,6 +274,10 @@ private:
     bool m_capOem = false;
     // A close asked for while a save ran, to come once none does.
     bool m_closeDeferred = false;
+    // While the window's close asks about its pages (closeAllPages): the
+    // frames of a series that came meanwhile, each with its keys.
+    bool m_closingPages = false;
+    std::vector<std::pair<QImage, FitsKeys>> m_framesDuringClose;
     // Tells of the settings file from the constructor's first read of them
     // to the end of the window.
     SettingsNoticeBox m_settingsNotices{this};

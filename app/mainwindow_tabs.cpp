@@ -41,6 +41,8 @@
 #include <QStatusBar>
 
 #include <system_error>
+#include <utility>
+#include <vector>
 
 LxVideoView* MainWindow::createVideoView()
 {
@@ -426,18 +428,45 @@ void MainWindow::onMultiTrigger(const QImage& image)
     case TRIGGER_SHOW_SAVE:
         saveTriggeredFrame(image);
         break;
-    case TRIGGER_SHOW_NEWTAB: {
-        LxImageView* view = createImageView(true);
-        addViewTab(view, QString(), image.width(), image.height(), 0, true);
-        view->present(image);
-        view->canvas()->setFitsKeys(triggeredFrameKeys(m_ctrlPanel->m_camera));
+    case TRIGGER_SHOW_NEWTAB:
+        if (m_closingPages)
+            m_framesDuringClose.emplace_back(image, triggeredFrameKeys(m_ctrlPanel->m_camera));
+        else
+            openTriggeredFrame(image, triggeredFrameKeys(m_ctrlPanel->m_camera));
         break;
-    }
     default:
         if (auto* live = qobject_cast<LxCanvasView*>(videoView()))
             live->present(image);
         break;
     }
+}
+
+void MainWindow::openTriggeredFrame(const QImage& image, const FitsKeys& keys)
+{
+    LxImageView* view = createImageView(true);
+    addViewTab(view, QString(), image.width(), image.height(), 0, true);
+    view->present(image);
+    view->canvas()->setFitsKeys(keys);
+}
+
+bool MainWindow::closeAllPages()
+{
+    // A page for each frame that comes while the user answers would be one
+    // more question after each answer: with a series faster than the user,
+    // a close without end.
+    m_closingPages = true;
+    const bool closed = m_tabWidget->closeAll(-1);
+    m_closingPages = false;
+    auto frames = std::exchange(m_framesDuringClose, {});
+    if (closed) {
+        if (!frames.empty())
+            qCInfo(lcApp, "%d triggered frames came while the window closed and go with it", int(frames.size()));
+        return true;
+    }
+    // The close was cancelled: the series goes on where it was.
+    for (const auto& [image, keys] : frames)
+        openTriggeredFrame(image, keys);
+    return false;
 }
 
 void MainWindow::saveTriggeredFrame(const QImage& image)

@@ -157,6 +157,20 @@ TEST_F(CloseTest, ACameraClosedAloneWritesTheSettingsFileOnce)
     EXPECT_TRUE(SettingsStore().contains(QStringLiteral("PanelStatus/PanelExposure")));
 }
 
+// A window that goes without its close (the program quits from elsewhere, a
+// close broken off) closes its live camera first, while the panels and
+// pages the camera reports to are whole, and keeps the camera's values.
+TEST_F(CloseTest, AWindowDestroyedWithALiveCameraClosesItFirst)
+{
+    openUsbCamera();
+    ASSERT_NE(window->ctrlPanel()->m_camera, nullptr);
+    ASSERT_NE(window->videoView(), nullptr);
+    clearLibraryLogs();
+    window.reset();
+    EXPECT_TRUE(libraryLog(false).contains(QStringLiteral("Close")));
+    EXPECT_TRUE(SettingsStore().contains(QStringLiteral("PanelStatus/PanelExposure")));
+}
+
 // A camera plugged in or out after the window went reaches no part of it.
 TEST_F(CloseTest, AWindowGoneHearsOfNoCameraComingOrGoing)
 {

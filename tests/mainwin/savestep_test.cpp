@@ -32,13 +32,17 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -72,6 +76,32 @@ std::thread noThread(std::function<void()>)
 {
     throw std::system_error(EAGAIN, std::generic_category(), "thread");
 }
+
+// Tells, on any thread, once the window system's close has reached the
+// window: before the window handles it.
+class CloseReached : public QObject {
+public:
+    explicit CloseReached(const QWindow* window)
+        : m_window(window), m_reached(m_promise.get_future().share())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~CloseReached() override { QCoreApplication::instance()->removeEventFilter(this); }
+    // Waits until it has; false when it has not within a minute.
+    bool wait() const { return m_reached.wait_for(std::chrono::minutes(1)) == std::future_status::ready; }
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (receiver == m_window && event->type() == QEvent::Close && !std::exchange(m_told, true))
+            m_promise.set_value();
+        return false;
+    }
+
+private:
+    const QWindow* m_window;
+    std::promise<void> m_promise;
+    std::shared_future<void> m_reached;
+    bool m_told = false;
+};
 
 class SaveStepTest : public MainWindowTest {
 protected:
@@ -118,6 +148,19 @@ protected:
             types << eShapeType(shape->m_type);
         qDeleteAll(stored);
         return types;
+    }
+    static QImage frame()
+    {
+        QImage image(32, 24, QImage::Format_RGB888);
+        image.fill(Qt::darkCyan);
+        return image;
+    }
+    // A still the camera took, in a tab of its own as the window opens one.
+    void still()
+    {
+        LxImageView* view = window->createImageView(true);
+        window->addViewTab(view, QString(), frame().width(), frame().height(), 0, false);
+        view->present(frame());
     }
     QString tabTitle(QWidget* view) const
     {
@@ -374,9 +417,7 @@ TEST_F(SaveStepTest, CloseOthersDuringTheStepClosesTheSavingPageOnceTheSaveIsDon
     QMetaObject::invokeMethod(
         window.get(),
         [&] {
-            QImage frame(32, 24, QImage::Format_RGB888);
-            frame.fill(Qt::darkCyan);
-            window->onMultiTrigger(frame);
+            window->onMultiTrigger(frame());
             chooseInTabMenu("nccla");
         },
         Qt::QueuedConnection);
@@ -387,9 +428,11 @@ TEST_F(SaveStepTest, CloseOthersDuringTheStepClosesTheSavingPageOnceTheSaveIsDon
     EXPECT_TRUE(prompts.isEmpty()) << "the saved page closes without a question";
 }
 
-// The window's close saves a page it was told to save, and a triggered
-// frame's page comes while that save waits for its step: the close asks about
-// the new page too before the window goes.
+// The window's close saves a page it was told to save, and while that save
+// waits for its step a still the camera took comes as a page, and a frame of
+// a series that opens its frames as pages: the close asks about the still's
+// page too before the window goes; the series' frame opens no page while
+// the close runs.
 TEST_F(SaveStepTest, APageThatComesWhileTheClosesSaveWaitsIsAskedAbout)
 {
     page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
@@ -399,9 +442,8 @@ TEST_F(SaveStepTest, APageThatComesWhileTheClosesSaveWaitsIsAskedAbout)
         window.get(),
         [&] {
             cameDuringASave = savesRunning();
-            QImage frame(32, 24, QImage::Format_RGB888);
-            frame.fill(Qt::darkCyan);
-            window->onMultiTrigger(frame);
+            window->onMultiTrigger(frame());
+            still();
         },
         Qt::QueuedConnection);
     const QString path = scratch.filePath(QStringLiteral("closing.png"));
@@ -410,27 +452,24 @@ TEST_F(SaveStepTest, APageThatComesWhileTheClosesSaveWaitsIsAskedAbout)
 
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(cameDuringASave);
-    ASSERT_EQ(prompts.size(), 2) << "the frame's page is asked about";
+    ASSERT_EQ(prompts.size(), 2) << "the still's page is asked about";
     EXPECT_EQ(prompts[1].text, formatText(g_ml->value("IDD_PROMTSAVE.name"), {QStringLiteral("2")}));
     EXPECT_EQ(window->tabWidget()->count(), 0);
     EXPECT_EQ(storedTypes(path), QList<eShapeType>{SHAPE_RECT});
 }
 
 // An answer for all holds for the pages there were when it was given, and a
-// later one does not undo it: Yes to all, frames of a series come while that
-// save waits, No to all for them; the page Yes to all covered is still saved.
+// later one does not undo it: Yes to all, stills come while that save waits,
+// No to all for them; the page Yes to all covered is still saved.
 TEST_F(SaveStepTest, ALaterAnswerForAllDoesNotUndoAnEarlierOne)
 {
     page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
     page(photo(QSize(300, 200)), {shapeOf(SHAPE_LINE, {20, 20}, {200, 150})});
-    window->m_triggerShowMode = TRIGGER_SHOW_NEWTAB;
     QMetaObject::invokeMethod(
         window.get(),
         [&] {
-            QImage frame(32, 24, QImage::Format_RGB888);
-            frame.fill(Qt::darkCyan);
-            window->onMultiTrigger(frame);
-            window->onMultiTrigger(frame);
+            still();
+            still();
         },
         Qt::QueuedConnection);
     QStringList names = {QStringLiteral("b.jpg"), QStringLiteral("a.png")};
@@ -445,10 +484,82 @@ TEST_F(SaveStepTest, ALaterAnswerForAllDoesNotUndoAnEarlierOne)
     ASSERT_EQ(prompts.size(), 2) << "each answer for all holds for the pages there were";
     EXPECT_EQ(prompts[1].text, formatText(g_ml->value("IDD_PROMTSAVE.name"), {QStringLiteral("4")}));
     EXPECT_EQ(window->tabWidget()->count(), 0);
-    EXPECT_EQ(dialogs, 2) << "a save for each page Yes to all covered, none for the frames";
+    EXPECT_EQ(dialogs, 2) << "a save for each page Yes to all covered, none for the stills";
     EXPECT_EQ(storedTypes(scratch.filePath(QStringLiteral("b.jpg"))), QList<eShapeType>{SHAPE_LINE});
     EXPECT_EQ(storedTypes(scratch.filePath(QStringLiteral("a.png"))), QList<eShapeType>{SHAPE_RECT})
         << "the first page, which Yes to all covered, is saved";
+}
+
+// A close that comes again while the window's close asks or saves (the
+// window manager's close once more, an impatient click on the title bar's
+// close landing as the save begins, the program's own close) is that same
+// close: the page answered Yes is saved, the page after it is still asked
+// about, and the window stays until the close ends. The close runs in the
+// application's event loop, as the program's does, where a window taken
+// away ends the program.
+TEST_F(SaveStepTest, ACloseThatComesAgainDuringTheWindowsCloseIsTheSameClose)
+{
+    enum class When { Question, Save };
+    const struct {
+        const char* route;
+        When when;
+        std::function<void()> close;
+    } rows[] = {
+        {"the window system's close during the save", When::Save,
+         [&] { EXPECT_FALSE(sendWindowSystemClose(window.get())) << "the window system is told the window stays"; }},
+        {"the window system's close while the question is up", When::Question,
+         [&] { postWindowSystemClose(window.get()); }},
+        {"the program's close during the save", When::Save, [&] { window->close(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.route);
+        window.reset();
+        build().m_withLayer = true;
+        window->show();
+        page(photo(QSize(300, 200)), {shapeOf(SHAPE_RECT, {10, 10}, {90, 60})});
+        page(photo(QSize(300, 200)), {shapeOf(SHAPE_LINE, {20, 20}, {200, 150})});
+        const QString path = scratch.filePath(QLatin1String(row.route) + QStringLiteral(".png"));
+        setSaveFileAnswer([path](const QString&, const QString&) { return path; });
+        prompts.clear();
+        QList<bool> shownAtQuestions;
+        LxMessageBox::setAnswerFunction([&](const QString& text, unsigned buttons, unsigned def) {
+            prompts.append({text, buttons, def});
+            if (!(buttons & MSG_NO))
+                return def;
+            shownAtQuestions << window->isVisible();
+            if (shownAtQuestions.size() == 1 && row.when == When::Question)
+                row.close();
+            return shownAtQuestions.size() == 1 ? unsigned(MSG_YES) : unsigned(MSG_NO);
+        });
+        const CloseReached reached(window->windowHandle());
+        bool closed = false;
+        {
+            const DecoderPause pause(scratch.filePath(QStringLiteral("hold")));
+            // The save's EXIF step is held until the second close came.
+            auto held = pause.during([&] {
+                if (row.when == When::Save)
+                    QMetaObject::invokeMethod(window.get(), row.close, Qt::BlockingQueuedConnection);
+                return row.when == When::Save || reached.wait();
+            });
+            QTimer::singleShot(0, window.get(), [&] {
+                closed = window->close();
+                QCoreApplication::exit(0);
+            });
+            QCoreApplication::exec();
+            // A window closed asks the loop to end, which it did already.
+            QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+            EXPECT_TRUE(held.get()) << "the second close reached the window";
+        }
+        answerBoxes();
+        EXPECT_TRUE(closed);
+        ASSERT_EQ(prompts.size(), 2) << qPrintable(prompts.value(1).text);
+        EXPECT_EQ(prompts[1].text, formatText(g_ml->value("IDD_PROMTSAVE.name"), {QStringLiteral("1")}))
+            << "the page after the saved one is asked about";
+        EXPECT_EQ(shownAtQuestions, (QList<bool>{true, true}));
+        EXPECT_EQ(storedTypes(path), QList<eShapeType>{SHAPE_LINE}) << "the page answered Yes is saved";
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->tabWidget()->count(), 0);
+    }
 }
 
 // A picture opened from its file, with three shapes, saved back in burn mode

@@ -5,6 +5,7 @@
 #include "mainwinfixture.h"
 
 #include "app/lxtriggeroptiondlg.h"
+#include "base/filedialog.h"
 #include "base/maploader.h"
 #include "base/textformat.h"
 #include "camera/lxucamera.h"
@@ -19,6 +20,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
+
+#include <ostream>
 
 namespace {
 
@@ -201,5 +204,76 @@ TEST_F(TriggerWindowTest, AfterASeriesIntoNewTabsTheAutomaticExposureKeepsTheTim
     EXPECT_TRUE(panel->gainSlider()->isEnabled());
     EXPECT_FALSE(panel->targetSlider()->isEnabled());
 }
+
+// Closing the window while a series opens each frame as a page, a frame
+// coming while each question is up: those frames open no pages until the
+// close is over, or the close would end only when the user answers faster
+// than the camera. The close asks about the pages there were, Yes to all
+// saves each page it covered, and a Cancel leaves every page not yet closed
+// as it was; the frames that came meanwhile then open and the series goes on.
+struct SeriesCloseRow {
+    const char* name;
+    QList<unsigned> answers;  // one a question, in turn
+    bool closed;
+    int saved;            // pages saved by the answers
+    QStringList left;     // the pages' tabs after the close, the live one's aside
+};
+
+void PrintTo(const SeriesCloseRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SeriesCloseTest : public TriggerWindowTest, public ::testing::WithParamInterface<SeriesCloseRow> {};
+
+TEST_P(SeriesCloseTest, AWindowClosedWhileASeriesOpensPagesClosesAtTheUsersPace)
+{
+    const SeriesCloseRow& row = GetParam();
+    window->m_triggerShowMode = TRIGGER_SHOW_NEWTAB;
+    panel->numberBox()->setValue(50);
+    panel->sequenceButton()->click();
+    step(3);
+    ASSERT_EQ(titles().mid(1), (QStringList{"1*", "2*", "3*"}));
+    const QString saved = scratch.filePath(QStringLiteral("saved"));
+    ASSERT_TRUE(QDir().mkpath(saved));
+    int named = 0;
+    setSaveFileAnswer([&](const QString&, const QString&) {
+        return saved + QStringLiteral("/%1.png").arg(++named);
+    });
+    QList<unsigned> answers = row.answers;
+    int questions = 0;
+    LxMessageBox::setAnswerFunction([&](const QString&, unsigned buttons, unsigned def) {
+        if (!(buttons & MSG_NO))
+            return def;
+        ++questions;
+        step(1);
+        // Past the answers the user had, one question too many: Cancel.
+        return answers.isEmpty() ? unsigned(MSG_CANCEL) : answers.takeFirst();
+    });
+
+    EXPECT_EQ(window->close(), row.closed);
+    setSaveFileAnswer(nullptr);
+    EXPECT_EQ(questions, row.answers.size());
+    EXPECT_EQ(QDir(saved).entryList(QDir::Files).size(), row.saved);
+    EXPECT_EQ(titles().mid(1), row.left);
+    if (row.closed) {
+        EXPECT_EQ(window->ctrlPanel()->m_camera, nullptr);
+        return;
+    }
+    ASSERT_TRUE(panel->isRunning());
+    step(1);
+    // The three pages before the close, a frame for each question, then this one.
+    const QString next = QString::number(3 + row.answers.size() + 1) + QLatin1Char('*');
+    EXPECT_EQ(titles().mid(1), row.left + QStringList{next}) << "the series goes on";
+}
+
+const SeriesCloseRow seriesCloseRows[] = {
+    {"NoToEach", {MSG_NO, MSG_NO, MSG_NO}, true, 0, {}},
+    {"YesToAll", {MSG_YESTOALL}, true, 3, {}},
+    {"NoThenYesToAll", {MSG_NO, MSG_YESTOALL}, true, 2, {}},
+    {"NoThenCancel", {MSG_NO, MSG_CANCEL}, false, 0, {"1*", "2*", "4*", "5*"}},
+};
+INSTANTIATE_TEST_SUITE_P(Answers, SeriesCloseTest, ::testing::ValuesIn(seriesCloseRows),
+                         [](const ::testing::TestParamInfo<SeriesCloseRow>& info) { return info.param.name; });
 
 }  // namespace

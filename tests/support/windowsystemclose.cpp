@@ -8,3 +8,8 @@ void postWindowSystemClose(QWidget* window)
 {
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window->windowHandle());
 }
+
+bool sendWindowSystemClose(QWidget* window)
+{
+    return QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
+}

@@ -10,5 +10,8 @@ class QWidget;
 
 // The window must be shown (it has a window-system window).
 void postWindowSystemClose(QWidget* window);
+// The same close handed to the window at once, on the window's thread;
+// whether the window took it (a window system then takes the window away).
+bool sendWindowSystemClose(QWidget* window);
 
 #endif
