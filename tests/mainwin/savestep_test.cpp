@@ -507,12 +507,13 @@ TEST_F(CameraEntriesTest, ASaveThatCannotKeepTheCamerasEntriesSaysWhy)
     const struct {
         const char* what;
         std::function<void()> meanwhile;
-        QString told;  // empty: none
+        const char* told;  // null: nothing
+        QString why;
     } rows[] = {
-        {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); },
-         lost("ids_exifsourceunreadable", path, QString::fromLocal8Bit(std::strerror(ENOENT)))},
-        {"cut to 1000 bytes", [&] { ASSERT_TRUE(QFile::resize(path, 1000)); }, lost("ids_exifsourcecut", path)},
-        {"replaced by another camera's", [&] { cameraFile(path, "Other"); }, lost("ids_exifsourcechanged", path)},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); }, "ids_exifsourceunreadable",
+         QString::fromLocal8Bit(std::strerror(ENOENT))},
+        {"cut to 1000 bytes", [&] { ASSERT_TRUE(QFile::resize(path, 1000)); }, "ids_exifsourcecut", {}},
+        {"replaced by another camera's", [&] { cameraFile(path, "Other"); }, "ids_exifsourcechanged", {}},
         {"its pixels cut",
          [&] {
              QFile file(path);
@@ -524,8 +525,9 @@ TEST_F(CameraEntriesTest, ASaveThatCannotKeepTheCamerasEntriesSaysWhy)
              file.close();
              ASSERT_TRUE(QFile::resize(path, scans + 200));
          },
-         QString()},
-        {"as it was", [] {}, QString()},
+         nullptr,
+         {}},
+        {"as it was", [] {}, nullptr, {}},
     };
     for (const bool layer : {true, false}) {
         window->m_withLayer = layer;
@@ -541,12 +543,12 @@ TEST_F(CameraEntriesTest, ASaveThatCannotKeepTheCamerasEntriesSaysWhy)
             if (layer) {
                 EXPECT_EQ(storedTypes(path), QList<eShapeType>{SHAPE_RECT});
             }
-            if (row.told.isEmpty()) {
+            if (!row.told) {
                 EXPECT_TRUE(prompts.isEmpty()) << qPrintable(prompts.value(0).text);
                 EXPECT_EQ(makeOf(path), "Kelvin");
             } else {
                 ASSERT_EQ(prompts.size(), 1);
-                EXPECT_EQ(prompts[0].text, row.told);
+                EXPECT_EQ(prompts[0].text, lost(row.told, path, row.why));
                 EXPECT_EQ(makeOf(path), "");
             }
             window->tabWidget()->closeWidgetAt(window->tabWidget()->indexOf(view));
