@@ -337,7 +337,7 @@ void MainWindow::onPictureOpened(const QString& path, const DecodedPicture& pict
     }
     const QImage& image = picture.image;
     LxImageView* view = createImageView(false);
-    view->setFilePath(file.absoluteFilePath());
+    view->setFilePath(file.absoluteFilePath(), picture.entries);
     double resolution = 0;
     const QList<LxShape*> shapes =
         picture.makerNote.isEmpty()

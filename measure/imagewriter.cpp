@@ -63,6 +63,39 @@ QString withLeftBehind(const QString& reason, const QStringList& leftBehind)
     return formatText(g_ml->value("ids_savewhy_leftbehind"), {reason, names.join(QStringLiteral(", "))});
 }
 
+// What the user is told of a file saved without the entries of the file
+// its picture came from (from), given what became of its EXIF step
+// (stepFailed: it wrote nothing into the file); empty when they were kept
+// or there were none.
+QString entriesNotice(const QString& fileName, const QString& from, const ExifSaveOutcome& step, bool stepFailed)
+{
+    const char* id = nullptr;
+    QString why;
+    if (!step.processorLimit.isEmpty()) {
+        id = "ids_exifprocessorlimit";
+        why = step.processorLimit;
+    } else if (step.sourceTimedOut) {
+        // Entries that never came (a share gone slow) are not ones that could not be written.
+        id = "ids_exifnotread";
+    } else {
+        switch (step.kept) {
+        case EntriesKept::Kept:
+            if (!stepFailed)
+                return QString();
+            id = "ids_exifnotkept";
+            break;
+        case EntriesKept::Unreadable:
+            id = "ids_exifsourceunreadable";
+            why = step.keptReason;
+            break;
+        case EntriesKept::Changed: id = "ids_exifsourcechanged"; break;
+        case EntriesKept::Cut: id = "ids_exifsourcecut"; break;
+        case EntriesKept::NoRoom: id = "ids_exifnoroom"; break;
+        }
+    }
+    return formatText(g_ml->value(id), {QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(from), why});
+}
+
 }  // namespace
 
 ImageWriteResult writeImage(const QImage& image, const QString& fileName, const ImageMarkup& markup)
@@ -104,56 +137,77 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
     // decides what unsaved shapes mean for it.
     const bool blockRequired = markup.storeShapes && saveSupportFormat(QStringLiteral("x.") + QString::fromLatin1(format));
     bool shapesStored = !markup.storeShapes;
-    bool metadataKept = true;
-    bool metadataUnread = false;
+    QString entriesLost;
+    EntriesPrint print;
     const bool ownOnly = markup.storeShapes && markup.metadataFrom.isEmpty();
+    const QList<LxShape*> shapes = markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>();
     QString reason;
     result.written = writeWholeFile(
         fileName,
         [&](const QString& path) {
             QByteArray encoded;
             QString failure = encode(picture, format, encoded);
-            if (failure.isEmpty() && ownOnly) {
-                // The program's own file and block, and no other file's
-                // entries: the block goes into the file here, in memory,
-                // and the file is written once.
+            // The program's own file and block, and no other file's entries:
+            // the block goes into the file here, in memory, and the file is
+            // written once.
+            const auto storeOwnBlock = [&] {
                 bool written = false;
                 shapesStored = exif->storeOwn(
-                    encoded, markup.resolution,
-                    markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>(),
+                    encoded, markup.resolution, shapes,
                     [&](const std::vector<QByteArray>& pieces) {
                         written = true;
                         failure = writeBytes(path, pieces);
+                        print = entriesPrint(pieces);
                         return failure.isEmpty();
                     },
                     &reason);
                 // Without a block (none to store, or refused): the picture alone.
                 if (!written)
                     failure = writeBytes(path, {encoded});
-            } else if (failure.isEmpty()) {
-                failure = writeBytes(path, {encoded});
-            }
-            if (!failure.isEmpty()) {
+            };
+            const auto failed = [&] {
                 reason = failure;
                 warnNotWritten(lcMeasure(), fileName, reason);
                 return false;
-            }
+            };
+            if (failure.isEmpty() && ownOnly)
+                storeOwnBlock();
+            else if (failure.isEmpty())
+                failure = writeBytes(path, {encoded});
+            if (!failure.isEmpty())
+                return failed();
+            if (!print.known())
+                print = entriesPrint({encoded});
             // Another file's entries are read in a decoder process.
             ExifSaveOutcome step;
+            bool stepFailed = false;
             if (markup.storeShapes && !ownOnly) {
-                shapesStored = exif->save(path, markup.resolution,
-                                          markup.measures ? markup.measures->getShapeListRef() : QList<LxShape*>(),
-                                          markup.metadataFrom, &reason, &step);
-            } else if (!markup.storeShapes && !exif->save(path, 0, {}, markup.metadataFrom, nullptr, &step)) {
-                qCWarning(lcMeasure, "%s keeps no EXIF of %s", qUtf8Printable(fileName),
-                          qUtf8Printable(markup.metadataFrom));
-                metadataKept = false;
-                metadataUnread = step.sourceTimedOut;
+                shapesStored = exif->save(path, markup.resolution, shapes, markup.metadataFrom, markup.metadataPrint,
+                                          &reason, &step);
+                if (!shapesStored && !step.processorLimit.isEmpty()) {
+                    // No decoder runs under this limit: the block goes in
+                    // here, without the other file's entries.
+                    reason.clear();
+                    storeOwnBlock();
+                    if (!failure.isEmpty())
+                        return failed();
+                }
+                // A format without the block (BMP) holds the picture alone.
+                stepFailed = !shapesStored;
+            } else if (!markup.storeShapes) {
+                stepFailed = !exif->save(path, 0, {}, markup.metadataFrom, markup.metadataPrint, nullptr, &step);
+                if (stepFailed)
+                    qCWarning(lcMeasure, "%s keeps no EXIF of %s", qUtf8Printable(fileName),
+                              qUtf8Printable(markup.metadataFrom));
             }
+            if (step.written.known())
+                print = step.written;
             result.leftBehind += step.leftBehind;
             if (!shapesStored)
                 warnNotWritten(lcMeasure(), fileName, QStringLiteral("the measurements could not be stored"));
             result.shapesRefused = blockRequired && !shapesStored;
+            if (!ownOnly && !markup.metadataFrom.isEmpty())
+                entriesLost = entriesNotice(fileName, markup.metadataFrom, step, stepFailed);
             return !result.shapesRefused;
         },
         &reason, &result.leftBehind);
@@ -162,8 +216,8 @@ ImageWriteResult writeImage(const QImage& image, const QString& fileName, const 
         return result;
     }
     result.shapesStored = shapesStored;
-    result.metadataLost = !metadataKept;
-    result.metadataUnread = metadataUnread;
+    result.metadataLost = entriesLost;
+    result.print = print;
     result.picture = picture;
     return result;
 }

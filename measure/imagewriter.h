@@ -8,12 +8,15 @@
 // which is written once, unless the file is to keep the entries of the file
 // its picture came from, which are read outside the program (an EXIF step in
 // a decoder process, during which the window's events go on: savewait.h).
+// Where no decoder runs (the processor-time limit the program runs under
+// too low), a file that should hold the block gets it without those entries.
 // GUI thread only (shapes paint with the GUI's fonts); the file is written,
 // or not, when writeImage returns.
 #ifndef KELVRIX_IMAGEWRITER_H
 #define KELVRIX_IMAGEWRITER_H
 
 #include "picture/cfits.h"
+#include "picture/exifstore.h"
 
 #include <QImage>
 #include <QString>
@@ -33,6 +36,10 @@ struct ImageMarkup {
     // The file the picture came from: the saved file keeps its EXIF, IPTC and
     // XMP entries (its measurement block aside). Empty for a new picture.
     QString metadataFrom;
+    // The print metadataFrom had when the picture came from it
+    // (picture/exifstore.h): a file that no longer has it keeps no entries.
+    // Not known: whatever the file holds is kept.
+    EntriesPrint metadataPrint;
     // What a FITS header tells of the picture; unknown values are left out.
     FitsKeys fitsKeys;
 };
@@ -43,12 +50,11 @@ struct ImageWriteResult {
     // The picture was written but its measurement block, in a format that
     // holds one, was not: the save failed as a whole and replaced nothing.
     bool shapesRefused = false;
-    // The picture was written, but the entries of the file it came from
-    // (markup.metadataFrom) could not be written into it...
-    bool metadataLost = false;
-    // ... or, with metadataLost, not read from that file in time (a share
-    // gone slow or silent).
-    bool metadataUnread = false;
+    // The picture was written, but without the entries of the file it came
+    // from (markup.metadataFrom): what the user is told of it (translated),
+    // naming both files and why. Empty when they were kept, or there were
+    // none.
+    QString metadataLost;
     // Not written: why, as the user reads it (translated), naming the files
     // left behind; empty when the writer has no reason to give.
     QString reason;
@@ -57,6 +63,9 @@ struct ImageWriteResult {
     // EXIF step's file where the file system gives no file without a name.
     QStringList leftBehind;
     QImage picture;               // the pixels as written (watermark and burned shapes included)
+    // The print of the file written, for a later save that keeps its
+    // entries; not known for FITS.
+    EntriesPrint print;
 };
 
 ImageWriteResult writeImage(const QImage& image, const QString& fileName, const ImageMarkup& markup = {});

@@ -100,7 +100,8 @@ LxExiv2Manager* LxExiv2Manager::sharedInstance()
 }
 
 bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<LxShape*> shapes,
-                          const QString& keepFrom, QString* reason, ExifSaveOutcome* outcome)
+                          const QString& keepFrom, const EntriesPrint& keepFromPrint, QString* reason,
+                          ExifSaveOutcome* outcome)
 {
     const bool withBlock = !shapes.isEmpty() || resolution > 0;
     // Nothing to store and nothing to keep: a series' frames start no decoder.
@@ -116,11 +117,17 @@ bool LxExiv2Manager::save(const QString& path, const double& resolution, QList<L
     ExifStep step;
     std::atomic_bool cancel{false};
     QString noThread;
-    if (!runSaveStep([&] { step = storeExifBlock(path, block, keepFrom, &cancel); }, cancel, &noThread))
+    if (!runSaveStep([&] { step = storeExifBlock(path, block, keepFrom, &cancel, keepFromPrint); }, cancel,
+                     &noThread))
         return refuse(reason, "ids_savewhy_nothread", noThread);
     if (outcome) {
         outcome->leftBehind += step.leftBehind;
+        outcome->kept = step.kept;
+        outcome->keptReason = step.keptReason;
         outcome->sourceTimedOut = step.keepFromTimedOut;
+        if (step.run == DecodedPicture::ProcessorLimit)
+            outcome->processorLimit = step.reason;
+        outcome->written = step.written;
     }
     switch (step.stored) {
     case ExifStored::Stored:

@@ -23,8 +23,18 @@ class QImage;
 struct ExifSaveOutcome {
     // The step's files that could not be removed (its folder turned read-only).
     QStringList leftBehind;
-    // The entries of the file to keep them from could not be read in time.
+    // What became of the entries of the file to keep them from, in a step
+    // that ran; for Unreadable the system's reason.
+    EntriesKept kept = EntriesKept::Kept;
+    QString keptReason;
+    // ... or they could not be read in time.
     bool sourceTimedOut = false;
+    // ... or no step ran: the processor-time limit the program runs under
+    // is too low for any decoder (its seconds).
+    QString processorLimit;
+    // The print of the file the step wrote (exifstore.h); not known when it
+    // wrote none.
+    EntriesPrint written;
 };
 
 class LxExiv2Manager {
@@ -44,11 +54,14 @@ public:
     // too large for the format (JPEG and PNG carry about 64 KiB of EXIF) and
     // for formats without EXIF. reason, when given, then gets what the user
     // is told of it. The step runs in a decoder process that the window does
-    // not wait on: its events go on meanwhile (savewait.h). outcome, when
-    // given, gets what the step left behind, and whether keepFrom could be
-    // read in time.
+    // not wait on: its events go on meanwhile (savewait.h). keepFromPrint,
+    // when known, is the print keepFrom had when the picture came from it
+    // (exifstore.h): a file that no longer has it keeps no entries. outcome,
+    // when given, gets what the step left behind and what became of
+    // keepFrom's entries.
     bool save(const QString& path, const double& resolution, QList<LxShape*> shapes,
-              const QString& keepFrom = QString(), QString* reason = nullptr, ExifSaveOutcome* outcome = nullptr);
+              const QString& keepFrom = QString(), const EntriesPrint& keepFromPrint = {}, QString* reason = nullptr,
+              ExifSaveOutcome* outcome = nullptr);
     // The same block stored into file, a picture file the program encoded
     // itself and holds in memory (no other file's entries to keep), here:
     // the new file goes to write once, in pieces (exifstore.h). True when write

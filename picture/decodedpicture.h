@@ -3,6 +3,7 @@
 #ifndef KELVRIX_DECODEDPICTURE_H
 #define KELVRIX_DECODEDPICTURE_H
 
+#include "picture/exifstore.h"
 #include "picture/fitskeys.h"
 
 #include <QByteArray>
@@ -33,6 +34,7 @@ struct DecodedPicture {
     qint64 maxPixels = 0; // TooLarge
     FitsKeys fitsKeys;
     QByteArray makerNote; // the EXIF maker note's bytes; empty for none
+    EntriesPrint entries; // Ok, for a picture: what a save that keeps its entries takes of the file
     int64_t decoderCpuNs = 0;  // the decoder's processor time, all its threads
 };
 

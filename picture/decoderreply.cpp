@@ -15,12 +15,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 constexpr char kMagic[8] = {'K', 'X', 'D', 'E', 'C', 'O', 'D', '3'};
 static_assert(sizeof(ReplyHeader) <= kReplyRowsAt, "the header fits its page");
-static_assert(sizeof(ReplyHeader) == sizeof kMagic + 17 * sizeof(int64_t), "no padding to carry stray bytes");
+static_assert(sizeof(ReplyHeader) == sizeof kMagic + 21 * sizeof(int64_t), "no padding to carry stray bytes");
 
 // What the seals keep the memory file from: nothing may change under the
 // program's reading and mapping of it.
@@ -118,6 +119,10 @@ ReplyHeader headerOf(const DecoderReply& reply, const std::vector<QByteArray>& e
     header.costliestNs = reply.costliestNs;
     header.storeNsPerMiB = reply.storeNsPerMiB;
     header.storeError = reply.storeError;
+    header.kept = int64_t(reply.kept);
+    header.keptError = reply.keptError;
+    header.printBytes = reply.print.bytes;
+    header.printCrc = reply.print.crc;
     const QImage& image = reply.picture.image;
     if (!image.isNull()) {
         header.width = image.width();
@@ -163,6 +168,13 @@ const char* headerFault(const ReplyHeader& h, int64_t size, Shape& shape)
     // The system's reason a store's file was not written, or none.
     if (h.stored == int64_t(ExifStored::NotWritten) ? h.storeError < 1 || h.storeError > kMostErrno : h.storeError != 0)
         return "a write error out of range";
+    if (h.kept < int64_t(EntriesKept::Kept) || h.kept > int64_t(EntriesKept::NoRoom))
+        return "an unknown outcome of the entries kept";
+    // The system's reason the entries' file could not be read, or none.
+    if (h.kept == int64_t(EntriesKept::Unreadable) ? h.keptError < 1 || h.keptError > kMostErrno : h.keptError != 0)
+        return "a read error out of range";
+    if (!within(h.printBytes, std::numeric_limits<int64_t>::max()) || !within(h.printCrc, 0xFFFFFFFFLL))
+        return "a file's print out of range";
     // The pixel limit is told the user: a refusal for size says one, nothing else does.
     if (h.status == ImageFileRead::TooLarge ? h.maxPixels < 1 || h.maxPixels > kMaxOpenPixels : h.maxPixels != 0)
         return "a pixel limit out of range";
@@ -273,6 +285,10 @@ bool parseReply(const ReplySource& source, int64_t size, DecoderReply& out)
     reply.costliestNs = header.costliestNs;
     reply.storeNsPerMiB = header.storeNsPerMiB;
     reply.storeError = int(header.storeError);
+    reply.kept = EntriesKept(header.kept);
+    reply.keptError = int(header.keptError);
+    reply.print.bytes = header.printBytes;
+    reply.print.crc = uint32_t(header.printCrc);
 
     ExtrasReader extras(source, header.extraAt, header.extraBytes);
     FitsKeys& keys = reply.picture.fitsKeys;

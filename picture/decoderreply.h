@@ -88,6 +88,13 @@ struct DecoderReply {
     // the write that failed.
     ExifStored stored = ExifStored::Failed;
     int storeError = 0;
+    // StoreExif: what became of the entries of the file they are kept from,
+    // and for Unreadable the errno that tells why.
+    EntriesKept kept = EntriesKept::Kept;
+    int keptError = 0;
+    // Picture: the opened file's print; StoreExif: the new file's, once
+    // stored (exifstore.h).
+    EntriesPrint print;
 };
 
 // The reply's layout, the same in the memory file and in the stream: this
@@ -114,6 +121,10 @@ struct ReplyHeader {
     int64_t costliestNs;
     int64_t storeNsPerMiB;
     int64_t storeError;
+    int64_t kept;        // EntriesKept
+    int64_t keptError;
+    int64_t printBytes;  // EntriesPrint
+    int64_t printCrc;
 };
 
 // The most bytes a reply can have: its rows and extras together stay within

@@ -4,7 +4,9 @@
 #include "picture/picturelog.h"
 
 #include <exiv2/exiv2.hpp>
+#include <zlib.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -128,7 +130,54 @@ int64_t jpegScanStart(const char* bytes, int64_t size)
     }
 }
 
-ExifStored storeExif(const QByteArray& file, const QByteArray& keepFrom, const QByteArray& block, const ExifOut& out)
+int64_t entriesPartEnd(const char* bytes, int64_t size)
+{
+    const int64_t scans = jpegScanStart(bytes, size);
+    return scans >= 0 ? scans + 2 : -1;
+}
+
+QByteArray EntriesPrint::word() const
+{
+    return known() ? QByteArray::number(qint64(bytes)) + ':' + QByteArray::number(crc) : QByteArray();
+}
+
+EntriesPrint EntriesPrint::ofWord(const QByteArray& word)
+{
+    const int colon = word.indexOf(':');
+    bool sized = false, summed = false;
+    EntriesPrint print;
+    print.bytes = word.left(colon).toLongLong(&sized);
+    print.crc = word.mid(colon + 1).toUInt(&summed);
+    return colon > 0 && sized && summed && print.known() ? print : EntriesPrint();
+}
+
+EntriesPrint entriesPrint(const std::vector<QByteArray>& pieces)
+{
+    if (pieces.empty())
+        return EntriesPrint();
+    // The pieces of a JPEG the EXIF step wrote start with all its segments.
+    int64_t end = entriesPartEnd(pieces[0].constData(), pieces[0].size());
+    if (end < 0 && pieces.size() > 1) {
+        QByteArray whole;
+        for (const QByteArray& piece : pieces)
+            whole.append(piece);
+        return entriesPrint({whole});
+    }
+    EntriesPrint print;
+    uLong crc = crc32_z(0, nullptr, 0);
+    for (const QByteArray& piece : pieces) {
+        const int64_t take = end >= 0 ? std::min<int64_t>(end - print.bytes, piece.size()) : piece.size();
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.constData()), size_t(take));
+        print.bytes += take;
+        if (end >= 0 && print.bytes == end)
+            break;
+    }
+    print.crc = uint32_t(crc);
+    return print;
+}
+
+ExifStored storeExif(const QByteArray& file, const QByteArray& keepFrom, const QByteArray& block, const ExifOut& out,
+                     bool* entriesLeftOut)
 {
     const Metadata kept = metadataOf(keepFrom);
     if (block.isEmpty() && kept.empty())
@@ -139,6 +188,8 @@ ExifStored storeExif(const QByteArray& file, const QByteArray& keepFrom, const Q
             return result;
         // The measurements are what this save is for.
         qCWarning(lcPicture, "EXIF: the entries of the picture's file leave no room for the measurements; they are not kept");
+        if (entriesLeftOut)
+            *entriesLeftOut = true;
         return stored(file, Metadata(), block, out);
     } catch (const std::exception& e) {
         qCWarning(lcPicture, "EXIF: %s", e.what());

@@ -115,6 +115,7 @@ DecodedPicture decodePictureFile(const QString& path, DecoderTask task, const st
     result.maxPixels = decoded.picture.maxPixels;
     result.fitsKeys = decoded.picture.fitsKeys;
     result.makerNote = decoded.makerNote;
+    result.entries = decoded.print;
     if (task == DecoderTask::Picture && result.status == DecodedPicture::Ok && result.image.isNull()) {
         qCWarning(lcPicture, "cannot read %s: its decoder replied no picture", qUtf8Printable(path));
         result.status = DecodedPicture::Undecodable;
@@ -123,7 +124,7 @@ DecodedPicture decodePictureFile(const QString& path, DecoderTask task, const st
 }
 
 ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QString& keepFrom,
-                        const std::atomic_bool* cancel)
+                        const std::atomic_bool* cancel, const EntriesPrint& keepFromPrint)
 {
     ExifStep step;
     DecoderLimits limits;
@@ -173,7 +174,8 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
     const Decoding decoding;
     const std::unique_ptr<Decoder> decoder =
         commandedDecoder({"store", QByteArray::number(qint64(backstopSeconds(bounds.cpuNs))), QFile::encodeName(path),
-                          QByteArray::number(qint64(limits.jpegWork)), QFile::encodeName(keepFrom)},
+                          QByteArray::number(qint64(limits.jpegWork)), QFile::encodeName(keepFrom),
+                          keepFromPrint.word()},
                          {theirs.get(), out.get()});
     decoder->block.reset(ours.release());
     const Run run = watchDecoder(*decoder, bounds, cancel, &block);
@@ -185,6 +187,11 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
     DecoderReply stored;
     if (step.run == DecodedPicture::Ok && !replyOf(run, decoder->reply.get(), stored))
         step.run = DecodedPicture::Undecodable;
+    if (step.run == DecodedPicture::Ok) {
+        step.kept = stored.kept;
+        if (stored.kept == EntriesKept::Unreadable)
+            step.keptReason = QString::fromLocal8Bit(strerror(stored.keptError));
+    }
     if (step.run != DecodedPicture::Ok || stored.stored != ExifStored::Stored) {
         if (step.run == DecodedPicture::Ok && stored.stored == ExifStored::NotWritten)
             step.reason = QString::fromLocal8Bit(strerror(stored.storeError));
@@ -208,5 +215,6 @@ ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QStr
         return step;
     }
     step.stored = ExifStored::Stored;
+    step.written = stored.print;
     return step;
 }

@@ -53,6 +53,12 @@ struct ExifStep {
     // reading keepFrom (a share gone slow or silent), its own file and the
     // block being at hand.
     bool keepFromTimedOut = false;
+    // What became of keepFrom's entries in a run that went well, and for
+    // Unreadable the system's reason.
+    EntriesKept kept = EntriesKept::Kept;
+    QString keptReason;
+    // Stored: the print of the new file (exifstore.h).
+    EntriesPrint written;
 };
 
 // The EXIF step of a save (exifstore.h), in a decoder process: the image
@@ -61,8 +67,10 @@ struct ExifStep {
 // beside it and which replaced it once whole and of its kind; anything
 // else leaves path as it was. Bounded by what the step costs for a file of its
 // size, keepFrom's part as an open is. From any thread; the window's should
-// not wait on it. cancel, when given and set, stops it.
+// not wait on it. cancel, when given and set, stops it. keepFromPrint, when
+// known, is the print keepFrom had when the picture came from it: a file
+// that no longer has it keeps no entries.
 ExifStep storeExifBlock(const QString& path, const QByteArray& block, const QString& keepFrom,
-                        const std::atomic_bool* cancel = nullptr);
+                        const std::atomic_bool* cancel = nullptr, const EntriesPrint& keepFromPrint = {});
 
 #endif

@@ -46,9 +46,10 @@ QString LxImageView::getSavePath()
 
 bool LxImageView::saveWithFilePath(const QString& path, bool withLayer, QString* reason)
 {
-    if (!m_canvas->saveImage(path, withLayer, m_path, reason))
+    EntriesPrint saved;
+    if (!m_canvas->saveImage(path, withLayer, m_path, reason, m_print, &saved))
         return false;
     m_unsaved = false;
-    m_path = path;
+    setFilePath(path, saved);
     return true;
 }

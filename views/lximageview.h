@@ -4,6 +4,7 @@
 #ifndef KELVRIX_LXIMAGEVIEW_H
 #define KELVRIX_LXIMAGEVIEW_H
 
+#include "picture/exifstore.h"
 #include "views/lxcanvasview.h"
 
 class LxImageView : public LxCanvasView {
@@ -12,9 +13,15 @@ public:
     // unsaved: the picture exists only in memory (snapshots, triggered frames).
     explicit LxImageView(bool unsaved, QWidget* parent = nullptr);
 
-    // The file the picture was opened from or last saved to.
+    // The file the picture was opened from or last saved to, and the print
+    // of its entries then (picture/exifstore.h): a save keeps that file's
+    // entries while it still has it; whatever it holds when not known.
     QString filePath() const { return m_path; }
-    void setFilePath(const QString& path) { m_path = path; }
+    void setFilePath(const QString& path, const EntriesPrint& print = {})
+    {
+        m_path = path;
+        m_print = print;
+    }
     // True until the picture is first saved; a page opened from a file starts saved.
     bool isUnsaved() const { return m_unsaved; }
 
@@ -35,6 +42,7 @@ public:
 private:
     bool m_unsaved;
     QString m_path;
+    EntriesPrint m_print;
 };
 
 #endif

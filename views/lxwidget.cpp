@@ -1,8 +1,6 @@
 #include "lxwidget.h"
 
-#include "base/maploader.h"
 #include "base/saveformat.h"
-#include "base/textformat.h"
 #include "camera/capturehost.h"
 #include "measure/imagewriter.h"
 #include "measure/lxmeasuremanager.h"
@@ -10,7 +8,6 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QDir>
 #include <QPixmap>
 #include <QUndoStack>
 
@@ -70,7 +67,8 @@ QPointF LxWidget::mapToImageCoord(const QPointF& pt) const
     return QPointF(qRound(x), qRound(y));
 }
 
-bool LxWidget::saveImage(const QString& path, bool withLayer, const QString& metadataFrom, QString* reason)
+bool LxWidget::saveImage(const QString& path, bool withLayer, const QString& metadataFrom, QString* reason,
+                         const EntriesPrint& metadataPrint, EntriesPrint* saved)
 {
     // Everything is burned into a copy: until the file is written the canvas
     // keeps its picture, its shapes and their undo history.
@@ -80,6 +78,7 @@ bool LxWidget::saveImage(const QString& path, bool withLayer, const QString& met
     markup.storeShapes = withLayer;
     markup.resolution = m_pMManager->resolution();
     markup.metadataFrom = metadataFrom;
+    markup.metadataPrint = metadataPrint;
     markup.fitsKeys = m_fitsKeys;
     const ImageWriteResult written = writeImage(m_image, path, markup);
     if (!written.written) {
@@ -87,12 +86,10 @@ bool LxWidget::saveImage(const QString& path, bool withLayer, const QString& met
             *reason = written.reason;
         return false;
     }
-    if (written.metadataLost) {
-        // Entries that never came (a share gone slow) are not ones that could not be written.
-        const char* lost = written.metadataUnread ? "ids_exifnotread" : "ids_exifnotkept";
-        LxCaptureHost::current().tell(
-            formatText(g_ml->value(lost), {QDir::toNativeSeparators(path), QDir::toNativeSeparators(metadataFrom)}));
-    }
+    if (saved)
+        *saved = written.print;
+    if (!written.metadataLost.isEmpty())
+        LxCaptureHost::current().tell(written.metadataLost);
     if (isFitsName(path))
         return true;  // the page keeps its picture and shapes
 

@@ -6,6 +6,7 @@
 #define KELVRIX_LXWIDGET_H
 
 #include "picture/cfits.h"
+#include "picture/exifstore.h"
 #include "measure/managertypes.h"
 
 #include <QColor>
@@ -44,12 +45,14 @@ public:
     // Writes the picture: "fits" through the FITS writer, anything else with
     // the watermark and the shapes (kept in the file's EXIF block with layer,
     // else burned into the pixels), and the EXIF, IPTC and XMP entries of
-    // metadataFrom, the file the picture came from (empty for none); a file
-    // written without those entries is saved, and the user told so. Only a
-    // written file changes the canvas; a file not written puts why in reason
-    // (empty when there is nothing to tell).
+    // metadataFrom, the file the picture came from (empty for none), when it
+    // still has metadataPrint, the print it had then (picture/exifstore.h;
+    // not known: whatever it holds); a file written without those entries
+    // is saved, and the user told so and why. Only a written file changes
+    // the canvas, and saved, when given, gets its print; a file not written
+    // puts why in reason (empty when there is nothing to tell).
     bool saveImage(const QString& path, bool withLayer, const QString& metadataFrom = QString(),
-                   QString* reason = nullptr);
+                   QString* reason = nullptr, const EntriesPrint& metadataPrint = {}, EntriesPrint* saved = nullptr);
     // What a FITS file saved from this canvas tells of the capture.
     void setFitsKeys(const FitsKeys& keys) { m_fitsKeys = keys; }
 

@@ -11,7 +11,8 @@
 // A decoder started to wait ("wait") is ready before the program has a
 // file for it: it reads the rest of its command (how many words follow, the
 // task, the seconds, the name, the JPEG work and for a store the file whose
-// entries are kept, each ended by a zero byte, and a store's files) from
+// entries are kept and the print they had (exifstore.h; empty when not
+// known), each ended by a zero byte, and a store's files) from
 // kDecoderRequestFd, then goes on as one started with them. A store is only
 // asked so. A JPEG work of "later" is told there once the program knows it,
 // and asked for only by a picture whose markers need more than any
@@ -239,19 +240,24 @@ constexpr int64_t kLargestPiece = int64_t(1) << 20;
 constexpr int64_t kQuickPieceNs = 100000000;
 constexpr int64_t kSlowPieceNs = 500000000;
 
-// The whole file at fd, read once; the decoder ends telling that it changed
-// when it did while it was read (its size, its times, or its end where the
-// size said). enough, when given, tells from what has come how much of the
-// file is all that is needed (-1: not yet); the rest is not read.
-QByteArray wholeFile(int fd, bool& tooLarge, const std::function<int64_t(const QByteArray&, int64_t)>& enough = {})
+// How a read of a whole file went.
+enum class Read { Whole, TooLarge, Failed, Cut, Changed };
+
+// The whole file at fd, read once, into bytes: Changed when it changed
+// while it was read (its size, its times), Cut when it ended before the
+// size said, Failed (errno telling why) when it could not be read. enough,
+// when given, tells from what has come how much of the file is all that is
+// needed (-1: not yet); the rest is not read.
+Read readWhole(int fd, QByteArray& bytes, const std::function<int64_t(const QByteArray&, int64_t)>& enough = {})
 {
     struct stat before {};
-    if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode))
-        end(1);
-    tooLarge = before.st_size > pictureMemoryBudget();
-    if (tooLarge)
-        return QByteArray();
-    QByteArray bytes(int(before.st_size), Qt::Uninitialized);
+    if (fstat(fd, &before) != 0)
+        return Read::Failed;
+    if (!S_ISREG(before.st_mode))
+        return Read::Changed;
+    if (before.st_size > pictureMemoryBudget())
+        return Read::TooLarge;
+    bytes = QByteArray(int(before.st_size), Qt::Uninitialized);
     int64_t at = 0;
     int64_t size = kFirstPiece;
     while (at < bytes.size()) {
@@ -260,9 +266,9 @@ QByteArray wholeFile(int fd, bool& tooLarge, const std::function<int64_t(const Q
         const ssize_t n = piece(fd, bytes.data() + at, want, at);
         const int64_t took = clockNs(CLOCK_MONOTONIC) - asked;
         if (n < 0)
-            end(1);
+            return Read::Failed;
         if (n == 0)
-            end(kDecoderExitChanged);  // cut
+            return Read::Cut;
         if (took < kQuickPieceNs)
             size = std::min(size * 2, kLargestPiece);
         else if (took > kSlowPieceNs)
@@ -274,25 +280,34 @@ QByteArray wholeFile(int fd, bool& tooLarge, const std::function<int64_t(const Q
         if (needed >= 0 && needed <= at) {
             struct stat after {};
             if (fstat(fd, &after) != 0 || !fileUnchanged(before, after))
-                end(kDecoderExitChanged);
+                return Read::Changed;
             bytes.truncate(int(needed));
-            return bytes;
+            return Read::Whole;
         }
     }
     char more = 0;
     struct stat after {};
     if (pread(fd, &more, 1, at) != 0 || fstat(fd, &after) != 0 || !fileUnchanged(before, after))
-        end(kDecoderExitChanged);
-    return bytes;
+        return Read::Changed;
+    return Read::Whole;
 }
 
-// Of a JPEG whose entries a save keeps, what comes before its first scan
-// (all that Exiv2 reads of it); of any other file, all of it (-1 until
-// the whole has come).
-int64_t entriesEnd(const QByteArray& bytes, int64_t at)
+// The whole file at fd as readWhole() reads it; the decoder ends telling
+// that it changed when it did (or was cut) while it was read. Null, and
+// tooLarge set, past the memory budget.
+QByteArray wholeFile(int fd, bool& tooLarge)
 {
-    const int64_t scans = jpegScanStart(bytes.constData(), at);
-    return scans >= 0 ? scans + 2 : -1;
+    QByteArray bytes;
+    const Read read = readWhole(fd, bytes);
+    tooLarge = read == Read::TooLarge;
+    switch (read) {
+    case Read::Whole: return bytes;
+    case Read::TooLarge: return QByteArray();
+    case Read::Failed: end(1);
+    case Read::Cut:
+    case Read::Changed: end(kDecoderExitChanged);
+    }
+    end(1);
 }
 
 // A file cut under its mapping: reading past its new end is a SIGBUS,
@@ -347,27 +362,72 @@ int writeOut(int fd, const std::vector<QByteArray>& pieces)
     return 0;
 }
 
-// The regular file at path, opened at fd; false, logged, for anything else
-// (told without opening it: the open of a FIFO or a device waits for a
-// writer, or never ends).
-bool openedAt(const char* path, int fd)
+// The regular file at path, opened at fd: 0, or why not, logged: an errno,
+// or -1 for anything but a regular file (told without opening it: the open
+// of a FIFO or a device waits for a writer, or never ends).
+int openedAt(const char* path, int fd)
 {
     struct stat st {};
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
-        qCWarning(lcPicture, "cannot read %s: %s", path, S_ISREG(st.st_mode) || st.st_mode == 0 ? "no such file" : "not a regular file");
-        return false;
+        const int why = S_ISREG(st.st_mode) || st.st_mode == 0 ? errno : -1;
+        qCWarning(lcPicture, "cannot read %s: %s", path, why > 0 ? strerror(why) : "not a regular file");
+        return why;
     }
     const int opened = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    const int why = opened < 0 ? errno : -1;
     struct stat now {};
     if (opened < 0 || fstat(opened, &now) != 0 || !S_ISREG(now.st_mode) || dup2(opened, fd) != fd) {
-        qCWarning(lcPicture, "cannot read %s: %s", path, opened < 0 ? strerror(errno) : "not a regular file");
+        qCWarning(lcPicture, "cannot read %s: %s", path, opened < 0 ? strerror(why) : "not a regular file");
         if (opened >= 0)
             close(opened);
-        return false;
+        return why;
     }
     if (opened != fd)
         close(opened);
-    return true;
+    return 0;
+}
+
+// The entries' part (exifstore.h) of the file at path, whose entries a save
+// keeps, into bytes; what became of them as the reply tells it. Not those
+// of the file the picture came from (expected, when known) are none.
+EntriesKept entriesOf(const char* path, const EntriesPrint& expected, QByteArray& bytes, int& error)
+{
+    const int why = openedAt(path, kDecoderKeepFromFd);
+    if (why != 0) {
+        error = why > 0 ? why : 0;
+        return why > 0 ? EntriesKept::Unreadable : EntriesKept::Changed;
+    }
+    const Read read = readWhole(kDecoderKeepFromFd, bytes, [](const QByteArray& head, int64_t at) {
+        return entriesPartEnd(head.constData(), at);
+    });
+    const char* lost = nullptr;
+    EntriesKept kept = EntriesKept::Kept;
+    switch (read) {
+    case Read::Whole: break;
+    case Read::Failed:
+        error = errno > 0 ? errno : EIO;
+        lost = strerror(error);
+        kept = EntriesKept::Unreadable;
+        break;
+    case Read::TooLarge:
+        // Not the file the picture came from: that one was opened.
+        lost = "it is larger than the memory budget";
+        error = expected.known() ? 0 : EFBIG;
+        kept = expected.known() ? EntriesKept::Changed : EntriesKept::Unreadable;
+        break;
+    case Read::Cut: lost = "it was cut while it was read", kept = EntriesKept::Cut; break;
+    case Read::Changed: lost = "it changed while it was read", kept = EntriesKept::Changed; break;
+    }
+    // A JPEG whose segments run past its end was cut.
+    if (kept == EntriesKept::Kept && jpegScanStart(bytes.constData(), bytes.size()) == -1)
+        lost = "it ends before its first scan", kept = EntriesKept::Cut;
+    if (kept == EntriesKept::Kept && expected.known() && entriesPrint({bytes}) != expected)
+        lost = "it is not the file the picture came from", kept = EntriesKept::Changed;
+    if (kept != EntriesKept::Kept) {
+        qCWarning(lcPicture, "the EXIF entries of %s are not kept: %s", path, lost);
+        bytes.clear();
+    }
+    return kept;
 }
 
 // What the program sends through fd until it ends, up to the budget.
@@ -798,7 +858,7 @@ int main(int argc, char** argv)
         allowJpegWork(std::atoll(args[5]));
     if (started == "wait" && std::strcmp(args[5], "later") != 0)
         close(kDecoderRequestFd);
-    if (!openedAt(args[4], kDecoderFileFd)) {
+    if (openedAt(args[4], kDecoderFileFd) != 0) {
         reply.picture.status = ImageFileRead::Unreadable;
         end(writer.write(reply) ? 0 : 1);
     }
@@ -817,11 +877,12 @@ int main(int argc, char** argv)
 #ifdef KELVRIX_DECODER_SEAM
         storeSeam(file, reply, writer);
 #endif
-        bool keptTooLarge = false;
-        const bool keeping = count > 6 && args[6][0] && openedAt(args[6], kDecoderKeepFromFd);
-        const QByteArray keepFrom = keeping ? wholeFile(kDecoderKeepFromFd, keptTooLarge, entriesEnd) : QByteArray();
+        QByteArray keepFrom;
+        if (count > 6 && args[6][0])
+            reply.kept = entriesOf(args[6], EntriesPrint::ofWord(count > 7 ? args[7] : ""), keepFrom, reply.keptError);
         const QByteArray block = streamed(kDecoderBlockFd);
         testSeam("read");
+        bool leftOut = false;
         reply.stored = storeExif(file, keepFrom, block, [&](const std::vector<QByteArray>& pieces) {
             // The new file is the program's: the program's limit on the
             // size of its files holds for it.
@@ -837,8 +898,13 @@ int main(int argc, char** argv)
             reply.storeError = writeOut(kDecoderOutFd, pieces);
             if (fileSizeKnown)
                 setrlimit(RLIMIT_FSIZE, &fileSize);
+            reply.print = entriesPrint(pieces);
             return reply.storeError == 0;
-        });
+        }, &leftOut);
+        if (leftOut)
+            reply.kept = EntriesKept::NoRoom;
+        if (reply.stored != ExifStored::Stored)
+            reply.print = EntriesPrint();
         if (changed(kDecoderFileFd, mapped))
             end(kDecoderExitChanged);
         end(writer.write(reply) ? 0 : 1);
@@ -851,5 +917,8 @@ int main(int argc, char** argv)
         reply.picture.status = ImageFileRead::Ok;
     if (reply.picture.status == ImageFileRead::Ok && !isFitsContent(file))
         makerNoteOf(reinterpret_cast<const uchar*>(file.constData()), file.size(), reply.makerNote);
+    // What a save that keeps this file's entries takes of it, as it is now.
+    if (task == "picture" && reply.picture.status == ImageFileRead::Ok)
+        reply.print = entriesPrint({file});
     end(writer.write(reply) ? 0 : 1);
 }

@@ -20,6 +20,7 @@
 #include "measure/lxshapefactory.h"
 #include "base/threadstart.h"
 #include "measure/savewait.h"
+#include "picture/exifstore.h"
 #include "views/lximageview.h"
 
 #include <QAction>
@@ -35,6 +36,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+
+#include <exiv2/exiv2.hpp>
 
 #include <cerrno>
 #include <chrono>
@@ -559,6 +562,139 @@ TEST_F(SaveStepTest, ACloseThatComesAgainDuringTheWindowsCloseIsTheSameClose)
         EXPECT_EQ(storedTypes(path), QList<eShapeType>{SHAPE_LINE}) << "the page answered Yes is saved";
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(window->tabWidget()->count(), 0);
+    }
+}
+
+// A camera's picture opened from its file, measured and saved back to it:
+// the save keeps the camera's entries, which a decoder reads from the file
+// as it is then.
+class CameraEntriesTest : public SaveStepTest {
+protected:
+    // A picture of the kind of its name whose entries name the camera, with a
+    // comment that takes a JPEG's segments past its first 1000 bytes.
+    static void cameraFile(const QString& path, const char* make)
+    {
+        ASSERT_TRUE(photo(QSize(320, 240)).save(path));
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        Exiv2::ExifData exif;
+        exif["Exif.Image.Make"] = make;
+        exif["Exif.Image.Model"] = "K-1";
+        exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+        exif["Exif.Photo.UserComment"] = "charset=Ascii " + std::string(1500, 'c');
+        image->setExifData(exif);
+        image->writeMetadata();
+    }
+    static std::string makeOf(const QString& path)
+    {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        const auto make = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
+        return make == image->exifData().end() ? std::string() : make->toString();
+    }
+    // Opens the file in a page of its own and draws a shape on it.
+    LxView* opened(const QString& path)
+    {
+        open(path);
+        LxView* view = window->m_curView;
+        if (view)
+            view->getMManager()->addShape(shapeOf(SHAPE_RECT, {10, 10}, {90, 60}));
+        return view;
+    }
+    QString lost(const char* id, const QString& path, const QString& why = QString()) const
+    {
+        const QString name = QDir::toNativeSeparators(path);
+        return formatText(g_ml->value(id), {name, name, why});
+    }
+};
+
+// The file gone, cut or replaced between the open and the save: the
+// measurements are saved, without the camera's entries (nor the entries of
+// what is at the file's place now), and a box says why. A file whose
+// segments stand as they were opened keeps them, its pixels cut or not.
+TEST_F(CameraEntriesTest, ASaveThatCannotKeepTheCamerasEntriesSaysWhy)
+{
+    const QString path = scratch.filePath(QStringLiteral("camera.jpg"));
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        const char* told;  // null: nothing
+        QString why;
+    } rows[] = {
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); }, "ids_exifsourceunreadable",
+         QString::fromLocal8Bit(std::strerror(ENOENT))},
+        {"cut to 1000 bytes", [&] { ASSERT_TRUE(QFile::resize(path, 1000)); }, "ids_exifsourcecut", {}},
+        {"replaced by another camera's", [&] { cameraFile(path, "Other"); }, "ids_exifsourcechanged", {}},
+        {"its pixels cut",
+         [&] {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+             const QByteArray bytes = file.readAll();
+             const int64_t scans = jpegScanStart(bytes.constData(), bytes.size());
+             ASSERT_GT(scans, 1000);
+             ASSERT_LT(scans + 200, bytes.size());
+             file.close();
+             ASSERT_TRUE(QFile::resize(path, scans + 200));
+         },
+         nullptr,
+         {}},
+        {"as it was", [] {}, nullptr, {}},
+    };
+    for (const bool layer : {true, false}) {
+        window->m_withLayer = layer;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (layer ? " in layer mode" : " in burn mode"));
+            cameraFile(path, "Kelvin");
+            LxView* view = opened(path);
+            ASSERT_NE(view, nullptr);
+            row.meanwhile();
+            prompts.clear();
+            window->onSaveImage();
+            EXPECT_FALSE(view->saveEnabled()) << "the measurements are saved";
+            if (layer) {
+                EXPECT_EQ(storedTypes(path), QList<eShapeType>{SHAPE_RECT});
+            }
+            if (!row.told) {
+                EXPECT_TRUE(prompts.isEmpty()) << qPrintable(prompts.value(0).text);
+                EXPECT_EQ(makeOf(path), "Kelvin");
+            } else {
+                ASSERT_EQ(prompts.size(), 1);
+                EXPECT_EQ(prompts[0].text, lost(row.told, path, row.why));
+                EXPECT_EQ(makeOf(path), "");
+            }
+            window->tabWidget()->closeWidgetAt(window->tabWidget()->indexOf(view));
+            QFile::remove(path);
+        }
+    }
+}
+
+// The file a page was saved to is its file from then on: saved again, it
+// keeps the entries that save wrote; changed after it, its entries are not
+// taken.
+TEST_F(CameraEntriesTest, ASavedPagesFileIsTheOneItKeepsEntriesFrom)
+{
+    for (const char* name : {"camera.jpg", "camera.png", "camera.tif"}) {
+        SCOPED_TRACE(name);
+        const QString path = scratch.filePath(QLatin1String(name));
+        cameraFile(path, "Kelvin");
+        LxView* view = opened(path);
+        ASSERT_NE(view, nullptr);
+        prompts.clear();
+        window->onSaveImage();
+        view->getMManager()->addShape(shapeOf(SHAPE_LINE, {20, 150}, {280, 40}));
+        window->onSaveImage();
+        EXPECT_TRUE(prompts.isEmpty()) << qPrintable(prompts.value(0).text);
+        EXPECT_EQ(makeOf(path), "Kelvin");
+        EXPECT_EQ(storedTypes(path), (QList<eShapeType>{SHAPE_RECT, SHAPE_LINE}));
+
+        cameraFile(path, "Other");
+        view->getMManager()->addShape(shapeOf(SHAPE_CIRCLE, {150, 100}, {190, 130}));
+        window->onSaveImage();
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].text, lost("ids_exifsourcechanged", path));
+        EXPECT_EQ(makeOf(path), "");
+        EXPECT_EQ(storedTypes(path).size(), 3);
+        window->tabWidget()->closeWidgetAt(window->tabWidget()->indexOf(view));
     }
 }
 

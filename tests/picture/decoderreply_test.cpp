@@ -133,6 +133,9 @@ void expectSame(const DecoderReply& got, const DecoderReply& sent)
     EXPECT_EQ(got.storeNsPerMiB, sent.storeNsPerMiB);
     EXPECT_EQ(got.stored, sent.stored);
     EXPECT_EQ(got.storeError, sent.storeError);
+    EXPECT_EQ(got.kept, sent.kept);
+    EXPECT_EQ(got.keptError, sent.keptError);
+    EXPECT_EQ(got.print, sent.print);
     EXPECT_EQ(got.picture.image.format(), sent.picture.image.format());
     EXPECT_EQ(got.picture.image.colorTable(), sent.picture.image.colorTable());
     EXPECT_TRUE(got.picture.image == sent.picture.image);
@@ -156,6 +159,7 @@ const std::vector<Kind>& kinds()
              paint(reply.picture.image);
              reply.picture.fitsKeys = {"2024-05-06T07:08:09.010", 1.5, "Zeta 7"};
              reply.makerNote = QByteArray("note\0with a zero", 16);
+             reply.print = {123456, 0xFEDCBA98};
              return reply;
          }},
         {"a picture of the reader's own, its rows laid out wider",
@@ -197,6 +201,14 @@ const std::vector<Kind>& kinds()
              DecoderReply reply;
              reply.stored = ExifStored::NotWritten;
              reply.storeError = ENOSPC;
+             return reply;
+         }},
+        {"the EXIF step's entries unread",
+         [](ReplyWriter&) {
+             DecoderReply reply;
+             reply.stored = ExifStored::Untouched;
+             reply.kept = EntriesKept::Unreadable;
+             reply.keptError = ENOENT;
              return reply;
          }},
         {"calibration figures",
@@ -433,6 +445,14 @@ TEST(DecoderReply, EveryFigurePastItsBoundIsRefused)
         {"an unknown EXIF outcome", Picture, field(&ReplyHeader::stored, int64_t(ExifStored::NotWritten) + 1)},
         {"a write error without a refused write", Picture, field(&ReplyHeader::storeError, ENOSPC)},
         {"a negative EXIF outcome", Picture, field(&ReplyHeader::stored, -1)},
+        {"an unknown outcome of the entries", Picture, field(&ReplyHeader::kept, int64_t(EntriesKept::NoRoom) + 1)},
+        {"a negative outcome of the entries", Picture, field(&ReplyHeader::kept, -1)},
+        {"a read error without unread entries", Picture, field(&ReplyHeader::keptError, ENOENT)},
+        {"unread entries without a read error",
+         Picture,
+         [](Layout& layout) { layout.header.kept = int64_t(EntriesKept::Unreadable); }},
+        {"a print of a negative length", Picture, field(&ReplyHeader::printBytes, -1)},
+        {"a print's CRC past 32 bits", Picture, field(&ReplyHeader::printCrc, int64_t(1) << 32)},
         {"no width", Picture, field(&ReplyHeader::width, 0)},
         {"a negative width", Picture, field(&ReplyHeader::width, -16)},
         {"no height", Picture, field(&ReplyHeader::height, 0)},

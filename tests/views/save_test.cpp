@@ -149,6 +149,9 @@ TEST_F(SaveTest, ASaveThatCannotKeepTheSourcesExifSaysSo)
         image->setExifData(exif);
         image->writeMetadata();
     }
+    // The page as one that came from the file as it is now: a file changed
+    // since the page's save would keep no entries.
+    page.setFilePath(source);
     ASSERT_TRUE(page.saveWithFilePath(path("again.png"), false));
     EXPECT_TRUE(prompts.empty()) << "a PNG file holds them";
     ASSERT_TRUE(page.saveWithFilePath(path("again.bmp"), false));
