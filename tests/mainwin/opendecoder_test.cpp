@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -867,16 +868,18 @@ TEST_F(OpenDecoderTest, TheJpegWorkToldDecidesAPictureTakenBeforeTheLimits)
         const DecoderSeam seam("hold:" + QFile::encodeName(released) + ",fixed,costly,work:"
                                + QByteArray::number(qint64(work)));
         const DecoderKeeper keeper;
-        QList<pid_t> waiting;
-        ASSERT_TRUE(waitUntil([&] { return (waiting = decodersOf(getpid(), "wait")).size() == 1; }));
         const LogCapture log("kelvrix.picture");
         QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
         window->onShowImage(QFileInfo(path));
-        // The calibration is held until the decoder, its file read, waits
-        // for the work on its command's socket (or the open has ended).
+        // The calibration is held until the decoder, its file judged, waits
+        // for the work on its command's socket (or the open has ended). On
+        // a loaded machine that may be one started for the file rather
+        // than the one that waited.
         ASSERT_TRUE(waitUntil([&] {
-            return told.count() == 1
-                   || (bytesReadBy(waiting[0]) >= qint64(jpeg.size()) && readingFrom(waiting[0], kDecoderRequestFd));
+            const QList<pid_t> decoders = decodersOf(getpid(), "wait");
+            return told.count() == 1 || std::any_of(decoders.begin(), decoders.end(), [](pid_t decoder) {
+                       return readingFrom(decoder, kDecoderRequestFd);
+                   });
         }));
         ASSERT_TRUE(tellHeldCalibrations(released, 'g'));
         ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
@@ -938,20 +941,20 @@ private:
 }  // namespace
 
 // Under a hard processor-time limit, a decoder that took its file before
-// the limits were known and spins stops itself a second short of the
-// limit: the file takes too much work, no decoder crashed. The limit a
-// couple of seconds past what this process has taken, which its decoders
-// inherit.
+// the limits were known (the calibration made ahead said to be under way
+// all along) and spins stops itself a second short of the limit: the file
+// takes too much work, no decoder crashed. The limit a couple of seconds
+// past what this process has taken, which its decoders inherit.
 TEST_F(OpenDecoderChild, DISABLED_SpinsIntoTheHardLimit)
 {
     const rlim_t seconds = secondsTaken() + 2;
     const rlimit cpu{seconds, seconds};
     ASSERT_EQ(setrlimit(RLIMIT_CPU, &cpu), 0);
-    const QString released = scratch.filePath(QStringLiteral("calibrate"));
-    const DecoderSeam seam("hold:" + QFile::encodeName(released) + ",spin");
-    const DecoderKeeper keeper;
+    const DecoderSeam seam("spin");
+    setMeasuringAhead(true);
     const LogCapture log("kelvrix.picture");
     EXPECT_EQ(decodePictureFile(file()).status, DecodedPicture::TooMuchWork);
+    setMeasuringAhead(false);
     EXPECT_EQ(log.with(QStringLiteral("its decoder reached its own processor limit")).size(), 1)
         << qPrintable(log.lines().join('\n'));
 }
