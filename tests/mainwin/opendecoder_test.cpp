@@ -69,6 +69,17 @@ int endOf(pid_t child)
     return WEXITSTATUS(status);
 }
 
+// Runs a hidden test in a child, with KELVRIX_CHILD_LIMIT set to limit
+// when one is given: its exit code, or -1.
+int childRun(const char* test, const QString& file, const char* limit = nullptr)
+{
+    if (limit)
+        qputenv("KELVRIX_CHILD_LIMIT", limit);
+    const pid_t child = startChild(test, file);
+    qunsetenv("KELVRIX_CHILD_LIMIT");
+    return child > 0 ? endOf(child) : -1;
+}
+
 class OpenDecoderTest : public MainWindowTest {
 protected:
     void TearDown() override
@@ -481,11 +492,7 @@ TEST_F(OpenDecoderTest, PicturesOpenUnderAProcessorTimeLimit)
     const QString path = writeImage(QStringLiteral("limited.png"));
     for (const char* limit : {"soft", "both", "low"}) {
         SCOPED_TRACE(limit);
-        qputenv("KELVRIX_CHILD_LIMIT", limit);
-        const pid_t child = startChild("OpensUnderAProcessorTimeLimit", path);
-        qunsetenv("KELVRIX_CHILD_LIMIT");
-        ASSERT_GT(child, 0);
-        EXPECT_EQ(endOf(child), 0);
+        EXPECT_EQ(childRun("OpensUnderAProcessorTimeLimit", path, limit), 0);
     }
 }
 
@@ -833,7 +840,7 @@ TEST_F(OpenDecoderTest, TheJpegWorkToldDecidesAPictureTakenBeforeTheLimits)
 {
     build();
     // Flat grey, its last scan repeated: its markers come to a little more
-    // than the early allowance, and it decodes in a second or two.
+    // than the early allowance, and it decodes well within the limit.
     QImage grey(4096, 4096, QImage::Format_Grayscale8);
     grey.fill(128);
     const QByteArray jpeg = picturebytes::reshaped(picturebytes::progressiveJpeg(grey), 0, 90);
@@ -961,9 +968,7 @@ TEST_F(OpenDecoderChild, DISABLED_SpinsIntoTheHardLimit)
 
 TEST_F(OpenDecoderTest, ADecoderThatRunsIntoTheHardLimitTakesTooMuchWork)
 {
-    const pid_t child = startChild("SpinsIntoTheHardLimit", writeImage(QStringLiteral("spun.png")));
-    ASSERT_GT(child, 0);
-    EXPECT_EQ(endOf(child), 0);
+    EXPECT_EQ(childRun("SpinsIntoTheHardLimit", writeImage(QStringLiteral("spun.png"))), 0);
 }
 
 // The calibration is no file of the user's: a soft processor-time limit
@@ -991,9 +996,7 @@ TEST_F(OpenDecoderChild, DISABLED_CalibratesUnderALowSoftLimit)
 
 TEST_F(OpenDecoderTest, TheCalibrationOutlivesASoftLimitBelowWhatItTakes)
 {
-    const pid_t child = startChild("CalibratesUnderALowSoftLimit", writeImage(QStringLiteral("soft.png")));
-    ASSERT_GT(child, 0);
-    EXPECT_EQ(endOf(child), 0);
+    EXPECT_EQ(childRun("CalibratesUnderALowSoftLimit", writeImage(QStringLiteral("soft.png"))), 0);
 }
 
 // Under a hard limit near what a decoder's start and the costliest picture
@@ -1053,10 +1056,6 @@ TEST_F(OpenDecoderTest, AHardLimitWithoutRoomForTheCostliestPictureIsToldAsTheLi
     const QString path = writeImage(QStringLiteral("near.png"));
     for (const char* limit : {"stop", "noise", "room"}) {
         SCOPED_TRACE(limit);
-        qputenv("KELVRIX_CHILD_LIMIT", limit);
-        const pid_t child = startChild("OpensUnderAHardLimitNearTheCostliestPicture", path);
-        qunsetenv("KELVRIX_CHILD_LIMIT");
-        ASSERT_GT(child, 0);
-        EXPECT_EQ(endOf(child), 0);
+        EXPECT_EQ(childRun("OpensUnderAHardLimitNearTheCostliestPicture", path, limit), 0);
     }
 }
