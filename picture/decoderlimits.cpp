@@ -22,6 +22,10 @@ namespace {
 // The decoder may take twice what opening the costliest picture takes.
 constexpr int64_t kCpuTimes = 2;
 constexpr int64_t kSecondNs = 1000000000;
+// Under a hard processor limit, at least this much more than the
+// calibration measured, in quarters: its figures and a picture's own time
+// differ by a tenth or so from start to start, more on a busy machine.
+constexpr int64_t kLeastQuarters = 5;
 // What a decoder holds before it decodes anything: its libraries, Qt's
 // image plugins, the FITS and EXIF libraries.
 constexpr int64_t kDecoderStartBytes = int64_t(160) << 20;
@@ -117,22 +121,30 @@ bool measure(DecoderLimits& limits, QString& reason, const std::atomic_bool* can
         qCWarning(lcPicture, "the picture decoder's calibration failed: %s", qUtf8Printable(reason));
         return false;
     }
-    // A decoder's start and the costliest picture's work, twice.
-    const double largest = double(measured.calibrationStartNs) + double(measured.costliestNs);
-    limits.cpuNs = int64_t(double(kCpuTimes * kSanitizerCpuTimes) * largest);
-    // Under a hard limit that the costliest picture's decoder would reach,
-    // no limit of the program's own means anything: pictures are not opened.
-    if (hardNs > 0 && double(hardNs) < double(kSanitizerCpuTimes) * largest) {
+    // What a decoder's start and the costliest picture take, and twice that.
+    const double largest =
+        double(kSanitizerCpuTimes) * (double(measured.calibrationStartNs) + double(measured.costliestNs));
+    const double twice = double(kCpuTimes) * largest;
+    // Under a hard limit, a decoder stops itself a second short of it
+    // (processorStop): the costliest picture, with the calibration's noise,
+    // must open before then, or no limit of the program's own means
+    // anything and pictures are not opened.
+    const double least = double(kLeastQuarters) * largest / 4 + double(kSecondNs);
+    if (hardNs > 0 && double(hardNs) < least) {
         setProcessorLimitTooLow(hardNs);
         reason = calibrationFailed();
         qCWarning(lcPicture, "picture decoders would need %.1f s of processor time, past the limit of %lld s "
-                  "this program runs under", double(kSanitizerCpuTimes) * largest / 1e9,
-                  static_cast<long long>(hardNs / kSecondNs));
+                  "this program runs under", least / 1e9, static_cast<long long>(hardNs / kSecondNs));
         return false;
     }
-    // The JPEG work that limit comes to at the speed the grey JPEG opened.
+    // Else they are held to that second short of it, where it comes first.
+    const double held = hardNs > 0 ? std::min(twice, double(hardNs - kSecondNs)) : twice;
+    limits.cpuNs = int64_t(held);
+    // The JPEG work that limit comes to at the speed the grey JPEG opened
+    // (its share of twice the costliest picture's).
     const double nsPerWork = double(measured.calibrationNs) / double(measured.calibrationWork);
-    limits.jpegWork = int64_t(std::min(double(kCpuTimes) * double(measured.costliestNs) / nsPerWork, kMostJpegWork));
+    limits.jpegWork = int64_t(
+        std::min(double(kCpuTimes) * double(measured.costliestNs) / nsPerWork * held / twice, kMostJpegWork));
     limits.memoryBytes = memoryLimit();
     limits.storeNsPerMiB = measured.storeNsPerMiB * kSanitizerCpuTimes;
     std::lock_guard<std::mutex> lock(g_limitsMutex);

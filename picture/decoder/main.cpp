@@ -151,6 +151,7 @@ void testSeam(const char* when)
     } else if (std::strcmp(when, "calibrate") == 0) {
         if (seamAsks("calibration"))
             end(1);
+        spinFor(seamValue("calibrationspin:").toLongLong());
         if (seamAsks("stall calibration")) {
             for (;;)
                 pause();
@@ -505,7 +506,10 @@ void calibrate(DecoderReply& reply)
         reply.calibrationStartNs = 100000000 * times;
         reply.costliestNs = (seamAsks("costly") ? int64_t(60) * 1000000000 : 100000000) * times;
         reply.calibrationNs = 1000000 * times;
-        reply.calibrationWork = 1000000;
+        // "work:<n>": its grey JPEG's markers count n, which sets the JPEG
+        // work the limits come to.
+        const QByteArray work = seamValue("work:");
+        reply.calibrationWork = work.isEmpty() ? 1000000 : work.toLongLong();
         reply.storeNsPerMiB = 200000000 * times;
         seamFigures(reply);
         return;

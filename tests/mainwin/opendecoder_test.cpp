@@ -30,10 +30,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <random>
 #include <future>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -65,6 +67,17 @@ int endOf(pid_t child)
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs a hidden test in a child, with KELVRIX_CHILD_LIMIT set to limit
+// when one is given: its exit code, or -1.
+int childRun(const char* test, const QString& file, const char* limit = nullptr)
+{
+    if (limit)
+        qputenv("KELVRIX_CHILD_LIMIT", limit);
+    const pid_t child = startChild(test, file);
+    qunsetenv("KELVRIX_CHILD_LIMIT");
+    return child > 0 ? endOf(child) : -1;
 }
 
 class OpenDecoderTest : public MainWindowTest {
@@ -479,11 +492,7 @@ TEST_F(OpenDecoderTest, PicturesOpenUnderAProcessorTimeLimit)
     const QString path = writeImage(QStringLiteral("limited.png"));
     for (const char* limit : {"soft", "both", "low"}) {
         SCOPED_TRACE(limit);
-        qputenv("KELVRIX_CHILD_LIMIT", limit);
-        const pid_t child = startChild("OpensUnderAProcessorTimeLimit", path);
-        qunsetenv("KELVRIX_CHILD_LIMIT");
-        ASSERT_GT(child, 0);
-        EXPECT_EQ(endOf(child), 0);
+        EXPECT_EQ(childRun("OpensUnderAProcessorTimeLimit", path, limit), 0);
     }
 }
 
@@ -817,4 +826,236 @@ TEST_F(OpenDecoderTest, APageHoldsOneCopyOfItsPixels)
     QDirIterator fds(QStringLiteral("/proc/self/fd"), QDir::Files | QDir::System);
     while (fds.hasNext())
         EXPECT_FALSE(QFileInfo(fds.next()).symLinkTarget().contains(QStringLiteral("kelvrix-picture")));
+}
+
+// A decoder that took its file before the limits were measured is held to
+// the JPEG work they come to once it is told, not to the allowance any
+// picture has before: a picture whose markers need more than that
+// allowance opens when the work told is more still, and is refused by its
+// markers, none of it decoded, when the work told is less. Fixed figures,
+// the costliest picture a minute: the work told is the same on any
+// machine, and the processor limit far past what decoding the picture
+// takes.
+TEST_F(OpenDecoderTest, TheJpegWorkToldDecidesAPictureTakenBeforeTheLimits)
+{
+    build();
+    // Flat grey, its last scan repeated: its markers come to a little more
+    // than the early allowance, and it decodes well within the limit.
+    QImage grey(4096, 4096, QImage::Format_Grayscale8);
+    grey.fill(128);
+    const QByteArray jpeg = picturebytes::reshaped(picturebytes::progressiveJpeg(grey), 0, 90);
+    const int64_t marked =
+        jpegLayout(reinterpret_cast<const uchar*>(jpeg.constData()), jpeg.size(), int64_t(1) << 50).markedWork;
+    ASSERT_GT(marked, jpegOpenWork());
+    const QString path = scratch.filePath(QStringLiteral("scans.jpg"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size());
+    file.close();
+    // The work the fixed figures come to; the calibration's grey JPEG
+    // counted at another work, the work told in proportion.
+    DecoderLimits fixed;
+    {
+        const DecoderSeam seam("fixed,costly");
+        ASSERT_TRUE(decoderLimits(fixed));
+    }
+    const struct {
+        const char* name;
+        int64_t told;
+        const char* refusal;  // none: it opens
+    } rows[] = {
+        {"less than its markers", (jpegOpenWork() + marked) / 2, "ids_opentoomuchwork"},
+        {"more than its markers", 2 * marked, nullptr},
+    };
+    const QString released = scratch.filePath(QStringLiteral("calibrate"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        prompts.clear();
+        QFile::remove(released);
+        const int64_t work = int64_t(1e6 * double(row.told) / double(fixed.jpegWork));
+        const DecoderSeam seam("hold:" + QFile::encodeName(released) + ",fixed,costly,work:"
+                               + QByteArray::number(qint64(work)));
+        const DecoderKeeper keeper;
+        const LogCapture log("kelvrix.picture");
+        QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
+        window->onShowImage(QFileInfo(path));
+        // The calibration is held until the decoder, its file judged, waits
+        // for the work on its command's socket (or the open has ended). On
+        // a loaded machine that may be one started for the file rather
+        // than the one that waited.
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<pid_t> decoders = decodersOf(getpid(), "wait");
+            return told.count() == 1 || std::any_of(decoders.begin(), decoders.end(), [](pid_t decoder) {
+                       return readingFrom(decoder, kDecoderRequestFd);
+                   });
+        }));
+        ASSERT_TRUE(tellHeldCalibrations(released, 'g'));
+        ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
+        DecoderLimits limits;
+        ASSERT_TRUE(decoderLimits(limits));
+        EXPECT_GT(limits.jpegWork, jpegOpenWork());
+        EXPECT_EQ(limits.jpegWork < marked, bool(row.refusal)) << limits.jpegWork << " against " << marked;
+        if (!row.refusal) {
+            EXPECT_TRUE(prompts.isEmpty()) << qPrintable(prompts.value(0).text);
+            EXPECT_EQ(titles(), QStringList{QStringLiteral("scans.jpg")});
+            continue;
+        }
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].text, refusal(row.refusal, path));
+        EXPECT_TRUE(log.with(QStringLiteral("processor")).isEmpty()) << qPrintable(log.lines().join('\n'));
+    }
+}
+
+namespace {
+
+// The processor time this process has taken, in whole seconds, rounded up.
+rlim_t secondsTaken()
+{
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    const int64_t us = (int64_t(used.ru_utime.tv_sec) + used.ru_stime.tv_sec) * 1000000 + used.ru_utime.tv_usec
+                       + used.ru_stime.tv_usec;
+    return rlim_t((us + 999999) / 1000000);
+}
+
+// The lines the picture floor tells, warnings and news, while this lives.
+class PictureNews {
+public:
+    PictureNews()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_lines.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            if (context.category && QByteArray(context.category) == "kelvrix.picture")
+                s_lines << text;
+        });
+    }
+    ~PictureNews() { qInstallMessageHandler(m_previous); }
+    PictureNews(const PictureNews&) = delete;
+    PictureNews& operator=(const PictureNews&) = delete;
+    QStringList with(const QString& text) const
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_lines.filter(text);
+    }
+
+private:
+    static inline std::mutex s_mutex;
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+}  // namespace
+
+// Under a hard processor-time limit, a decoder that took its file before
+// the limits were known (the calibration made ahead said to be under way
+// all along) and spins stops itself a second short of the limit: the file
+// takes too much work, no decoder crashed. The limit a couple of seconds
+// past what this process has taken, which its decoders inherit.
+TEST_F(OpenDecoderChild, DISABLED_SpinsIntoTheHardLimit)
+{
+    const rlim_t seconds = secondsTaken() + 2;
+    const rlimit cpu{seconds, seconds};
+    ASSERT_EQ(setrlimit(RLIMIT_CPU, &cpu), 0);
+    const DecoderSeam seam("spin");
+    setMeasuringAhead(true);
+    const LogCapture log("kelvrix.picture");
+    EXPECT_EQ(decodePictureFile(file()).status, DecodedPicture::TooMuchWork);
+    setMeasuringAhead(false);
+    EXPECT_EQ(log.with(QStringLiteral("its decoder reached its own processor limit")).size(), 1)
+        << qPrintable(log.lines().join('\n'));
+}
+
+TEST_F(OpenDecoderTest, ADecoderThatRunsIntoTheHardLimitTakesTooMuchWork)
+{
+    EXPECT_EQ(childRun("SpinsIntoTheHardLimit", writeImage(QStringLiteral("spun.png"))), 0);
+}
+
+// The calibration is no file of the user's: a soft processor-time limit
+// the program runs under (and outlives, taking its signals) that is less
+// than the calibration takes does not end it, under a hard limit past it.
+// The calibration spins half a second longer than the soft limit its
+// decoder inherits can be.
+TEST_F(OpenDecoderChild, DISABLED_CalibratesUnderALowSoftLimit)
+{
+    signal(SIGXCPU, SIG_IGN);
+    const rlimit cpu{1, 1000};
+    ASSERT_EQ(setrlimit(RLIMIT_CPU, &cpu), 0);
+    // The kernel moves a soft limit this process is past a second on at
+    // each signal, to the first whole second past what it has taken.
+    const QByteArray spin = QByteArray::number(qint64(secondsTaken() + 1) * 1000 + 500);
+    const DecoderSeam seam("calibrationspin:" + spin + ",fixed");
+    DecoderLimits limits;
+    QString reason;
+    EXPECT_TRUE(decoderLimits(limits, &reason)) << qPrintable(reason);
+    build();
+    open(file());
+    EXPECT_TRUE(prompts.isEmpty()) << qPrintable(prompts.value(0).text);
+    EXPECT_EQ(titles(), QStringList{QFileInfo(file()).fileName()});
+}
+
+TEST_F(OpenDecoderTest, TheCalibrationOutlivesASoftLimitBelowWhatItTakes)
+{
+    EXPECT_EQ(childRun("CalibratesUnderALowSoftLimit", writeImage(QStringLiteral("soft.png"))), 0);
+}
+
+// Under a hard limit near what a decoder's start and the costliest picture
+// take (fixed figures, the picture a minute), by KELVRIX_CHILD_LIMIT:
+// "stop", just past it, but not a second past, where a decoder stops
+// itself; "noise", a second and more past it, but not a quarter, the
+// calibration's noise; "room", three quarters past it, short of twice it.
+TEST_F(OpenDecoderChild, DISABLED_OpensUnderAHardLimitNearTheCostliestPicture)
+{
+    const QByteArray row = qgetenv("KELVRIX_CHILD_LIMIT");
+    DecoderLimits free;
+    {
+        const DecoderSeam seam("fixed,costly");
+        ASSERT_TRUE(decoderLimits(free));
+    }
+    // Without a hard limit, twice what a decoder's start and the costliest
+    // picture take, as the program counts them.
+    const int64_t costliestMs = free.cpuNs / 2 / 1000000;
+    const rlim_t seconds = row == "stop"    ? rlim_t(costliestMs / 1000 + 1)
+                           : row == "noise" ? rlim_t(costliestMs / 1000 + 2)
+                                            : rlim_t(costliestMs * 7 / 4 / 1000);
+    const rlimit cpu{seconds, seconds};
+    ASSERT_EQ(setrlimit(RLIMIT_CPU, &cpu), 0);
+    const DecoderSeam seam("fixed,costly");
+    const PictureNews news;
+    build();
+    open(file());
+    if (row != "room") {
+        EXPECT_TRUE(titles().isEmpty());
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].text, formatText(g_ml->value("ids_openprocessorlimit"),
+                                              {QDir::toNativeSeparators(file()), QString::number(seconds)}));
+        return;
+    }
+    EXPECT_TRUE(prompts.isEmpty()) << qPrintable(prompts.value(0).text);
+    EXPECT_EQ(titles(), QStringList{QFileInfo(file()).fileName()});
+    // Held a second short of the limit, as the log says; a JPEG's work
+    // judged by that limit.
+    DecoderLimits limits;
+    ASSERT_TRUE(decoderLimits(limits));
+    EXPECT_EQ(limits.cpuNs, int64_t(seconds - 1) * 1000000000);
+    EXPECT_NEAR(double(limits.jpegWork), double(free.jpegWork) * double(limits.cpuNs) / double(free.cpuNs),
+                double(free.jpegWork) / 1e6);
+    const QStringList said = news.with(QStringLiteral("picture decoders may take"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("picture decoders may take %1.00 s ").arg(seconds - 1)))
+        << qPrintable(said[0]);
+}
+
+// A hard processor-time limit that leaves no room for the costliest
+// picture, with the second short of it at which a decoder stops itself and
+// the calibration's noise, is told as the limit, not as the file's fault;
+// one that leaves room is the limit decoders are held to, that second
+// short of it, and the one the log gives.
+TEST_F(OpenDecoderTest, AHardLimitWithoutRoomForTheCostliestPictureIsToldAsTheLimit)
+{
+    const QString path = writeImage(QStringLiteral("near.png"));
+    for (const char* limit : {"stop", "noise", "room"}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(childRun("OpensUnderAHardLimitNearTheCostliestPicture", path, limit), 0);
+    }
 }

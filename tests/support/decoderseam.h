@@ -4,7 +4,8 @@
 // there (reads its file's first 4 KiB every 50 ms, without end),
 // "spinfor:<ms>" (spins so long, then decodes); "calibration" or "stall
 // calibration" at its calibration, "hold:<file>" there until the file is
-// made (failing it when it starts with 'f'), "pause:<fifo>" halfway
+// made (failing it when it starts with 'f'), "calibrationspin:<ms>" spins
+// so long of its own processor time at its start, "pause:<fifo>" halfway
 // through its read (last); "share:<bytes a second>" makes each read of its
 // file come whole after its bytes' time, "trickle:<ms>" a byte a read after
 // so long. Before the last: "fast" makes its calibration that of a machine
@@ -15,7 +16,9 @@
 // anywhere in it the same figures whatever the machine (a start and a
 // costliest picture of 100 ms each, an EXIF step of 200 ms a MiB; "slow"
 // makes them twice that, "costly" the costliest picture a minute, "fast"
-// and "fast:<marker>" a thousand times as fast); "sliver" times a sliver of
+// and "fast:<marker>" a thousand times as fast, "work:<n>" the markers of
+// its grey JPEG counting n work rather than a million, the JPEG work the
+// limits come to in proportion); "sliver" times a sliver of
 // work (far under a scheduler's tick) for each of the calibration's figures
 // but its start. At a
 // save's EXIF step, "storespin:<ms>" spends that much processor time before
