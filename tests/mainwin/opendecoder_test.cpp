@@ -333,8 +333,8 @@ TEST_F(OpenDecoderTest, ADecoderThatWaitsIsGivenUp)
     const QString path = writeImage(QStringLiteral("waits.png"));
     {
         // The stall rule ends it: its processor limit and the wall time
-        // that limit allows are far away.
-        const DecoderSeam seam("stall");
+        // that limit allows are far away (a costliest picture of a minute).
+        const DecoderSeam seam("fixed,costly,stall");
         open(path);
         ASSERT_EQ(prompts.size(), 1);
         EXPECT_EQ(prompts[0].text, refusal("ids_opentimedout", path));
