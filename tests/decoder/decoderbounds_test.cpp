@@ -111,10 +111,10 @@ protected:
 // from fixed figures, not from this machine, so that a decoder's start,
 // however cheap or dear, weighs the same against them: a costliest picture
 // of a minute puts the processor limit minutes away and the wall time
-// hours; a costliest picture of nothing and a start of 0.2 s put the wall
-// time at 8 s (16 s in a sanitizer build), the processor limit far above
-// any decoder's start; a machine a thousand times as fast puts the
-// processor limit under a millisecond.
+// hours; a start and a costliest picture of 0.2 s each put the processor
+// limit at 0.8 s (1.6 s in a sanitizer build), four times a decoder's
+// start on a loaded machine, and the wall time at 16 s (32 s); a machine a
+// thousand times as fast puts the processor limit under a millisecond.
 struct Stop {
     const char* name;
     const char* seam;
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A byte a second: bytes, but too few to be a share that delivers.
         Stop{"Trickle", "fixed,costly,trickle:1000", DecodedPicture::TimedOut, "made no progress"},
         // Reads its file's first bytes over and over: progress that never ends.
-        Stop{"Wall", "fixed,slow,lean,creep", DecodedPicture::TimedOut, "ran past the time any picture takes"},
+        Stop{"Wall", "fixed,slow,creep", DecodedPicture::TimedOut, "ran past the time any picture takes"},
         // Spins past its processor limit, measured again no higher.
         Stop{"Processor", "fixed,fast,spin", DecodedPicture::TooMuchWork, "took more than"}),
     [](const ::testing::TestParamInfo<Stop>& info) { return info.param.name; });

@@ -157,6 +157,27 @@ TEST_F(DecoderKeeperTest, AnOpenMadeWhileItsDecoderStartsTakesIt)
     }));
 }
 
+// An open that comes once the calibration made ahead has failed measures
+// anew (failing again here) and starts no decoder: the one waiting stays
+// for the next open.
+TEST_F(DecoderKeeperTest, AnOpenAfterTheCalibrationAheadFailedTakesNoDecoder)
+{
+    const QString released = dir.filePath(QStringLiteral("calibrate"));
+    const DecoderSeam seam("hold:" + QFile::encodeName(released) + ",spin");
+    const DecoderKeeper keeper;
+    QList<pid_t> waiting;
+    ASSERT_TRUE(waitUntil([&] { return (waiting = decodersOf(getpid(), "wait")).size() == 1; }));
+    ASSERT_TRUE(tellHeldCalibrations(released, 'f'));
+    ASSERT_TRUE(waitUntil([] {
+        DecoderLimits limits;
+        QString reason;
+        return aheadLimits(limits, reason) == Ahead::Failed;
+    }));
+    EXPECT_EQ(decodePictureFile(picture).status, DecodedPicture::NotStarted);
+    EXPECT_EQ(decodersOf(getpid(), "wait"), waiting);
+    EXPECT_FALSE(ended(waiting[0]));
+}
+
 // A waiting decoder that goes once its command has come, before it says it
 // took it, is replaced by one started for the file. (One gone before the
 // command is sent fails the send, which tests/mainwin's

@@ -579,6 +579,10 @@ TEST_F(OpenDecoderTest, AnOpenDoesNotWaitForTheCalibrationMadeAhead)
         if (!row.refusal) {
             ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
             EXPECT_EQ(titles().count(name), 1);
+        } else {
+            // Let go once the decoder has the file: an open that came after
+            // the calibration failed would measure anew, and start none.
+            ASSERT_TRUE(waitUntil([&] { return told.count() == 1 || decodingFile(waiting[0], path); }));
         }
         ASSERT_TRUE(release(row.released));
         ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
