@@ -21,6 +21,7 @@ struct Keeper {
     bool running = false;
     bool stopping = false;
     int decoding = 0;         // opens and saves whose decoders run
+    bool starting = false;    // the keeper's thread is starting the next
     std::unique_ptr<Decoder> waiting;
     std::unique_ptr<Decoder> store;  // started ahead for a save's EXIF step
     std::thread thread, measurer;
@@ -37,9 +38,13 @@ void keep()
         g_keeper.wake.wait(lock, [] { return g_keeper.stopping || (!g_keeper.waiting && g_keeper.decoding == 0); });
         if (g_keeper.stopping)
             break;
+        g_keeper.starting = true;
         lock.unlock();
         std::unique_ptr<Decoder> next = startDecoder("wait", {});
+        qCDebug(lcPicture, "decoder %lld started to wait for an open", static_cast<long long>(next->pid));
         lock.lock();
+        g_keeper.starting = false;
+        g_keeper.wake.notify_all();
         if (next->pid < 0 || !next->watchable) {
             // None can be started now (the system's reason is the next
             // open's to tell): the opens start their own.
@@ -58,13 +63,19 @@ void keep()
 
 // The decoder waiting for an open, or the one started ahead for a store,
 // when there is one started from the decoder now set; for an open another
-// is started for the next. (One that has gone meanwhile does not take its
-// command, and is replaced then.)
+// is started for the next. An open waits for one the keeper is starting:
+// it runs already (and may be seen waiting), and takes less time to be
+// ready than another would to start. (One that has gone meanwhile does not
+// take its command, and is replaced then.)
 std::unique_ptr<Decoder> takeReady(bool store)
 {
     std::unique_ptr<Decoder> taken;
     {
-        std::lock_guard<std::mutex> lock(g_keeper.mutex);
+        std::unique_lock<std::mutex> lock(g_keeper.mutex);
+        if (!store && g_keeper.running && g_keeper.starting) {
+            qCDebug(lcPicture, "an open waits for the decoder being started");
+            g_keeper.wake.wait(lock, [] { return !g_keeper.starting; });
+        }
         if (store) {
             taken = std::move(g_keeper.store);
         } else if (g_keeper.running && g_keeper.waiting) {

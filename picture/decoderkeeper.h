@@ -17,9 +17,9 @@
 
 // Made once at the program's start, on the window thread, it starts the
 // calibration and a decoder that waits for its file (the image readers
-// loaded); each open takes the waiting decoder (every file still has a
-// fresh process of its own) and another is started for the next once no
-// decoder runs. A save's EXIF step takes a decoder started for it as its
+// loaded); each open takes the waiting decoder, or the one being started
+// once it is (every file still has a fresh process of its own), and
+// another is started for the next once no decoder runs. A save's EXIF step takes a decoder started for it as its
 // picture is encoded (StoreDecoderAhead), else one started then. Without
 // one, each open starts its own decoder and the first measures the machine
 // itself. Made before the window and ended after it: a decoder it started

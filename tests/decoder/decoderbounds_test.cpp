@@ -107,10 +107,14 @@ protected:
 };
 
 // A decoder gone wrong, what its open comes to, and the line that names
-// the bound that ended it: the only bound that can end it (the machine
-// measured as it is puts the processor limit many seconds away and the
-// wall time many minutes; "fast" and "lean" measure machines that bring
-// them near).
+// the bound that ended it: the only bound that can end it. The limits come
+// from fixed figures, not from this machine, so that a decoder's start,
+// however cheap or dear, weighs the same against them: a costliest picture
+// of a minute puts the processor limit minutes away and the wall time
+// hours; a start and a costliest picture of 0.2 s each put the processor
+// limit at 0.8 s (1.6 s in a sanitizer build), four times a decoder's
+// start on a loaded machine, and the wall time at 16 s (32 s); a machine a
+// thousand times as fast puts the processor limit under a millisecond.
 struct Stop {
     const char* name;
     const char* seam;
@@ -142,34 +146,39 @@ INSTANTIATE_TEST_SUITE_P(
     Bounds, DecoderStop,
     ::testing::Values(
         // Waits for what never comes.
-        Stop{"Stalled", "stall", DecodedPicture::TimedOut, "made no progress"},
+        Stop{"Stalled", "fixed,costly,stall", DecodedPicture::TimedOut, "made no progress"},
         // A byte a second: bytes, but too few to be a share that delivers.
-        Stop{"Trickle", "trickle:1000", DecodedPicture::TimedOut, "made no progress"},
+        Stop{"Trickle", "fixed,costly,trickle:1000", DecodedPicture::TimedOut, "made no progress"},
         // Reads its file's first bytes over and over: progress that never ends.
-        Stop{"Wall", "lean,creep", DecodedPicture::TimedOut, "ran past the time any picture takes"},
+        Stop{"Wall", "fixed,slow,creep", DecodedPicture::TimedOut, "ran past the time any picture takes"},
         // Spins past its processor limit, measured again no higher.
-        Stop{"Processor", "fast,spin", DecodedPicture::TooMuchWork, "took more than"}),
+        Stop{"Processor", "fixed,fast,spin", DecodedPicture::TooMuchWork, "took more than"}),
     [](const ::testing::TestParamInfo<Stop>& info) { return info.param.name; });
 
 // A share that delivers a KiB a second, each read's bytes at once when
 // they all came: the file takes longer than a stall to come, yet arrives
 // piece by piece, each piece progress. (So slow a share that the
 // decoder's own processor time meanwhile, a sanitizer's included, comes to
-// less than progress: the bytes alone keep it going.)
+// less than progress: the bytes alone keep it going.) A costliest picture
+// of a minute puts the wall time hours away, whatever the machine.
 TEST_F(DecoderBoundsTest, ASlowShareThatDeliversIsReadToItsEnd)
 {
     constexpr int kRate = 1024;
     const QString path = picture(48);
     ASSERT_GT(QFileInfo(path).size(), 6 * kRate);
-    const DecoderSeam seam("share:" + QByteArray::number(kRate));
+    const DecoderSeam seam("fixed,costly,share:" + QByteArray::number(kRate));
     const DecodedPicture result = decoded(path);
     EXPECT_EQ(result.status, DecodedPicture::Ok) << qPrintable(warnings.join('\n'));
     EXPECT_EQ(result.image.size(), QSize(48, 48));
 }
 
-// A machine measured a thousand times as fast as it is (the first
-// calibration only): a decoder that goes past that limit is let go on by
-// the machine measured again, its own limit raised with the watch's.
+// A machine measured a thousand times as fast as it is at the first
+// calibration only: a decoder that goes past that limit is let go on by the
+// machine measured again, its own limit raised with the watch's. Fixed
+// figures of a costliest picture of a minute: the first limit is 0.12 s
+// (0.24 s in a sanitizer build), its own a second, the limit measured again
+// a minute or two, whatever the machine; the decoder passes the first by a
+// spin of its own, not by its start.
 struct Remeasure {
     const char* name;
     const char* seam;  // <marker>: the file the first calibration makes
@@ -197,10 +206,10 @@ TEST_P(DecoderRemeasure, LetsTheDecoderGoOnByTheFreshLimit)
 INSTANTIATE_TEST_SUITE_P(
     Bounds, DecoderRemeasure,
     ::testing::Values(
-        // Its start alone takes more than the first limit.
-        Remeasure{"PastTheFirstLimit", "fast:<marker>"},
+        // Past the first limit, within its own first limit.
+        Remeasure{"PastTheFirstLimit", "fixed,costly,fast:<marker>,spinfor:500"},
         // Past the second of its own limit too, as the first limit set it.
-        Remeasure{"PastItsFirstOwnLimit", "fast:<marker>,spinfor:1500"}),
+        Remeasure{"PastItsFirstOwnLimit", "fixed,costly,fast:<marker>,spinfor:1500"}),
     [](const ::testing::TestParamInfo<Remeasure>& info) { return info.param.name; });
 
 // Started as the program starts it, with a second of processor time, a

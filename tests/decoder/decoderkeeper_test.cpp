@@ -12,15 +12,73 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 namespace {
+
+// Holds the keeper's thread once it has started its first decoder, before
+// it offers it to the opens (at the keeper's debug line), until released;
+// and tells whether an open has come to wait for a decoder being started.
+class KeeperHold {
+public:
+    KeeperHold()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_held = s_released = s_openWaits = false;
+        QLoggingCategory::setFilterRules(QStringLiteral("kelvrix.picture.debug=true"));
+        m_previous = qInstallMessageHandler(&KeeperHold::handle);
+    }
+    ~KeeperHold()
+    {
+        release();
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    KeeperHold(const KeeperHold&) = delete;
+    KeeperHold& operator=(const KeeperHold&) = delete;
+
+    bool held() const
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_held;
+    }
+    bool openWaits() const
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_openWaits;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_released = true;
+        s_wake.notify_all();
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        std::unique_lock<std::mutex> lock(s_mutex);
+        if (text.contains(QStringLiteral("started to wait for an open")) && !s_held) {
+            s_held = true;
+            s_wake.wait(lock, [] { return s_released; });
+        } else if (text.contains(QStringLiteral("an open waits for the decoder being started"))) {
+            s_openWaits = true;
+        }
+    }
+    static inline std::mutex s_mutex;
+    static inline std::condition_variable s_wake;
+    static inline bool s_held = false, s_released = false, s_openWaits = false;
+    QtMessageHandler m_previous = nullptr;
+};
 
 class DecoderKeeperTest : public ::testing::Test {
 protected:
@@ -68,6 +126,56 @@ TEST_F(DecoderKeeperTest, ACalibrationOfADecoderSetAsideIsNotKept)
     QString reason;
     EXPECT_FALSE(decoderLimits(limits, &reason));
     EXPECT_EQ(reason.toStdString(), (decoderPath() + QStringLiteral(": its calibration failed")).toStdString());
+}
+
+// An open that comes while the keeper starts a decoder (running already,
+// not yet offered) takes that decoder rather than starting its own: the
+// decoder seen waiting is the one the next open takes. Its calibration
+// then fails: the decoder, which has its file and would spin without end,
+// is stopped, and another waits for the next open.
+TEST_F(DecoderKeeperTest, AnOpenMadeWhileItsDecoderStartsTakesIt)
+{
+    const QString released = dir.filePath(QStringLiteral("calibrate"));
+    const DecoderSeam seam("hold:" + QFile::encodeName(released) + ",spin");
+    // Made before the hold, ended after it: the keeper's thread is let go first.
+    std::unique_ptr<DecoderKeeper> keeper;
+    std::future<DecodedPicture::Status> opened;
+    KeeperHold hold;
+    keeper = std::make_unique<DecoderKeeper>();
+    QList<pid_t> started;
+    ASSERT_TRUE(waitUntil([&] { return hold.held() && (started = decodersOf(getpid(), "wait")).size() == 1; }));
+    opened = std::async(std::launch::async, [this] { return decodePictureFile(picture).status; });
+    // The open waits for the decoder being started, or starts one of its own.
+    ASSERT_TRUE(waitUntil([&] { return hold.openWaits() || decodersAlive("wait") == 2; }));
+    hold.release();
+    ASSERT_TRUE(tellHeldCalibrations(released, 'f'));
+    EXPECT_EQ(opened.get(), DecodedPicture::NotStarted);
+    ASSERT_TRUE(ended(started[0]));
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<pid_t> now = decodersOf(getpid(), "wait");
+        return now.size() == 1 && now[0] != started[0];
+    }));
+}
+
+// An open that comes once the calibration made ahead has failed measures
+// anew (failing again here) and starts no decoder: the one waiting stays
+// for the next open.
+TEST_F(DecoderKeeperTest, AnOpenAfterTheCalibrationAheadFailedTakesNoDecoder)
+{
+    const QString released = dir.filePath(QStringLiteral("calibrate"));
+    const DecoderSeam seam("hold:" + QFile::encodeName(released) + ",spin");
+    const DecoderKeeper keeper;
+    QList<pid_t> waiting;
+    ASSERT_TRUE(waitUntil([&] { return (waiting = decodersOf(getpid(), "wait")).size() == 1; }));
+    ASSERT_TRUE(tellHeldCalibrations(released, 'f'));
+    ASSERT_TRUE(waitUntil([] {
+        DecoderLimits limits;
+        QString reason;
+        return aheadLimits(limits, reason) == Ahead::Failed;
+    }));
+    EXPECT_EQ(decodePictureFile(picture).status, DecodedPicture::NotStarted);
+    EXPECT_EQ(decodersOf(getpid(), "wait"), waiting);
+    EXPECT_FALSE(ended(waiting[0]));
 }
 
 // A waiting decoder that goes once its command has come, before it says it

@@ -346,8 +346,8 @@ TEST_F(OpenDecoderTest, ADecoderThatWaitsIsGivenUp)
     const QString path = writeImage(QStringLiteral("waits.png"));
     {
         // The stall rule ends it: its processor limit and the wall time
-        // that limit allows are far away.
-        const DecoderSeam seam("stall");
+        // that limit allows are far away (a costliest picture of a minute).
+        const DecoderSeam seam("fixed,costly,stall");
         open(path);
         ASSERT_EQ(prompts.size(), 1);
         EXPECT_EQ(prompts[0].text, refusal("ids_opentimedout", path));
@@ -588,6 +588,10 @@ TEST_F(OpenDecoderTest, AnOpenDoesNotWaitForTheCalibrationMadeAhead)
         if (!row.refusal) {
             ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
             EXPECT_EQ(titles().count(name), 1);
+        } else {
+            // Let go once the decoder has the file: an open that came after
+            // the calibration failed would measure anew, and start none.
+            ASSERT_TRUE(waitUntil([&] { return told.count() == 1 || decodingFile(waiting[0], path); }));
         }
         ASSERT_TRUE(release(row.released));
         ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));

@@ -10,10 +10,12 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QThread>
 
 #include "picture/decoderprocess.h"
+#include "picture/decoderreply.h"
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -81,6 +83,14 @@ inline bool readingFrom(pid_t pid, int fd)
     // The call's number, then its arguments in hexadecimal.
     const QList<QByteArray> words = call.readAll().split(' ');
     return words.size() > 1 && words[0].toLong() == SYS_read && words[1].toULongLong(nullptr, 16) == quint64(fd);
+}
+
+// Whether a decoder has opened the file it was handed (a waiting decoder
+// holds /dev/null there until it has its command).
+inline bool decodingFile(pid_t pid, const QString& path)
+{
+    const QString held = QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(kDecoderFileFd));
+    return !held.isEmpty() && held == QFileInfo(path).canonicalFilePath();
 }
 
 // Lets the window's events run until the condition holds; false when it
