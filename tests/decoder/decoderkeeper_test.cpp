@@ -150,7 +150,7 @@ TEST_F(DecoderKeeperTest, AnOpenMadeWhileItsDecoderStartsTakesIt)
     hold.release();
     ASSERT_TRUE(tellHeldCalibrations(released, 'f'));
     EXPECT_EQ(opened.get(), DecodedPicture::NotStarted);
-    ASSERT_TRUE(ended(started[0]));
+    ASSERT_TRUE(waitUntil([&] { return ended(started[0]); }));
     EXPECT_TRUE(waitUntil([&] {
         const QList<pid_t> now = decodersOf(getpid(), "wait");
         return now.size() == 1 && now[0] != started[0];

@@ -351,7 +351,9 @@ TEST_F(OpenDecoderTest, ADecoderThatWaitsIsGivenUp)
         open(path);
         ASSERT_EQ(prompts.size(), 1);
         EXPECT_EQ(prompts[0].text, refusal("ids_opentimedout", path));
-        EXPECT_EQ(decodersAlive(), 0);
+        // Killed (on a loaded machine its end may take longer than the
+        // program waits for it).
+        EXPECT_TRUE(waitUntil(decodersEnded));
     }
     prompts.clear();
     open(path);
@@ -581,8 +583,12 @@ TEST_F(OpenDecoderTest, AnOpenDoesNotWaitForTheCalibrationMadeAhead)
         prompts.clear();
         const DecoderSeam seam("hold:" + QFile::encodeName(released) + row.seam);
         const DecoderKeeper keeper;
+        // Ready: one still loading its readers on a loaded machine may be
+        // too late to take the file, and be replaced.
         QList<pid_t> waiting;
-        ASSERT_TRUE(waitUntil([&] { return (waiting = decodersOf(getpid(), "wait")).size() == 1; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return (waiting = decodersOf(getpid(), "wait")).size() == 1 && readyForCommand(waiting[0]);
+        }));
         QSignalSpy told(window->pictureOpener(), &PictureOpener::opened);
         window->onShowImage(QFileInfo(path));
         if (!row.refusal) {
@@ -597,7 +603,7 @@ TEST_F(OpenDecoderTest, AnOpenDoesNotWaitForTheCalibrationMadeAhead)
         ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
         // The waiting decoder took the file; once it is done, another waits
         // for the next.
-        EXPECT_TRUE(ended(waiting[0]));
+        EXPECT_TRUE(waitUntil([&] { return ended(waiting[0]); }));
         ASSERT_TRUE(waitUntil([&] {
             const QList<pid_t> now = decodersOf(getpid(), "wait");
             return now.size() == 1 && now[0] != waiting[0];

@@ -74,15 +74,38 @@ inline qint64 bytesReadBy(pid_t pid)
     return read;
 }
 
-// Whether a process is blocked in a read of its descriptor fd.
-inline bool readingFrom(pid_t pid, int fd)
+// Whether a process is blocked in the system call on its descriptor fd.
+inline bool blockedIn(pid_t pid, long systemCall, int fd)
 {
     QFile call(QStringLiteral("/proc/%1/syscall").arg(pid));
     if (!call.open(QIODevice::ReadOnly))
         return false;
     // The call's number, then its arguments in hexadecimal.
     const QList<QByteArray> words = call.readAll().split(' ');
-    return words.size() > 1 && words[0].toLong() == SYS_read && words[1].toULongLong(nullptr, 16) == quint64(fd);
+    return words.size() > 1 && words[0].toLong() == systemCall && words[1].toULongLong(nullptr, 16) == quint64(fd);
+}
+
+// Whether a process is blocked in a read of its descriptor fd.
+inline bool readingFrom(pid_t pid, int fd)
+{
+    return blockedIn(pid, SYS_read, fd);
+}
+
+// Whether a decoder started to wait is ready for its command: its readers
+// loaded, it waits for the command's first bytes.
+inline bool readyForCommand(pid_t pid)
+{
+    return blockedIn(pid, SYS_recvmsg, kDecoderRequestFd);
+}
+
+// Whether every decoder this process started has ended: gone, or killed
+// and left for a later start to reap.
+inline bool decodersEnded()
+{
+    for (const pid_t decoder : decodersOf(getpid()))
+        if (!ended(decoder))
+            return false;
+    return true;
 }
 
 // Whether a decoder has opened the file it was handed (a waiting decoder
