@@ -5,14 +5,13 @@
 #define KELVRIX_DECODERPROCESSES_H
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QThread>
+
+#include "testenv.h"
 
 #include "picture/decoderprocess.h"
 #include "picture/decoderreply.h"
@@ -117,18 +116,10 @@ inline bool decodingFile(pid_t pid, const QString& path)
 }
 
 // Lets the window's events run until the condition holds; false when it
-// does not within two minutes.
+// does not within the shared wait's bound.
 inline bool waitUntil(const std::function<bool()>& condition)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > 120000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
+    return testenv::handleUntil(condition);
 }
 
 #endif
